@@ -1,0 +1,13 @@
+# Copies the program data (SRC) into the program folder (DST).
+file(GLOB_RECURSE files RELATIVE ${SRC} ${SRC}/*)
+foreach(f IN LISTS files)
+  get_filename_component(dir ${DST}/${f} DIRECTORY)
+  file(MAKE_DIRECTORY ${dir})
+  if(f STREQUAL "QARVELT.ini")
+    if(NOT EXISTS ${DST}/${f})
+      file(COPY_FILE ${SRC}/${f} ${DST}/${f})
+    endif()
+  else()
+    file(COPY_FILE ${SRC}/${f} ${DST}/${f} ONLY_IF_DIFFERENT)
+  endif()
+endforeach()

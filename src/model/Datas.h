@@ -1,0 +1,127 @@
+#pragma once
+// The parameter model: the data window's tables (parameter definitions and
+// the working values), the message list of the language file, the undo and
+// redo buffers of the table editor, the communication-number index and the
+// identity of the selected drive.
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "model/StringGrid.h"
+
+namespace qvl {
+
+// Columns of ParaDat.
+namespace PD {
+enum : int {
+    ComNo, DIndex, Default, FName, FTitle, Unit, Byte, Sign, HIndex, High, LIndex, Low,
+    TMul, Mul, Memory, Flag, Quick, CurrentVoltIndex, No, ColumnCount
+};
+}
+// Columns of UPara.
+namespace UP {
+enum : int {
+    Value, HValue, LValue, ChangeIndex, WriteIndex, HexIndex, BlindIndex, SelectIndex,
+    OneSelectIndex, CommErrIndex, No, ColumnCount
+};
+}
+
+extern const QStringList ParaDatHeadings; // 19 headings, "ComNo" ... "No"
+extern const QStringList UParaHeadings;   // 11 headings, "Value" ... "No"
+
+constexpr int kMaxParameterRows = 3000;   // rows of both tables; tables have fewer lines
+constexpr int kComNoListSize = 15000;     // bytes of ComNoList
+
+// The hidden data window. A fresh instance is made for every load of type
+// data; all code reaches it through the global `Parameters`.
+class TParameters {
+public:
+    TParameters();
+
+    // Design sizes: 3000 and 1200 rows, until FormCreate sizes both to 3000.
+    StringGrid ParaDat{PD::ColumnCount, kMaxParameterRows};
+    StringGrid UPara{UP::ColumnCount, 1200};
+
+    QStringList MsgSec;   // key names of [General], file order
+    QStringList Messages; // their values: message n is Messages[n]
+    QStringList UndoComNo, UndoVal, RedoComNo, RedoVal;
+    QString UndoEdit, RedoEdit;
+    double ParaDatColRatio = 0.0;
+    double UParaColRatio = 0.0;
+    // Per parameter (element i + 1 for parameter i): the blind flag as loaded.
+    std::vector<QString> BlindSnapshot;
+
+    static const QString LanguageFileFilter; // filter of OpenDialog1
+
+    // Sizes the tables, checks the language file (asking for another one when
+    // it is missing) and reads the message list. Sets StartupAbort on failure.
+    void FormCreate();
+};
+
+// The identity of the selected drive.
+struct inverter {
+    QString TypeForm;
+    int TypeIndex = 0;
+    QString TypeNo;
+    QString CapaForm;
+    int CapaIndex = 0;
+    QString CapaNo;
+    QString CapaArea;
+    QString CpuVer;
+    int CpuIndex = 0;
+    QString CpuNo;
+    QString CpuRev;
+    int TypeCount = 0;
+    QString AreaNo;
+    QString AulNo;
+    QString TimeUnitNo;
+};
+
+// Process-wide state of the parameter model.
+struct ModelState {
+    TParameters *Parameters = nullptr;
+    std::unique_ptr<TParameters> ownedParameters;
+
+    int ParaLastIndex = -1;
+    int UserParaLastIndex = 0;
+    int DispLastIndex = 0;
+    int QuickCount = 0;
+    int WorkLastRow = 0;
+
+    // "FB07,0000,..." - the communication numbers of the loaded table, five
+    // characters each, as the table files and the exchanges write them.
+    QByteArray ComNoList;
+    // Exact lookup of a communication number (upper case) to its first index.
+    QHash<QString, int> ComNoIndex;
+
+    inverter CurrentInverter;
+
+    QString MsgBoxCaption;
+    QString InvalidInputMessage;
+
+    QString InvTablePath;
+    QString CapFilePath;
+
+    void reset();
+};
+
+extern ModelState Model;
+
+// Replaces the current data window with a fresh one (not yet created: call
+// FormCreate on it) and returns it.
+TParameters *NewParameters();
+
+// Message n of the current language file; empty beyond the end of the list,
+// except messages 0, 67 and 85, which fall back to their English texts.
+QString Msg(int n);
+// The English texts of messages 0, 67 and 85 (empty for other numbers).
+QString BuiltInMessage(int n);
+
+// Rebuilds ComNoList and its index from ParaDat rows 1 .. ParaLastIndex + 1.
+void RebuildComNoList();
+
+} // namespace qvl

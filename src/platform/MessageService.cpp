@@ -1,0 +1,151 @@
+#include "platform/MessageService.h"
+
+#include "platform/Clock.h"
+#include "platform/Log.h"
+
+namespace qvl {
+
+QPoint Placement::place(const QSize &box) const
+{
+    const int w = box.width();
+    const int h = box.height();
+    int x = 0;
+    int y = 0;
+    switch (m_kind) {
+    case Kind::Default:
+    case Kind::MainWindow:
+        x = (640 - w) / 2;
+        y = 480 - (h + 402) / 2;
+        break;
+    case Kind::Screen640:
+        x = (640 - w) / 2;
+        y = (480 - h) / 2;
+        break;
+    case Kind::CentredOver:
+        x = m_over.left() + (m_over.width() - w) / 2;
+        y = m_over.top() + (m_over.height() - h) / 2;
+        break;
+    }
+    return QPoint(x < 0 ? 0 : x, y < 0 ? 0 : y);
+}
+
+int firstButtonResult(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::Ok:
+    case MsgButtons::OkCancel:
+        return IdOk;
+    case MsgButtons::YesNo:
+    case MsgButtons::YesNoCancel:
+        return IdYes;
+    case MsgButtons::RetryCancel:
+        return IdRetry;
+    case MsgButtons::AbortRetryIgnore:
+        return IdAbort;
+    }
+    return IdOk;
+}
+
+QStringList toQtNameFilters(const QString &filter)
+{
+    QStringList out;
+    const QStringList parts = filter.split(u'|');
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(u';', u' ');
+        const QString name = parts[i];
+        if (name.contains(u'(' + patterns + u')'))
+            out.append(name);
+        else
+            out.append(name + QStringLiteral(" (") + patterns + u')');
+    }
+    return out;
+}
+
+namespace {
+
+class HeadlessMessageService final : public MessageService {
+public:
+    int showMessage(const MessageRequest &r) override
+    {
+        logWarning(QStringLiteral("[%1] %2").arg(r.caption, r.text));
+        return r.defaultResult ? r.defaultResult : firstButtonResult(r.buttons);
+    }
+    QString openFileName(const FileDialogRequest &) override { return {}; }
+    QString saveFileName(const FileDialogRequest &) override { return {}; }
+};
+
+MessageService *g_service = nullptr;
+
+} // namespace
+
+MessageService &messageService()
+{
+    static HeadlessMessageService headless;
+    return g_service ? *g_service : headless;
+}
+
+void setMessageService(MessageService *service)
+{
+    g_service = service;
+}
+
+int showMessage(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons,
+                const Placement &placement)
+{
+    MessageRequest r;
+    r.text = text;
+    r.caption = caption;
+    r.icon = icon;
+    r.buttons = buttons;
+    r.placement = placement;
+    const int answer = messageService().showMessage(r);
+    programClock().processEvents();
+    return answer;
+}
+
+int ScriptedMessageService::showMessage(const MessageRequest &request)
+{
+    int answer = 0;
+    if (responder)
+        answer = responder(request);
+    if (answer == 0 && !answers.isEmpty())
+        answer = answers.takeFirst();
+    if (answer == 0) {
+        ++unscripted;
+        answer = request.defaultResult ? request.defaultResult : firstButtonResult(request.buttons);
+    }
+    shown.append({request, answer});
+    return answer;
+}
+
+QString ScriptedMessageService::openFileName(const FileDialogRequest &request)
+{
+    fileRequests.append(request);
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+}
+
+QString ScriptedMessageService::saveFileName(const FileDialogRequest &request)
+{
+    return openFileName(request);
+}
+
+QStringList ScriptedMessageService::texts() const
+{
+    QStringList t;
+    for (const Shown &s : shown)
+        t.append(s.request.text);
+    return t;
+}
+
+void ScriptedMessageService::clear()
+{
+    answers.clear();
+    fileAnswers.clear();
+    responder = nullptr;
+    shown.clear();
+    fileRequests.clear();
+    unscripted = 0;
+}
+
+} // namespace qvl

@@ -1,0 +1,130 @@
+#pragma once
+// Every message box and file dialog of the program goes through one service:
+// it builds the box, places it by the rule of the calling window before it is
+// shown, and returns the answer. The windows install the Qt service; tests
+// install a scripted one. Core code asks the user only through here.
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace qvl {
+
+enum class MsgIcon { None, Information, Warning, Error, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+
+// Answers, numbered as the Windows message box numbers them.
+enum MsgResult { IdOk = 1, IdCancel = 2, IdAbort = 3, IdRetry = 4, IdIgnore = 5, IdYes = 6, IdNo = 7 };
+
+// Where a box goes, from its size. Each window has its rule.
+class Placement {
+public:
+    enum class Kind { Default, MainWindow, Screen640, CentredOver };
+
+    // No rule: the toolkit places the box.
+    Placement() = default;
+    // The main window's rule and that of most windows:
+    // x = (640 - w) / 2, y = 480 - (h + 402) / 2.
+    static Placement mainWindow() { return Placement(Kind::MainWindow, {}); }
+    // Centred in a 640 x 480 screen: x = (640 - w) / 2, y = (480 - h) / 2.
+    static Placement screen640() { return Placement(Kind::Screen640, {}); }
+    // Centred over a window's frame.
+    static Placement centredOver(const QRect &frame) { return Placement(Kind::CentredOver, frame); }
+
+    Kind kind() const { return m_kind; }
+    bool isDefault() const { return m_kind == Kind::Default; }
+    // Top-left corner for a box of this size; each division truncates toward
+    // zero and a negative coordinate becomes 0.
+    QPoint place(const QSize &box) const;
+
+private:
+    Placement(Kind k, const QRect &r) : m_kind(k), m_over(r) {}
+    Kind m_kind = Kind::Default;
+    QRect m_over;
+};
+
+struct MessageRequest {
+    QString text;
+    QString caption;
+    MsgIcon icon = MsgIcon::Warning;
+    MsgButtons buttons = MsgButtons::Ok;
+    int defaultResult = 0; // 0: the first button
+    Placement placement;
+};
+
+// The first button's answer of a button set.
+int firstButtonResult(MsgButtons buttons);
+
+struct FileDialogRequest {
+    QString title;
+    QString folder;
+    QString fileName;
+    // Filter in the "Text (*.txt)|*.txt|All Files (*.*)|*.*" form.
+    QString filter;
+    int filterIndex = 1; // 1-based; 0 counts as 1
+    QString defaultExtension;
+};
+
+// "A (*.a)|*.a|B|*.b" -> "A (*.a) (*.a);;B (*.b)": the name filters a Qt file dialog takes.
+QStringList toQtNameFilters(const QString &filter);
+
+class MessageService {
+public:
+    virtual ~MessageService() = default;
+    virtual int showMessage(const MessageRequest &request) = 0;
+    // The chosen file's path, empty when cancelled.
+    virtual QString openFileName(const FileDialogRequest &request) = 0;
+    virtual QString saveFileName(const FileDialogRequest &request) = 0;
+};
+
+// The service in use. Without one installed, boxes go to the log and take the
+// default answer, and file dialogs are cancelled.
+MessageService &messageService();
+void setMessageService(MessageService *service);
+
+// Shows a box and lets pending events run afterwards.
+int showMessage(const QString &text, const QString &caption, MsgIcon icon = MsgIcon::Warning,
+                MsgButtons buttons = MsgButtons::Ok, const Placement &placement = Placement::mainWindow());
+
+// A service for tests: records every box and dialog and answers from a script.
+class ScriptedMessageService final : public MessageService {
+public:
+    struct Shown {
+        MessageRequest request;
+        int answer;
+    };
+
+    int showMessage(const MessageRequest &request) override;
+    QString openFileName(const FileDialogRequest &request) override;
+    QString saveFileName(const FileDialogRequest &request) override;
+
+    // Answers given to the next boxes, in order; after they are used up a box
+    // takes its default answer (and `unscripted` counts it).
+    QList<int> answers;
+    // Paths returned by the next file dialogs (empty text: cancelled).
+    QStringList fileAnswers;
+    // Consulted first when set.
+    std::function<int(const MessageRequest &)> responder;
+
+    QList<Shown> shown;
+    QList<FileDialogRequest> fileRequests;
+    int unscripted = 0;
+
+    QStringList texts() const;
+    void clear();
+};
+
+// Installs a service for the lifetime of a scope.
+class ScopedMessageService {
+public:
+    explicit ScopedMessageService(MessageService &s) { setMessageService(&s); }
+    ~ScopedMessageService() { setMessageService(nullptr); }
+    ScopedMessageService(const ScopedMessageService &) = delete;
+    ScopedMessageService &operator=(const ScopedMessageService &) = delete;
+};
+
+} // namespace qvl

@@ -1,0 +1,127 @@
+#include "platform/QtMessageService.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include "platform/Paths.h"
+
+namespace qvl {
+
+namespace {
+
+class PlacedMessageBox : public QMessageBox {
+public:
+    explicit PlacedMessageBox(const Placement &placement) : m_placement(placement) {}
+
+protected:
+    void showEvent(QShowEvent *e) override
+    {
+        QMessageBox::showEvent(e);
+        if (!m_placement.isDefault())
+            move(m_placement.place(frameGeometry().size()));
+    }
+
+private:
+    Placement m_placement;
+};
+
+struct ButtonDef {
+    QMessageBox::StandardButton button;
+    int result;
+};
+
+QList<ButtonDef> buttonsOf(MsgButtons b)
+{
+    switch (b) {
+    case MsgButtons::Ok:
+        return {{QMessageBox::Ok, IdOk}};
+    case MsgButtons::OkCancel:
+        return {{QMessageBox::Ok, IdOk}, {QMessageBox::Cancel, IdCancel}};
+    case MsgButtons::YesNo:
+        return {{QMessageBox::Yes, IdYes}, {QMessageBox::No, IdNo}};
+    case MsgButtons::YesNoCancel:
+        return {{QMessageBox::Yes, IdYes}, {QMessageBox::No, IdNo}, {QMessageBox::Cancel, IdCancel}};
+    case MsgButtons::RetryCancel:
+        return {{QMessageBox::Retry, IdRetry}, {QMessageBox::Cancel, IdCancel}};
+    case MsgButtons::AbortRetryIgnore:
+        return {{QMessageBox::Abort, IdAbort}, {QMessageBox::Retry, IdRetry}, {QMessageBox::Ignore, IdIgnore}};
+    }
+    return {{QMessageBox::Ok, IdOk}};
+}
+
+QString dialogFolder(const FileDialogRequest &r)
+{
+    const QString folder = toInternalPath(r.folder);
+    if (r.fileName.isEmpty())
+        return folder;
+    return joinPath(folder, toInternalPath(r.fileName));
+}
+
+QString selectedFilter(const FileDialogRequest &r, const QStringList &filters)
+{
+    const int index = (r.filterIndex <= 0 ? 1 : r.filterIndex) - 1;
+    return index < filters.size() ? filters[index] : QString();
+}
+
+} // namespace
+
+int QtMessageService::showMessage(const MessageRequest &request)
+{
+    PlacedMessageBox box(request.placement);
+    box.setWindowTitle(request.caption);
+    box.setText(request.text);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    switch (request.icon) {
+    case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+    }
+    const QList<ButtonDef> defs = buttonsOf(request.buttons);
+    QMessageBox::StandardButtons set;
+    for (const ButtonDef &d : defs)
+        set |= d.button;
+    box.setStandardButtons(set);
+    for (const ButtonDef &d : defs)
+        if (d.result == (request.defaultResult ? request.defaultResult : defs.first().result))
+            box.setDefaultButton(d.button);
+    const auto clicked = static_cast<QMessageBox::StandardButton>(box.exec());
+    for (const ButtonDef &d : defs)
+        if (d.button == clicked)
+            return d.result;
+    // Closed by the window's close box: Cancel where there is one, else the only answer.
+    for (const ButtonDef &d : defs)
+        if (d.result == IdCancel || d.result == IdNo)
+            return d.result;
+    return defs.first().result;
+}
+
+QString QtMessageService::openFileName(const FileDialogRequest &request)
+{
+    const QStringList filters = toQtNameFilters(request.filter);
+    QString chosen = selectedFilter(request, filters);
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), request.title,
+                                        dialogFolder(request), filters.join(QStringLiteral(";;")),
+                                        &chosen);
+}
+
+QString QtMessageService::saveFileName(const FileDialogRequest &request)
+{
+    const QStringList filters = toQtNameFilters(request.filter);
+    QString chosen = selectedFilter(request, filters);
+    QFileDialog dialog(QApplication::activeWindow(), request.title, dialogFolder(request),
+                       filters.join(QStringLiteral(";;")));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(request.defaultExtension);
+    if (!chosen.isEmpty())
+        dialog.selectNameFilter(chosen);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+} // namespace qvl

@@ -1,0 +1,11 @@
+target_sources(qarvelt_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/Clock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IniFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Log.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MessageService.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Paths.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextFile.cpp
+)
+target_sources(qarvelt_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/QtMessageService.cpp
+)

@@ -1,0 +1,95 @@
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "platform/Clock.h"
+#include "platform/MessageService.h"
+#include "platform/QtMessageService.h"
+
+using namespace qvl;
+
+namespace {
+
+TEST(Placement, EachWindowsRuleGivesTheBoxCorner)
+{
+    struct Case {
+        Placement rule;
+        QSize box;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {Placement::mainWindow(), {300, 150}, {170, 204}},
+        {Placement::mainWindow(), {700, 100}, {0, 229}},
+        {Placement::mainWindow(), {301, 151}, {169, 204}},   // (339)/2 and (553)/2 truncate
+        {Placement::mainWindow(), {100, 700}, {270, 0}},     // 480 - 551 is negative
+        {Placement::screen640(), {300, 150}, {170, 165}},
+        {Placement::screen640(), {641, 481}, {0, 0}},        // -1/2 truncates to 0, not -1
+        {Placement::centredOver({100, 50, 400, 300}), {200, 100}, {200, 150}},
+        {Placement::centredOver({10, 10, 100, 100}), {400, 300}, {0, 0}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.rule.place(c.box), c.expected) << c.box.width() << "x" << c.box.height();
+}
+
+TEST(MessageServiceScript, AnswersInOrderThenTakesTheDefault)
+{
+    ScriptedMessageService s;
+    ScopedMessageService use(s);
+    s.answers = {IdNo};
+    EXPECT_EQ(showMessage("q1", "Confirmation", MsgIcon::Question, MsgButtons::YesNo), IdNo);
+    EXPECT_EQ(showMessage("q2", "Confirmation", MsgIcon::Question, MsgButtons::YesNoCancel), IdYes);
+    EXPECT_EQ(s.unscripted, 1);
+    ASSERT_EQ(s.shown.size(), 2);
+    EXPECT_EQ(s.shown[0].request.caption, "Confirmation");
+    EXPECT_EQ(s.texts(), QStringList({"q1", "q2"}));
+}
+
+TEST(MessageServiceScript, NameFiltersForQtDialogs)
+{
+    EXPECT_EQ(toQtNameFilters("Language Data (*.ini)|*.ini|All Files (*.*)|*.*"),
+              QStringList({"Language Data (*.ini)", "All Files (*.*)"}));
+    EXPECT_EQ(toQtNameFilters("Lists|*.pcl;*.txt"), QStringList({"Lists (*.pcl *.txt)"}));
+}
+
+// The real box: placed by the caller's rule once it is on screen, answer mapped back.
+TEST(QtMessageServiceTest, PlacesTheRealBoxAndReturnsTheClickedButton)
+{
+    QtMessageService service;
+    QPoint seenAt;
+    QSize seenSize;
+    QString seenTitle;
+    QTimer::singleShot(50, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seenAt = box->frameGeometry().topLeft();
+        seenSize = box->frameGeometry().size();
+        seenTitle = box->windowTitle();
+        box->button(QMessageBox::No)->click();
+    });
+    MessageRequest r;
+    r.text = "Save the changes?";
+    r.caption = "Confirmation";
+    r.icon = MsgIcon::Question;
+    r.buttons = MsgButtons::YesNoCancel;
+    r.placement = Placement::mainWindow();
+    EXPECT_EQ(service.showMessage(r), IdNo);
+    EXPECT_EQ(seenTitle, "Confirmation");
+    EXPECT_EQ(seenAt, Placement::mainWindow().place(seenSize));
+}
+
+TEST(FakeClockTest, WaitsAdvanceTimeAndLetTheTestActAsTheUser)
+{
+    FakeClock c;
+    ScopedClock use(c);
+    const quint32 start = programClock().tickCount();
+    int stops = 0;
+    c.onProcessEvents = [&] { ++stops; };
+    programClock().wait(1000);
+    programClock().sleep(5);
+    EXPECT_EQ(programClock().tickCount() - start, 1005u);
+    EXPECT_EQ(stops, 1);
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+#include "support/ProgramFolder.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/AppState.h"
+#include "model/Datas.h"
+#include "platform/Log.h"
+
+namespace qvl::test {
+
+namespace {
+void copyTree(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        const QString rel = QDir(from).relativeFilePath(src);
+        const QString dst = to + u'/' + rel;
+        QDir().mkpath(QFileInfo(dst).path());
+        QFile::copy(src, dst);
+    }
+}
+} // namespace
+
+void resetGlobals()
+{
+    App.reset();
+    Model.reset();
+    clearLog();
+}
+
+ProgramFolder::ProgramFolder(bool copyData)
+{
+    resetGlobals();
+    if (copyData)
+        copyTree(QStringLiteral(QVL_DATA_DIR), m_dir.path());
+    setProgramFolder(m_dir.path());
+    setMessageService(&boxes);
+    setClock(&fakeClock);
+}
+
+ProgramFolder::~ProgramFolder()
+{
+    setMessageService(nullptr);
+    setClock(nullptr);
+    resetGlobals();
+}
+
+QString ProgramFolder::file(const QString &relative) const
+{
+    return m_dir.path() + u'/' + relative;
+}
+
+void ProgramFolder::write(const QString &relative, const QByteArray &bytes) const
+{
+    const QString p = file(relative);
+    QDir().mkpath(QFileInfo(p).path());
+    QFile f(p);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+} // namespace qvl::test

@@ -1,0 +1,35 @@
+#pragma once
+// A throw-away program folder for a test: the executable's folder as the
+// program sees it, with the ini, the language files and the type data copied
+// from data/ (or written by the test), and the process-wide state reset.
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include "platform/Clock.h"
+#include "platform/MessageService.h"
+
+namespace qvl::test {
+
+class ProgramFolder {
+public:
+    // copyData: copy the shipped data/ folder into it.
+    explicit ProgramFolder(bool copyData = true);
+    ~ProgramFolder();
+
+    QString path() const { return m_dir.path(); }
+    QString file(const QString &relative) const;
+    // Writes a file (CR LF as given) below the folder, making folders as needed.
+    void write(const QString &relative, const QByteArray &bytes) const;
+
+    ScriptedMessageService boxes;
+    FakeClock fakeClock;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Resets the process-wide state of every subsystem.
+void resetGlobals();
+
+} // namespace qvl::test
