@@ -5,6 +5,7 @@
 namespace qvl {
 
 AppState App;
+AccessState Access;
 
 void setProgramFolder(const QString &appDir)
 {

@@ -32,6 +32,17 @@ struct AppState {
 
 extern AppState App;
 
+// Maintenance access: UserLevel 0 is none, -1 unrestricted; otherwise bits
+// 2-4 are the access level and bits 5 and up the group.
+struct AccessState {
+    int UserLevel = 0;
+    bool MaintenanceMode = false;
+    bool MasterMode = false;
+    void reset() { *this = AccessState(); }
+};
+
+extern AccessState Access;
+
 // Sets AppDir and the paths that follow from it (program ini, language folder).
 void setProgramFolder(const QString &appDir);
 // Sets LanguageName, LanguageCode and LangIniPath (looked up without regard to case).

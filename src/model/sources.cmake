@@ -1,6 +1,8 @@
 target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Datas.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Language.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TypeData.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ValueHelpers.cpp
 )
 target_sources(qarvelt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ParametersView.cpp

@@ -7,6 +7,9 @@
 
 #include "app/AppState.h"
 #include "model/Datas.h"
+#include "model/TypeData.h"
+#include "model/ValueHelpers.h"
+#include "monitor/MonitorState.h"
 #include "platform/Log.h"
 
 namespace qvl::test {
@@ -28,7 +31,11 @@ void copyTree(const QString &from, const QString &to)
 void resetGlobals()
 {
     App.reset();
+    Access.reset();
     Model.reset();
+    MainData.reset();
+    TableView.reset();
+    Monitor.reset();
     clearLog();
 }
 

@@ -1,0 +1,7 @@
+#include "model/TypeData.h"
+
+namespace qvl {
+
+TMainData MainData;
+
+} // namespace qvl

@@ -1,0 +1,7 @@
+#include "monitor/MonitorState.h"
+
+namespace qvl {
+
+MonitorShared Monitor;
+
+} // namespace qvl
