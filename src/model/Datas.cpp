@@ -171,9 +171,8 @@ void RebuildComNoList()
         const QString comNo = p->ParaDat.Cells(PD::ComNo, i + 1);
         Model.ComNoList += comNo.toLatin1();
         Model.ComNoList += ',';
-        const QString key = comNo.toUpper();
-        if (!Model.ComNoIndex.contains(key))
-            Model.ComNoIndex.insert(key, i);
+        if (!Model.ComNoIndex.contains(comNo))
+            Model.ComNoIndex.insert(comNo, i);
     }
 }
 

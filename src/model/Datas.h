@@ -95,7 +95,7 @@ struct ModelState {
     // "FB07,0000,..." - the communication numbers of the loaded table, five
     // characters each, as the table files and the exchanges write them.
     QByteArray ComNoList;
-    // Exact lookup of a communication number (upper case) to its first index.
+    // Exact lookup of a communication number to its first index.
     QHash<QString, int> ComNoIndex;
 
     inverter CurrentInverter;

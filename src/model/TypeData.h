@@ -50,4 +50,96 @@ struct TMainData : CatalogueLists {
 
 extern TMainData MainData;
 
+// --- Catalogue of installed type folders -----------------------------------
+
+// The type data root: AppDir + DF ("\dat"). Empty when DF would lead out of
+// the program folder.
+QString TypeDataRoot(const QString &dataRootName);
+
+// The catalogue routines on any set of lists; the start-up form runs them on
+// its own lists with its own DF, the main window's wrappers below on MainData.
+//
+// Scans the root for type folders and appends them to `lists` (I_TypeForm,
+// I_TypeBase when asked, TypeFolderList), then sorts TypeFolderList by folder
+// name, descending. A folder whose type.xml is missing or unreadable is
+// skipped (and logged). False when the root does not exist.
+bool TypeFolderScan(CatalogueLists &lists, const QString &dataRootName, bool withTypeBase);
+// Folder name of a type form and CPU label in `lists`, or "0"; never rescans.
+QString TypeFolderOf(const CatalogueLists &lists, const QString &typeForm, const QString &cpuVer);
+// The CPU lists of one type form; also appended to MainData's I_CpuForm_M / I_CpuNo_M.
+void CpuFormSetIn(CatalogueLists &lists, const QString &typeForm);
+
+// How a capacity-list routine reports: the captions of its error boxes and
+// what the capacity-file reader gives on a read error.
+struct CapaListStyle {
+    QString listCaption;     // other errors of the list routine
+    QString readerCaption;   // read errors of the capacity-file reader
+    QString readerErrorValue;
+};
+CapaListStyle mainCapaListStyle(); // "Ttype::I_CapaChk", "Ttype::OpenCapfile", "0"
+
+// A query failure that a caller reports itself.
+struct XmlQueryError {
+    enum Kind { None, Parse, Other } kind = None;
+    QString text; // parse errors: path, blank line, reason
+};
+
+// The capacity list of (type form, CPU label): I_CapaForm, I_CapaNo and
+// I_CapaArea of `lists`, always of the same length. 1 done, -1 when a
+// capacity file has no capacity number or on an error.
+int CapaChkIn(CatalogueLists &lists, const QString &dataRootName, const QString &typeForm,
+              const QString &cpuVer, const CapaListStyle &style);
+// Element text of "CapaDrive" (kind 1), "CapaInit" (2) or "CapaArea" (3) of
+// the type's "Type" elements; empty when absent, "0" when type.xml is missing.
+// Failures are returned in *error (empty result).
+QString CapaParaNoIn(const CatalogueLists &lists, const QString &dataRootName, const QString &typeForm,
+                     const QString &cpuVer, int kind, XmlQueryError *error);
+// Value of a communication number in the head of a capacity file of the type
+// (file name without the type form); "0" when the file or the number is absent.
+QString OpenCapfileIn(const CatalogueLists &lists, const QString &dataRootName, const QString &typeForm,
+                      const QString &cpuVer, const QString &fileName, const QString &comNo,
+                      const CapaListStyle &style);
+
+// Main window: clears its catalogue lists, reads DF and scans the root.
+void I_TypeFormSet();
+// Main window: reads DF and scans the root into MainData (appends).
+void TypeFolderRead();
+// Folder name of a type form and CPU label, or "0"; scans first when the
+// catalogue is empty.
+QString GetTypeFolder(const QString &typeForm, const QString &cpuVer);
+bool FolderDescending(const typeFolderInf &a, const typeFolderInf &b);
+
+// --- type.xml queries (results: 1 found, 0 not found, -1 missing or error) --
+
+int GetXmlPara(const QString &property, const QString &typeForm, const QString &cpuVer,
+               QString *value = nullptr, QString *text = nullptr);
+int GetXmlCapaPara(const QString &property, const QString &typeForm, const QString &cpuVer,
+                   const QString &capaForm, QString *value = nullptr, QString *text = nullptr);
+int GetXmlCapaSub(const QString &property, const QString &typeForm, const QString &cpuVer,
+                  const QString &key, QString *value);
+// Appends the identification numbers to ParaNoList / ParaValueList; mode 1
+// adds the capacity's drive values, mode 2 the capacity entries. 0 or -1.
+int GetXmlTypePara(const QString &typeForm, const QString &cpuVer, const QString &capaForm, int mode);
+// I_TypeNo and I_AreaNo: one entry for each I_TypeForm entry ("99" where the
+// type's type.xml does not tell).
+void I_TypeNoSet();
+void I_CpuFormSet(const QString &typeForm);
+int I_CapaChk(const QString &typeForm, const QString &cpuVer);
+// As CapaParaNoIn on the main window's catalogue; without `error` a failure
+// is shown in a box.
+QString GetXmlCapaParaNo(const QString &typeForm, const QString &cpuVer, int kind,
+                         XmlQueryError *error = nullptr);
+QString OpenCapfile(const QString &typeForm, const QString &cpuVer, const QString &fileName,
+                    const QString &comNo);
+
+// --- Loaders ---------------------------------------------------------------
+
+// Each sets App.StartupAbort on a failure the user could not mend.
+void LoadInvTable();
+QString TrimQuotes(const QString &text);
+void LoadCapFile();
+// False when a shipment reference could not be read (the message was shown):
+// the caller goes back to the type selection.
+bool InitUParaTable();
+
 } // namespace qvl

@@ -18,7 +18,43 @@ struct TableViewState {
 };
 extern TableViewState TableView;
 
-// Index of a communication number (exactly four characters, any case), or -1.
+// Index of a communication number (exactly four characters, case-sensitive), or -1.
 int FindParameterIndex(const QString &comNo);
+
+// 1 and *value set when the number is in the table, else 0 (also when its
+// value is not a whole number). "7" looks up "0007".
+int GetParaValue(const QString &comNo, int *value);
+// The typed number clamped to the parameter's limits; sets TableView.LimitHit
+// when it clamped. A text or limit that is not a number: message 42 and the
+// current value.
+double LimitParaValue(const QString &text, int index);
+// Shipment value text, following references; "Error." after message 32 (a
+// bad DIndex, a number not in the table, or references that go round).
+QString GetShipmentValue(const QString &comNo);
+// The Value cell of a parameter; empty for a number not in the table.
+QString GetParaValueText(const QString &comNo);
+// 1 when the value differs from the shipment value; writes ChangeIndex.
+// A number not in the table changes nothing and gives 0.
+int UpdateChangedFlag(const QString &comNo, double value);
+// The value in the parameter's display pattern, at least eight characters.
+QString FormatParaValue(int index, double value);
+// The value of a hexadecimal text (no prefix): signed 32-bit when the
+// parameter's lower limit is negative, else unsigned. *ok false when the text
+// is not a hexadecimal number of at most 32 bits.
+double HexTextToValue(const QString &text, int index, bool *ok = nullptr);
+// Upper-case hexadecimal of the low 16 bits ("0" when they are all zero); all
+// 32 bits for a 32-bit parameter ("Byte" 4). *ok false (empty text) for a
+// number that is not whole or does not fit 32 bits.
+QString ValueToHexText(double value, int index = -1, bool *ok = nullptr);
+// Display text of a raw value: current/voltage, hexadecimal or decimal. A
+// value text that is not a number is given back as it is; a zero divisor
+// (Mul) shows message 42 and gives the text back as well.
+QString FormatParaDisplay(const QString &valueText, int index);
+// Typed amps or volts of a current/voltage parameter as the percentage the
+// table stores; other texts unchanged. A rated value of 0: message 42 and the
+// text unchanged.
+QString ParseCVText(const QString &text, int index);
+QString LocalizeDecimalPoint(const QString &text);
+bool IsParaHidden(int index);
 
 } // namespace qvl

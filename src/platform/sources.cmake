@@ -4,8 +4,12 @@ target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Log.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MessageService.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Paths.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SecretStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextFile.cpp
 )
 target_sources(qarvelt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/QtMessageService.cpp
 )
+
+pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+target_link_libraries(qarvelt_core PUBLIC PkgConfig::LIBSECRET)

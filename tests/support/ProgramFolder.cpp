@@ -10,6 +10,7 @@
 #include "model/TypeData.h"
 #include "model/ValueHelpers.h"
 #include "monitor/MonitorState.h"
+#include "app/QVL_EnvOp.h"
 #include "platform/Log.h"
 
 namespace qvl::test {
@@ -36,6 +37,7 @@ void resetGlobals()
     MainData.reset();
     TableView.reset();
     Monitor.reset();
+    QVLOption.reset();
     clearLog();
 }
 
@@ -47,12 +49,17 @@ ProgramFolder::ProgramFolder(bool copyData)
     setProgramFolder(m_dir.path());
     setMessageService(&boxes);
     setClock(&fakeClock);
+    setSecretStore(&secrets);
+    qputenv("XDG_DATA_HOME", (m_dir.path() + QStringLiteral("/.xdg/data")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (m_dir.path() + QStringLiteral("/.xdg/config")).toLocal8Bit());
+    qputenv("XDG_DATA_DIRS", (m_dir.path() + QStringLiteral("/.xdg/system")).toLocal8Bit());
 }
 
 ProgramFolder::~ProgramFolder()
 {
     setMessageService(nullptr);
     setClock(nullptr);
+    setSecretStore(nullptr);
     resetGlobals();
 }
 

@@ -2,12 +2,15 @@
 // A throw-away program folder for a test: the executable's folder as the
 // program sees it, with the ini, the language files and the type data copied
 // from data/ (or written by the test), and the process-wide state reset.
+// The desktop's folders (XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_DATA_DIRS) point
+// into it too, so that nothing a test does reaches the user's desktop.
 
 #include <QString>
 #include <QTemporaryDir>
 
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
+#include "platform/SecretStore.h"
 
 namespace qvl::test {
 
@@ -24,6 +27,7 @@ public:
 
     ScriptedMessageService boxes;
     FakeClock fakeClock;
+    MemorySecretStore secrets;
 
 private:
     QTemporaryDir m_dir;
