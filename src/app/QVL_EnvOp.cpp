@@ -6,6 +6,7 @@
 
 #include "app/AppState.h"
 #include "app/FileTypeRegistration.h"
+#include "comm/LinkCheck.h"
 #include "model/Datas.h"
 #include "model/Language.h"
 #include "model/TypeData.h"
@@ -154,7 +155,6 @@ void TQVLOption::reset()
     Option2Chk = false;
     ParaResultClick = nullptr;
     Edit9DmyChange = nullptr;
-    CheckCommunication = nullptr;
     SetMonitorLayout = nullptr;
     FileRegist.OnClick = [this] { FileRegistClick(); };
 }
@@ -198,7 +198,7 @@ void TQVLOption::LoadOptions()
     Edit9 = QString::number(ValMulti.Position / 100.0, 'f', 2);
     runHandler(ParaResultClick);
     if (!StartInv.Checked())
-        runHandler(CheckCommunication);
+        qvl::CheckCommunication();
     FileRegistClick();
     runHandler(Edit9DmyChange);
     runHandler(FreeUnitMon.OnClick);

@@ -89,7 +89,6 @@ public:
     // Handlers of the dialog and of other windows, connected when they exist.
     std::function<void()> ParaResultClick;
     std::function<void()> Edit9DmyChange;
-    std::function<void()> CheckCommunication;
     std::function<void(bool continuous)> SetMonitorLayout;
 
     // Fills the store from the program ini and settles what depends on it.

@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "app/FileTypeRegistration.h"
 #include "app/QVL_EnvOp.h"
+#include "app/SharedActions.h"
 #include "model/Datas.h"
 #include "platform/IniFile.h"
 #include "support/ProgramFolder.h"
@@ -68,6 +69,16 @@ TEST_F(Options, StoredValuesAndOlderColourKeysAreRead)
     folder.write("QARVELT.ini", "[Options]\r\nMSCC=16\r\nMCC=255\r\n");
     QVLOption.LoadOptions();
     EXPECT_EQ(QVLOption.PSCellC, 16);
+}
+
+TEST_F(Options, WithoutTheLastDriveOfferedTheLinkIsCheckedAtLoad)
+{
+    // No port answers in the test folder: the check fails and switches the
+    // drive commands off, which shows that it ran.
+    folder.write("QARVELT.ini", "[Options]\r\nCheckInv=0\r\n[Ports]\r\nCOM1=/nonexistent/tty\r\n");
+    SharedActions::instance().DownLoad->setEnabled(true);
+    QVLOption.LoadOptions();
+    EXPECT_FALSE(SharedActions::instance().DownLoad->isEnabled());
 }
 
 TEST_F(Options, MemberLoginIsShownOffAndEveryCloseWritesZero)

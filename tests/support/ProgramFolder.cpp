@@ -11,6 +11,11 @@
 #include "model/ValueHelpers.h"
 #include "monitor/MonitorState.h"
 #include "app/QVL_EnvOp.h"
+#include "app/SharedActions.h"
+#include "comm/CommState.h"
+#include "comm/Link.h"
+#include "comm/LinkLamp.h"
+#include "comm/PortDirectory.h"
 #include "platform/Log.h"
 
 namespace qvl::test {
@@ -29,8 +34,22 @@ void copyTree(const QString &from, const QString &to)
 }
 } // namespace
 
+void resetLinkGlobals()
+{
+    CloseCommPort();
+    Link.reset();
+    RSset.reset();
+    LinkLamp::instance().reset();
+    SharedActions::instance().reset();
+    setPortOpener({});
+    // Tests never reach the machine's own serial devices.
+    setSystemSerialDeviceLister([] { return QStringList(); });
+}
+
 void resetGlobals()
 {
+    // The link first: it may hold a port open.
+    resetLinkGlobals();
     App.reset();
     Access.reset();
     Model.reset();

@@ -35,5 +35,8 @@ private:
 
 // Resets the process-wide state of every subsystem.
 void resetGlobals();
+// Resets the link alone: closes the port, resets the link state, settings,
+// lamp and shared actions, and hides the machine's serial devices.
+void resetLinkGlobals();
 
 } // namespace qvl::test

@@ -1,0 +1,78 @@
+#include "app/SharedActions.h"
+
+namespace qvl {
+
+SharedActions &SharedActions::instance()
+{
+    static SharedActions actions;
+    return actions;
+}
+
+QAction *SharedActions::make(const char *name, const char *text)
+{
+    auto *a = new QAction(QString::fromLatin1(text), this);
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+
+SharedActions::SharedActions()
+    : DownLoad(make("DownLoad", "Parameter Import")),
+      UpLoad(make("UpLoad", "Parameter Export")),
+      PopDownLoad2(make("PopDownLoad2", "Selected Parameter Import")),
+      PopUpLoad2(make("PopUpLoad2", "Selected Parameter Export")),
+      PopComp(make("PopComp", "Parameter Comparison")),
+      InvRunPLKV(make("InvRunPLKV", "Key Pad")),
+      MonInvInfo(make("MonInvInfo", "Inverter Info."))
+{
+}
+
+void SharedActions::setTableActions(QAction *popDownLoad, QAction *popUpLoad)
+{
+    PopDownLoad = popDownLoad;
+    PopUpLoad = popUpLoad;
+}
+
+QList<QAction *> SharedActions::transferCommands() const
+{
+    return {DownLoad, UpLoad, PopDownLoad2, PopUpLoad2, PopComp};
+}
+
+QList<QAction *> SharedActions::driveToolCommands() const
+{
+    return {InvRunPLKV, MonInvInfo};
+}
+
+void SharedActions::setTransfersEnabled(bool enabled)
+{
+    for (QAction *a : transferCommands())
+        a->setEnabled(enabled);
+    if (PopDownLoad)
+        PopDownLoad->setEnabled(enabled);
+    if (PopUpLoad)
+        PopUpLoad->setEnabled(enabled);
+}
+
+void SharedActions::setDriveToolsEnabled(bool enabled)
+{
+    for (QAction *a : driveToolCommands())
+        a->setEnabled(enabled);
+}
+
+void SharedActions::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    Q_EMIT busyChanged(busy);
+}
+
+void SharedActions::reset()
+{
+    PopDownLoad = nullptr;
+    PopUpLoad = nullptr;
+    setTransfersEnabled(true);
+    setDriveToolsEnabled(true);
+    setBusy(false);
+}
+
+} // namespace qvl

@@ -1,0 +1,158 @@
+#include "comm/CommState.h"
+
+#include "app/AppState.h"
+#include "platform/IniFile.h"
+
+namespace qvl {
+
+LinkState Link;
+RSsetSettings RSset;
+
+const int kBaudRates[kBaudRateCount] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+const int kDataBits[2] = {7, 8};
+const LineSettings::StopBits kStopBits[3] = {LineSettings::StopBits::One, LineSettings::StopBits::OneAndHalf,
+                                             LineSettings::StopBits::Two};
+const LineSettings::Parity kParities[3] = {LineSettings::Parity::None, LineSettings::Parity::Even,
+                                           LineSettings::Parity::Odd};
+
+namespace {
+const QString kComms = QStringLiteral("Comms");
+
+int inRange(int value, int low, int high, int def)
+{
+    return value >= low && value <= high ? value : def;
+}
+} // namespace
+
+RSsetSettings::RSsetSettings()
+{
+    for (int i = 1; i <= 15; ++i)
+        ComboAllPort_COM.append(QStringLiteral("COM%1").arg(i));
+}
+
+void RSsetSettings::AppendNoClick()
+{
+    if (AppendNo) {
+        IdNmbEnabled = true;
+        setDouhou(false);
+    } else {
+        IdNmbEnabled = false;
+    }
+}
+
+void RSsetSettings::DouhouClick()
+{
+    if (Douhou) {
+        setAppendNo(false);
+        IdNmbEnabled = false;
+    }
+}
+
+void RSsetSettings::setAppendNo(bool checked)
+{
+    if (AppendNo == checked)
+        return;
+    AppendNo = checked;
+    AppendNoClick();
+}
+
+void RSsetSettings::setDouhou(bool checked)
+{
+    if (Douhou == checked)
+        return;
+    Douhou = checked;
+    DouhouClick();
+}
+
+int ModbusFrameGapFor(int speedIndex)
+{
+    switch (speedIndex) {
+    case 0:
+        return 24;
+    case 1:
+        return 12;
+    case 2:
+        return 6;
+    case 3:
+        return 3;
+    case 4:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+bool lineSettingsAt(int speed, int size, int stop, int parity, LineSettings *out)
+{
+    if (speed < 0 || speed >= kBaudRateCount || size < 0 || size > 1 || stop < 0 || stop > 2 || parity < 0
+        || parity > 2)
+        return false;
+    out->baudRate = kBaudRates[speed];
+    out->dataBits = kDataBits[size];
+    out->stopBits = kStopBits[stop];
+    out->parity = kParities[parity];
+    return true;
+}
+
+void LoadCommSettings()
+{
+    const IniFile ini(App.ProgramIniPath);
+    RSsetSettings &s = RSset;
+
+    s.ProtocolGr1 = inRange(ini.readInteger(kComms, QStringLiteral("Prtocol"), CommDefaults::Protocol), 0, 1,
+                            CommDefaults::Protocol);
+    s.CommSpeed = inRange(ini.readInteger(kComms, QStringLiteral("Baudrate"), CommDefaults::Baudrate), 0,
+                          kBaudRateCount - 1, CommDefaults::Baudrate);
+
+    const QString port = ini.readString(kComms, QStringLiteral("Commport"));
+    if (port.isEmpty())
+        s.ComboBox1.ItemIndex = s.ComboBox1.Items.isEmpty() ? -1 : 0;
+    else
+        s.ComboBox1.selectText(port);
+
+    s.CommParity = inRange(ini.readInteger(kComms, QStringLiteral("Parity"), CommDefaults::Parity), 0, 2,
+                           CommDefaults::Parity);
+    s.CommStop = inRange(ini.readInteger(kComms, QStringLiteral("Stopbits"), CommDefaults::Stopbits), 0, 2,
+                         CommDefaults::Stopbits);
+    s.CommSize = inRange(ini.readInteger(kComms, QStringLiteral("Bytesize"), CommDefaults::Bytesize), 0, 1,
+                         CommDefaults::Bytesize);
+    s.UpDown1 = inRange(ini.readInteger(kComms, QStringLiteral("ID"), CommDefaults::Id), 0, 255, CommDefaults::Id);
+    s.setAppendNo(ini.readBool(kComms, QStringLiteral("AppendNo"), false));
+    s.setDouhou(ini.readBool(kComms, QStringLiteral("Douhou"), false));
+
+    const int delay = inRange(ini.readInteger(kComms, QStringLiteral("Delay"), CommDefaults::Delay),
+                              CommDefaults::DelayMin, CommDefaults::DelayMax, CommDefaults::Delay);
+    Link.CommTimeout = static_cast<qint16>(delay);
+    s.UpDown2 = delay;
+    s.Edit1 = QString::number(delay);
+
+    s.IdNmb = QString::number(s.UpDown1);
+    s.AppendNoClick();
+
+    Link.ModbusFrameGap = ModbusFrameGapFor(s.CommSpeed);
+}
+
+void SaveCommSettings()
+{
+    RSsetSettings &s = RSset;
+    Link.ModbusFrameGap = ModbusFrameGapFor(s.CommSpeed);
+
+    IniFile ini(App.ProgramIniPath);
+    ini.writeInteger(kComms, QStringLiteral("Prtocol"), s.ProtocolGr1);
+    ini.writeString(kComms, QStringLiteral("Commport"), s.ComboBox1.Text());
+    ini.writeInteger(kComms, QStringLiteral("Baudrate"), s.CommSpeed);
+    ini.writeInteger(kComms, QStringLiteral("Parity"), s.CommParity);
+    ini.writeInteger(kComms, QStringLiteral("Stopbits"), s.CommStop);
+    ini.writeInteger(kComms, QStringLiteral("Bytesize"), s.CommSize);
+    ini.writeInteger(kComms, QStringLiteral("ID"), s.IdNmb.trimmed().toInt());
+    ini.writeBool(kComms, QStringLiteral("AppendNo"), s.AppendNo);
+    ini.writeBool(kComms, QStringLiteral("Douhou"), s.Douhou);
+
+    bool ok = false;
+    const int delay = s.Edit1.trimmed().toInt(&ok);
+    if (ok && delay >= CommDefaults::DelayMin && delay <= CommDefaults::DelayMax)
+        Link.CommTimeout = static_cast<qint16>(delay);
+    ini.writeInteger(kComms, QStringLiteral("Delay"), Link.CommTimeout);
+}
+
+} // namespace qvl

@@ -1,0 +1,138 @@
+#pragma once
+// Process-wide state of the serial link: the link state (the one open port,
+// the error flag of the last exchange, the time-out, the MODBUS frame gap and
+// slave address, the line settings of the open port) and the link settings
+// store, which holds what the communication settings dialog shows: protocol,
+// station mode and number, port lists, baud rate, parity, data and stop bits,
+// time-out, and the hidden flags other parts of the program use. The dialog
+// binds its controls to the store; the frames and the transactions read it
+// at every request. Both are loaded from and saved to the program ini [Comms].
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "comm/SerialPort.h"
+
+namespace qvl {
+
+struct LinkState {
+    // The one open serial port.
+    std::shared_ptr<SerialPort> CommHandle;
+    // 1 while CommHandle is open.
+    quint8 CommPortOpen = 0;
+    // Error flag of the last transaction.
+    quint8 CommError = 0;
+    // Time-out of each of the two waits of a transaction, milliseconds.
+    qint16 CommTimeout = 200;
+    // Pause after a MODBUS answer, milliseconds, by baud rate index.
+    qint32 ModbusFrameGap = 2;
+    // Slave address of the last MODBUS request (its low byte is sent).
+    qint32 ModbusSlaveAddr = 0;
+    // Line settings of the open port as read back after setting them.
+    LineSettings CommDcb;
+    // The failure to open the port has been reported once.
+    quint8 PortErrorShown = 0;
+
+    void reset() { *this = LinkState(); }
+};
+extern LinkState Link;
+
+// A drop-down list: its items, the selected index (-1: none), enabled.
+struct ComboList {
+    QStringList Items;
+    int ItemIndex = -1;
+    bool Enabled = true;
+    QString Text() const { return ItemIndex >= 0 && ItemIndex < Items.size() ? Items[ItemIndex] : QString(); }
+    // Selects the item with that text; -1 when it is not listed.
+    void selectText(const QString &text) { ItemIndex = Items.indexOf(text); }
+};
+
+struct RSsetSettings {
+    RSsetSettings();
+
+    // Protocol: 0 the maker's protocol ("QUORVEL Inverter"), 1 MODBUS-RTU.
+    int ProtocolGr1 = 0;
+    // "Set number" and "Broadcast"; change them through setAppendNo and
+    // setDouhou, which run the click handlers as a click does.
+    bool AppendNo = false;
+    bool Douhou = false;
+    // The station number field (text) with its up-down position; enabled
+    // only while "Set number" is checked.
+    QString IdNmb = QStringLiteral("0");
+    int UpDown1 = 0;
+    bool IdNmbEnabled = false;
+
+    // The ports that are tried ("COM1" .. "COM15"), the ports that could be
+    // opened, and the list the user chooses from (enabled with its group box).
+    QStringList ComboAllPort_COM;
+    QStringList PC_ComboPort_COM;
+    ComboList ComboBox1;
+    int PortCount = 0;
+
+    // Time-out field (text) and its up-down position, 30 to 5000.
+    QString Edit1 = QStringLiteral("200");
+    int UpDown2 = 200;
+
+    // Item indexes of the line-setting lists (tables below).
+    int CommSpeed = 4;
+    int CommParity = 1;
+    int CommSize = 1;
+    int CommStop = 0;
+
+    // Hidden: transfers locked after an aborted multi-rating check.
+    bool SpDrv1 = false;
+    // Hidden: the message about a missing port may be shown.
+    bool PortChk = true;
+
+    // Per-request state of the frame builders.
+    quint8 LongRead = 0;
+    qint32 DataBytes = 0;
+    quint8 NoStartChar = 0;
+
+    // Click handlers of the two station-mode check boxes.
+    void AppendNoClick();
+    void DouhouClick();
+    // Sets a check box from code; its handler runs when the state changes.
+    void setAppendNo(bool checked);
+    void setDouhou(bool checked);
+
+    void reset() { *this = RSsetSettings(); }
+};
+extern RSsetSettings RSset;
+
+// Line-setting tables by item index.
+constexpr int kBaudRateCount = 8;
+extern const int kBaudRates[kBaudRateCount];   // 1200 .. 115200
+extern const int kDataBits[2];                 // 7, 8
+extern const LineSettings::StopBits kStopBits[3];
+extern const LineSettings::Parity kParities[3];
+
+// Defaults of [Comms].
+namespace CommDefaults {
+constexpr int Protocol = 0;
+constexpr int Baudrate = 4;
+constexpr int Parity = 1;
+constexpr int Stopbits = 0;
+constexpr int Bytesize = 1;
+constexpr int Id = 0;
+constexpr int Delay = 200;
+constexpr int DelayMin = 30;
+constexpr int DelayMax = 5000;
+} // namespace CommDefaults
+
+// Pause after a MODBUS answer for a baud rate index: 24, 12, 6, 3, 2, then 1 ms.
+int ModbusFrameGapFor(int speedIndex);
+
+// The line settings at the given item indexes; false when one is out of range.
+bool lineSettingsAt(int speed, int size, int stop, int parity, LineSettings *out);
+
+// Reads [Comms] of the program ini into the store and the link state.
+// Indexes outside their tables, a station number outside 0-255 and a
+// time-out outside 30-5000 take their defaults.
+void LoadCommSettings();
+// Writes the store to [Comms] and takes the time-out from Edit1, as the
+// dialog does when it closes.
+void SaveCommSettings();
+
+} // namespace qvl

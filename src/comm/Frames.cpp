@@ -1,0 +1,412 @@
+#include "comm/Frames.h"
+
+#include <array>
+#include <cstring>
+#include <limits>
+
+#include "comm/CommState.h"
+#include "model/Datas.h"
+
+namespace qvl {
+
+namespace {
+
+constexpr std::array<quint16, 256> makeCrcTable()
+{
+    std::array<quint16, 256> table{};
+    for (int i = 0; i < 256; ++i) {
+        quint16 crc = static_cast<quint16>(i);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? static_cast<quint16>((crc >> 1) ^ 0xA001) : static_cast<quint16>(crc >> 1);
+        table[static_cast<size_t>(i)] = crc;
+    }
+    return table;
+}
+constexpr std::array<quint16, 256> kCrcTable = makeCrcTable();
+
+int hexDigit(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    return -1;
+}
+
+char commandLetter(const QString &command)
+{
+    return command.isEmpty() ? '\0' : static_cast<char>(command.at(0).toLatin1());
+}
+
+struct Appender {
+    quint8 *buf;
+    int len = 0;
+    void add(quint8 b)
+    {
+        if (len < kFrameBufferSize)
+            buf[len++] = b;
+    }
+    void add16(quint32 v)
+    {
+        add(static_cast<quint8>(v >> 8));
+        add(static_cast<quint8>(v));
+    }
+    void add32(quint32 v)
+    {
+        add16(v >> 16);
+        add16(v);
+    }
+};
+
+void addStationByte(Appender &a)
+{
+    switch (currentStationMode()) {
+    case StationMode::Number:
+        a.add(static_cast<quint8>(currentStationNumber()));
+        break;
+    case StationMode::Broadcast:
+        a.add(0xFF);
+        break;
+    case StationMode::None:
+        break;
+    }
+}
+
+qint32 slaveAddress()
+{
+    switch (currentStationMode()) {
+    case StationMode::Number:
+        return currentStationNumber();
+    case StationMode::Broadcast:
+        return 0;
+    case StationMode::None:
+        break;
+    }
+    return 251;
+}
+
+void addCrc(Appender &a)
+{
+    const quint16 crc = ModbusCrc16(a.buf, a.len);
+    a.add(static_cast<quint8>(crc & 0xFF));
+    a.add(static_cast<quint8>(crc >> 8));
+}
+
+bool hasStationByte()
+{
+    return currentStationMode() != StationMode::None;
+}
+
+quint32 bigEndian(const quint8 *p, int count)
+{
+    quint32 v = 0;
+    for (int i = 0; i < count; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+} // namespace
+
+quint8 SumChecksum(const quint8 *bytes, int last)
+{
+    unsigned sum = 0;
+    for (int i = 0; i <= last; ++i)
+        sum += bytes[i];
+    return static_cast<quint8>(sum & 0xFF);
+}
+
+quint16 ModbusCrc16(const quint8 *bytes, int count)
+{
+    quint16 crc = 0xFFFF;
+    for (int i = 0; i < count; ++i)
+        crc = static_cast<quint16>((crc >> 8) ^ kCrcTable[(crc ^ bytes[i]) & 0xFF]);
+    return crc;
+}
+
+quint8 HexPairToByte(QChar d0, QChar d1)
+{
+    return static_cast<quint8>((hexDigit(d0) * 16 + hexDigit(d1)) & 0xFF);
+}
+
+qint32 DataTextToInt32(const QString &text)
+{
+    int i = 0;
+    const int n = text.size();
+    while (i < n) {
+        const ushort u = text.at(i).unicode();
+        if (u == ' ' || u == '\t' || u == '\n' || u == '\r' || u == '\v' || u == '\f')
+            ++i;
+        else
+            break;
+    }
+    bool negative = false;
+    if (i < n && (text.at(i) == u'+' || text.at(i) == u'-')) {
+        negative = text.at(i) == u'-';
+        ++i;
+    }
+    constexpr qint64 kLimit = qint64(std::numeric_limits<qint32>::max()) + 1;
+    qint64 value = 0;
+    for (; i < n; ++i) {
+        const ushort u = text.at(i).unicode();
+        if (u < '0' || u > '9')
+            break;
+        if (value <= kLimit)
+            value = value * 10 + (u - '0');
+    }
+    if (negative)
+        value = -value;
+    if (value > std::numeric_limits<qint32>::max())
+        return std::numeric_limits<qint32>::max();
+    if (value < std::numeric_limits<qint32>::min())
+        return std::numeric_limits<qint32>::min();
+    return static_cast<qint32>(value);
+}
+
+bool ComNoToRegister(const QString &comNo, quint16 *reg)
+{
+    if (comNo.size() < 4)
+        return false;
+    *reg = static_cast<quint16>((HexPairToByte(comNo[0], comNo[1]) << 8) | HexPairToByte(comNo[2], comNo[3]));
+    return true;
+}
+
+StationMode currentStationMode()
+{
+    if (RSset.AppendNo)
+        return StationMode::Number;
+    if (RSset.Douhou)
+        return StationMode::Broadcast;
+    return StationMode::None;
+}
+
+int currentStationNumber()
+{
+    return RSset.IdNmb.trimmed().toInt();
+}
+
+bool isLongReadComNo(const QString &comNo)
+{
+    return comNo == QLatin1String("FC10") || comNo == QLatin1String("r300");
+}
+
+QString rowComNo(int row)
+{
+    const TParameters *p = Model.Parameters;
+    if (!p || row < 0 || row > Model.ParaLastIndex)
+        return QString();
+    return p->ParaDat.Cells(PD::ComNo, row + 1);
+}
+
+bool isRow32Bit(int row)
+{
+    const TParameters *p = Model.Parameters;
+    if (!p || row < 0 || row > Model.ParaLastIndex)
+        return false;
+    return p->ParaDat.Cells(PD::Byte, row + 1).trimmed().toInt() == 4;
+}
+
+int BuildMakerFrame(int row, const QString &data, quint8 *request, const QString &command)
+{
+    std::memset(request, 0, kFrameBufferSize);
+    const QString comNo = rowComNo(row);
+    RSset.DataBytes = Model.Parameters && row >= 0 && row <= Model.ParaLastIndex
+                          ? Model.Parameters->ParaDat.Cells(PD::Byte, row + 1).trimmed().toInt()
+                          : 0;
+    RSset.LongRead = isLongReadComNo(comNo) ? 1 : 0;
+    quint16 reg = 0;
+    const char cmd = commandLetter(command);
+    if (!ComNoToRegister(comNo, &reg) || cmd == '\0')
+        return 0;
+    const qint32 value = DataTextToInt32(data);
+
+    Appender a{request};
+    a.add('/');
+    addStationByte(a);
+    if (RSset.DataBytes == 4)
+        a.add('L');
+    a.add(static_cast<quint8>(cmd));
+    a.add16(reg);
+    if (cmd != 'R') {
+        if (RSset.DataBytes == 4)
+            a.add32(static_cast<quint32>(value));
+        else
+            a.add16(static_cast<quint32>(value));
+    }
+    a.add(SumChecksum(request, a.len));
+    return a.len;
+}
+
+int BuildModbusFrame(int row, const QString &data, quint8 *request, const QString &command)
+{
+    std::memset(request, 0, kFrameBufferSize);
+    const QString comNo = rowComNo(row);
+    RSset.LongRead = isLongReadComNo(comNo) ? 1 : 0;
+    quint16 reg = 0;
+    const char cmd = commandLetter(command);
+    if (!ComNoToRegister(comNo, &reg) || cmd == '\0')
+        return 0;
+    const qint32 value = DataTextToInt32(data);
+    if (cmd != 'R') {
+        // A write to a long-read number would send the quantity 5 as the
+        // value, and a 32-bit parameter takes only the low 16 bits: refuse
+        // what the drive would store wrongly.
+        if (RSset.LongRead)
+            return 0;
+        if (isRow32Bit(row) && (value < 0 || value > 0xFFFF))
+            return 0;
+    }
+
+    Link.ModbusSlaveAddr = slaveAddress();
+    Appender a{request};
+    a.add(static_cast<quint8>(Link.ModbusSlaveAddr));
+    a.add(cmd == 'R' ? 3 : 6);
+    a.add16(reg);
+    if (RSset.LongRead)
+        a.add16(5);
+    else if (cmd == 'R')
+        a.add16(1);
+    else
+        a.add16(static_cast<quint32>(value));
+    addCrc(a);
+    return a.len;
+}
+
+int BuildMakerFrameByNo(const QString &comNo, const QString &data, quint8 *request, const QString &command)
+{
+    std::memset(request, 0, kFrameBufferSize);
+    quint16 reg = 0;
+    const char cmd = commandLetter(command);
+    if (!ComNoToRegister(comNo, &reg) || cmd == '\0')
+        return 0;
+    const qint32 value = DataTextToInt32(data);
+
+    Appender a{request};
+    if (RSset.NoStartChar)
+        RSset.NoStartChar = 0;
+    else
+        a.add('/');
+    addStationByte(a);
+    a.add(static_cast<quint8>(cmd));
+    a.add16(reg);
+    if (cmd != 'R')
+        a.add16(static_cast<quint32>(value));
+    a.add(SumChecksum(request, a.len));
+    return a.len;
+}
+
+int BuildModbusFrameByNo(const QString &comNo, const QString &data, quint8 *request, const QString &command)
+{
+    std::memset(request, 0, kFrameBufferSize);
+    RSset.NoStartChar = 0;
+    quint16 reg = 0;
+    const char cmd = commandLetter(command);
+    if (!ComNoToRegister(comNo, &reg) || cmd == '\0')
+        return 0;
+    const qint32 value = DataTextToInt32(data);
+
+    Link.ModbusSlaveAddr = slaveAddress();
+    Appender a{request};
+    a.add(static_cast<quint8>(Link.ModbusSlaveAddr));
+    a.add(cmd == 'R' ? 3 : 6);
+    a.add16(reg);
+    a.add16(cmd == 'R' ? 1u : static_cast<quint32>(value));
+    addCrc(a);
+    return a.len;
+}
+
+int MakerAnswerLength(int row, const QString &command)
+{
+    if (commandLetter(command) == 'R' && isLongReadComNo(rowComNo(row)))
+        return 15;
+    const int station = hasStationByte() ? 1 : 0;
+    return (isRow32Bit(row) ? 10 : 7) + station;
+}
+
+int MakerAnswerLengthByNo()
+{
+    return hasStationByte() ? 8 : 7;
+}
+
+int ModbusAnswerLength(const QString &command, bool longRead)
+{
+    if (commandLetter(command) == 'R')
+        return longRead ? 15 : 7;
+    return 8;
+}
+
+bool CheckMakerAnswer(const quint8 *answer, int length, quint16 reg, bool is32Bit, bool checkSum)
+{
+    if (length < 2 || length > kFrameBufferSize)
+        return false;
+    if (checkSum && answer[length - 1] != SumChecksum(answer, length - 2))
+        return false;
+    const int at = 1 + (hasStationByte() ? 1 : 0) + (is32Bit ? 1 : 0) + 1;
+    if (at + 1 >= length)
+        return false;
+    return answer[at] == static_cast<quint8>(reg >> 8) && answer[at + 1] == static_cast<quint8>(reg);
+}
+
+bool CheckModbusAnswer(const quint8 *answer, int length, const quint8 *request, bool checkCrc)
+{
+    if (length < 4 || length > kFrameBufferSize)
+        return false;
+    if (checkCrc) {
+        const quint16 crc = ModbusCrc16(answer, length - 2);
+        if (answer[length - 2] != static_cast<quint8>(crc & 0xFF) || answer[length - 1] != static_cast<quint8>(crc >> 8))
+            return false;
+    }
+    if (answer[0] != request[0])
+        return false;
+    if (answer[1] == 6 && length >= 6 && (answer[2] != request[2] || answer[3] != request[3]))
+        return false;
+    return true;
+}
+
+namespace {
+quint32 parseMaker(quint8 *answer, bool is32Bit)
+{
+    int pos = 1;
+    if (hasStationByte())
+        ++pos;
+    if (is32Bit)
+        ++pos;
+    if (answer[pos] >= 'a' && answer[pos] <= 'z')
+        answer[pos] = static_cast<quint8>(answer[pos] - 'a' + 'A');
+    pos += 3;
+    return bigEndian(answer + pos, is32Bit ? 4 : 2);
+}
+} // namespace
+
+quint32 ParseMakerAnswer(quint8 *answer, int row, quint8 status, const QString &)
+{
+    if (status)
+        return 0;
+    return parseMaker(answer, isRow32Bit(row));
+}
+
+quint32 ParseMakerAnswerByNo(quint8 *answer, quint8 status, const QString &)
+{
+    if (status)
+        return 0;
+    return parseMaker(answer, false);
+}
+
+quint32 ParseModbusAnswer(const quint8 *answer, const QString &, quint8 &status)
+{
+    if (status)
+        return 0;
+    switch (answer[1]) {
+    case 3:
+        return bigEndian(answer + 3, 2);
+    case 6:
+        return bigEndian(answer + 4, 2);
+    default:
+        status = 1;
+        return 0;
+    }
+}
+
+} // namespace qvl

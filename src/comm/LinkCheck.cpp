@@ -1,0 +1,48 @@
+#include "comm/LinkCheck.h"
+
+#include "app/SharedActions.h"
+#include "comm/CommState.h"
+#include "comm/Link.h"
+#include "monitor/MonitorState.h"
+
+namespace qvl {
+
+namespace {
+void disableAll()
+{
+    SharedActions &actions = SharedActions::instance();
+    actions.setTransfersEnabled(false);
+    actions.setDriveToolsEnabled(false);
+}
+} // namespace
+
+bool CheckCommunication()
+{
+    if (Monitor.MonitorRunning)
+        return false;
+
+    if (OpenCommPort() != 0) {
+        disableAll();
+        return false;
+    }
+
+    TransactCommNo(QStringLiteral("0000"), QString(), Link.CommError, RSset.ProtocolGr1 != 0 ? 1 : 0,
+                   QStringLiteral("R"));
+    if (Link.CommError) {
+        CloseCommPort();
+        disableAll();
+        return false;
+    }
+
+    SharedActions &actions = SharedActions::instance();
+    actions.setTransfersEnabled(!RSset.SpDrv1);
+    actions.setDriveToolsEnabled(true);
+    return true;
+}
+
+void UpdateBusyLock()
+{
+    SharedActions::instance().setBusy(Monitor.MonitorRunning);
+}
+
+} // namespace qvl

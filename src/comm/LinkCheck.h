@@ -1,0 +1,18 @@
+#pragma once
+// The link check that every command needing the drive runs first, and the
+// busy lock that keeps the user off the main window while monitoring samples
+// the drive.
+
+namespace qvl {
+
+// Opens the configured port and reads "0000" to prove that a drive answers;
+// enables or disables the commands that need the drive. True with the port
+// left open for the caller. False when monitoring runs (nothing touched),
+// when the port cannot be opened or when the probe failed (port closed).
+bool CheckCommunication();
+
+// Follows Monitor.MonitorRunning: while it is set the main window takes no
+// input and the table's pop-up menu does not open by itself.
+void UpdateBusyLock();
+
+} // namespace qvl

@@ -1,0 +1,371 @@
+#include "comm/SerialPort.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/Clock.h"
+#include "platform/Log.h"
+
+namespace qvl {
+
+namespace {
+
+struct SpeedEntry {
+    int baud;
+    speed_t code;
+};
+constexpr SpeedEntry kSpeeds[] = {
+    {300, B300},     {600, B600},     {1200, B1200},   {2400, B2400},     {4800, B4800},
+    {9600, B9600},   {19200, B19200}, {38400, B38400}, {57600, B57600},   {115200, B115200},
+    {230400, B230400},
+};
+
+speed_t speedCode(int baud)
+{
+    for (const SpeedEntry &e : kSpeeds)
+        if (e.baud == baud)
+            return e.code;
+    return B0;
+}
+
+int baudOf(speed_t code)
+{
+    for (const SpeedEntry &e : kSpeeds)
+        if (e.code == code)
+            return e.baud;
+    return 0;
+}
+
+QString errnoText(int e)
+{
+    return QString::fromLocal8Bit(std::strerror(e));
+}
+
+// Why a device that exists may not be opened by this user.
+void logNoRights(const QString &device, int e)
+{
+    QString detail;
+    struct stat st {};
+    if (::stat(device.toLocal8Bit().constData(), &st) == 0) {
+        const struct group *g = ::getgrgid(st.st_gid);
+        const QString group = g ? QString::fromLocal8Bit(g->gr_name) : QString::number(st.st_gid);
+        detail = QStringLiteral(" The device belongs to the group \"%1\" (mode %2); a user who is not in "
+                                "that group cannot open it.")
+                     .arg(group)
+                     .arg(st.st_mode & 0777, 3, 8, QLatin1Char('0'));
+    }
+    logWarningOnce(QStringLiteral("serial-rights:") + device,
+                   QStringLiteral("Serial device %1 cannot be opened: %2.%3").arg(device, errnoText(e), detail));
+}
+
+void sleepMicroseconds(long us)
+{
+    if (us <= 0)
+        return;
+    timespec ts{us / 1000000, (us % 1000000) * 1000};
+    while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+// Waits for an event on fd, at most `us` microseconds.
+void pollFor(int fd, short events, long us)
+{
+    pollfd p{fd, events, 0};
+    timespec ts{us / 1000000, (us % 1000000) * 1000};
+    const int r = ::ppoll(&p, 1, &ts, nullptr);
+    // A hung-up line reports at once: do not spin on it.
+    if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        sleepMicroseconds(qMin(us, 1000L));
+}
+
+} // namespace
+
+std::shared_ptr<SerialPort> TermiosPort::open(const QString &device, QString *why)
+{
+    const QByteArray path = device.toLocal8Bit();
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        if (e == EACCES || e == EPERM)
+            logNoRights(device, e);
+        if (why)
+            *why = errnoText(e);
+        return nullptr;
+    }
+    if (!::isatty(fd)) {
+        ::close(fd);
+        if (why)
+            *why = QStringLiteral("not a serial device");
+        return nullptr;
+    }
+    // Another program holds the device exclusively (only root gets this far).
+    int exclusive = 0;
+    if (::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive) {
+        ::close(fd);
+        if (why)
+            *why = errnoText(EBUSY);
+        return nullptr;
+    }
+    if (::ioctl(fd, TIOCEXCL) != 0) {
+        const int e = errno;
+        ::close(fd);
+        if (why)
+            *why = errnoText(e);
+        return nullptr;
+    }
+    // USB adapters hold received bytes for a while unless asked not to.
+    struct serial_struct ss {};
+    if (::ioctl(fd, TIOCGSERIAL, &ss) == 0 && !(ss.flags & ASYNC_LOW_LATENCY)) {
+        ss.flags |= ASYNC_LOW_LATENCY;
+        ::ioctl(fd, TIOCSSERIAL, &ss);
+    }
+    auto port = std::shared_ptr<TermiosPort>(new TermiosPort(fd, device));
+    port->getLineSettings(&port->m_settings);
+    return port;
+}
+
+TermiosPort::~TermiosPort()
+{
+    close();
+}
+
+Clock &TermiosPort::clock()
+{
+    static SystemClock realTime;
+    return realTime;
+}
+
+bool TermiosPort::setQueueSizes(int, int)
+{
+    // The tty layer sizes its own buffers.
+    return m_fd >= 0;
+}
+
+bool TermiosPort::getLineSettings(LineSettings *s)
+{
+    termios t{};
+    if (m_fd < 0 || ::tcgetattr(m_fd, &t) != 0)
+        return false;
+    s->baudRate = baudOf(::cfgetospeed(&t));
+    switch (t.c_cflag & CSIZE) {
+    case CS5:
+        s->dataBits = 5;
+        break;
+    case CS6:
+        s->dataBits = 6;
+        break;
+    case CS7:
+        s->dataBits = 7;
+        break;
+    default:
+        s->dataBits = 8;
+        break;
+    }
+    s->stopBits = (t.c_cflag & CSTOPB) ? LineSettings::StopBits::Two : LineSettings::StopBits::One;
+    // A pseudo-terminal clears PARENB (and forces 8 data bits) whatever was
+    // set; the input parity check that goes with the parity stays.
+    if (!(t.c_cflag & PARENB) && !(t.c_iflag & INPCK))
+        s->parity = LineSettings::Parity::None;
+    else
+        s->parity = (t.c_cflag & PARODD) ? LineSettings::Parity::Odd : LineSettings::Parity::Even;
+    return true;
+}
+
+bool TermiosPort::setLineSettings(const LineSettings &s)
+{
+    termios t{};
+    if (m_fd < 0 || ::tcgetattr(m_fd, &t) != 0)
+        return false;
+    const speed_t speed = speedCode(s.baudRate);
+    if (speed == B0 || (s.dataBits != 7 && s.dataBits != 8))
+        return false;
+
+    // Raw bytes both ways; the sum and the CRC catch what the line spoils.
+    t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
+    t.c_oflag &= ~OPOST;
+    t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | CMSPAR);
+    t.c_cflag |= CLOCAL | CREAD | (s.dataBits == 7 ? CS7 : CS8);
+    if (s.parity != LineSettings::Parity::None) {
+        // A byte with a parity error is read as 0, which the checks catch.
+        t.c_cflag |= PARENB | (s.parity == LineSettings::Parity::Odd ? PARODD : 0);
+        t.c_iflag |= INPCK;
+    }
+    // The line has no one and a half stop bits: two are sent, which every
+    // receiver accepts.
+    if (s.stopBits != LineSettings::StopBits::One)
+        t.c_cflag |= CSTOPB;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    ::cfsetispeed(&t, speed);
+    ::cfsetospeed(&t, speed);
+    // A request of which the device can take nothing new is refused with
+    // EINVAL by some kernels (a pseudo-terminal has no parity or data size
+    // to set): what counts is what the port runs at afterwards.
+    if (::tcsetattr(m_fd, TCSANOW, &t) != 0 && errno != EINVAL)
+        return false;
+
+    // Drivers take the speeds they can and say nothing: compare. The data
+    // size is not compared: a pseudo-terminal always reports 8 bits.
+    LineSettings back;
+    if (!getLineSettings(&back))
+        return false;
+    const auto stop = s.stopBits == LineSettings::StopBits::One ? LineSettings::StopBits::One
+                                                                : LineSettings::StopBits::Two;
+    if (back.baudRate != s.baudRate || back.parity != s.parity || back.stopBits != stop)
+        return false;
+    back.dataBits = s.dataBits;
+    m_settings = back;
+    return true;
+}
+
+bool TermiosPort::purge()
+{
+    m_pending.clear();
+    if (m_fd < 0)
+        return false;
+    const bool out = ::tcflush(m_fd, TCOFLUSH) == 0;
+    const bool in = ::tcflush(m_fd, TCIFLUSH) == 0;
+    return out && in;
+}
+
+bool TermiosPort::purgeInput()
+{
+    return m_fd >= 0 && ::tcflush(m_fd, TCIFLUSH) == 0;
+}
+
+bool TermiosPort::setRts(bool on)
+{
+    int bits = TIOCM_RTS;
+    return m_fd >= 0 && ::ioctl(m_fd, on ? TIOCMBIS : TIOCMBIC, &bits) == 0;
+}
+
+void TermiosPort::flushPending()
+{
+    while (!m_pending.isEmpty()) {
+        const ssize_t n = ::write(m_fd, m_pending.constData(), static_cast<size_t>(m_pending.size()));
+        if (n > 0) {
+            m_pending.remove(0, static_cast<qsizetype>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        break;
+    }
+}
+
+bool TermiosPort::write(const quint8 *bytes, int count)
+{
+    if (m_fd < 0)
+        return false;
+    m_pending.append(reinterpret_cast<const char *>(bytes), count);
+    while (!m_pending.isEmpty()) {
+        const ssize_t n = ::write(m_fd, m_pending.constData(), static_cast<size_t>(m_pending.size()));
+        if (n > 0) {
+            m_pending.remove(0, static_cast<qsizetype>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN) {
+            m_pending.clear();
+            return false;
+        }
+        break; // the rest goes out while the output queue is watched
+    }
+    return true;
+}
+
+int TermiosPort::outputQueue()
+{
+    if (m_fd < 0)
+        return -1;
+    flushPending();
+    int queued = 0;
+    if (::ioctl(m_fd, TIOCOUTQ, &queued) != 0)
+        queued = 0;
+    return queued + static_cast<int>(m_pending.size());
+}
+
+int TermiosPort::inputQueue()
+{
+    int waiting = 0;
+    if (m_fd < 0 || ::ioctl(m_fd, FIONREAD, &waiting) != 0)
+        return -1;
+    return waiting;
+}
+
+int TermiosPort::read(quint8 *bytes, int max)
+{
+    if (m_fd < 0)
+        return -1;
+    for (;;) {
+        const ssize_t n = ::read(m_fd, bytes, static_cast<size_t>(max));
+        if (n >= 0)
+            return static_cast<int>(n);
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN)
+            return 0;
+        return -1;
+    }
+}
+
+int TermiosPort::charTimeUs() const
+{
+    const int baud = m_settings.baudRate > 0 ? m_settings.baudRate : 9600;
+    const int bits = 1 + m_settings.dataBits + (m_settings.parity == LineSettings::Parity::None ? 0 : 1)
+                     + (m_settings.stopBits == LineSettings::StopBits::One ? 1 : 2);
+    return bits * 1000000 / baud;
+}
+
+void TermiosPort::waitOutput(int ms)
+{
+    if (ms <= 0 || m_fd < 0)
+        return;
+    const long limit = static_cast<long>(ms) * 1000;
+    if (!m_pending.isEmpty())
+        pollFor(m_fd, POLLOUT, limit);
+    else
+        sleepMicroseconds(qMin(limit, static_cast<long>(qMax(100, charTimeUs()))));
+}
+
+void TermiosPort::waitInput(int ms, int have, int want)
+{
+    if (ms <= 0 || m_fd < 0)
+        return;
+    const long limit = static_cast<long>(ms) * 1000;
+    if (have <= 0) {
+        pollFor(m_fd, POLLIN, limit);
+        return;
+    }
+    // Part of the answer is here; the rest needs about its line time.
+    const long missing = static_cast<long>(qMax(1, want - have)) * charTimeUs();
+    sleepMicroseconds(qMin(limit, qMax(100L, missing)));
+}
+
+void TermiosPort::pause(int ms)
+{
+    sleepMicroseconds(static_cast<long>(qMax(0, ms)) * 1000 + 100);
+}
+
+void TermiosPort::close()
+{
+    if (m_fd < 0)
+        return;
+    ::ioctl(m_fd, TIOCNXCL);
+    ::close(m_fd);
+    m_fd = -1;
+    m_pending.clear();
+}
+
+} // namespace qvl

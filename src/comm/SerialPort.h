@@ -1,0 +1,113 @@
+#pragma once
+// The serial port as the link uses it: line settings, purge, RTS, a write
+// that is not waited for, the output and input queue counts, reads, and short
+// waits on the port. TermiosPort is the real device; FakePort (FakePort.h)
+// stands for it in tests of the timing rules.
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace qvl {
+
+class Clock;
+
+struct LineSettings {
+    enum class StopBits { One, OneAndHalf, Two };
+    enum class Parity { None, Even, Odd };
+
+    int baudRate = 19200;
+    int dataBits = 8;
+    StopBits stopBits = StopBits::One;
+    Parity parity = Parity::Even;
+
+    bool operator==(const LineSettings &) const = default;
+};
+
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+
+    virtual QString device() const = 0;
+    // The clock the port's waits run on; the transaction measures its
+    // time-outs with it.
+    virtual Clock &clock() = 0;
+
+    // The driver's queue sizes (a no-op where the driver has no such setting).
+    virtual bool setQueueSizes(int input, int output) = 0;
+    virtual bool getLineSettings(LineSettings *settings) = 0;
+    virtual bool setLineSettings(const LineSettings &settings) = 0;
+    // Discards what waits in the output queue, then what waits in the input queue.
+    virtual bool purge() = 0;
+    // Discards what waits in the input queue.
+    virtual bool purgeInput() = 0;
+    virtual bool setRts(bool on) = 0;
+    // Starts sending; does not wait. False when the port refused the bytes.
+    virtual bool write(const quint8 *bytes, int count) = 0;
+    // Bytes not yet sent, or -1 on error.
+    virtual int outputQueue() = 0;
+    // Bytes received and waiting, or -1 on error.
+    virtual int inputQueue() = 0;
+    // Reads up to `max` waiting bytes; the number read, or -1 on error.
+    virtual int read(quint8 *bytes, int max) = 0;
+    // Waits at most `ms` milliseconds for the output queue to move.
+    virtual void waitOutput(int ms) = 0;
+    // Waits at most `ms` milliseconds for more input; `have` bytes are
+    // waiting and `want` are needed.
+    virtual void waitInput(int ms, int have, int want) = 0;
+    // Lets a little more than `ms` milliseconds pass, without reading (the
+    // pause after a MODBUS answer).
+    virtual void pause(int ms) = 0;
+    virtual void close() = 0;
+};
+
+// Opens a device (a path such as /dev/ttyUSB0) for reading and writing,
+// exclusively. On failure returns nullptr and the reason in *why.
+using PortOpener = std::function<std::shared_ptr<SerialPort>(const QString &device, QString *why)>;
+
+// The real serial device through termios.
+class TermiosPort final : public SerialPort {
+public:
+    ~TermiosPort() override;
+
+    // Opens with O_NOCTTY|O_NONBLOCK and takes exclusive use (TIOCEXCL); a
+    // device that another program holds exclusively is refused. Asks for
+    // low-latency mode where the driver offers it. A device that exists but
+    // may not be opened by this user is logged with the reason.
+    static std::shared_ptr<SerialPort> open(const QString &device, QString *why);
+
+    QString device() const override { return m_device; }
+    Clock &clock() override;
+    bool setQueueSizes(int input, int output) override;
+    bool getLineSettings(LineSettings *settings) override;
+    bool setLineSettings(const LineSettings &settings) override;
+    bool purge() override;
+    bool purgeInput() override;
+    bool setRts(bool on) override;
+    bool write(const quint8 *bytes, int count) override;
+    int outputQueue() override;
+    int inputQueue() override;
+    int read(quint8 *bytes, int max) override;
+    void waitOutput(int ms) override;
+    void waitInput(int ms, int have, int want) override;
+    void pause(int ms) override;
+    // Clears the exclusive mode (TIOCNXCL) before closing: the device may
+    // stay open elsewhere and would refuse every later open but root's.
+    void close() override;
+
+    int fd() const { return m_fd; }
+
+private:
+    TermiosPort(int fd, QString device) : m_fd(fd), m_device(std::move(device)) {}
+    void flushPending();
+    int charTimeUs() const;
+
+    int m_fd = -1;
+    QString m_device;
+    QByteArray m_pending; // bytes the driver did not take yet
+    LineSettings m_settings;
+};
+
+} // namespace qvl
+

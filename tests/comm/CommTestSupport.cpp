@@ -1,0 +1,102 @@
+#include "CommTestSupport.h"
+
+#include <QFile>
+
+#include "app/AppState.h"
+#include "app/SharedActions.h"
+#include "comm/CommState.h"
+#include "comm/Link.h"
+#include "comm/LinkLamp.h"
+#include "comm/PortDirectory.h"
+#include "model/Datas.h"
+#include "model/ValueHelpers.h"
+#include "platform/IniFile.h"
+
+namespace qvl::test {
+
+QString commTypeFolder()
+{
+    return QStringLiteral(QVL_FIXTURES_DIR "/comm/KXSIM_V100");
+}
+
+void loadParameterRows(const QString &invPath)
+{
+    TParameters *p = Model.Parameters ? Model.Parameters : NewParameters();
+    p->ParaDat.setRowCount(kMaxParameterRows);
+    p->UPara.setRowCount(kMaxParameterRows);
+    p->ParaDat.setRow(0, ParaDatHeadings);
+    QFile f(invPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    int i = 0;
+    for (QByteArray line : f.readAll().split('\n')) {
+        line = line.trimmed();
+        if (line.size() < 7)
+            break;
+        // The test table quotes no field that holds a comma before "Byte".
+        QStringList fields;
+        QString field;
+        bool quoted = false;
+        for (char c : line) {
+            if (c == '"')
+                quoted = !quoted;
+            else if (c == ',' && !quoted) {
+                fields.append(field);
+                field.clear();
+            } else
+                field += QLatin1Char(c);
+        }
+        fields.append(field);
+        p->ParaDat.setRow(i + 1, fields.mid(0, 16));
+        p->ParaDat.Cells(PD::No, i + 1) = QString::number(i);
+        ++i;
+    }
+    Model.ParaLastIndex = i - 1;
+    p->ParaDat.setRowCount(i + 2);
+    RebuildComNoList();
+}
+
+int rowOf(const QString &comNo)
+{
+    return FindParameterIndex(comNo);
+}
+
+void resetLinkState()
+{
+    resetLinkGlobals();
+}
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+QString hexText(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+LinkFixture::LinkFixture()
+{
+    resetLinkState();
+    setLanguage(QStringLiteral("English"));
+    NewParameters()->FormCreate();
+    loadParameterRows(commTypeFolder() + QStringLiteral("/KXSIM(Eng).inv"));
+}
+
+LinkFixture::~LinkFixture()
+{
+    resetLinkState();
+    setSystemSerialDeviceLister({});
+}
+
+void LinkFixture::writeIni(const QString &section, const QStringList &lines)
+{
+    IniFile ini(App.ProgramIniPath);
+    for (const QString &l : lines) {
+        const int eq = l.indexOf(u'=');
+        ini.writeString(section, l.left(eq), l.mid(eq + 1));
+    }
+}
+
+} // namespace qvl::test

@@ -1,0 +1,300 @@
+// Request frames, answer lengths, checks and value parsing of both protocols.
+#include <gtest/gtest.h>
+
+#include "CommTestSupport.h"
+#include "comm/CommState.h"
+#include "comm/Frames.h"
+
+using namespace qvl;
+using namespace qvl::test;
+
+namespace {
+
+enum class Family { Row, Number };
+enum class Proto { Maker, Modbus };
+enum class Mode { None, Number, Broadcast };
+
+void setStation(Mode mode, int number = 0)
+{
+    RSset.AppendNo = mode == Mode::Number;
+    RSset.Douhou = mode == Mode::Broadcast;
+    RSset.IdNmb = QString::number(number);
+}
+
+QByteArray build(Family family, Proto proto, const QString &comNo, const QString &data, const QString &command)
+{
+    quint8 buf[kFrameBufferSize];
+    int n = 0;
+    if (family == Family::Row) {
+        const int row = rowOf(comNo);
+        n = proto == Proto::Maker ? BuildMakerFrame(row, data, buf, command) : BuildModbusFrame(row, data, buf, command);
+    } else {
+        n = proto == Proto::Maker ? BuildMakerFrameByNo(comNo, data, buf, command)
+                                  : BuildModbusFrameByNo(comNo, data, buf, command);
+    }
+    return QByteArray(reinterpret_cast<const char *>(buf), n);
+}
+
+struct FrameCase {
+    const char *name;
+    Family family;
+    Proto proto;
+    Mode mode;
+    int station;
+    bool noStartChar;
+    const char *comNo;
+    const char *command;
+    const char *data;
+    const char *expected; // empty: the request is refused
+};
+
+const FrameCase kFrames[] = {
+    {"maker read by number", Family::Number, Proto::Maker, Mode::None, 0, false, "0000", "R", "", "2F 52 00 00 81"},
+    {"maker read with station 1", Family::Number, Proto::Maker, Mode::Number, 1, false, "0000", "R", "",
+     "2F 01 52 00 00 82"},
+    {"maker read broadcast", Family::Number, Proto::Maker, Mode::Broadcast, 0, false, "0000", "R", "",
+     "2F FF 52 00 00 80"},
+    {"maker read without start char", Family::Number, Proto::Maker, Mode::None, 0, true, "0000", "R", "",
+     "52 00 00 52"},
+    {"modbus ignores the start-char flag", Family::Number, Proto::Modbus, Mode::None, 0, true, "0000", "R", "",
+     "FB 03 00 00 00 01 90 50"},
+    {"modbus read, no station", Family::Number, Proto::Modbus, Mode::None, 0, false, "0000", "R", "",
+     "FB 03 00 00 00 01 90 50"},
+    {"modbus read with station 1", Family::Number, Proto::Modbus, Mode::Number, 1, false, "0000", "R", "",
+     "01 03 00 00 00 01 84 0A"},
+    {"modbus broadcast write", Family::Row, Proto::Modbus, Mode::Broadcast, 0, false, "0001", "W", "12",
+     "00 06 00 01 00 0C D9 DE"},
+    {"modbus number write", Family::Number, Proto::Modbus, Mode::None, 0, false, "FA10", "P", "1",
+     "FB 06 FA 10 00 01 6D 4D"},
+    {"row long read FC10, station 1", Family::Row, Proto::Modbus, Mode::Number, 1, false, "FC10", "R", "",
+     "01 03 FC 10 00 05 B4 5C"},
+    {"maker P by row", Family::Row, Proto::Maker, Mode::None, 0, false, "FA10", "P", "1", "2F 50 FA 10 00 01 8A"},
+    {"maker P by number", Family::Number, Proto::Maker, Mode::None, 0, false, "FA10", "P", "1",
+     "2F 50 FA 10 00 01 8A"},
+    {"maker P with station 3", Family::Number, Proto::Maker, Mode::Number, 3, false, "FA10", "P", "1",
+     "2F 03 50 FA 10 00 01 8D"},
+    {"maker 32-bit write", Family::Row, Proto::Maker, Mode::None, 0, false, "0102", "W", "100000",
+     "2F 4C 57 01 02 00 01 86 A0 FC"},
+    {"maker 32-bit read", Family::Row, Proto::Maker, Mode::None, 0, false, "0102", "R", "", "2F 4C 52 01 02 D0"},
+    {"16-bit write of -1", Family::Row, Proto::Maker, Mode::None, 0, false, "0001", "W", "-1",
+     "2F 57 00 01 FF FF 85"},
+    {"16-bit write keeps the low 16 bits", Family::Row, Proto::Maker, Mode::None, 0, false, "0001", "W", "70000",
+     "2F 57 00 01 11 70 08"},
+    {"value above the 32-bit range clamps", Family::Row, Proto::Maker, Mode::None, 0, false, "0102", "W",
+     "99999999999", "2F 4C 57 01 02 7F FF FF FF 51"},
+    {"value below the 32-bit range clamps", Family::Row, Proto::Maker, Mode::None, 0, false, "0102", "W",
+     "-99999999999", "2F 4C 57 01 02 80 00 00 00 55"},
+    {"text after the digits is ignored", Family::Row, Proto::Maker, Mode::None, 0, false, "0001", "W", "  -1x5",
+     "2F 57 00 01 FF FF 85"},
+    {"r300 maker", Family::Row, Proto::Maker, Mode::None, 0, false, "r300", "R", "", "2F 52 F3 00 74"},
+    {"r300 modbus is a long read", Family::Row, Proto::Modbus, Mode::None, 0, false, "r300", "R", "",
+     "FB 03 F3 00 00 05 A2 D7"},
+    {"FC10 maker has no long marker", Family::Row, Proto::Maker, Mode::None, 0, false, "FC10", "R", "",
+     "2F 52 FC 10 8D"},
+    // Refused: the drive would store what was not meant.
+    {"modbus write to a long-read number", Family::Row, Proto::Modbus, Mode::None, 0, false, "FC10", "P", "1", ""},
+    {"modbus 32-bit write beyond 16 bits", Family::Row, Proto::Modbus, Mode::None, 0, false, "0102", "W", "100000",
+     ""},
+    {"modbus 32-bit negative write", Family::Row, Proto::Modbus, Mode::None, 0, false, "0102", "W", "-1", ""},
+    {"modbus 32-bit write that fits", Family::Row, Proto::Modbus, Mode::None, 0, false, "0102", "W", "65535",
+     "FB 06 01 02 FF FF 3C 1C"},
+    {"number shorter than four characters", Family::Number, Proto::Maker, Mode::None, 0, false, "FC1", "R", "", ""},
+    {"unknown row", Family::Row, Proto::Maker, Mode::None, 0, false, "ABCD", "R", "", ""},
+};
+
+void PrintTo(const FrameCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Frames : public ::testing::TestWithParam<FrameCase> {
+protected:
+    LinkFixture fixture;
+};
+
+TEST_P(Frames, BuildsTheRequestBytes)
+{
+    const FrameCase &c = GetParam();
+    setStation(c.mode, c.station);
+    RSset.NoStartChar = c.noStartChar ? 1 : 0;
+    EXPECT_EQ(hexText(build(c.family, c.proto, c.comNo, c.data, c.command)), hexText(hex(c.expected)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Frames, ::testing::ValuesIn(kFrames), [](const auto &info) {
+    QString n = QString::fromLatin1(info.param.name);
+    for (QChar &ch : n)
+        if (!ch.isLetterOrNumber())
+            ch = u'_';
+    return n.toStdString();
+});
+
+class FrameRules : public ::testing::Test {
+protected:
+    LinkFixture fixture;
+};
+
+TEST_F(FrameRules, CrcCheckValueAndHexPairs)
+{
+    EXPECT_EQ(ModbusCrc16(reinterpret_cast<const quint8 *>("123456789"), 9), 0x4B37);
+    EXPECT_EQ(HexPairToByte(u'F', u'C'), 0xFC);
+    EXPECT_EQ(HexPairToByte(u'r', u'3'), 0xF3); // -1 * 16 + 3
+    EXPECT_EQ(HexPairToByte(u'a', u'f'), 0xAF);
+}
+
+TEST_F(FrameRules, NoStartCharIsOneShotAndModbusClearsIt)
+{
+    RSset.NoStartChar = 1;
+    EXPECT_EQ(hexText(build(Family::Number, Proto::Maker, "0000", "", "R")), "52 00 00 52");
+    EXPECT_EQ(RSset.NoStartChar, 0);
+    EXPECT_EQ(hexText(build(Family::Number, Proto::Maker, "0000", "", "R")), "2F 52 00 00 81");
+
+    RSset.NoStartChar = 1;
+    build(Family::Number, Proto::Modbus, "0000", "", "R");
+    EXPECT_EQ(RSset.NoStartChar, 0);
+
+    // The row family ignores the flag.
+    RSset.NoStartChar = 1;
+    EXPECT_EQ(hexText(build(Family::Row, Proto::Maker, "0000", "", "R")), "2F 52 00 00 81");
+    EXPECT_EQ(RSset.NoStartChar, 1);
+}
+
+TEST_F(FrameRules, BuildersSetThePerRequestStateAndTheSlaveAddress)
+{
+    build(Family::Row, Proto::Maker, "0102", "", "R");
+    EXPECT_EQ(RSset.DataBytes, 4);
+    EXPECT_EQ(RSset.LongRead, 0);
+    build(Family::Row, Proto::Modbus, "r300", "", "R");
+    EXPECT_EQ(RSset.LongRead, 1);
+    build(Family::Row, Proto::Maker, "FC11", "", "R");
+    EXPECT_EQ(RSset.LongRead, 0);
+    EXPECT_EQ(RSset.DataBytes, 2);
+
+    setStation(Mode::Number, 300); // only the low byte goes out
+    EXPECT_EQ(hexText(build(Family::Number, Proto::Modbus, "0000", "", "R")).left(2), "2C");
+    EXPECT_EQ(Link.ModbusSlaveAddr, 300);
+    setStation(Mode::Broadcast);
+    build(Family::Number, Proto::Modbus, "0000", "", "R");
+    EXPECT_EQ(Link.ModbusSlaveAddr, 0);
+    setStation(Mode::None);
+    build(Family::Number, Proto::Modbus, "0000", "", "R");
+    EXPECT_EQ(Link.ModbusSlaveAddr, 251);
+}
+
+TEST_F(FrameRules, ExpectedAnswerLengths)
+{
+    struct Case {
+        Mode mode;
+        const char *comNo;
+        const char *command;
+        int maker;
+    } cases[] = {
+        {Mode::None, "0001", "R", 7},   {Mode::Number, "0001", "R", 8},    {Mode::Broadcast, "0001", "W", 8},
+        {Mode::None, "0102", "R", 10},  {Mode::Number, "0102", "P", 11},   {Mode::None, "FC10", "R", 15},
+        {Mode::Number, "FC10", "R", 15}, {Mode::Number, "FC10", "P", 8},
+    };
+    for (const Case &c : cases) {
+        setStation(c.mode, 1);
+        EXPECT_EQ(MakerAnswerLength(rowOf(c.comNo), c.command), c.maker) << c.comNo << " " << c.command;
+    }
+    setStation(Mode::None);
+    EXPECT_EQ(MakerAnswerLengthByNo(), 7);
+    setStation(Mode::Broadcast);
+    EXPECT_EQ(MakerAnswerLengthByNo(), 8);
+    EXPECT_EQ(ModbusAnswerLength("R", false), 7);
+    EXPECT_EQ(ModbusAnswerLength("R", true), 15);
+    EXPECT_EQ(ModbusAnswerLength("W", false), 8);
+    EXPECT_EQ(ModbusAnswerLength("P", false), 8);
+}
+
+TEST_F(FrameRules, MakerAnswerCheckAndValue)
+{
+    QByteArray good = hex("2F 52 00 00 12 34 C7");
+    auto *bytes = reinterpret_cast<quint8 *>(good.data());
+    EXPECT_TRUE(CheckMakerAnswer(bytes, 7, 0x0000, false, true));
+    EXPECT_EQ(ParseMakerAnswerByNo(bytes, 0, "R"), 4660u);
+    EXPECT_EQ(ParseMakerAnswerByNo(bytes, 1, "R"), 0u);
+
+    for (int i = 0; i < good.size(); ++i) {
+        QByteArray bad = good;
+        bad[i] = static_cast<char>(bad[i] ^ 0x10);
+        EXPECT_FALSE(CheckMakerAnswer(reinterpret_cast<quint8 *>(bad.data()), 7, 0x0000, false, true)) << i;
+    }
+    // An answer about another number, with a right sum, is not this answer.
+    QByteArray stale = hex("2F 52 00 01 12 34 C8");
+    EXPECT_FALSE(CheckMakerAnswer(reinterpret_cast<quint8 *>(stale.data()), 7, 0x0000, false, true));
+    // Without the sum (long read) the address still counts.
+    EXPECT_FALSE(CheckMakerAnswer(reinterpret_cast<quint8 *>(stale.data()), 7, 0x0000, false, false));
+
+    // A lower-case command letter is accepted and made upper case.
+    QByteArray lower = hex("2F 72 00 00 12 34 E7");
+    EXPECT_TRUE(CheckMakerAnswer(reinterpret_cast<quint8 *>(lower.data()), 7, 0x0000, false, true));
+    EXPECT_EQ(ParseMakerAnswerByNo(reinterpret_cast<quint8 *>(lower.data()), 0, "R"), 4660u);
+    EXPECT_EQ(lower.at(1), 'R');
+}
+
+TEST_F(FrameRules, MakerRowAnswersStepOverStationAndLongMarker)
+{
+    setStation(Mode::Number, 5);
+    QByteArray a = hex("2F 05 4C 52 01 02 00 01 86 A0 00");
+    EXPECT_EQ(ParseMakerAnswer(reinterpret_cast<quint8 *>(a.data()), rowOf("0102"), 0, "R"), 100000u);
+    EXPECT_TRUE(CheckMakerAnswer(reinterpret_cast<quint8 *>(a.data()), 11, 0x0102, true, false));
+    setStation(Mode::None);
+    QByteArray b = hex("2F 52 00 01 FF FB 00");
+    EXPECT_EQ(ParseMakerAnswer(reinterpret_cast<quint8 *>(b.data()), rowOf("0001"), 0, "R"), 0xFFFBu);
+}
+
+TEST_F(FrameRules, ModbusAnswerCheckAndValue)
+{
+    const QByteArray request = hex("FB 03 00 00 00 01 90 50");
+    const auto *req = reinterpret_cast<const quint8 *>(request.constData());
+
+    auto withCrc = [](QByteArray b) {
+        const quint16 crc = ModbusCrc16(reinterpret_cast<const quint8 *>(b.constData()), static_cast<int>(b.size()));
+        b.append(static_cast<char>(crc & 0xFF));
+        b.append(static_cast<char>(crc >> 8));
+        return b;
+    };
+    QByteArray read = withCrc(hex("FB 03 02 12 34"));
+    quint8 status = 0;
+    EXPECT_TRUE(CheckModbusAnswer(reinterpret_cast<quint8 *>(read.data()), 7, req, true));
+    EXPECT_EQ(ParseModbusAnswer(reinterpret_cast<quint8 *>(read.data()), "R", status), 0x1234u);
+    EXPECT_EQ(status, 0);
+
+    QByteArray badCrc = read;
+    badCrc[6] = static_cast<char>(badCrc[6] ^ 1);
+    EXPECT_FALSE(CheckModbusAnswer(reinterpret_cast<quint8 *>(badCrc.data()), 7, req, true));
+
+    QByteArray otherSlave = withCrc(hex("01 03 02 12 34"));
+    EXPECT_FALSE(CheckModbusAnswer(reinterpret_cast<quint8 *>(otherSlave.data()), 7, req, true));
+
+    const QByteArray write = hex("FB 06 FA 10 00 01 6D 4D");
+    QByteArray echo = write;
+    EXPECT_TRUE(CheckModbusAnswer(reinterpret_cast<quint8 *>(echo.data()), 8,
+                                  reinterpret_cast<const quint8 *>(write.constData()), true));
+    EXPECT_EQ(ParseModbusAnswer(reinterpret_cast<quint8 *>(echo.data()), "P", status), 1u);
+    QByteArray otherRegister = withCrc(hex("FB 06 FA 11 00 01"));
+    EXPECT_FALSE(CheckModbusAnswer(reinterpret_cast<quint8 *>(otherRegister.data()), 8,
+                                   reinterpret_cast<const quint8 *>(write.constData()), true));
+
+    QByteArray wrongFunction = withCrc(hex("FB 04 02 12 34"));
+    EXPECT_EQ(ParseModbusAnswer(reinterpret_cast<quint8 *>(wrongFunction.data()), "R", status), 0u);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(ParseModbusAnswer(reinterpret_cast<quint8 *>(read.data()), "R", status), 0u);
+}
+
+TEST_F(FrameRules, DataTextReading)
+{
+    struct Case {
+        const char *text;
+        qint32 value;
+    } cases[] = {
+        {"123", 123},          {"  \t-42", -42},       {"+7", 7},
+        {"12abc", 12},         {"abc", 0},             {"", 0},
+        {"- 5", 0},            {"2147483647", 2147483647}, {"2147483648", 2147483647},
+        {"-2147483648", -2147483647 - 1}, {"-2147483649", -2147483647 - 1}, {"00000000000000000000012", 12},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DataTextToInt32(QString::fromLatin1(c.text)), c.value) << c.text;
+}
+
+} // namespace

@@ -1,0 +1,174 @@
+// The link check and the busy lock, against a fake drive.
+#include <gtest/gtest.h>
+
+#include "CommTestSupport.h"
+#include "app/SharedActions.h"
+#include "comm/CommState.h"
+#include "comm/FakePort.h"
+#include "comm/Frames.h"
+#include "comm/Link.h"
+#include "comm/LinkCheck.h"
+#include "monitor/MonitorState.h"
+
+using namespace qvl;
+using namespace qvl::test;
+
+namespace {
+
+// A fake drive that answers the probe "0000" in both protocols while connected.
+class LinkCheck : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setPortOpener([this](const QString &device, QString *) -> std::shared_ptr<SerialPort> {
+            ++opens;
+            port = std::make_shared<FakePort>(fixture.folder.fakeClock, device);
+            port->onWrite = [this](const QByteArray &request) {
+                if (!connected)
+                    return;
+                if (request.startsWith('/'))
+                    port->feed(QByteArray::fromHex("2F5200000001") + char(0x82), 2);
+                else if (request.size() == 8 && request.at(1) == 3) {
+                    QByteArray a = QByteArray::fromHex("FB03020001");
+                    const quint16 crc = ModbusCrc16(reinterpret_cast<const quint8 *>(a.constData()), 5);
+                    a.append(char(crc & 0xFF)).append(char(crc >> 8));
+                    port->feed(a, 2);
+                }
+            };
+            return port;
+        });
+        fixture.writeIni("Ports", {"COM1=fake-1"});
+        ListCommPorts();
+        opens = 0;
+        actions.setTableActions(&tableImport, &tableExport);
+    }
+
+    bool allEnabled(bool enabled) const
+    {
+        for (QAction *a : actions.transferCommands() + actions.driveToolCommands())
+            if (a->isEnabled() != enabled)
+                return false;
+        return tableImport.isEnabled() == enabled && tableExport.isEnabled() == enabled;
+    }
+
+    LinkFixture fixture;
+    SharedActions &actions = SharedActions::instance();
+    QAction tableImport{"Selected Parameter Import"};
+    QAction tableExport{"Selected Parameter Export"};
+    std::shared_ptr<FakePort> port;
+    bool connected = true;
+    int opens = 0;
+};
+
+TEST_F(LinkCheck, DriveAnsweringEnablesEverythingAndLeavesThePortOpen)
+{
+    actions.setTransfersEnabled(false);
+    actions.setDriveToolsEnabled(false);
+    EXPECT_TRUE(CheckCommunication());
+    EXPECT_TRUE(allEnabled(true));
+    EXPECT_EQ(Link.CommPortOpen, 1);
+    EXPECT_FALSE(port->closed);
+    EXPECT_EQ(hexText(port->writes.first()), "2F 52 00 00 81");
+}
+
+TEST_F(LinkCheck, ProbeSpeaksModbusWhenTheProtocolIsNotTheMakers)
+{
+    RSset.ProtocolGr1 = 1;
+    EXPECT_TRUE(CheckCommunication());
+    EXPECT_EQ(hexText(port->writes.first()), "FB 03 00 00 00 01 90 50");
+}
+
+TEST_F(LinkCheck, TransferLockKeepsTheTransfersOff)
+{
+    RSset.SpDrv1 = true;
+    EXPECT_TRUE(CheckCommunication());
+    for (QAction *a : actions.transferCommands())
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    for (QAction *a : actions.driveToolCommands())
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_FALSE(tableImport.isEnabled());
+    EXPECT_FALSE(tableExport.isEnabled());
+}
+
+TEST_F(LinkCheck, PulledCableClosesThePortAndDisablesEverythingSilently)
+{
+    connected = false;
+    EXPECT_FALSE(CheckCommunication());
+    EXPECT_EQ(Link.CommError, 1);
+    EXPECT_EQ(Link.CommPortOpen, 0);
+    EXPECT_TRUE(port->closed);
+    EXPECT_TRUE(allEnabled(false));
+    EXPECT_TRUE(fixture.folder.boxes.shown.isEmpty());
+    // The probe waited out the time-out.
+    EXPECT_GT(port->timeOf("rts off") - port->timeOf("write"), 200u);
+}
+
+TEST_F(LinkCheck, PortThatCannotBeOpenedDisablesEverything)
+{
+    RSset.ComboBox1.ItemIndex = -1;
+    EXPECT_FALSE(CheckCommunication());
+    EXPECT_TRUE(allEnabled(false));
+    EXPECT_EQ(opens, 0);
+    EXPECT_EQ(fixture.folder.boxes.texts(), QStringList({"Usable serial port is not found."}));
+}
+
+TEST_F(LinkCheck, RefusedWhileMonitoringRunsWithoutTouchingAnything)
+{
+    actions.setTransfersEnabled(false);
+    Monitor.MonitorRunning = true;
+    EXPECT_FALSE(CheckCommunication());
+    EXPECT_EQ(opens, 0);
+    for (QAction *a : actions.transferCommands())
+        EXPECT_FALSE(a->isEnabled());
+    for (QAction *a : actions.driveToolCommands())
+        EXPECT_TRUE(a->isEnabled());
+    EXPECT_TRUE(fixture.folder.boxes.shown.isEmpty());
+}
+
+TEST_F(LinkCheck, WithoutTheTableWindowOnlyTheMainCommandsChange)
+{
+    actions.setTableActions(nullptr, nullptr);
+    connected = false;
+    EXPECT_FALSE(CheckCommunication());
+    EXPECT_TRUE(tableImport.isEnabled());
+    for (QAction *a : actions.transferCommands())
+        EXPECT_FALSE(a->isEnabled());
+
+    // A table window that went away leaves no dangling item.
+    {
+        QAction gone("x");
+        actions.setTableActions(&gone, &gone);
+    }
+    connected = true;
+    EXPECT_TRUE(CheckCommunication());
+}
+
+TEST_F(LinkCheck, BusyLockFollowsMonitorRunning)
+{
+    QList<bool> changes;
+    const QMetaObject::Connection watch =
+        QObject::connect(&actions, &SharedActions::busyChanged, [&changes](bool busy) { changes.append(busy); });
+    Monitor.MonitorRunning = true;
+    UpdateBusyLock();
+    EXPECT_FALSE(actions.mainWindowEnabled());
+    EXPECT_FALSE(actions.tablePopupAutoPopup());
+    Monitor.MonitorRunning = false;
+    UpdateBusyLock();
+    EXPECT_TRUE(actions.mainWindowEnabled());
+    EXPECT_TRUE(actions.tablePopupAutoPopup());
+    EXPECT_EQ(changes, QList<bool>({true, false}));
+    QObject::disconnect(watch);
+}
+
+TEST(SharedActionsRegistry, NamesAndGroups)
+{
+    SharedActions &a = SharedActions::instance();
+    QStringList names;
+    for (QAction *x : a.transferCommands())
+        names.append(x->objectName());
+    EXPECT_EQ(names, QStringList({"DownLoad", "UpLoad", "PopDownLoad2", "PopUpLoad2", "PopComp"}));
+    EXPECT_EQ(a.InvRunPLKV->text(), "Key Pad");
+    EXPECT_EQ(a.MonInvInfo->objectName(), "MonInvInfo");
+}
+
+} // namespace

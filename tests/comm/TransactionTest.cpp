@@ -1,0 +1,295 @@
+// The transaction's timing and failure rules against the fake port on the
+// fake clock: no answer, answers in pieces or too long, the send time-out,
+// the MODBUS frame gap before RTS falls, and the lamp.
+#include <gtest/gtest.h>
+
+#include "CommTestSupport.h"
+#include "comm/CommState.h"
+#include "comm/FakePort.h"
+#include "comm/Frames.h"
+#include "comm/Link.h"
+#include "comm/LinkLamp.h"
+#include "platform/Log.h"
+
+using namespace qvl;
+using namespace qvl::test;
+
+namespace {
+
+QByteArray withSum(QByteArray b)
+{
+    b.append(static_cast<char>(SumChecksum(reinterpret_cast<const quint8 *>(b.constData()), static_cast<int>(b.size()) - 1)));
+    return b;
+}
+
+QByteArray withCrc(QByteArray b)
+{
+    const quint16 crc = ModbusCrc16(reinterpret_cast<const quint8 *>(b.constData()), static_cast<int>(b.size()));
+    b.append(static_cast<char>(crc & 0xFF));
+    b.append(static_cast<char>(crc >> 8));
+    return b;
+}
+
+class Transaction : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        port = std::make_shared<FakePort>(fixture.folder.fakeClock);
+        Link.CommHandle = port;
+        Link.CommPortOpen = 1;
+        Link.CommTimeout = 200;
+        Link.ModbusFrameGap = ModbusFrameGapFor(3); // 9600 bps
+    }
+    // Answers every request with `answer`, `afterMs` after it was written.
+    void answerWith(const QByteArray &answer, int afterMs = 2)
+    {
+        port->onWrite = [this, answer, afterMs](const QByteArray &) { port->feed(answer, afterMs); };
+    }
+    quint32 now() { return fixture.folder.fakeClock.tickCount(); }
+
+    LinkFixture fixture;
+    std::shared_ptr<FakePort> port;
+    quint8 status = 0;
+};
+
+TEST_F(Transaction, GoodReadRaisesRtsAroundTheExchange)
+{
+    answerWith(hex("2F 52 00 01 04 D2 58"));
+    EXPECT_EQ(TransactParameter(rowOf("0001"), QString(), status, "R"), 1234u);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(port->writes.size(), 1);
+    EXPECT_EQ(hexText(port->writes[0]), "2F 52 00 01 82");
+    QStringList order;
+    for (const FakePort::Event &e : port->events)
+        order.append(e.what);
+    EXPECT_EQ(order, QStringList({"purge", "rts on", "write", "read", "rts off"}));
+}
+
+TEST_F(Transaction, NoAnswerTimesOutAndShowsTheErrorLamp)
+{
+    const quint32 start = now();
+    EXPECT_EQ(TransactParameter(rowOf("0001"), QString(), status, "R"), 0u);
+    EXPECT_EQ(status, 1);
+    // The answer wait ends a little more than the time-out after the request left.
+    EXPECT_GT(port->timeOf("rts off") - port->timeOf("write"), 200u);
+    EXPECT_LE(now() - start, 202u);
+    EXPECT_FALSE(port->hasEvent("read"));
+    EXPECT_EQ(LinkLamp::instance().image(), LinkLamp::Error);
+    EXPECT_FALSE(LinkLamp::instance().Timer1.isActive());
+}
+
+TEST_F(Transaction, AnswerInPiecesIsReadOnceWhole)
+{
+    port->onWrite = [this](const QByteArray &) {
+        port->feed(hex("2F 52 00"), 5);
+        port->feed(hex("01 04"), 40);
+        port->feed(hex("D2 58"), 120);
+    };
+    EXPECT_EQ(TransactParameter(rowOf("0001"), QString(), status, "R"), 1234u);
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(port->hasEvent("read"));
+    EXPECT_FALSE(port->timeOf("read", 1) != quint32(-1)); // one read only
+    EXPECT_EQ(port->timeOf("read") - port->timeOf("write"), 120u);
+}
+
+TEST_F(Transaction, LongerAnswersAreReadWholeAndTheRestIgnored)
+{
+    answerWith(hex("2F 52 00 01 04 D2 58 EE EE EE"));
+    EXPECT_EQ(TransactParameter(rowOf("0001"), QString(), status, "R"), 1234u);
+    EXPECT_EQ(status, 0);
+
+    // More than the answer buffer holds: no overflow, the rest is drained.
+    answerWith(hex("2F 52 00 01 04 D2 58") + QByteArray(60, '\x55'));
+    EXPECT_EQ(TransactParameter(rowOf("0001"), QString(), status, "R"), 1234u);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(port->inputQueue(), 0);
+}
+
+TEST_F(Transaction, SendTimeOutFailsButStillAwaitsTheAnswer)
+{
+    port->drainMs = -1; // the output queue never empties
+    answerWith(hex("2F 52 00 01 04 D2 58"), 250);
+    EXPECT_EQ(TransactParameter(rowOf("0001"), QString(), status, "R"), 0u);
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(port->hasEvent("read")); // the answer was awaited and read all the same
+    EXPECT_EQ(LinkLamp::instance().image(), LinkLamp::Error);
+}
+
+TEST_F(Transaction, SlowOutputQueueWithinTheTimeOutIsFine)
+{
+    port->drainMs = 150;
+    answerWith(hex("2F 52 00 01 04 D2 58"), 160);
+    EXPECT_EQ(TransactParameter(rowOf("0001"), QString(), status, "R"), 1234u);
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(Transaction, ModbusFrameGapComesBeforeRtsFalls)
+{
+    RSset.ProtocolGr1 = 1;
+    answerWith(withCrc(hex("FB 03 02 04 D2")));
+    EXPECT_EQ(TransactParameter(rowOf("0001"), QString(), status, "R"), 1234u);
+    EXPECT_EQ(status, 0);
+    EXPECT_GT(port->timeOf("rts off") - port->timeOf("read"), 3u);
+
+    // A bad answer read in full also waits for the gap; a time-out does not.
+    QByteArray spoilt = withCrc(hex("FB 03 02 04 D2"));
+    spoilt[5] = static_cast<char>(spoilt[5] ^ 1);
+    answerWith(spoilt);
+    port->events.clear();
+    TransactParameter(rowOf("0001"), QString(), status, "R");
+    EXPECT_EQ(status, 1);
+    EXPECT_GT(port->timeOf("rts off") - port->timeOf("read"), 3u);
+
+    port->onWrite = nullptr;
+    port->events.clear();
+    TransactParameter(rowOf("0001"), QString(), status, "R");
+    EXPECT_EQ(status, 1);
+    const quint32 waited = port->timeOf("rts off") - port->timeOf("write");
+    EXPECT_GT(waited, 200u);
+    EXPECT_LE(waited, 202u);
+}
+
+TEST_F(Transaction, MakerAnswerFaults)
+{
+    struct Case {
+        const char *name;
+        QByteArray answer;
+    } cases[] = {
+        {"bad sum", hex("2F 52 00 01 04 D2 5B")},
+        {"another number's answer", withSum(hex("2F 52 00 02 04 D2"))},
+        {"short answer", hex("2F 52 00 01 04 D2")},
+    };
+    for (const Case &c : cases) {
+        answerWith(c.answer);
+        EXPECT_EQ(TransactParameter(rowOf("0001"), QString(), status, "R"), 0u) << c.name;
+        EXPECT_EQ(status, 1) << c.name;
+    }
+}
+
+TEST_F(Transaction, ModbusAnswerFaults)
+{
+    RSset.ProtocolGr1 = 1;
+    struct Case {
+        const char *name;
+        QByteArray answer;
+    } cases[] = {
+        {"bad CRC", hex("FB 03 02 04 D2 00 00")},
+        {"wrong function code", withCrc(hex("FB 04 02 04 D2"))},
+        {"another slave", withCrc(hex("01 03 02 04 D2"))},
+        {"exception answer (too short)", withCrc(hex("FB 83 02"))},
+    };
+    for (const Case &c : cases) {
+        answerWith(c.answer);
+        EXPECT_EQ(TransactParameter(rowOf("0001"), QString(), status, "R"), 0u) << c.name;
+        EXPECT_EQ(status, 1) << c.name;
+    }
+}
+
+TEST_F(Transaction, LongReadSkipsTheCheckButNotTheAddress)
+{
+    // 15 bytes, ten data bytes, whatever the sum.
+    answerWith(hex("2F 52 FC 10 12 34 00 00 00 00 00 00 00 00 00"));
+    EXPECT_EQ(TransactParameter(rowOf("FC10"), QString(), status, "R"), 0x1234u);
+    EXPECT_EQ(status, 0);
+    answerWith(hex("2F 52 FC 11 12 34 00 00 00 00 00 00 00 00 00"));
+    TransactParameter(rowOf("FC10"), QString(), status, "R");
+    EXPECT_EQ(status, 1);
+
+    RSset.ProtocolGr1 = 1;
+    answerWith(hex("FB 03 0A 56 78 00 00 00 00 00 00 00 00 00 00"));
+    EXPECT_EQ(TransactParameter(rowOf("r300"), QString(), status, "R"), 0x5678u);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(hexText(port->writes.last()), "FB 03 F3 00 00 05 A2 D7");
+}
+
+TEST_F(Transaction, ThirtyTwoBitMakerExchange)
+{
+    answerWith(hex("2F 4C 57 01 02 00 01 86 A0 FC"));
+    EXPECT_EQ(TransactParameter(rowOf("0102"), "100000", status, "W"), 100000u);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(hexText(port->writes.last()), "2F 4C 57 01 02 00 01 86 A0 FC");
+}
+
+TEST_F(Transaction, RefusedRequestSendsNothing)
+{
+    RSset.ProtocolGr1 = 1;
+    EXPECT_EQ(TransactParameter(rowOf("0102"), "100000", status, "W"), 0u);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(TransactParameter(rowOf("FC10"), "1", status, "P"), 0u);
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(port->writes.isEmpty());
+    EXPECT_FALSE(port->hasEvent("rts on"));
+    EXPECT_EQ(LinkLamp::instance().image(), LinkLamp::Error);
+}
+
+TEST_F(Transaction, FailedWriteOrClosedPortFailsAtOnce)
+{
+    port->failCall(FakePort::Call::Write);
+    const quint32 start = now();
+    TransactParameter(rowOf("0001"), QString(), status, "R");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(now(), start);
+    EXPECT_TRUE(port->hasEvent("rts off"));
+
+    Link.CommPortOpen = 0;
+    status = 0;
+    TransactCommNo("0000", QString(), status, 0, "R");
+    EXPECT_EQ(status, 1);
+}
+
+TEST_F(Transaction, PortWithoutRtsIsNotedOnceAndWorks)
+{
+    port->rtsSupported = false;
+    answerWith(hex("2F 52 00 01 04 D2 58"));
+    EXPECT_EQ(TransactParameter(rowOf("0001"), QString(), status, "R"), 1234u);
+    EXPECT_EQ(TransactParameter(rowOf("0001"), QString(), status, "R"), 1234u);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(loggedLines().filter("RTS").size(), 1);
+}
+
+TEST_F(Transaction, LampShowsBusyThenIdleOrError)
+{
+    LinkLamp &lamp = LinkLamp::instance();
+    QList<int> seen;
+    const QMetaObject::Connection watch =
+        QObject::connect(&lamp, &LinkLamp::imageChanged, [&seen](int image) { seen.append(image); });
+    int duringWrite = -1;
+    port->onWrite = [&](const QByteArray &) {
+        duringWrite = lamp.image();
+        port->feed(hex("2F 52 00 01 04 D2 58"), 1);
+    };
+    TransactParameter(rowOf("0001"), QString(), status, "R");
+    EXPECT_EQ(duringWrite, LinkLamp::Busy);
+    EXPECT_EQ(lamp.image(), LinkLamp::Busy);
+    EXPECT_TRUE(lamp.Timer1.isActive());
+    EXPECT_EQ(lamp.Timer1.interval(), 300);
+    lamp.Timer1Timer();
+    EXPECT_EQ(lamp.image(), LinkLamp::Idle);
+
+    port->onWrite = nullptr;
+    TransactParameter(rowOf("0001"), QString(), status, "R");
+    EXPECT_EQ(lamp.image(), LinkLamp::Error);
+    EXPECT_FALSE(lamp.Timer1.isActive());
+    EXPECT_EQ(seen, QList<int>({LinkLamp::Busy, LinkLamp::Idle, LinkLamp::Busy, LinkLamp::Error}));
+    QObject::disconnect(watch);
+}
+
+TEST_F(Transaction, NumberFamilyExchanges)
+{
+    RSset.ProtocolGr1 = 1;
+    // A MODBUS write by number whose echo is right succeeds.
+    port->onWrite = [this](const QByteArray &request) { port->feed(request, 3); };
+    EXPECT_EQ(TransactCommNo("FA10", "1", status, 1, "P"), 1u);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(hexText(port->writes.last()), "FB 06 FA 10 00 01 6D 4D");
+
+    // Maker by number with a station: 8 bytes awaited.
+    RSset.AppendNo = true;
+    RSset.IdNmb = "1";
+    answerWith(withSum(hex("2F 01 52 00 00 00 2A")));
+    EXPECT_EQ(TransactCommNo("0000", QString(), status, 0, "R"), 42u);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(hexText(port->writes.last()), "2F 01 52 00 00 82");
+}
+
+} // namespace

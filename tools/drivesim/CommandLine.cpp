@@ -1,0 +1,102 @@
+#include "CommandLine.h"
+
+namespace drivesim {
+
+namespace {
+const int kBauds[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400};
+}
+
+QString usage()
+{
+    return QStringLiteral(
+        "Usage: qarvelt-drivesim --type-folder DIR [options]\n"
+        "Serves a simulated drive of the type in DIR on a pseudo-terminal and prints\n"
+        "the terminal's path as its first line. Runs until interrupted.\n"
+        "\n"
+        "  --type-folder DIR          type data folder (its \"(Eng).inv\" table is read)\n"
+        "  --protocol maker|modbus    protocol (default maker)\n"
+        "  --baud N                   baud rate (default 19200)\n"
+        "  --parity none|even|odd     parity (default even)\n"
+        "  --station N                answer station number N (0-255)\n"
+        "  --broadcast                maker: frames carry a station byte, FF accepted;\n"
+        "                             MODBUS: answer slave address 0\n"
+        "  --link PATH                place a symbolic link to the terminal at PATH\n"
+        "  --line-time                answer after the line time of the baud rate\n"
+        "  --log FILE                 append one line per request to FILE\n"
+        "  --help                     this text\n");
+}
+
+bool parseCommandLine(const QStringList &args, Options *o, QString *error)
+{
+    *o = Options();
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        const auto value = [&](QString *out) {
+            if (i + 1 >= args.size())
+                return false;
+            *out = args[++i];
+            return true;
+        };
+        QString v;
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            o->help = true;
+        } else if (a == QLatin1String("--type-folder")) {
+            if (!value(&o->typeFolder))
+                return fail(QStringLiteral("--type-folder needs a folder"));
+        } else if (a == QLatin1String("--protocol")) {
+            if (!value(&v))
+                return fail(QStringLiteral("--protocol needs maker or modbus"));
+            if (v == QLatin1String("maker"))
+                o->drive.protocol = Protocol::Maker;
+            else if (v == QLatin1String("modbus"))
+                o->drive.protocol = Protocol::Modbus;
+            else
+                return fail(QStringLiteral("unknown protocol \"%1\"").arg(v));
+        } else if (a == QLatin1String("--baud")) {
+            bool ok = false;
+            const int baud = value(&v) ? v.toInt(&ok) : 0;
+            if (!ok || std::find(std::begin(kBauds), std::end(kBauds), baud) == std::end(kBauds))
+                return fail(QStringLiteral("unsupported baud rate \"%1\"").arg(v));
+            o->drive.baud = baud;
+        } else if (a == QLatin1String("--parity")) {
+            if (!value(&v))
+                return fail(QStringLiteral("--parity needs none, even or odd"));
+            if (v == QLatin1String("none"))
+                o->drive.parity = Parity::None;
+            else if (v == QLatin1String("even"))
+                o->drive.parity = Parity::Even;
+            else if (v == QLatin1String("odd"))
+                o->drive.parity = Parity::Odd;
+            else
+                return fail(QStringLiteral("unknown parity \"%1\"").arg(v));
+        } else if (a == QLatin1String("--station")) {
+            bool ok = false;
+            const int n = value(&v) ? v.toInt(&ok) : -1;
+            if (!ok || n < 0 || n > 255)
+                return fail(QStringLiteral("station number must be 0 to 255"));
+            o->drive.station = n;
+        } else if (a == QLatin1String("--broadcast")) {
+            o->drive.broadcast = true;
+        } else if (a == QLatin1String("--link")) {
+            if (!value(&o->linkPath))
+                return fail(QStringLiteral("--link needs a path"));
+        } else if (a == QLatin1String("--line-time")) {
+            o->drive.lineTime = true;
+        } else if (a == QLatin1String("--log")) {
+            if (!value(&o->logFile))
+                return fail(QStringLiteral("--log needs a file"));
+        } else {
+            return fail(QStringLiteral("unknown argument \"%1\"").arg(a));
+        }
+    }
+    if (!o->help && o->typeFolder.isEmpty())
+        return fail(QStringLiteral("--type-folder is required"));
+    return true;
+}
+
+} // namespace drivesim

@@ -1,0 +1,190 @@
+#pragma once
+// The simulated drive without its line: it cuts requests out of the bytes
+// received, checks them by its own settings, keeps the parameter values
+// (EEPROM and RAM images), builds the answers and applies the faults a test
+// asked for. The pseudo-terminal and the timing live in SimulatedDrive.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "TypeTable.h"
+
+namespace drivesim {
+
+enum class Protocol { Maker, Modbus };
+enum class Parity { None, Even, Odd };
+
+struct DriveConfig {
+    Protocol protocol = Protocol::Maker;
+    int baud = 19200;
+    Parity parity = Parity::Even;
+    int dataBits = 8;
+    // Own station number (maker: frames carry it, or FF; MODBUS: the slave
+    // address answered besides 251); -1 for none.
+    int station = -1;
+    // Maker: frames carry a station byte, FF accepted. MODBUS: slave 0 is
+    // answered (a standard slave stays silent).
+    bool broadcast = false;
+    // Answers come after the line time of request and answer at the baud rate.
+    bool lineTime = false;
+
+    // Bits of one character on the line.
+    int bitsPerChar() const { return 1 + dataBits + (parity == Parity::None ? 0 : 1) + 1; }
+    bool makerHasStation() const { return station >= 0 || broadcast; }
+};
+
+// A fault applied to the next requests the drive would answer.
+struct Fault {
+    enum class Kind {
+        Silence,          // no answer (the request does not reach the drive)
+        Late,             // the answer comes delayMs later
+        Pieces,           // the first splitAt bytes, then the rest delayMs later
+        ExtraBytes,       // `bytes` appended to the answer
+        BadCheck,         // the sum or the CRC spoilt
+        WrongFunction,    // MODBUS function code `code` (maker: command letter "X")
+        Exception,        // MODBUS exception answer with code `code`
+        WrongAddress,     // the address bytes (MODBUS: the slave, and the register of an echo) changed
+        LowerCaseCommand, // maker: the command letter in lower case
+        LeadingGarbage,   // `bytes` sent before the answer
+        MissingStation,   // maker: the station byte left out
+        ExtraStation,     // maker: a station byte (`code`) put in
+    };
+    Kind kind = Kind::Silence;
+    int count = 1;    // requests it applies to; -1: until cleared
+    int delayMs = 0;
+    int splitAt = 0;  // 0: half the answer
+    int code = 0;
+    QByteArray bytes;
+
+    static Fault make(Kind kind, int requests, int delayMs = 0, int splitAt = 0, int code = 0,
+                      const QByteArray &bytes = QByteArray())
+    {
+        Fault f;
+        f.kind = kind;
+        f.count = requests;
+        f.delayMs = delayMs;
+        f.splitAt = splitAt;
+        f.code = code;
+        f.bytes = bytes;
+        return f;
+    }
+    static Fault silence(int requests = 1) { return make(Kind::Silence, requests); }
+    static Fault late(int ms, int requests = 1) { return make(Kind::Late, requests, ms); }
+    static Fault pieces(int firstBytes, int gapMs, int requests = 1)
+    {
+        return make(Kind::Pieces, requests, gapMs, firstBytes);
+    }
+    static Fault extra(const QByteArray &b, int requests = 1) { return make(Kind::ExtraBytes, requests, 0, 0, 0, b); }
+    static Fault badCheck(int requests = 1) { return make(Kind::BadCheck, requests); }
+    static Fault wrongFunction(int fc = 4, int requests = 1) { return make(Kind::WrongFunction, requests, 0, 0, fc); }
+    static Fault exception(int code = 2, int requests = 1) { return make(Kind::Exception, requests, 0, 0, code); }
+    static Fault wrongAddress(int requests = 1) { return make(Kind::WrongAddress, requests); }
+    static Fault lowerCase(int requests = 1) { return make(Kind::LowerCaseCommand, requests); }
+    static Fault garbage(const QByteArray &b, int requests = 1)
+    {
+        return make(Kind::LeadingGarbage, requests, 0, 0, 0, b);
+    }
+    static Fault missingStation(int requests = 1) { return make(Kind::MissingStation, requests); }
+    static Fault extraStation(int station, int requests = 1)
+    {
+        return make(Kind::ExtraStation, requests, 0, 0, station);
+    }
+};
+
+// Per-number behaviour that later features plug in (identity profiles, a
+// value taking effect late, the keypad panel, monitor items, trip history).
+// The functions run on the drive's thread with the drive locked: they must
+// not call the SimulatedDrive back.
+struct RegisterHook {
+    // A value to answer instead of the stored one.
+    std::function<std::optional<quint32>(quint16 address)> read;
+    // Called for a write; true when handled (the value is then not stored).
+    std::function<bool(quint16 address, quint32 value, bool eeprom)> write;
+    // The ten data bytes of a long read.
+    std::function<std::optional<QByteArray>(quint16 address)> longRead;
+};
+
+struct LoggedRequest {
+    qint64 msecs = 0;       // since the drive started
+    Protocol protocol = Protocol::Maker;
+    int station = -1;       // station byte or slave address; -1 none
+    char command = '?';     // 'R', 'W', 'P' (MODBUS: 'R' function 3, 'W' function 6)
+    quint16 address = 0;
+    quint32 value = 0;      // the value answered or written
+    QString verdict;        // "answered", "bad sum", "line settings differ", ...
+    QByteArray raw;
+
+    QString number() const; // the address as four hex digits
+    QString toLine() const;
+};
+
+// A piece of the answer and when it goes out, from the end of the request.
+struct Emission {
+    qint64 delayUs;
+    QByteArray bytes;
+};
+
+class DriveEngine {
+public:
+    DriveEngine(const DriveConfig &config, const TypeTable &table);
+
+    const DriveConfig &config() const { return m_config; }
+    void setConfig(const DriveConfig &config) { m_config = config; }
+
+    // Length of the request at the front of `buffer`: > 0 a frame of that
+    // length (maybe not complete yet), 0 more bytes needed, -1 the front is
+    // no request (dropped once the line falls silent).
+    int frameLength(const QByteArray &buffer) const;
+
+    // One complete request. `lineOk`: the line settings the program set
+    // match the drive's. Returns the log entry; `out` gets what to send.
+    LoggedRequest handle(const QByteArray &frame, bool lineOk, QList<Emission> *out);
+    // Bytes that never formed a request, at the silence after them.
+    LoggedRequest handleLeftover(const QByteArray &bytes) const;
+
+    // --- Values -------------------------------------------------------------
+    quint32 ram(quint16 address) const { return m_ram.value(address, 0); }
+    quint32 eeprom(quint16 address) const { return m_eeprom.value(address, 0); }
+    void setValue(quint16 address, quint32 value);
+    int width(quint16 address) const { return m_width.value(address, 2); }
+
+    void setHook(quint16 address, const RegisterHook &hook) { m_hooks.insert(address, hook); }
+    void clearHook(quint16 address) { m_hooks.remove(address); }
+
+    // --- Faults -------------------------------------------------------------
+    void addFault(const Fault &fault) { m_faults.push_back(fault); }
+    void clearFaults() { m_faults.clear(); }
+
+    // Addresses read as ten data bytes.
+    static bool isLongReadAddress(quint16 address) { return address == 0xFC10 || address == 0xF300; }
+
+private:
+    std::optional<Fault> takeFault();
+    quint32 readValue(quint16 address) const;
+    QByteArray longReadData(quint16 address) const;
+    QByteArray registerWords(quint16 address, int count) const;
+    void store(quint16 address, quint32 value, bool eeprom);
+
+    LoggedRequest handleMaker(const QByteArray &frame, QByteArray *answer, std::optional<Fault> *fault);
+    LoggedRequest handleModbus(const QByteArray &frame, QByteArray *answer, std::optional<Fault> *fault);
+    void applyMakerFault(const Fault &f, QByteArray *answer) const;
+    void applyModbusFault(const Fault &f, const QByteArray &frame, QByteArray *answer) const;
+
+    DriveConfig m_config;
+    QHash<quint16, quint32> m_ram;
+    QHash<quint16, quint32> m_eeprom;
+    QHash<quint16, int> m_width;
+    QHash<quint16, RegisterHook> m_hooks;
+    std::deque<Fault> m_faults;
+};
+
+// Sum and CRC as the drive computes them.
+quint8 makerSum(const QByteArray &bytes, int count);
+quint16 modbusCrc(const QByteArray &bytes, int count);
+
+} // namespace drivesim

@@ -1,0 +1,448 @@
+#include "SimulatedDrive.h"
+
+#include <QFileInfo>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace drivesim {
+
+struct SimulatedDrive::Port {
+    int master = -1;
+    int slave = -1;
+    QString path;
+    QByteArray rx;
+    qint64 lastRxUs = 0;
+    bool connected = true;
+};
+
+struct SimulatedDrive::Pending {
+    size_t port;
+    qint64 dueUs;
+    QByteArray bytes;
+};
+
+namespace {
+
+qint64 nowUs()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+speed_t speedCode(int baud)
+{
+    switch (baud) {
+    case 300: return B300;
+    case 600: return B600;
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    default: return B0;
+    }
+}
+
+QString errnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+void writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break; // nobody reads the line: the rest is lost, as on a wire
+    }
+}
+
+} // namespace
+
+SimulatedDrive::SimulatedDrive(const DriveConfig &config, const TypeTable &table) : m_engine(config, table) {}
+
+SimulatedDrive::~SimulatedDrive()
+{
+    stop();
+}
+
+bool SimulatedDrive::openPort(QString *error)
+{
+    auto port = std::make_unique<Port>();
+    port->master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (port->master < 0 || ::grantpt(port->master) != 0 || ::unlockpt(port->master) != 0) {
+        if (error)
+            *error = QStringLiteral("pseudo-terminal: %1").arg(errnoText());
+        if (port->master >= 0)
+            ::close(port->master);
+        return false;
+    }
+    char name[128];
+    if (::ptsname_r(port->master, name, sizeof name) != 0) {
+        if (error)
+            *error = QStringLiteral("pseudo-terminal name: %1").arg(errnoText());
+        ::close(port->master);
+        return false;
+    }
+    ::fcntl(port->master, F_SETFL, ::fcntl(port->master, F_GETFL) | O_NONBLOCK);
+    port->path = QString::fromLocal8Bit(name);
+    port->slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (port->slave < 0) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(port->path, errnoText());
+        ::close(port->master);
+        return false;
+    }
+    termios t{};
+    if (::tcgetattr(port->slave, &t) == 0) {
+        ::cfmakeraw(&t);
+        ::tcsetattr(port->slave, TCSANOW, &t);
+    }
+    m_ports.push_back(std::move(port));
+    return true;
+}
+
+bool SimulatedDrive::start(QString *error)
+{
+    if (m_thread.joinable())
+        return true;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_ports.empty() && !openPort(error))
+            return false;
+    }
+    m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_wakeFd < 0) {
+        if (error)
+            *error = QStringLiteral("eventfd: %1").arg(errnoText());
+        return false;
+    }
+    m_startUs = nowUs();
+    m_stop = false;
+    m_thread = std::thread([this] { run(); });
+    return true;
+}
+
+QString SimulatedDrive::addPort(QString *error)
+{
+    QString path;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!openPort(error))
+            return QString();
+        path = m_ports.back()->path;
+    }
+    wake();
+    return path;
+}
+
+void SimulatedDrive::stop()
+{
+    if (m_thread.joinable()) {
+        m_stop = true;
+        wake();
+        m_thread.join();
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto &p : m_ports) {
+        ::close(p->master);
+        ::close(p->slave);
+    }
+    m_ports.clear();
+    m_pending.clear();
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+    m_wakeFd = -1;
+    m_logFile.reset();
+}
+
+void SimulatedDrive::wake()
+{
+    if (m_wakeFd >= 0) {
+        const quint64 one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_wakeFd, &one, sizeof one);
+    }
+}
+
+QString SimulatedDrive::portPath(int port) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return port >= 0 && static_cast<size_t>(port) < m_ports.size() ? m_ports[static_cast<size_t>(port)]->path
+                                                                  : QString();
+}
+
+int SimulatedDrive::slaveFd(int port) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return port >= 0 && static_cast<size_t>(port) < m_ports.size() ? m_ports[static_cast<size_t>(port)]->slave : -1;
+}
+
+bool SimulatedDrive::setLogFile(const QString &path, QString *error)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, file->errorString());
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_logFile = std::move(file);
+    return true;
+}
+
+void SimulatedDrive::setConnected(bool connected)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto &p : m_ports)
+        p->connected = connected;
+}
+
+void SimulatedDrive::setPortConnected(int port, bool connected)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (port >= 0 && static_cast<size_t>(port) < m_ports.size())
+        m_ports[static_cast<size_t>(port)]->connected = connected;
+}
+
+void SimulatedDrive::setConfig(const DriveConfig &config)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_engine.setConfig(config);
+}
+
+DriveConfig SimulatedDrive::config() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_engine.config();
+}
+
+void SimulatedDrive::addFault(const Fault &fault)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_engine.addFault(fault);
+}
+
+void SimulatedDrive::clearFaults()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_engine.clearFaults();
+}
+
+void SimulatedDrive::setHook(quint16 address, const RegisterHook &hook)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_engine.setHook(address, hook);
+}
+
+quint32 SimulatedDrive::ram(quint16 address) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_engine.ram(address);
+}
+
+quint32 SimulatedDrive::eeprom(quint16 address) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_engine.eeprom(address);
+}
+
+void SimulatedDrive::setValue(quint16 address, quint32 value)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_engine.setValue(address, value);
+}
+
+QList<LoggedRequest> SimulatedDrive::requests() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_log;
+}
+
+void SimulatedDrive::clearRequests()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_log.clear();
+}
+
+bool SimulatedDrive::waitForRequests(int count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_logged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [&] { return m_log.size() >= count; });
+}
+
+qint64 SimulatedDrive::silenceUs() const
+{
+    const DriveConfig &c = m_engine.config();
+    const qint64 threeAndHalf = c.baud > 0 ? 35LL * c.bitsPerChar() * 100000 / c.baud : 0;
+    return qMax<qint64>(2000, threeAndHalf);
+}
+
+bool SimulatedDrive::lineMatches(const Port &port) const
+{
+    termios t{};
+    if (::tcgetattr(port.slave, &t) != 0)
+        return false;
+    const DriveConfig &c = m_engine.config();
+    if (::cfgetospeed(&t) != speedCode(c.baud))
+        return false;
+    // A pseudo-terminal keeps the speed, but forces 8 data bits and clears
+    // the parity enable bit of whatever the program set; the parity check
+    // of the input (INPCK), which programs switch on with the parity, and the
+    // odd-parity bit stay as set. So the data size cannot be seen here.
+    if ((t.c_cflag & CSIZE) != (c.dataBits == 7 ? CS7 : CS8))
+        return false;
+    const bool parityOn = (t.c_cflag & PARENB) || (t.c_iflag & INPCK);
+    const Parity parity = !parityOn ? Parity::None : (t.c_cflag & PARODD) ? Parity::Odd : Parity::Even;
+    return parity == c.parity; // a second stop bit does not disturb a receiver
+}
+
+void SimulatedDrive::logRequest(LoggedRequest log)
+{
+    log.msecs = (nowUs() - m_startUs) / 1000;
+    if (m_logFile) {
+        m_logFile->write(log.toLine().toUtf8() + '\n');
+        m_logFile->flush();
+    }
+    m_log.append(log);
+    if (m_log.size() > 20000)
+        m_log.remove(0, m_log.size() - 10000);
+    m_logged.notify_all();
+}
+
+void SimulatedDrive::takeFrames(size_t index, qint64 now)
+{
+    Port &port = *m_ports[index];
+    for (;;) {
+        const int length = m_engine.frameLength(port.rx);
+        if (length <= 0 || port.rx.size() < length)
+            return;
+        const QByteArray frame = port.rx.left(length);
+        port.rx.remove(0, length);
+        QList<Emission> out;
+        LoggedRequest log = m_engine.handle(frame, lineMatches(port), &out);
+        for (const Emission &e : out)
+            m_pending.push_back({index, now + e.delayUs, e.bytes});
+        logRequest(log);
+    }
+}
+
+void SimulatedDrive::receive(size_t index, qint64 now)
+{
+    Port &port = *m_ports[index];
+    char buf[512];
+    QByteArray got;
+    for (;;) {
+        const ssize_t n = ::read(port.master, buf, sizeof buf);
+        if (n > 0) {
+            got.append(buf, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        break;
+    }
+    if (got.isEmpty())
+        return;
+    if (!port.connected) {
+        LoggedRequest log;
+        log.protocol = m_engine.config().protocol;
+        log.raw = got;
+        log.verdict = QStringLiteral("not connected");
+        logRequest(log);
+        return;
+    }
+    port.rx.append(got);
+    port.lastRxUs = now;
+    takeFrames(index, now);
+}
+
+void SimulatedDrive::run()
+{
+    std::vector<pollfd> fds;
+    while (!m_stop) {
+        qint64 timeoutUs = 1000000;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const qint64 now = nowUs();
+            for (const Pending &p : m_pending)
+                timeoutUs = qMin(timeoutUs, p.dueUs - now);
+            for (const auto &p : m_ports) {
+                if (!p->rx.isEmpty())
+                    timeoutUs = qMin(timeoutUs, p->lastRxUs + silenceUs() - now);
+            }
+            fds.clear();
+            fds.push_back({m_wakeFd, POLLIN, 0});
+            for (const auto &p : m_ports)
+                fds.push_back({p->master, POLLIN, 0});
+        }
+        timeoutUs = qMax<qint64>(0, timeoutUs);
+        timespec ts{static_cast<time_t>(timeoutUs / 1000000), static_cast<long>((timeoutUs % 1000000) * 1000)};
+        const int ready = ::ppoll(fds.data(), fds.size(), &ts, nullptr);
+        if (ready < 0 && errno != EINTR)
+            break;
+
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (fds[0].revents & POLLIN) {
+            quint64 value = 0;
+            [[maybe_unused]] const ssize_t n = ::read(m_wakeFd, &value, sizeof value);
+        }
+        const qint64 now = nowUs();
+        for (size_t i = 1; i < fds.size() && i - 1 < m_ports.size(); ++i) {
+            if (fds[i].revents & POLLIN)
+                receive(i - 1, now);
+        }
+        for (auto &p : m_ports) {
+            if (!p->rx.isEmpty() && now - p->lastRxUs >= silenceUs()) {
+                logRequest(m_engine.handleLeftover(p->rx));
+                p->rx.clear();
+            }
+        }
+        const qint64 sendAt = nowUs();
+        for (size_t i = 0; i < m_pending.size();) {
+            if (m_pending[i].dueUs <= sendAt) {
+                if (m_pending[i].port < m_ports.size())
+                    writeAll(m_ports[m_pending[i].port]->master, m_pending[i].bytes);
+                m_pending.erase(m_pending.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        }
+    }
+}
+
+bool placeLink(const QString &linkPath, const QString &target, QString *error)
+{
+    const QFileInfo info(linkPath);
+    if (info.isSymLink()) {
+        QFile::remove(linkPath);
+    } else if (info.exists()) {
+        if (error)
+            *error = QStringLiteral("%1 exists and is not a link").arg(linkPath);
+        return false;
+    }
+    if (::symlink(target.toLocal8Bit().constData(), linkPath.toLocal8Bit().constData()) != 0) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(linkPath, errnoText());
+        return false;
+    }
+    return true;
+}
+
+} // namespace drivesim

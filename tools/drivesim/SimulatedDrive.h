@@ -1,0 +1,93 @@
+#pragma once
+// The simulated drive on pseudo-terminals: a thread of its own reads the
+// requests from each terminal's master side, answers by the drive's settings
+// and keeps a log. The drive holds a descriptor of each terminal's slave side
+// open, so that a program opening and closing the terminal never hangs it
+// up, and reads there the line settings that program set: a frame sent at
+// another baud rate, data size or parity gets no answer, as on a real line.
+
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "DriveEngine.h"
+
+namespace drivesim {
+
+class SimulatedDrive {
+public:
+    SimulatedDrive(const DriveConfig &config, const TypeTable &table);
+    ~SimulatedDrive();
+    SimulatedDrive(const SimulatedDrive &) = delete;
+    SimulatedDrive &operator=(const SimulatedDrive &) = delete;
+
+    // Opens the first pseudo-terminal and starts serving.
+    bool start(QString *error);
+    // Another pseudo-terminal served by the same drive; its path, or empty.
+    QString addPort(QString *error);
+    void stop();
+
+    QString portPath(int port = 0) const;
+    // The drive's own descriptor on the slave side (tests read its flags).
+    int slaveFd(int port = 0) const;
+
+    // Every request is also written to this file, one line each.
+    bool setLogFile(const QString &path, QString *error);
+
+    // A pulled cable: nothing reaches the drive.
+    void setConnected(bool connected);
+    void setPortConnected(int port, bool connected);
+
+    void setConfig(const DriveConfig &config);
+    DriveConfig config() const;
+
+    void addFault(const Fault &fault);
+    void clearFaults();
+    void setHook(quint16 address, const RegisterHook &hook);
+
+    quint32 ram(quint16 address) const;
+    quint32 eeprom(quint16 address) const;
+    void setValue(quint16 address, quint32 value);
+
+    QList<LoggedRequest> requests() const;
+    void clearRequests();
+    // Waits until at least `count` requests are logged; false at the time-out.
+    bool waitForRequests(int count, int timeoutMs) const;
+
+private:
+    struct Port;
+    struct Pending;
+
+    bool openPort(QString *error);
+    void run();
+    void wake();
+    void receive(size_t port, qint64 nowUs);
+    void takeFrames(size_t port, qint64 nowUs);
+    bool lineMatches(const Port &port) const;
+    void logRequest(LoggedRequest log);
+    qint64 silenceUs() const;
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_logged;
+    DriveEngine m_engine;
+    std::vector<std::unique_ptr<Port>> m_ports;
+    std::vector<Pending> m_pending;
+    QList<LoggedRequest> m_log;
+    std::unique_ptr<QFile> m_logFile;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    int m_wakeFd = -1;
+    qint64 m_startUs = 0;
+};
+
+// A symbolic link at `linkPath` to `target`, replacing an older link (never
+// another kind of file).
+bool placeLink(const QString &linkPath, const QString &target, QString *error);
+
+} // namespace drivesim

@@ -1,0 +1,75 @@
+// qarvelt-drivesim: a simulated drive on a pseudo-terminal.
+#include <QCoreApplication>
+#include <QFile>
+#include <csignal>
+#include <cstdio>
+
+#include "CommandLine.h"
+#include "SimulatedDrive.h"
+
+int main(int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+
+    drivesim::Options options;
+    QString error;
+    if (!drivesim::parseCommandLine(args, &options, &error)) {
+        std::fprintf(stderr, "qarvelt-drivesim: %s\n\n%s", qPrintable(error), qPrintable(drivesim::usage()));
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(qPrintable(drivesim::usage()), stdout);
+        return 0;
+    }
+
+    drivesim::TypeTable table;
+    if (!table.load(options.typeFolder, &error)) {
+        std::fprintf(stderr, "qarvelt-drivesim: %s\n", qPrintable(error));
+        return 1;
+    }
+
+    // Stop on SIGINT or SIGTERM, taken synchronously below.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    drivesim::SimulatedDrive drive(options.drive, table);
+    if (!options.logFile.isEmpty() && !drive.setLogFile(options.logFile, &error)) {
+        std::fprintf(stderr, "qarvelt-drivesim: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (!drive.start(&error)) {
+        std::fprintf(stderr, "qarvelt-drivesim: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QString path = drive.portPath();
+    std::printf("%s\n", qPrintable(path));
+    std::fflush(stdout);
+
+    if (!options.linkPath.isEmpty() && !drivesim::placeLink(options.linkPath, path, &error)) {
+        std::fprintf(stderr, "qarvelt-drivesim: %s\n", qPrintable(error));
+        drive.stop();
+        return 1;
+    }
+    const drivesim::DriveConfig &c = options.drive;
+    std::fprintf(stderr, "qarvelt-drivesim: %s (%d parameters), %s, %d bps, %s parity%s%s\n",
+                 qPrintable(table.typeName.isEmpty() ? table.tablePath : table.typeName),
+                 static_cast<int>(table.entries.size()),
+                 c.protocol == drivesim::Protocol::Maker ? "maker's protocol" : "MODBUS-RTU", c.baud,
+                 c.parity == drivesim::Parity::None ? "no" : c.parity == drivesim::Parity::Even ? "even" : "odd",
+                 c.station >= 0 ? qPrintable(QStringLiteral(", station %1").arg(c.station)) : "",
+                 c.broadcast ? ", broadcast" : "");
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+
+    drive.stop();
+    if (!options.linkPath.isEmpty())
+        QFile::remove(options.linkPath);
+    return 0;
+}

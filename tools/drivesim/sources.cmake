@@ -1,0 +1,14 @@
+# The simulated drive: a library that tests start in-process, and the program.
+add_library(qarvelt_drivesim STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/CommandLine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DriveEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SimulatedDrive.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TypeTable.cpp
+)
+target_include_directories(qarvelt_drivesim PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(qarvelt_drivesim PUBLIC Qt6::Core)
+set_target_properties(qarvelt_drivesim PROPERTIES AUTOMOC OFF)
+
+add_executable(qarvelt-drivesim ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+target_link_libraries(qarvelt-drivesim PRIVATE qarvelt_drivesim)
+set_target_properties(qarvelt-drivesim PROPERTIES AUTOMOC OFF)
