@@ -130,20 +130,12 @@ void TQVLOption::reset()
 {
     // Design values: the defaults of the table, TypCapChk checked.
     for (const Key &k : kKeys) {
-        switch (k.kind) {
-        case Kind::Bool:
-            (this->*k.check).init(k.def != 0);
+        if (k.kind == Kind::Bool) {
             (this->*k.check).Enabled = true;
             (this->*k.check).OnClick = nullptr;
-            break;
-        case Kind::Int:
-            (this->*k.number).Position = k.def;
-            break;
-        case Kind::Color:
-            this->*k.color = k.def;
-            break;
         }
     }
+    setDefaults(false);
     MainteClear = OptionCheck();
     DispBuffer = OptionCheck();
     Userid.clear();
@@ -261,12 +253,15 @@ void TQVLOption::Button1Click()
     ComChkTimes.Position = 3;
 }
 
-void TQVLOption::DefBtnClick()
+void TQVLOption::setDefaults(bool runHandlers)
 {
     for (const Key &k : kKeys) {
         switch (k.kind) {
         case Kind::Bool:
-            (this->*k.check).setChecked(k.def != 0);
+            if (runHandlers)
+                (this->*k.check).setChecked(k.def != 0);
+            else
+                (this->*k.check).init(k.def != 0);
             break;
         case Kind::Int:
             (this->*k.number).Position = k.def;
@@ -276,6 +271,11 @@ void TQVLOption::DefBtnClick()
             break;
         }
     }
+}
+
+void TQVLOption::DefBtnClick()
+{
+    setDefaults(true);
     MemberLogin.setChecked(false);
     TypCapChk.setChecked(true);
     Button1Click();

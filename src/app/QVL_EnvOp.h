@@ -105,6 +105,11 @@ public:
     void ApplyParaDispOption();
 
     void reset();
+
+private:
+    // Every control of the key table to its default; with runHandlers the
+    // check boxes that change run their click handlers.
+    void setDefaults(bool runHandlers);
 };
 
 extern TQVLOption QVLOption;
