@@ -41,6 +41,7 @@ void ModelState::reset()
     DispLastIndex = 0;
     QuickCount = 0;
     WorkLastRow = 0;
+    WorkMode = 0;
     ComNoList.clear();
     ComNoIndex.clear();
     CurrentInverter = inverter();

@@ -91,6 +91,10 @@ struct ModelState {
     int DispLastIndex = 0;
     int QuickCount = 0;
     int WorkLastRow = 0;
+    // What the transfer and result windows do: 0 import, 1 export, 2 compare
+    // the table with the drive, 3 compare a file with the table, 4 drive
+    // information, 5 trip information.
+    int WorkMode = 0;
 
     // "FB07,0000,..." - the communication numbers of the loaded table, five
     // characters each, as the table files and the exchanges write them.

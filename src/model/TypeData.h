@@ -44,6 +44,16 @@ struct TMainData : CatalogueLists {
     QStringList I_CpuForm_M, I_CpuNo_M;
     // [Options] DF as the catalogue scan read it last.
     QString DataFolderName = QStringLiteral("\\dat");
+    // The capacity file while its rule lines are applied; empty otherwise.
+    QStringList FileBuffer5;
+
+    // Hidden check boxes of the drive checks.
+    bool DrvChkAct = false; // "Drive (Sp) Check Active": check on the next table activation
+    bool DrvChkd = false;   // "Drive (Sp) Checked"
+    bool ComCancel = false; // "Upload/Download Cancel": the user cancelled at the type question
+    bool TypeCheck = false; // the connected drive's type and area match the table
+    bool FormCheck = false; // its capacity matches
+    bool CPUCheck = false;  // its CPU version matches (never set)
 
     void reset() { *this = TMainData(); }
 };

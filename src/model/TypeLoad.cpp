@@ -15,6 +15,7 @@
 #include "model/TypeData.h"
 #include "model/TypeXmlFile.h"
 #include "model/ValueHelpers.h"
+#include "model/WaitCursor.h"
 #include "platform/IniFile.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
@@ -27,26 +28,6 @@ namespace {
 
 const QString kOpenDialog2Filter =
     QStringLiteral("QARVELN Inverter Type Data (*.inv)|*.inv|QARVELN Inverter Capa. Data (*.cap)|*.cap");
-
-// The hourglass while a loader works, when there is a screen to show it on.
-class WaitCursor {
-public:
-    WaitCursor() : m_on(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_on)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~WaitCursor()
-    {
-        if (m_on)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-
-private:
-    bool m_on;
-};
 
 void loaderBox(const QString &text, MsgIcon icon = MsgIcon::Warning)
 {

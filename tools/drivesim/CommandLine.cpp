@@ -23,6 +23,15 @@ QString usage()
         "  --link PATH                place a symbolic link to the terminal at PATH\n"
         "  --line-time                answer after the line time of the baud rate\n"
         "  --log FILE                 append one line per request to FILE\n"
+        "  --capacity FORM            answer as capacity FORM (e.g. -0.4): the values of\n"
+        "                             that capacity file of the type\n"
+        "  --wrong-area               the area number answers another area\n"
+        "  --wrong-cpu                the CPU number answers a CPU no type has\n"
+        "  --unknown-capacity         the capacity number answers one no capacity has\n"
+        "  --setting-effect now|never|reads:N\n"
+        "                             a written multi-rating or time unit takes effect\n"
+        "                             at once (default), never, or after N reads that\n"
+        "                             still give the previous value\n"
         "  --help                     this text\n");
 }
 
@@ -90,6 +99,28 @@ bool parseCommandLine(const QStringList &args, Options *o, QString *error)
         } else if (a == QLatin1String("--log")) {
             if (!value(&o->logFile))
                 return fail(QStringLiteral("--log needs a file"));
+        } else if (a == QLatin1String("--capacity")) {
+            if (!value(&o->identity.capacity) || o->identity.capacity.isEmpty())
+                return fail(QStringLiteral("--capacity needs a capacity form"));
+        } else if (a == QLatin1String("--wrong-area")) {
+            o->identity.wrongArea = true;
+        } else if (a == QLatin1String("--wrong-cpu")) {
+            o->identity.wrongCpu = true;
+        } else if (a == QLatin1String("--unknown-capacity")) {
+            o->identity.unknownCapacity = true;
+        } else if (a == QLatin1String("--setting-effect")) {
+            if (!value(&v))
+                return fail(QStringLiteral("--setting-effect needs now, never or reads:N"));
+            bool ok = false;
+            const int reads = v.startsWith(QLatin1String("reads:")) ? v.mid(6).toInt(&ok) : 0;
+            if (v == QLatin1String("now"))
+                o->settingEffect = WriteEffect::atOnce();
+            else if (v == QLatin1String("never"))
+                o->settingEffect = WriteEffect::never();
+            else if (ok && reads > 0)
+                o->settingEffect = WriteEffect::afterReads(reads);
+            else
+                return fail(QStringLiteral("unknown setting effect \"%1\"").arg(v));
         } else {
             return fail(QStringLiteral("unknown argument \"%1\"").arg(a));
         }

@@ -5,12 +5,16 @@
 #include <QStringList>
 
 #include "DriveEngine.h"
+#include "DriveProfile.h"
 
 namespace drivesim {
 
 struct Options {
     QString typeFolder;
     DriveConfig drive;
+    IdentityProfile identity;
+    // How writes of the multi-rating and time-unit numbers take effect.
+    WriteEffect settingEffect;
     QString linkPath;
     QString logFile;
     bool help = false;

@@ -103,18 +103,54 @@ void DriveEngine::setValue(quint16 address, quint32 value)
     m_eeprom.insert(address, value);
 }
 
-std::optional<Fault> DriveEngine::takeFault()
+std::optional<Fault> DriveEngine::takeFault(quint16 address)
 {
-    if (m_faults.empty())
-        return std::nullopt;
-    Fault f = m_faults.front();
-    if (m_faults.front().count > 0 && --m_faults.front().count == 0)
-        m_faults.pop_front();
-    return f;
+    for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
+        if (it->address >= 0 && it->address != address)
+            continue;
+        Fault f = *it;
+        if (it->count > 0 && --it->count == 0)
+            m_faults.erase(it);
+        return f;
+    }
+    return std::nullopt;
 }
 
-quint32 DriveEngine::readValue(quint16 address) const
+void DriveEngine::setWriteEffect(quint16 address, const WriteEffect &effect)
 {
+    m_settling.remove(address);
+    if (effect.kind == WriteEffect::Kind::AtOnce)
+        m_effects.remove(address);
+    else
+        m_effects.insert(address, effect);
+}
+
+void DriveEngine::queueReads(quint16 address, const QList<quint32> &values)
+{
+    std::deque<quint32> &queue = m_queued[address];
+    for (quint32 v : values)
+        queue.push_back(v);
+    if (queue.empty())
+        m_queued.remove(address);
+}
+
+quint32 DriveEngine::readValue(quint16 address)
+{
+    const auto queued = m_queued.find(address);
+    if (queued != m_queued.end()) {
+        const quint32 v = queued->front();
+        queued->pop_front();
+        if (queued->empty())
+            m_queued.erase(queued);
+        return v;
+    }
+    const auto settling = m_settling.find(address);
+    if (settling != m_settling.end()) {
+        const quint32 v = settling->value;
+        if (--settling->reads <= 0)
+            m_settling.erase(settling);
+        return v;
+    }
     const auto hook = m_hooks.constFind(address);
     if (hook != m_hooks.constEnd() && hook->read) {
         if (const std::optional<quint32> v = hook->read(address))
@@ -123,7 +159,7 @@ quint32 DriveEngine::readValue(quint16 address) const
     return ram(address);
 }
 
-QByteArray DriveEngine::registerWords(quint16 address, int count) const
+QByteArray DriveEngine::registerWords(quint16 address, int count)
 {
     QByteArray data;
     for (int i = 0; i < count; ++i)
@@ -131,7 +167,7 @@ QByteArray DriveEngine::registerWords(quint16 address, int count) const
     return data;
 }
 
-QByteArray DriveEngine::longReadData(quint16 address) const
+QByteArray DriveEngine::longReadData(quint16 address)
 {
     const auto hook = m_hooks.constFind(address);
     if (hook != m_hooks.constEnd() && hook->longRead) {
@@ -149,6 +185,13 @@ void DriveEngine::store(quint16 address, quint32 value, bool eeprom)
     const auto hook = m_hooks.constFind(address);
     if (hook != m_hooks.constEnd() && hook->write && hook->write(address, value, eeprom))
         return;
+    const auto effect = m_effects.constFind(address);
+    if (effect != m_effects.constEnd()) {
+        if (effect->kind == WriteEffect::Kind::Never)
+            return;
+        if (effect->kind == WriteEffect::Kind::AfterReads && effect->reads > 0)
+            m_settling.insert(address, {effect->reads, effect->settling.value_or(ram(address))});
+    }
     m_ram.insert(address, value);
     if (eeprom)
         m_eeprom.insert(address, value);
@@ -270,7 +313,7 @@ LoggedRequest DriveEngine::handleMaker(const QByteArray &frame, QByteArray *answ
         log.verdict = QStringLiteral("other station");
         return log;
     }
-    *fault = takeFault();
+    *fault = takeFault(address);
     if (*fault && (*fault)->kind == Fault::Kind::Silence) {
         log.verdict = QStringLiteral("silenced");
         return log;
@@ -333,7 +376,7 @@ LoggedRequest DriveEngine::handleModbus(const QByteArray &frame, QByteArray *ans
         log.verdict = QStringLiteral("other station");
         return log;
     }
-    *fault = takeFault();
+    *fault = takeFault(address);
     if (*fault && (*fault)->kind == Fault::Kind::Silence) {
         log.verdict = QStringLiteral("silenced");
         return log;

@@ -60,6 +60,16 @@ struct Fault {
     int splitAt = 0;  // 0: half the answer
     int code = 0;
     QByteArray bytes;
+    // Only requests about this number (its two address bytes); -1: any.
+    int address = -1;
+
+    // The same fault for requests about one number only.
+    Fault on(quint16 number) const
+    {
+        Fault f = *this;
+        f.address = number;
+        return f;
+    }
 
     static Fault make(Kind kind, int requests, int delayMs = 0, int splitAt = 0, int code = 0,
                       const QByteArray &bytes = QByteArray())
@@ -109,6 +119,24 @@ struct RegisterHook {
     std::function<std::optional<QByteArray>(quint16 address)> longRead;
 };
 
+// How a written value takes effect (a drive re-rates itself after a change of
+// its multi-rating or time unit): at once, after some reads that still give
+// the previous value (or a value of its own while the drive settles), or
+// never (the write is answered and forgotten).
+struct WriteEffect {
+    enum class Kind { AtOnce, AfterReads, Never };
+    Kind kind = Kind::AtOnce;
+    int reads = 0;                   // AfterReads: reads answered before the written value holds
+    std::optional<quint32> settling; // answered meanwhile; none: the previous value
+
+    static WriteEffect atOnce() { return {}; }
+    static WriteEffect afterReads(int reads, std::optional<quint32> settling = std::nullopt)
+    {
+        return {Kind::AfterReads, reads, settling};
+    }
+    static WriteEffect never() { return {Kind::Never, 0, std::nullopt}; }
+};
+
 struct LoggedRequest {
     qint64 msecs = 0;       // since the drive started
     Protocol protocol = Protocol::Maker;
@@ -156,6 +184,12 @@ public:
     void setHook(quint16 address, const RegisterHook &hook) { m_hooks.insert(address, hook); }
     void clearHook(quint16 address) { m_hooks.remove(address); }
 
+    // How later writes of the number take effect.
+    void setWriteEffect(quint16 address, const WriteEffect &effect);
+    // The next reads of the number answer these values in turn (a value not
+    // settled yet, an answer of 0xFFFF), then the stored value again.
+    void queueReads(quint16 address, const QList<quint32> &values);
+
     // --- Faults -------------------------------------------------------------
     void addFault(const Fault &fault) { m_faults.push_back(fault); }
     void clearFaults() { m_faults.clear(); }
@@ -164,10 +198,12 @@ public:
     static bool isLongReadAddress(quint16 address) { return address == 0xFC10 || address == 0xF300; }
 
 private:
-    std::optional<Fault> takeFault();
-    quint32 readValue(quint16 address) const;
-    QByteArray longReadData(quint16 address) const;
-    QByteArray registerWords(quint16 address, int count) const;
+    // The first fault for a request about `address`.
+    std::optional<Fault> takeFault(quint16 address);
+    // The value a read answers; counts the read for queued and settling values.
+    quint32 readValue(quint16 address);
+    QByteArray longReadData(quint16 address);
+    QByteArray registerWords(quint16 address, int count);
     void store(quint16 address, quint32 value, bool eeprom);
 
     LoggedRequest handleMaker(const QByteArray &frame, QByteArray *answer, std::optional<Fault> *fault);
@@ -180,6 +216,13 @@ private:
     QHash<quint16, quint32> m_eeprom;
     QHash<quint16, int> m_width;
     QHash<quint16, RegisterHook> m_hooks;
+    QHash<quint16, WriteEffect> m_effects;
+    struct Settling {
+        int reads;
+        quint32 value;
+    };
+    QHash<quint16, Settling> m_settling;
+    QHash<quint16, std::deque<quint32>> m_queued;
     std::deque<Fault> m_faults;
 };
 

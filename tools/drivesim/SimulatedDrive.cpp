@@ -250,6 +250,18 @@ void SimulatedDrive::setHook(quint16 address, const RegisterHook &hook)
     m_engine.setHook(address, hook);
 }
 
+void SimulatedDrive::setWriteEffect(quint16 address, const WriteEffect &effect)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_engine.setWriteEffect(address, effect);
+}
+
+void SimulatedDrive::queueReads(quint16 address, const QList<quint32> &values)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_engine.queueReads(address, values);
+}
+
 quint32 SimulatedDrive::ram(quint16 address) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

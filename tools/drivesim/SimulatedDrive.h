@@ -50,6 +50,8 @@ public:
     void addFault(const Fault &fault);
     void clearFaults();
     void setHook(quint16 address, const RegisterHook &hook);
+    void setWriteEffect(quint16 address, const WriteEffect &effect);
+    void queueReads(quint16 address, const QList<quint32> &values);
 
     quint32 ram(quint16 address) const;
     quint32 eeprom(quint16 address) const;

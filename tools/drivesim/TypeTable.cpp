@@ -37,17 +37,40 @@ QString decode(const QByteArray &bytes)
     return QString::fromLatin1(bytes);
 }
 
-QString typeNameOf(const QString &folder)
+// The Name of type.xml's first "Type" element and its "ParaNo" entries.
+void readTypeXml(const QString &folder, QString *typeName, QHash<QString, TypeTable::XmlEntry> *properties)
 {
+    typeName->clear();
+    properties->clear();
     QFile f(QDir(folder).filePath(QStringLiteral("type.xml")));
     if (!f.open(QIODevice::ReadOnly))
-        return QString();
+        return;
     QXmlStreamReader xml(&f);
+    int depth = 0;
+    int typeDepth = -1;
+    bool typeSeen = false;
     while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Type"))
-            return xml.attributes().value(QLatin1String("Name")).toString();
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (!typeSeen && xml.name() == QLatin1String("Type")) {
+                typeSeen = true;
+                typeDepth = depth;
+                *typeName = xml.attributes().value(QLatin1String("Name")).toString();
+            } else if (typeDepth > 0 && depth == typeDepth + 1 && xml.name() == QLatin1String("ParaNo")) {
+                const QString property = xml.attributes().value(QLatin1String("Property")).toString();
+                const QString value = xml.attributes().value(QLatin1String("Value")).toString();
+                const QString number = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+                --depth; // readElementText consumed the end element
+                if (!property.isEmpty() && !properties->contains(property))
+                    properties->insert(property, {number, value});
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (depth == typeDepth)
+                typeDepth = -1;
+            --depth;
+        }
     }
-    return QString();
 }
 
 // The English table: "<type form>(Eng).inv", else any "(Eng).inv", else any ".inv".
@@ -133,10 +156,25 @@ QStringList splitTableLine(const QString &line)
     return fields;
 }
 
-bool TypeTable::load(const QString &folder, QString *error)
+QString TypeTable::typeForm() const
+{
+    const qsizetype v = typeName.lastIndexOf(QLatin1String("(V"));
+    return v >= 0 ? typeName.left(v) : typeName;
+}
+
+const TypeEntry *TypeTable::find(const QString &comNo) const
+{
+    for (const TypeEntry &e : entries)
+        if (e.comNo == comNo)
+            return &e;
+    return nullptr;
+}
+
+bool TypeTable::load(const QString &typeFolder, QString *error)
 {
     entries.clear();
-    typeName = typeNameOf(folder);
+    folder = typeFolder;
+    readTypeXml(folder, &typeName, &properties);
     tablePath = findTable(folder, typeName);
     if (tablePath.isEmpty()) {
         if (error)

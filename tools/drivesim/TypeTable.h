@@ -1,8 +1,11 @@
 #pragma once
 // What the simulated drive knows of its type: the communication numbers of
-// the type's parameter table, their width and their shipment values. Read
-// with a parser of its own from the type folder's "<type form>(Eng).inv".
+// the type's parameter table, their width and their shipment values, and the
+// numbers its type.xml names (identification, multi-rating, time unit). Read
+// with parsers of its own from the type folder's "<type form>(Eng).inv" and
+// type.xml.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -22,9 +25,24 @@ public:
     // no table or it cannot be read.
     bool load(const QString &folder, QString *error);
 
+    // The type form: the type name before its "(V" CPU label.
+    QString typeForm() const;
+    // The entry of a communication number (exact text), or null.
+    const TypeEntry *find(const QString &comNo) const;
+
+    QString folder;
     QString typeName;  // type.xml "Type" Name, when there is one
     QString tablePath;
     QList<TypeEntry> entries;
+
+    // A "ParaNo" entry of type.xml's first "Type" element.
+    struct XmlEntry {
+        QString number; // the element text (a communication number)
+        QString value;  // its Value attribute
+    };
+    // The first entry of each property ("Type", "CPU", "Area", "CapaDrive",
+    // "AULset", ...).
+    QHash<QString, XmlEntry> properties;
 };
 
 // Two address bytes of a communication number: each pair of characters is

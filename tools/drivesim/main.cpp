@@ -39,6 +39,12 @@ int main(int argc, char **argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     drivesim::SimulatedDrive drive(options.drive, table);
+    if (!drivesim::applyIdentity(drive, table, options.identity, &error)) {
+        std::fprintf(stderr, "qarvelt-drivesim: %s\n", qPrintable(error));
+        return 1;
+    }
+    for (quint16 number : drivesim::settingNumbers(table))
+        drive.setWriteEffect(number, options.settingEffect);
     if (!options.logFile.isEmpty() && !drive.setLogFile(options.logFile, &error)) {
         std::fprintf(stderr, "qarvelt-drivesim: %s\n", qPrintable(error));
         return 1;

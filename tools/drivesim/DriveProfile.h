@@ -1,0 +1,46 @@
+#pragma once
+// Who the simulated drive says it is and how it takes a new setting: the
+// capacity it answers as (the values of one capacity file of its type),
+// deliberate mismatches of its identification numbers, and the numbers
+// through which its multi-rating and time unit are changed.
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QtGlobal>
+
+#include "TypeTable.h"
+
+namespace drivesim {
+
+class DriveEngine;
+class SimulatedDrive;
+
+struct IdentityProfile {
+    // Capacity form ("-0.4"): the drive holds the values of the capacity
+    // file "<type form><capacity>.cap" (its lines before the first empty
+    // line). Empty: the table's shipment values.
+    QString capacity;
+    // The area number (type.xml "Area") answers one more than the type's.
+    bool wrongArea = false;
+    // The CPU number (type.xml "CPU") answers 1000 more than the type's.
+    bool wrongCpu = false;
+    // The capacity number (type.xml "CapaDrive") answers 999.
+    bool unknownCapacity = false;
+
+    static constexpr quint32 kUnknownCapacity = 999;
+};
+
+// The (address, value) pairs that make a drive of `table` answer as the
+// profile says. False with the reason (no such capacity file, a number the
+// type does not name).
+bool identityValues(const TypeTable &table, const IdentityProfile &profile,
+                    QList<QPair<quint16, quint32>> *values, QString *error);
+bool applyIdentity(DriveEngine &engine, const TypeTable &table, const IdentityProfile &profile, QString *error);
+bool applyIdentity(SimulatedDrive &drive, const TypeTable &table, const IdentityProfile &profile, QString *error);
+
+// The numbers written to change the multi-rating and the time unit
+// (type.xml "AULset" and "TimeUnitset"), those the type names.
+QList<quint16> settingNumbers(const TypeTable &table);
+
+} // namespace drivesim
