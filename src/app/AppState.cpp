@@ -1,5 +1,12 @@
 #include "app/AppState.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <unistd.h>
+
+#include "app/FileTypeRegistration.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
 
 namespace qvl {
@@ -19,6 +26,35 @@ void setLanguage(const QString &languageName)
     App.LanguageName = languageName;
     App.LanguageCode = languageName.left(3);
     App.LangIniPath = findPathNoCase(joinPath(App.LangFolder, languageName + QStringLiteral(".ini")));
+}
+
+namespace {
+bool writable(const QString &path)
+{
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+} // namespace
+
+QString useWritableProgramIni()
+{
+    const QString shipped = App.ProgramIniPath;
+    const bool iniExists = QFileInfo::exists(shipped);
+    if (writable(App.AppDir) && (!iniExists || writable(shipped)))
+        return shipped;
+
+    const QString folder = joinPath(FileTypeRegistration::dataHome(), App.ProductTitle);
+    const QString copy = joinPath(folder, App.ProductTitle + QStringLiteral(".ini"));
+    if (!QFileInfo::exists(copy)) {
+        QDir().mkpath(folder);
+        if (iniExists && !QFile::copy(shipped, copy))
+            logWarning(QStringLiteral("The program ini could not be copied to %1.").arg(copy));
+        else
+            QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    logInfo(QStringLiteral("The program folder %1 is not writable: settings are kept in %2.")
+                .arg(App.AppDir, copy));
+    App.ProgramIniPath = copy;
+    return copy;
 }
 
 } // namespace qvl

@@ -24,6 +24,22 @@ struct AppState {
     QString CapFolder;       // folder of its capacity files
     QString TypeInfoIniPath; // <TypeFolder>/Info.ini
 
+    QString HelpFilePath;     // program help: <AppDir>/QARVELT(<LanguageCode>).chm
+    QString ParaHelpFilePath; // parameter help of the selected type and language
+
+    // Last folders of the file dialogs ([File] SavePath, LoadPath) and the
+    // current parameter file names.
+    QString SaveFolder;
+    QString LoadFolder;
+    QString SaveFileName;
+    QString CurrentFileName;
+
+    // The program was started with a parameter file as its argument.
+    bool OpenedWithFile = false;
+    // 0 before the main window's first activation, 1 during its
+    // first-activation steps, 2 after them.
+    int MainActivationStage = 0;
+
     // The decimal separator of the user's locale is a comma.
     bool DecimalComma = false;
 
@@ -47,5 +63,14 @@ extern AccessState Access;
 void setProgramFolder(const QString &appDir);
 // Sets LanguageName, LanguageCode and LangIniPath (looked up without regard to case).
 void setLanguage(const QString &languageName);
+
+// Extension of the program's own parameter files, and in upper case.
+inline const QString ParaFileExt = QStringLiteral(".qvl");
+inline const QString ParaFileExtUpper = QStringLiteral(".QVL");
+
+// When the program folder cannot be written, the program ini moves to the
+// user's data folder (<data home>/QARVELT/QARVELT.ini), starting as a copy of
+// the shipped one: ProgramIniPath then names that copy. Returns the path used.
+QString useWritableProgramIni();
 
 } // namespace qvl

@@ -42,20 +42,35 @@ QList<QAction *> SharedActions::driveToolCommands() const
     return {InvRunPLKV, MonInvInfo};
 }
 
+void SharedActions::switchCommand(QAction *action, bool enabled)
+{
+    action->setEnabled(enabled && isAvailable(action));
+}
+
 void SharedActions::setTransfersEnabled(bool enabled)
 {
     for (QAction *a : transferCommands())
-        a->setEnabled(enabled);
+        switchCommand(a, enabled);
     if (PopDownLoad)
-        PopDownLoad->setEnabled(enabled);
+        switchCommand(PopDownLoad, enabled);
     if (PopUpLoad)
-        PopUpLoad->setEnabled(enabled);
+        switchCommand(PopUpLoad, enabled);
 }
 
 void SharedActions::setDriveToolsEnabled(bool enabled)
 {
     for (QAction *a : driveToolCommands())
-        a->setEnabled(enabled);
+        switchCommand(a, enabled);
+}
+
+void SharedActions::setAvailable(QAction *action, bool available)
+{
+    if (available) {
+        m_unavailable.remove(action);
+    } else {
+        m_unavailable.insert(action);
+        action->setEnabled(false);
+    }
 }
 
 void SharedActions::setBusy(bool busy)
@@ -70,6 +85,7 @@ void SharedActions::reset()
 {
     PopDownLoad = nullptr;
     PopUpLoad = nullptr;
+    m_unavailable.clear();
     setTransfersEnabled(true);
     setDriveToolsEnabled(true);
     setBusy(false);

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 namespace qvl {
 
@@ -42,13 +43,19 @@ public:
     void setTransfersEnabled(bool enabled);
     void setDriveToolsEnabled(bool enabled);
 
+    // A command whose handler is not part of the program yet stays disabled,
+    // whatever the link check and the transfer lock say. Made available
+    // again, it takes their state at the next switch.
+    void setAvailable(QAction *action, bool available);
+    bool isAvailable(const QAction *action) const { return !m_unavailable.contains(action); }
+
     // Busy lock: while monitoring samples the drive the main window takes
     // no input and the table's pop-up menu does not open by itself.
     bool mainWindowEnabled() const { return !m_busy; }
     bool tablePopupAutoPopup() const { return !m_busy; }
     void setBusy(bool busy);
 
-    // Every command enabled, not busy, no table items (tests).
+    // Every command available and enabled, not busy, no table items (tests).
     void reset();
 
 Q_SIGNALS:
@@ -57,7 +64,9 @@ Q_SIGNALS:
 private:
     SharedActions();
     QAction *make(const char *name, const char *text);
+    void switchCommand(QAction *action, bool enabled);
     bool m_busy = false;
+    QSet<const QAction *> m_unavailable;
 };
 
 } // namespace qvl

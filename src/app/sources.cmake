@@ -1,5 +1,6 @@
 target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SingleInstance.cpp
 )
 target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/FileTypeRegistration.cpp
@@ -7,4 +8,9 @@ target_sources(qarvelt_core PRIVATE
 )
 target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SharedActions.cpp
+)
+target_sources(qarvelt_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ProgramEntry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QVL_Main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QVL_Top.cpp
 )

@@ -1,0 +1,75 @@
+#include "app/ProgramEntry.h"
+
+#include <QApplication>
+#include <exception>
+
+#include "app/AppState.h"
+#include "app/QVL_EnvOp.h"
+#include "app/QVL_Main.h"
+#include "app/SingleInstance.h"
+#include "comm/CommState.h"
+#include "comm/Link.h"
+#include "platform/Log.h"
+#include "platform/MessageService.h"
+#include "platform/QtMessageService.h"
+
+namespace qvl {
+
+std::unique_ptr<TMain> CreateProgramWindows(const QStringList &arguments)
+{
+    // The main window; its creation runs the whole start-up.
+    auto main = std::make_unique<TMain>();
+    main->FormCreate(arguments);
+
+    // The communication settings: the ports and [Comms].
+    if (!App.StartupAbort) {
+        ListCommPorts();
+        LoadCommSettings();
+    }
+    // The environment options.
+    if (!App.StartupAbort)
+        QVLOption.LoadOptions();
+    return main;
+}
+
+int RunProgram(QApplication &app)
+{
+    // Boxes on a screen nobody sees (the offscreen platform) go to the log
+    // and take their default answer.
+    static QtMessageService qtBoxes;
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        setMessageService(&qtBoxes);
+
+    SingleInstance instance;
+    switch (instance.acquire()) {
+    case SingleInstance::Result::HeldElsewhere:
+        showMessage(QStringLiteral("Already running."), App.ProductTitle, MsgIcon::Error, MsgButtons::Ok,
+                    Placement());
+        return 1;
+    case SingleInstance::Result::Unavailable:
+        logWarning(QStringLiteral("No lock against a second instance: %1").arg(instance.error()));
+        break;
+    case SingleInstance::Result::Acquired:
+        break;
+    }
+
+    QCoreApplication::setApplicationName(App.ProductTitle);
+    setProgramFolder(QCoreApplication::applicationDirPath());
+    useWritableProgramIni();
+
+    try {
+        // The start-up's own windows come and go before the main window shows.
+        app.setQuitOnLastWindowClosed(false);
+        const std::unique_ptr<TMain> main = CreateProgramWindows(QCoreApplication::arguments());
+        if (App.StartupAbort)
+            return 0;
+        app.setQuitOnLastWindowClosed(true);
+        main->show();
+        app.exec();
+    } catch (const std::exception &e) {
+        showMessage(QString::fromLocal8Bit(e.what()), App.ProductTitle, MsgIcon::Error, MsgButtons::Ok, Placement());
+    }
+    return 0;
+}
+
+} // namespace qvl

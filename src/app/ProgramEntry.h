@@ -1,0 +1,24 @@
+#pragma once
+// The program's start: one running instance per user, the program folder,
+// the windows in their order (the first of which runs the start-up), then
+// the application's event loop.
+
+#include <QStringList>
+#include <memory>
+
+class QApplication;
+
+namespace qvl {
+
+class TMain;
+
+// The windows of the program in their order; the main window's creation runs
+// the start-up. The windows made after it do nothing when the start-up was
+// aborted. The main window is not shown here.
+std::unique_ptr<TMain> CreateProgramWindows(const QStringList &arguments);
+
+// The whole run. 1 when another instance runs (after "Already running."),
+// else 0.
+int RunProgram(QApplication &app);
+
+} // namespace qvl

@@ -1,0 +1,161 @@
+#pragma once
+// The main window: a menu bar and a tool bar at the top of the screen, and
+// the hub through which the other windows reach the program's shared state.
+// Its creation runs the whole start-up (the choice of language and drive and
+// the loading of the type's data); showing it applies the language texts and
+// the enabling rules of the drive type.
+//
+// Commands whose handlers belong to parts of the program that are not built
+// yet are on the menus and the tool bar but stay disabled (see
+// setCommandAvailable).
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "platform/MessageService.h"
+
+class QAction;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class QUrl;
+class QWindow;
+
+namespace qvl {
+
+class TMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TMain(QWidget *parent = nullptr);
+    ~TMain() override;
+
+    // --- Start-up --------------------------------------------------------
+    // The creation event: the start-up road chosen by the first argument.
+    void FormCreate(const QStringList &arguments);
+
+    enum class SelectResult { Loaded, Cancelled, Aborted };
+    // Shows the start-up form and loads the chosen type; shows the form
+    // again while the chosen type's data cannot be loaded. Cancelled: the
+    // user cancelled the form (nothing was committed or loaded by this run).
+    SelectResult StartTypeSelect();
+    void ReadPathSettings();
+
+    // --- Show time ---------------------------------------------------------
+    void FormShow();
+    void ApplyMainLanguage();
+    void SetPrinterList();
+    void SetCvMenuEnable();
+    void SetQuickMenuVisible();
+    void SetParaHelpFile();
+
+    // --- Handlers ----------------------------------------------------------
+    void ToolBlineClick();
+    void ToolsEndClick();
+    void MMItoolsHelpClick();
+    // The form's help event: opens the help file last built; handled.
+    bool FormHelp();
+    void InvRunClick();
+    void InvStopClick();
+    void FormActivate();
+    // False while monitoring samples the drive.
+    bool FormCloseQuery();
+    // The close: writes the last folders, closes the port. False when the
+    // close was cancelled.
+    bool FormClose();
+
+    // --- Menus and tool bar -------------------------------------------------
+    QMenu *FileMenu;
+    QAction *ParaMakeNew, *ParaOpen, *ParaSaveOverWrite, *ParaSaveChangeName, *PrintSetup, *Print, *RS232C1,
+        *ToolsEnd;
+    QMenu *ParameterMenu;
+    QAction *ParameterEditor, *PopUndo2, *PopRedo2, *PopCopy2, *DownLoad, *UpLoad, *PopDownLoad2, *PopUpLoad2,
+        *PopComp, *PopSlct2, *PopSlctUnlock2, *PopChgDisp2, *PopBlind2, *PopDisp2, *PopCVDisp2, *PopQuick2,
+        *PopHexDisp2, *PopDecDisp2, *PopDef2, *PopParaHelp2, *PopFind2;
+    QAction *InvRunPLKV;
+    QMenu *Monitor;
+    QAction *MonInvInfo, *MonChart;
+    QMenu *option;
+    QAction *MMItoolsSetting, *AddRemoveType, *MMIMt;
+    QMenu *Help1;
+    QAction *MMItoolsHelp, *Version;
+    // Never shown; it exists for the shortcuts F9 and Shift+F9.
+    QMenu *Inveter;
+    QAction *InvRun, *InvStop;
+
+    QToolBar *ToolBar2;
+    QToolButton *ToolBline; // the link check, showing the link lamp
+    QAction *ToolButton7;   // the separator before Quick
+
+    // The file dialogs' filters and titles (set by ApplyMainLanguage).
+    FileDialogRequest OpenDialog1; // parameter files
+    FileDialogRequest SaveDialog1; // parameter files and the table export
+    FileDialogRequest OpenDialog2; // type data files
+
+    // --- Hidden state -------------------------------------------------------
+    QStringList cbPrinter;     // printer names, each cut before its first "."
+    bool StartUp = false;      // the start-up is complete
+    bool AssOp = false;        // the drive identity came from a file
+    bool ParaTableAct = false; // the table window is the active window
+    bool CommentsChk = false;  // a file comment is staged for the page setup
+    QString CommentsBuff;
+    QStringList UserList;      // keys of the type's Info.ini [User]
+    // Items of the Tools menu before the PC-tool entries.
+    int ToolsFixedCount = 0;
+
+    // A command's availability: a command whose handler is not part of the
+    // program yet is disabled, whatever the enabling rules say; made
+    // available, it follows the rules again.
+    void setCommandAvailable(QAction *action, bool available);
+    bool isCommandAvailable(const QAction *action) const;
+    // The main window's enabling rules set a command through here.
+    void setCommandEnabled(QAction *action, bool enabled);
+
+    // What the main window asks of the monitoring window; its keys act only
+    // while it is showing. Empty until that window exists.
+    struct MonitoringWindow {
+        std::function<bool()> Showing;
+        std::function<void()> DriveRun;
+        std::function<void()> DriveStop;
+    } MonitorWindow;
+
+    // The printers of the system (replaceable for tests).
+    std::function<QStringList()> PrinterNames;
+    // Opens a help file with the desktop's viewer (replaceable for tests).
+    std::function<bool(const QUrl &)> OpenHelpViewer;
+
+    // Where this window's message boxes go.
+    static Placement boxPlacement() { return Placement::mainWindow(); }
+    // Cuts a printer name before its first ".".
+    static QString printerListName(const QString &name);
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    QAction *command(const char *name, const QString &text);
+    void buildMenus();
+    void buildToolBar();
+    void setLampImage(int image);
+    void focusWindowChanged(QWindow *focus);
+    void fitHeightToToolBar();
+
+    bool m_shown = false;
+    QSet<const QAction *> m_unavailable;
+    // What the enabling rules last asked for each command (enabled if absent).
+    QHash<const QAction *, bool> m_wanted;
+    // The commands by name, for their language texts.
+    QHash<QString, QAction *> m_commands;
+    QPointer<QWindow> m_lastFocus;
+};
+
+// The main window, for the program's life.
+extern TMain *Main;
+
+} // namespace qvl

@@ -1,0 +1,743 @@
+#include "app/QVL_Top.h"
+
+#include <QComboBox>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QLocale>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include "app/AppState.h"
+#include "app/QVL_Main.h"
+#include "comm/CommState.h"
+#include "comm/Link.h"
+#include "model/Language.h"
+#include "platform/IniFile.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+
+namespace qvl {
+
+Ttype *type = nullptr;
+
+namespace {
+
+const QString kDefault = QStringLiteral("Default");
+const QString kOptions = QStringLiteral("Options");
+
+constexpr int kFormWidth = 358;
+constexpr int kFormHeight = 327;
+
+// A drop-down list of the form: 12 px font, given width and rows.
+QComboBox *makeList(QWidget *parent, const char *name, int x, int y, int width, int rows)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setGeometry(x, y, width, c->sizeHint().height());
+    c->setMaxVisibleItems(rows);
+    return c;
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int x, int y)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(13);
+    f.setBold(true);
+    l->setFont(f);
+    l->setAttribute(Qt::WA_TranslucentBackground);
+    l->move(x, y);
+    l->adjustSize();
+    return l;
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, int x, int y)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(x, y, 82, 30);
+    return b;
+}
+
+void setItems(QComboBox *box, const QStringList &items)
+{
+    box->clear();
+    box->addItems(items);
+}
+
+QString itemAt(const QStringList &list, int index)
+{
+    return index >= 0 && index < list.size() ? list[index] : QString();
+}
+
+int integerOf(const QString &text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? v : 0;
+}
+
+// Position of a text in a list, without regard to case; -1 when absent.
+int positionOf(const QComboBox *box, const QString &text)
+{
+    for (int i = 0; i < box->count(); ++i)
+        if (box->itemText(i).compare(text, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// The built-in picture of the form.
+QPixmap builtInPicture()
+{
+    QPixmap pm(255, 239);
+    QPainter p(&pm);
+    QLinearGradient g(0, 0, 0, 239);
+    g.setColorAt(0.0, QColor(0x1f, 0x3b, 0x5c));
+    g.setColorAt(1.0, QColor(0x8a, 0xa9, 0xc6));
+    p.fillRect(pm.rect(), g);
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(30);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 12, 255, 40), Qt::AlignCenter, QStringLiteral("QARVELT"));
+    return pm;
+}
+
+} // namespace
+
+Ttype::Ttype(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("type"));
+    // Its own window with its own task-bar entry, no frame, above the others.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowStaysOnTopHint);
+    setWindowTitle(App.ProductTitle);
+    QFont font = this->font();
+    font.setPixelSize(12);
+    setFont(font);
+    setFixedSize(kFormWidth, kFormHeight);
+    move(25, 25);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(0, 0, kFormWidth, kFormHeight);
+    Image1->setScaledContents(true);
+    Image1->setPixmap(builtInPicture());
+
+    Label1 = makeLabel(this, "Label1", QStringLiteral("Language"), 12, 92);
+    LangForm = makeList(this, "LangForm", 12, 110, 130, 10);
+    Label5 = makeLabel(this, "Label5", QStringLiteral("Inverter Type-Form"), 12, 146);
+    I_TypeForm = makeList(this, "I_TypeForm", 12, 164, 130, 10);
+    I_CapaForm = makeList(this, "I_CapaForm", 149, 164, 113, 10);
+    SearchBtn = makeButton(this, "SearchBtn", QStringLiteral("Search Drive"), 268, 164);
+    Label2 = makeLabel(this, "Label2", QStringLiteral("CPU Ver."), 12, 190);
+    I_CpuForm = makeList(this, "I_CpuForm", 12, 208, 93, 9);
+    Label_AUL = makeLabel(this, "Label_AUL", QStringLiteral("Multi-rating"), 12, 234);
+    I_AULForm = makeList(this, "I_AULForm", 12, 252, 250, 10);
+    Label_TimeUnit = makeLabel(this, "Label_TimeUnit", QStringLiteral("Unit of Acc/Dec time"), 12, 278);
+    I_TimeUnitForm = makeList(this, "I_TimeUnitForm", 12, 296, 250, 10);
+    OkBtn = makeButton(this, "OkBtn", QStringLiteral("OK"), 268, 287);
+    CancelBtn = makeButton(this, "CancelBtn", QStringLiteral("Cancel"), 268, 287);
+    CancelBtn->setVisible(false);
+
+    QWidget::setTabOrder(LangForm, I_TypeForm);
+    QWidget::setTabOrder(I_TypeForm, I_CpuForm);
+    QWidget::setTabOrder(I_CpuForm, I_CapaForm);
+    QWidget::setTabOrder(I_CapaForm, I_AULForm);
+    QWidget::setTabOrder(I_AULForm, I_TimeUnitForm);
+    QWidget::setTabOrder(I_TimeUnitForm, SearchBtn);
+    QWidget::setTabOrder(SearchBtn, OkBtn);
+    QWidget::setTabOrder(OkBtn, CancelBtn);
+
+    // The user's choices; code that selects an entry calls the handler itself.
+    connect(LangForm, &QComboBox::activated, this, [this] { LangFormChange(); });
+    connect(I_TypeForm, &QComboBox::activated, this, [this] { I_TypeFormChange(); });
+    connect(I_CpuForm, &QComboBox::activated, this, [this] { I_CpuFormChange(); });
+    connect(I_CapaForm, &QComboBox::activated, this, [this] { I_CapaFormChange(); });
+    connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+    // "Search Drive" belongs to the start-up drive search; until that search is
+    // part of the program the button stays disabled.
+    SearchBtn->setEnabled(false);
+
+    m_savedLanguageName = App.LanguageName;
+    m_savedLanguageCode = App.LanguageCode;
+    m_savedLangIniPath = App.LangIniPath;
+    m_savedCaption = Model.MsgBoxCaption;
+}
+
+Ttype::~Ttype()
+{
+    if (type == this)
+        type = nullptr;
+    // The data window made for the set-up goes with the form.
+    if (m_ownParameters && Model.Parameters == m_ownParameters) {
+        Model.ownedParameters.reset();
+        Model.Parameters = nullptr;
+    }
+}
+
+Placement Ttype::boxPlacement() const
+{
+    return Placement::centredOver(frameGeometry());
+}
+
+void Ttype::showBox(const QString &text)
+{
+    showMessage(text, Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok, boxPlacement());
+}
+
+void Ttype::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (!m_setUpDone && !m_setUpRunning)
+        QMetaObject::invokeMethod(this, &Ttype::FormShowed, Qt::QueuedConnection);
+}
+
+void Ttype::FormShowed()
+{
+    if (m_setUpDone || m_setUpRunning)
+        return;
+    TypeMain();
+    if (App.StartupAbort)
+        done(ResultNone);
+}
+
+void Ttype::placeButtons(bool withCancel)
+{
+    if (withCancel) {
+        OkBtn->move(268, 252);
+        CancelBtn->move(268, 287);
+        CancelBtn->setVisible(true);
+    } else {
+        OkBtn->move(268, 287);
+        CancelBtn->setVisible(false);
+    }
+}
+
+void Ttype::loadPicture()
+{
+    if (BmpPath.isEmpty())
+        return;
+    const QString internal = toInternalPath(BmpPath);
+    const QString path = findPathNoCase(QFileInfo(internal).isAbsolute() ? internal : joinPath(App.AppDir, internal));
+    if (!QFileInfo(path).isFile())
+        return;
+    QPixmap pm;
+    if (pm.load(path))
+        Image1->setPixmap(pm);
+    else
+        logWarning(QStringLiteral("The start-up picture %1 cannot be read.").arg(path));
+}
+
+void Ttype::TypeMain()
+{
+    m_setUpRunning = true;
+    struct Done {
+        Ttype *t;
+        ~Done()
+        {
+            t->m_setUpRunning = false;
+            t->m_setUpDone = true;
+        }
+    } done{this};
+
+    // 1. Nothing to choose while the set-up runs.
+    const bool langEnabled = LangForm->isEnabled();
+    for (QWidget *w : {static_cast<QWidget *>(LangForm), static_cast<QWidget *>(I_TypeForm),
+                       static_cast<QWidget *>(I_CapaForm), static_cast<QWidget *>(I_CpuForm),
+                       static_cast<QWidget *>(SearchBtn), static_cast<QWidget *>(OkBtn),
+                       static_cast<QWidget *>(CancelBtn)})
+        w->setEnabled(false);
+
+    // 2. Cancel only on New (or when the form comes back after a failed load).
+    const bool mainShowing = Main && Main->isVisible();
+    placeButtons(mainShowing || Retry);
+
+    // 3. Picture and place.
+    setFixedSize(kFormWidth, kFormHeight);
+    move(25, 25);
+
+    // 4.-7. Settings.
+    {
+        IniFile ini(App.ProgramIniPath);
+        setItems(LangForm, ini.readSection(QStringLiteral("Language")));
+        LanguageNumber = ini.readInteger(kDefault, QStringLiteral("LangNo"), 0);
+
+        if (Main && Main->AssOp) {
+            Remembered = Model.CurrentInverter;
+        } else {
+            Remembered = Model.CurrentInverter;
+            Remembered.TypeIndex = ini.readInteger(kDefault, QStringLiteral("InvTypeNo"), 999);
+            Remembered.CapaIndex = ini.readInteger(kDefault, QStringLiteral("InvFormNo"), 999);
+            Remembered.CpuIndex = ini.readInteger(kDefault, QStringLiteral("InvCpuNo"), 999);
+            Remembered.TypeForm = ini.readString(kDefault, QStringLiteral("InvType"));
+            Remembered.CapaForm = ini.readString(kDefault, QStringLiteral("InvForm"));
+            Remembered.CpuVer = ini.readString(kDefault, QStringLiteral("InvCpu"));
+            Remembered.AulNo = ini.readString(kDefault, QStringLiteral("InvAULNo"), QStringLiteral("0"));
+            Remembered.TimeUnitNo = ini.readString(kDefault, QStringLiteral("InvTimeUnitNo"), QStringLiteral("0"));
+        }
+
+        CheckLang = ini.readInteger(kOptions, QStringLiteral("CheckLang"), 999);
+        const bool starting = !(Main && Main->StartUp);
+        if (starting && CheckLang < 1)
+            LanguageNumber = 0;
+
+        CheckInv = ini.readBool(kOptions, QStringLiteral("CheckInv"), false);
+        DataFolderName = ini.readString(kOptions, QStringLiteral("DF"), QStringLiteral("\\dat"));
+        Delay = static_cast<qint16>(ini.readInteger(QStringLiteral("Comms"), QStringLiteral("Delay"), 200));
+        AppendNo = ini.readBool(QStringLiteral("Comms"), QStringLiteral("AppendNo"), false);
+        Douhou = ini.readBool(QStringLiteral("Comms"), QStringLiteral("Douhou"), false);
+        MemberLogin = ini.readInteger(kOptions, QStringLiteral("MemberLogin"), 0);
+        URL = ini.readString(kOptions, QStringLiteral("URL"));
+        BmpPath = ini.readString(QStringLiteral("File"), QStringLiteral("BmpPath"));
+    }
+
+    // 8. The language; a remembered number that no longer names a language
+    // of the list takes the first one.
+    if (LanguageNumber < 0 || LanguageNumber >= LangForm->count())
+        LanguageNumber = 0;
+    setLanguage(LangForm->itemText(LanguageNumber));
+
+    // 9. The texts of the form's boxes.
+    Model.MsgBoxCaption = LangMessageByKey(0, QStringLiteral("Confirmation"));
+    Message3 = LangMessageByKey(2, QStringLiteral("Usable serial port is not found."));
+    Message86 = LangMessageByKey(85, App.ProductTitle + QStringLiteral(" is closed."));
+    Message93 = LangMessageByKey(92, QStringLiteral("Not found the Last Inverter data file."));
+    Message94 = LangMessageByKey(93, QStringLiteral("Not found Inverter data file."));
+    Message137 = LangMessageByKey(
+        136, QStringLiteral("Type, Capa. cannot identify. Check the connected Type, Capa. and select it."));
+
+    // 10. A picture of the user's.
+    loadPicture();
+
+    // 11. The installed types.
+    TypeFolderRead();
+
+    // 12. None installed: the program cannot go on.
+    Model.CurrentInverter.TypeCount = I_TypeForm->count();
+    if (I_TypeForm->count() < 1) {
+        showBox(Message94 + u'\n' + Message86);
+        App.StartupAbort = true;
+        return;
+    }
+
+    // 13. Type and area numbers of the types.
+    if (I_TypeNoSet() == -1) {
+        App.StartupAbort = true;
+        return;
+    }
+
+    // 14. The member-site login runs only when an address is set.
+    if (URL.isEmpty()) {
+        IniFile(App.ProgramIniPath).writeInteger(kOptions, QStringLiteral("MemberLogin"), 0);
+    } else if (MemberLogin == 1) {
+        logWarning(QStringLiteral("The member-site login is not part of this program yet; it is skipped."));
+    }
+
+    // 15. The data window for the messages of the set-up.
+    if (!Model.Parameters) {
+        m_ownParameters = NewParameters();
+        m_ownParameters->FormCreate();
+    }
+
+    // 16. The language shown.
+    LangForm->setCurrentIndex(CheckLang == 999 || LanguageNumber < 0 ? 0 : LanguageNumber);
+
+    // 17./18. The type, capacity and CPU offered.
+    int mode = 1;
+    int typePos = 0, capaPos = 0, cpuPos = 0;
+    if (!CheckInv || Remembered.TypeIndex == 999 || Remembered.CapaIndex == 999 || Remembered.CpuIndex == 999) {
+        // No usable last selection: this is where the start-up drive search
+        // runs. Until it is part of the program the first entries are
+        // offered, with their first multi-rating and time-unit choices.
+        mode = 2;
+    } else if (!Remembered.TypeForm.isEmpty() && !Remembered.CapaForm.isEmpty() && !Remembered.CpuVer.isEmpty()) {
+        I_TypeForm->setCurrentIndex(positionOf(I_TypeForm, Remembered.TypeForm));
+        I_TypeFormChange();
+        if (I_CapaChk2(Remembered.TypeForm, Remembered.CpuVer) == -1) {
+            App.StartupAbort = true;
+            return;
+        }
+        typePos = positionOf(I_TypeForm, Remembered.TypeForm);
+        capaPos = positionOf(I_CapaForm, Remembered.CapaForm);
+        cpuPos = positionOf(I_CpuForm, Remembered.CpuVer);
+        if (typePos < 0 || capaPos < 0 || cpuPos < 0) {
+            showBox(Message93 + u'\n' + Remembered.TypeForm + u'(' + Remembered.CpuVer + u')' + Remembered.CapaForm);
+            typePos = capaPos = cpuPos = 0;
+        }
+    }
+
+    // 19. Select them.
+    I_TypeForm->setCurrentIndex(typePos);
+    SelectTypeAndCpu(I_TypeForm->currentText(), cpuPos);
+    I_CapaForm->setCurrentIndex(capaPos < I_CapaForm->count() ? capaPos : -1);
+    I_CpuForm->setCurrentIndex(cpuPos < I_CpuForm->count() ? cpuPos : -1);
+
+    // 20. The choices are open.
+    I_TypeForm->setEnabled(true);
+    I_CapaForm->setEnabled(true);
+    I_CpuForm->setEnabled(true);
+    OkBtn->setEnabled(true);
+    if (CancelBtn->isVisibleTo(this))
+        CancelBtn->setEnabled(true);
+    if (langEnabled)
+        LangForm->setEnabled(true);
+
+    // 21.
+    ShowAULTimeUnit(mode);
+}
+
+void Ttype::ShowAULTimeUnit(int mode)
+{
+    ProtocolIndex = IniFile(App.ProgramIniPath).readInteger(QStringLiteral("Comms"), QStringLiteral("Prtocol"), 0);
+    I_AULForm->clear();
+    I_AULNo.clear();
+    I_TimeUnitForm->clear();
+    I_TimeUnitNo.clear();
+
+    const QString typeForm = I_TypeForm->currentText();
+    const QString cpuVer = I_CpuForm->currentText();
+    const QString capaForm = I_CapaForm->currentText();
+
+    auto currentValue = [&](const QString &comNo, const QString &remembered) {
+        if (mode != 3)
+            return integerOf(remembered);
+        qint16 v = 0;
+        if (StartupRead && StartupRead(comNo, &v))
+            return static_cast<int>(v);
+        return 0;
+    };
+
+    // Multi-rating: the names may depend on the capacity.
+    QString aulComNo;
+    const int a = GetXmlPara(QStringLiteral("AUL"), typeForm, cpuVer, nullptr, &aulComNo);
+    if (a == 1) {
+        const int current = currentValue(aulComNo, Remembered.AulNo);
+        QStringList names;
+        int matched = -1;
+        for (int n = 1; n <= 8; ++n) {
+            QString name, value;
+            if (GetXmlCapaPara(QStringLiteral("AUL_Val%1").arg(n), typeForm, cpuVer, capaForm, &value, &name) != 1)
+                continue;
+            names.append(name);
+            I_AULNo.append(value);
+            if (integerOf(value) == current)
+                matched = static_cast<int>(names.size()) - 1;
+        }
+        if (names.isEmpty()) {
+            names.append(QString());
+            I_AULNo.append(QStringLiteral("0"));
+        }
+        I_AULForm->addItems(names);
+        I_AULForm->setCurrentIndex(mode == 2 || matched < 0 ? 0 : matched);
+        QString title;
+        if (GetXmlPara(QStringLiteral("AUL_Title"), typeForm, cpuVer, nullptr, &title) == 1) {
+            Label_AUL->setText(title);
+            Label_AUL->adjustSize();
+        }
+    }
+
+    // Time unit: the names do not depend on the capacity.
+    QString unitComNo;
+    const int t = GetXmlPara(QStringLiteral("TimeUnit"), typeForm, cpuVer, nullptr, &unitComNo);
+    if (t == 1) {
+        const int current = currentValue(unitComNo, Remembered.TimeUnitNo);
+        QStringList names;
+        int matched = -1;
+        for (int n = 1; n <= 8; ++n) {
+            QString name, value;
+            if (GetXmlPara(QStringLiteral("TimeUnit_Val%1").arg(n), typeForm, cpuVer, &value, &name) != 1)
+                continue;
+            names.append(name);
+            I_TimeUnitNo.append(value);
+            if (integerOf(value) == current)
+                matched = static_cast<int>(names.size()) - 1;
+        }
+        if (names.isEmpty()) {
+            names.append(QString());
+            I_TimeUnitNo.append(QStringLiteral("0"));
+        }
+        I_TimeUnitForm->addItems(names);
+        I_TimeUnitForm->setCurrentIndex(mode == 2 || matched < 0 ? 0 : matched);
+        QString title;
+        if (GetXmlPara(QStringLiteral("TimeUnit_Title"), typeForm, cpuVer, nullptr, &title) == 1) {
+            Label_TimeUnit->setText(title);
+            Label_TimeUnit->adjustSize();
+        }
+    }
+
+    // The rows; a type.xml that is missing or unreadable leaves them as they are.
+    if (a == -1 || t == -1)
+        return;
+    Label_AUL->setVisible(a == 1);
+    I_AULForm->setVisible(a == 1);
+    I_AULForm->setEnabled(a == 1);
+    Label_TimeUnit->setVisible(t == 1);
+    I_TimeUnitForm->setVisible(t == 1);
+    I_TimeUnitForm->setEnabled(t == 1);
+    if (a != 1 && t == 1) {
+        Label_TimeUnit->move(12, 234);
+        I_TimeUnitForm->move(12, 252);
+    } else {
+        Label_TimeUnit->move(12, 278);
+        I_TimeUnitForm->move(12, 296);
+    }
+}
+
+void Ttype::LangFormChange()
+{
+    if (isVisible() && I_TypeForm->isEnabled())
+        I_TypeForm->setFocus();
+    LanguageNumber = LangForm->currentIndex();
+    setLanguage(LangForm->currentText());
+}
+
+void Ttype::I_TypeFormChange()
+{
+    const QString typeForm = I_TypeForm->currentText();
+    I_CpuFormSet(typeForm);
+    I_CpuForm->setCurrentIndex(I_CpuForm->count() > 0 ? 0 : -1);
+    I_CapaChk2(typeForm, I_CpuForm->currentText());
+    I_CapaForm->setCurrentIndex(I_CapaForm->count() > 0 ? 0 : -1);
+    if (isVisible() && I_CpuForm->isEnabled())
+        I_CpuForm->setFocus();
+    ShowAULTimeUnit(2);
+}
+
+void Ttype::I_CpuFormChange()
+{
+    const QString capa = I_CapaForm->currentText();
+    I_CapaChk2(I_TypeForm->currentText(), I_CpuForm->currentText());
+    const int pos = I_CapaForm->findText(capa, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    I_CapaForm->setCurrentIndex(pos >= 0 ? pos : (I_CapaForm->count() > 0 ? 0 : -1));
+    if (isVisible() && I_CapaForm->isEnabled())
+        I_CapaForm->setFocus();
+    ShowAULTimeUnit(2);
+}
+
+void Ttype::I_CapaFormChange()
+{
+    ShowAULTimeUnit(2);
+}
+
+void Ttype::SelectTypeAndCpu(const QString &typeForm, int cpuIndex)
+{
+    I_CpuFormSet(typeForm);
+    I_CapaChk2(typeForm, itemAt(Lists.I_CpuForm, cpuIndex));
+}
+
+void Ttype::OkBtnClick()
+{
+    done(ResultOk);
+}
+
+void Ttype::CancelBtnClick()
+{
+    done(ResultCancel);
+}
+
+void Ttype::reject()
+{
+    // Escape or the window's close: only where the form offers Cancel.
+    if (CancelBtn->isVisibleTo(this) && CancelBtn->isEnabled())
+        CancelBtnClick();
+}
+
+void Ttype::done(int r)
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    Result = r;
+    FormClose();
+    QDialog::done(r);
+}
+
+void Ttype::TypeFolderRead()
+{
+    Lists = CatalogueLists();
+    Lists.DataRootName = DataFolderName;
+    I_TypeForm->clear();
+    TypeFolderScan(Lists, DataFolderName, false);
+    setItems(I_TypeForm, Lists.I_TypeForm);
+    if (I_TypeForm->count() > 0) {
+        I_TypeForm->setCurrentIndex(0);
+        I_TypeFormChange();
+    }
+}
+
+void Ttype::I_CpuFormSet(const QString &typeForm)
+{
+    CpuFormSetIn(Lists, typeForm);
+    setItems(I_CpuForm, Lists.I_CpuForm);
+}
+
+int Ttype::I_CapaChk2(const QString &typeForm, const QString &cpuVer)
+{
+    const CapaListStyle style{QStringLiteral("Ttype::I_CapaChk2"), QStringLiteral("Ttype::OpenCapfile"), QString()};
+    const int r = CapaChkIn(Lists, DataFolderName, typeForm, cpuVer, style);
+    setItems(I_CapaForm, Lists.I_CapaForm);
+    return r;
+}
+
+QString Ttype::GetTypeFolder(const QString &typeForm, const QString &cpuVer) const
+{
+    return TypeFolderOf(Lists, typeForm, cpuVer);
+}
+
+int Ttype::I_TypeNoSet()
+{
+    static const QString routine = QStringLiteral("Ttype::I_TypeNoSet");
+    Lists.I_TypeNo.clear();
+    Lists.I_AreaNo.clear();
+    const QString root = TypeDataRoot(DataFolderName);
+    const QStringList typeForms = Lists.I_TypeForm;
+    for (const QString &typeForm : typeForms) {
+        I_CpuFormSet(typeForm);
+        const QString folder = Lists.I_CpuForm.isEmpty() ? QString() : GetTypeFolder(typeForm, Lists.I_CpuForm[0]);
+        if (root.isEmpty() || folder.isEmpty() || folder == QLatin1String("0"))
+            return -1;
+        const QString path = confinedPath(root, folder + QStringLiteral("/type.xml"));
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            return -1;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            showMessage(path + QStringLiteral(": ") + file.errorString(), routine, MsgIcon::Error, MsgButtons::Ok,
+                        boxPlacement());
+            return -1;
+        }
+        QDomDocument doc;
+        QString reason;
+        int line = 0, column = 0;
+        if (!doc.setContent(file.readAll(), &reason, &line, &column)) {
+            showMessage(QStringLiteral("%1\n\n%2 (line %3, column %4)").arg(path, reason).arg(line).arg(column),
+                        Model.MsgBoxCaption, MsgIcon::Error, MsgButtons::Ok, boxPlacement());
+            return -1;
+        }
+        // One entry per type form, from its first "Type" element, so that the
+        // lists stay parallel to I_TypeForm.
+        QString typeNo = QStringLiteral("99");
+        QString areaNo = QStringLiteral("99");
+        const QDomElement typeElement = doc.documentElement().firstChildElement(QStringLiteral("Type"));
+        bool haveType = false, haveArea = false;
+        for (QDomElement p = typeElement.firstChildElement(QStringLiteral("ParaNo")); !p.isNull();
+             p = p.nextSiblingElement(QStringLiteral("ParaNo"))) {
+            const QString property = p.attribute(QStringLiteral("Property"));
+            const bool isType = !haveType && property == QLatin1String("Type");
+            const bool isArea = !haveArea && property == QLatin1String("Area");
+            if (!isType && !isArea)
+                continue;
+            if (!p.hasAttribute(QStringLiteral("Value"))) {
+                showMessage(QStringLiteral("%1: the entry \"%2\" has no Value.").arg(path, property), routine,
+                            MsgIcon::Error, MsgButtons::Ok, boxPlacement());
+                return -1;
+            }
+            if (isType) {
+                typeNo = p.attribute(QStringLiteral("Value"));
+                haveType = true;
+            } else {
+                areaNo = p.attribute(QStringLiteral("Value"));
+                haveArea = true;
+            }
+        }
+        Lists.I_TypeNo.append(typeNo);
+        Lists.I_AreaNo.append(areaNo);
+    }
+    return 1;
+}
+
+void Ttype::FormClose()
+{
+    if (Result == ResultCancel || App.StartupAbort) {
+        if (Result == ResultCancel) {
+            // Nothing of the choice stays: the language the set-up looked at goes back.
+            App.LanguageName = m_savedLanguageName;
+            App.LanguageCode = m_savedLanguageCode;
+            App.LangIniPath = m_savedLangIniPath;
+            Model.MsgBoxCaption = m_savedCaption;
+        }
+    } else {
+        // 2. The language.
+        LanguageNumber = LangForm->currentIndex();
+        setLanguage(LangForm->currentText());
+
+        // 3. The drive identity.
+        inverter &inv = Model.CurrentInverter;
+        inv.TypeIndex = I_TypeForm->currentIndex();
+        inv.CapaIndex = I_CapaForm->currentIndex();
+        inv.CpuIndex = I_CpuForm->currentIndex();
+        inv.TypeNo = itemAt(Lists.I_TypeNo, inv.TypeIndex);
+        inv.AreaNo = itemAt(Lists.I_AreaNo, inv.TypeIndex);
+        inv.CapaNo = itemAt(Lists.I_CapaNo, inv.CapaIndex);
+        inv.CapaArea = itemAt(Lists.I_CapaArea, inv.CapaIndex);
+        inv.CpuNo = itemAt(Lists.I_CpuNo, inv.CpuIndex);
+        inv.CpuRev = itemAt(Lists.I_CpuRev, inv.CpuIndex);
+        inv.TypeForm = I_TypeForm->currentText();
+        inv.CapaForm = I_CapaForm->currentText();
+        inv.CpuVer = I_CpuForm->currentText();
+        inv.AulNo = itemAt(I_AULNo, I_AULForm->currentIndex());
+        inv.TimeUnitNo = itemAt(I_TimeUnitNo, I_TimeUnitForm->currentIndex());
+
+        // 4. The user's decimal separator.
+        const QString point = QLocale::system().decimalPoint();
+        if (point == QLatin1String(","))
+            App.DecimalComma = true;
+        else if (point == QLatin1String("."))
+            App.DecimalComma = false;
+
+        // 5. The remembered choice.
+        IniFile ini(App.ProgramIniPath);
+        ini.writeInteger(kDefault, QStringLiteral("LangNo"), LanguageNumber);
+        ini.writeInteger(kDefault, QStringLiteral("InvTypeNo"), inv.TypeIndex);
+        ini.writeInteger(kDefault, QStringLiteral("InvFormNo"), inv.CapaIndex);
+        ini.writeInteger(kDefault, QStringLiteral("InvCpuNo"), inv.CpuIndex);
+        ini.writeString(kDefault, QStringLiteral("InvType"), inv.TypeForm);
+        ini.writeString(kDefault, QStringLiteral("InvForm"), inv.CapaForm);
+        ini.writeString(kDefault, QStringLiteral("InvCpu"), inv.CpuVer);
+        ini.writeString(kDefault, QStringLiteral("InvAULNo"), inv.AulNo);
+        if (!ini.writeString(kDefault, QStringLiteral("InvTimeUnitNo"), inv.TimeUnitNo))
+            logWarning(QStringLiteral("The choice cannot be kept in %1: %2").arg(ini.fileName(), ini.lastError()));
+
+        // 6. Parameter help in the older format.
+        const bool winHelp = ini.readBool(kOptions, QStringLiteral("WHP"), false);
+
+        // 7./8. The language file and the program help.
+        App.HelpFilePath = joinPath(App.AppDir, App.ProductTitle + u'(' + App.LanguageCode + QStringLiteral(").chm"));
+
+        // 9. The type's folders.
+        const QString folder = GetTypeFolder(inv.TypeForm, inv.CpuVer);
+        const QString root = TypeDataRoot(DataFolderName);
+        const QString typeFolder = root.isEmpty() ? QString() : confinedPath(root, folder);
+        App.TypeFolder = typeFolder.isEmpty() ? joinPath(root, folder) : typeFolder;
+        App.CapFolder = App.TypeFolder;
+        App.TypeInfoIniPath = findPathNoCase(joinPath(App.TypeFolder, QStringLiteral("Info.ini")));
+
+        // 10. The parameter help of the type and language.
+        const QString helpName = inv.TypeForm + u'(' + App.LanguageCode + QStringLiteral(").") +
+                                 (winHelp ? QStringLiteral("hlp") : QStringLiteral("chm"));
+        QString helpFolder;
+        if (GetXmlPara(QStringLiteral("ParameterHelp"), inv.TypeForm, inv.CpuVer, nullptr, &helpFolder) == 1)
+            helpFolder = confinedPath(App.AppDir, helpFolder);
+        else
+            helpFolder = App.TypeFolder;
+        App.ParaHelpFilePath = joinPath(helpFolder.isEmpty() ? App.TypeFolder : helpFolder, helpName);
+
+        // 11. The main window's copies of the CPU lists.
+        MainData.I_CpuForm_M = Lists.I_CpuForm;
+        MainData.I_CpuNo_M = Lists.I_CpuNo;
+    }
+
+    // 12. In every case the port the form may have opened is closed.
+    if (Link.CommPortOpen)
+        CloseCommPort();
+}
+
+} // namespace qvl

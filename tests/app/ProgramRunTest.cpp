@@ -1,0 +1,159 @@
+// The real program: one instance per user, a lock left by a killed instance
+// does not block the next start, the program folder is the executable's
+// folder, and a start-up that fails ends the program.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "AppTestSupport.h"
+#include "app/AppState.h"
+#include "app/SingleInstance.h"
+#include "support/ProgramFolder.h"
+
+using namespace qvl;
+
+namespace {
+
+constexpr int kTimeoutMs = 60000;
+
+// Waits until `done` holds; false after the time-out.
+bool waitFor(const std::function<bool()> &done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > kTimeoutMs)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// A copy of the program in a program folder of its own, started offscreen
+// with its runtime and desktop folders inside the test's folders.
+class RealProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QVL_PROGRAM_DIR "/qarvelt"), folder.file("qarvelt")));
+        runtime = elsewhere.path() + "/runtime";
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        ::chmod(QFile::encodeName(runtime).constData(), 0700);
+    }
+    void start(QProcess &p)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        p.setProcessEnvironment(env);
+        // Started from another folder: the program folder is the executable's.
+        p.setWorkingDirectory(elsewhere.path());
+        p.start(folder.file("qarvelt"), {});
+        ASSERT_TRUE(p.waitForStarted(kTimeoutMs));
+    }
+    QString lockHolder() const
+    {
+        return QString::fromLatin1(test::readBytes(runtime + "/QARVELT.lock")).trimmed();
+    }
+    static void stop(QProcess &p)
+    {
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished(kTimeoutMs);
+        }
+    }
+
+    test::ProgramFolder folder;
+    QTemporaryDir elsewhere;
+    QString runtime;
+};
+
+TEST_F(RealProgram, ASecondStartSaysAlreadyRunningAndALockLeftByAKilledOneDoesNotBlock)
+{
+    QProcess first;
+    start(first);
+    // The first holds the lock and has run the start-up form's set-up in the
+    // executable's folder (it switched the member login off there).
+    ASSERT_TRUE(waitFor([&] { return lockHolder() == QString::number(first.processId()); }));
+    ASSERT_TRUE(waitFor([&] {
+        return test::readBytes(folder.file("QARVELT.ini")).contains("MemberLogin=0") ||
+               first.state() == QProcess::NotRunning;
+    }));
+    ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
+
+    QProcess second;
+    start(second);
+    ASSERT_TRUE(second.waitForFinished(kTimeoutMs));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 1);
+    // Offscreen, the box goes to the log: caption and text.
+    EXPECT_TRUE(second.readAllStandardError().contains("[QARVELT] Already running."));
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(lockHolder(), QString::number(first.processId()));
+
+    // Killed, the first leaves its lock file behind; the next start runs.
+    stop(first);
+    QProcess third;
+    start(third);
+    EXPECT_TRUE(waitFor([&] {
+        return lockHolder() == QString::number(third.processId()) || third.state() == QProcess::NotRunning;
+    }));
+    EXPECT_EQ(third.state(), QProcess::Running) << third.readAllStandardError().toStdString();
+    stop(third);
+}
+
+TEST_F(RealProgram, AStartUpThatFailsEndsTheProgramAfterItsBox)
+{
+    QDir(folder.file("dat")).removeRecursively();
+    QProcess p;
+    start(p);
+    ASSERT_TRUE(p.waitForFinished(kTimeoutMs));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(p.readAllStandardError().contains("[Confirmation] Not found Inverter data file.\nQARVELT is closed."));
+}
+
+TEST(ProgramIni, MovesToTheUsersDataFolderWhenTheProgramFolderCannotBeWritten)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes every folder";
+    test::ProgramFolder folder;
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    const QString shipped = App.ProgramIniPath;
+    EXPECT_EQ(useWritableProgramIni(), shipped);
+
+    ::chmod(QFile::encodeName(folder.path()).constData(), 0555);
+    const QString moved = useWritableProgramIni();
+    ::chmod(QFile::encodeName(folder.path()).constData(), 0755);
+    EXPECT_EQ(moved, dataHome.path() + "/QARVELT/QARVELT.ini");
+    EXPECT_EQ(App.ProgramIniPath, moved);
+    EXPECT_EQ(test::readBytes(moved), test::readBytes(shipped));
+}
+
+TEST(SingleInstanceLock, OneHolderAtATimeAndReleasedWithItsHolder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/QARVELT.lock";
+    test::writeBytes(path, "12345\n"); // left by an instance that is gone
+    {
+        SingleInstance a;
+        ASSERT_EQ(a.acquire(path), SingleInstance::Result::Acquired);
+        SingleInstance b;
+        EXPECT_EQ(b.acquire(path), SingleInstance::Result::HeldElsewhere);
+        EXPECT_FALSE(b.held());
+    }
+    SingleInstance c;
+    EXPECT_EQ(c.acquire(path), SingleInstance::Result::Acquired);
+    EXPECT_EQ(c.acquire(dir.path() + "/missing/QARVELT.lock"), SingleInstance::Result::Unavailable);
+    EXPECT_FALSE(c.error().isEmpty());
+}
+
+} // namespace
