@@ -9,6 +9,10 @@
 #include "app/SingleInstance.h"
 #include "comm/CommState.h"
 #include "comm/Link.h"
+#include "comm/QVL_Progress.h"
+#include "comm/QVL_SearchDrv.h"
+#include "model/AulTimeUnit.h"
+#include "model/QVL_AUL.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "platform/QtMessageService.h"
@@ -19,6 +23,10 @@ std::unique_ptr<TMain> CreateProgramWindows(const QStringList &arguments)
 {
     // The main window; its creation runs the whole start-up.
     auto main = std::make_unique<TMain>();
+    // The drive checks ask the user through the main window's dialog. Their
+    // other windows (the options dialog, the parameter table) are not part
+    // of the program yet, so those steps are left out (DriveCheckUi empty).
+    setAulTimeUnitDialog(main->AulDialog.get());
     main->FormCreate(arguments);
 
     // The communication settings: the ports and [Comms].
@@ -29,6 +37,13 @@ std::unique_ptr<TMain> CreateProgramWindows(const QStringList &arguments)
     // The environment options.
     if (!App.StartupAbort)
         QVLOption.LoadOptions();
+    // The start-up's progress window, the multi-rating dialog and the
+    // search prompt (the ones the program uses are made where needed).
+    if (!App.StartupAbort) {
+        new TProgress(main.get());
+        new TAULTimeUnit(main.get());
+        SearchDrv = new TSearchDrv(main.get());
+    }
     return main;
 }
 

@@ -27,8 +27,10 @@
 #include "comm/Link.h"
 #include "comm/LinkCheck.h"
 #include "comm/LinkLamp.h"
+#include "model/AulTimeUnit.h"
 #include "model/Datas.h"
 #include "model/Language.h"
+#include "model/QVL_AUL.h"
 #include "model/TypeData.h"
 #include "monitor/MonitorState.h"
 #include "platform/IniFile.h"
@@ -169,6 +171,7 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent)
 {
     Main = this;
     setObjectName(QStringLiteral("Main"));
+    AulDialog = std::make_unique<QtAulTimeUnitDialog>(this);
     setWindowTitle(App.ProductTitle);
     // System menu and minimise only.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -207,6 +210,8 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent)
 
 TMain::~TMain()
 {
+    if (aulTimeUnitDialog() == AulDialog.get())
+        setAulTimeUnitDialog(nullptr);
     if (Main == this)
         Main = nullptr;
 }
@@ -764,10 +769,17 @@ void TMain::FormActivate()
     if (App.MainActivationStage != 0)
         return;
     App.MainActivationStage = 1;
-    // The multi-rating and time-unit check of the drive against the table
-    // (unless started with a file), the maintenance user and the table's
-    // first fill belong here; they come with those parts of the program.
-    Q_UNUSED(linkUp);
+    // Table and drive agree on the multi-rating and the time unit (a type
+    // taken from a file has them from the file). Without the link nothing is
+    // compared; a read that fails leaves the settings unchecked, which this
+    // first activation does not report.
+    if (!App.OpenedWithFile) {
+        AulTimeUnitSet();
+        AulTimeUnitCheck(linkUp);
+        CapFileRuleSet(QString());
+    }
+    // The maintenance user and the table's first fill belong here; they come
+    // with those parts of the program.
     if (Link.CommPortOpen)
         CloseCommPort();
     App.MainActivationStage = 2;

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "platform/MessageService.h"
 
@@ -27,6 +28,8 @@ class QUrl;
 class QWindow;
 
 namespace qvl {
+
+class AulTimeUnitDialog;
 
 class TMain : public QMainWindow {
     Q_OBJECT
@@ -123,6 +126,10 @@ public:
         std::function<void()> DriveRun;
         std::function<void()> DriveStop;
     } MonitorWindow;
+
+    // The multi-rating and time-unit question of the drive check, shown over
+    // this window (the program entry installs it).
+    std::unique_ptr<AulTimeUnitDialog> AulDialog;
 
     // The printers of the system (replaceable for tests).
     std::function<QStringList()> PrinterNames;

@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
 
@@ -16,6 +18,9 @@
 #include "app/QVL_Main.h"
 #include "comm/CommState.h"
 #include "comm/Link.h"
+#include "comm/QVL_Progress.h"
+#include "comm/QVL_SearchDrv.h"
+#include "model/DriveIdentity.h"
 #include "model/Language.h"
 #include "platform/IniFile.h"
 #include "platform/Log.h"
@@ -163,9 +168,7 @@ Ttype::Ttype(QWidget *owner) : QDialog(owner)
     connect(I_CapaForm, &QComboBox::activated, this, [this] { I_CapaFormChange(); });
     connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
-    // "Search Drive" belongs to the start-up drive search; until that search is
-    // part of the program the button stays disabled.
-    SearchBtn->setEnabled(false);
+    connect(SearchBtn, &QPushButton::clicked, this, [this] { SearchBtnClick(); });
 
     m_savedLanguageName = App.LanguageName;
     m_savedLanguageCode = App.LanguageCode;
@@ -292,7 +295,11 @@ void Ttype::TypeMain()
 
         CheckInv = ini.readBool(kOptions, QStringLiteral("CheckInv"), false);
         DataFolderName = ini.readString(kOptions, QStringLiteral("DF"), QStringLiteral("\\dat"));
-        Delay = static_cast<qint16>(ini.readInteger(QStringLiteral("Comms"), QStringLiteral("Delay"), 200));
+        // The time-out of the form's own exchanges; outside the range the
+        // settings accept, the default (as the link's own time-out does).
+        const int delay = ini.readInteger(QStringLiteral("Comms"), QStringLiteral("Delay"), CommDefaults::Delay);
+        SearchLink.Delay = static_cast<qint16>(
+            delay >= CommDefaults::DelayMin && delay <= CommDefaults::DelayMax ? delay : CommDefaults::Delay);
         AppendNo = ini.readBool(QStringLiteral("Comms"), QStringLiteral("AppendNo"), false);
         Douhou = ini.readBool(QStringLiteral("Comms"), QStringLiteral("Douhou"), false);
         MemberLogin = ini.readInteger(kOptions, QStringLiteral("MemberLogin"), 0);
@@ -314,6 +321,7 @@ void Ttype::TypeMain()
     Message94 = LangMessageByKey(93, QStringLiteral("Not found Inverter data file."));
     Message137 = LangMessageByKey(
         136, QStringLiteral("Type, Capa. cannot identify. Check the connected Type, Capa. and select it."));
+    SearchLink.NoPortText = Message3;
 
     // 10. A picture of the user's.
     loadPicture();
@@ -355,10 +363,9 @@ void Ttype::TypeMain()
     int mode = 1;
     int typePos = 0, capaPos = 0, cpuPos = 0;
     if (!CheckInv || Remembered.TypeIndex == 999 || Remembered.CapaIndex == 999 || Remembered.CpuIndex == 999) {
-        // No usable last selection: this is where the start-up drive search
-        // runs. Until it is part of the program the first entries are
-        // offered, with their first multi-rating and time-unit choices.
-        mode = 2;
+        // No usable last selection: the drive on the serial line decides.
+        SearchDriveAtStartup(&typePos, &capaPos, &cpuPos);
+        mode = 3;
     } else if (!Remembered.TypeForm.isEmpty() && !Remembered.CapaForm.isEmpty() && !Remembered.CpuVer.isEmpty()) {
         I_TypeForm->setCurrentIndex(positionOf(I_TypeForm, Remembered.TypeForm));
         I_TypeFormChange();
@@ -385,6 +392,7 @@ void Ttype::TypeMain()
     I_TypeForm->setEnabled(true);
     I_CapaForm->setEnabled(true);
     I_CpuForm->setEnabled(true);
+    SearchBtn->setEnabled(true);
     OkBtn->setEnabled(true);
     if (CancelBtn->isVisibleTo(this))
         CancelBtn->setEnabled(true);
@@ -397,7 +405,8 @@ void Ttype::TypeMain()
 
 void Ttype::ShowAULTimeUnit(int mode)
 {
-    ProtocolIndex = IniFile(App.ProgramIniPath).readInteger(QStringLiteral("Comms"), QStringLiteral("Prtocol"), 0);
+    SearchLink.Protocol =
+        IniFile(App.ProgramIniPath).readInteger(QStringLiteral("Comms"), QStringLiteral("Prtocol"), 0);
     I_AULForm->clear();
     I_AULNo.clear();
     I_TimeUnitForm->clear();
@@ -410,10 +419,9 @@ void Ttype::ShowAULTimeUnit(int mode)
     auto currentValue = [&](const QString &comNo, const QString &remembered) {
         if (mode != 3)
             return integerOf(remembered);
+        // Read over the port the search left open; 0 when the read fails.
         qint16 v = 0;
-        if (StartupRead && StartupRead(comNo, &v))
-            return static_cast<int>(v);
-        return 0;
+        return SearchLink.readNumber(comNo, &v) ? static_cast<int>(v) : 0;
     };
 
     // Multi-rating: the names may depend on the capacity.
@@ -542,6 +550,131 @@ void Ttype::OkBtnClick()
 void Ttype::CancelBtnClick()
 {
     done(ResultCancel);
+}
+
+// --- The drive search ------------------------------------------------------
+
+namespace {
+
+// The search's progress window: a new TProgress owned by the form each time.
+class FormSearchProgress final : public SearchProgress {
+public:
+    explicit FormSearchProgress(QWidget *owner) : m_owner(owner) {}
+
+    void open(const QString &caption) override
+    {
+        m_window = new TProgress(m_owner);
+        StartupProgress = m_window;
+        m_window->setWindowTitle(caption);
+        m_window->show();
+    }
+    void setPosition(int percent) override
+    {
+        if (m_window)
+            m_window->ProgressBar1->setValue(percent);
+    }
+    bool cancelled() const override { return m_window && m_window->Cancelled; }
+    void close() override
+    {
+        if (m_window)
+            m_window->hide();
+    }
+
+private:
+    QWidget *m_owner;
+    QPointer<TProgress> m_window;
+};
+
+} // namespace
+
+QList<QWidget *> Ttype::choiceControls(bool withRows) const
+{
+    QList<QWidget *> controls = {LangForm, I_TypeForm, I_CapaForm, I_CpuForm};
+    if (withRows) {
+        if (I_AULForm->isVisibleTo(this))
+            controls.append(I_AULForm);
+        if (I_TimeUnitForm->isVisibleTo(this))
+            controls.append(I_TimeUnitForm);
+    }
+    controls.append(SearchBtn);
+    controls.append(OkBtn);
+    if (CancelBtn->isVisibleTo(this))
+        controls.append(CancelBtn);
+    return controls;
+}
+
+void Ttype::SearchBtnClick()
+{
+    // 1. The prompt.
+    SearchDrv = new TSearchDrv(this);
+    SearchDrv->exec();
+    if (!SearchDrv || !SearchDrv->Started)
+        return;
+
+    // 2. Nothing to choose while the search runs; the language box keeps
+    // the state New gave it.
+    const bool langEnabled = LangForm->isEnabled();
+    const QList<QWidget *> controls = choiceControls(true);
+    for (QWidget *w : controls)
+        w->setEnabled(false);
+
+    // 3. The search.
+    int typeIdx = 0, capaIdx = 0, cpuIdx = 0;
+    SearchDriveAtStartup(&typeIdx, &capaIdx, &cpuIdx);
+
+    // 4. What it found, or the first entries.
+    I_TypeForm->setCurrentIndex(typeIdx < I_TypeForm->count() ? typeIdx : -1);
+    SelectTypeAndCpu(I_TypeForm->currentText(), cpuIdx);
+    I_CapaForm->setCurrentIndex(capaIdx < I_CapaForm->count() ? capaIdx : -1);
+    I_CpuForm->setCurrentIndex(cpuIdx < I_CpuForm->count() ? cpuIdx : -1);
+
+    // 5. The choices are open again; the multi-rating and time unit of the drive.
+    for (QWidget *w : controls)
+        w->setEnabled(w != LangForm || langEnabled);
+    ShowAULTimeUnit(3);
+
+    // An identification that failed on the type data ends the start-up, as
+    // it does when the set-up runs the search.
+    if (App.StartupAbort)
+        done(ResultNone);
+}
+
+SearchOutcome Ttype::SearchDriveAtStartup(int *typeIdx, int *capaIdx, int *cpuIdx)
+{
+    FormSearchProgress progress(this);
+    SearchLink.BoxPlacement = boxPlacement();
+    return qvl::SearchDriveAtStartup(
+        SearchLink, progress, [this](int *t, int *c, int *k) { return TypeXmlCheck(t, c, k); }, typeIdx, capaIdx,
+        cpuIdx);
+}
+
+void Ttype::ListCommPorts()
+{
+    SearchLink.BoxPlacement = boxPlacement();
+    SearchLink.ListCommPorts();
+}
+
+void Ttype::DetectDrive()
+{
+    SearchLink.DetectDrive();
+}
+
+int Ttype::OpenCommPortAt(int portIndex, int speedIndex, int parityIndex)
+{
+    return SearchLink.OpenCommPortAt(portIndex, speedIndex, parityIndex);
+}
+
+quint32 Ttype::TransactCommNo(const QString &comNo, const QString &data, quint8 &status, int modbus,
+                              const QString &command)
+{
+    return SearchLink.TransactCommNo(comNo, data, status, modbus, command);
+}
+
+int Ttype::TypeXmlCheck(int *typeIdx, int *capaIdx, int *cpuIdx)
+{
+    const CapaListStyle style{QStringLiteral("Ttype::I_CapaChk2"), QStringLiteral("Ttype::OpenCapfile"), QString()};
+    const IdDriveReader read = [this](const QString &comNo, qint16 *v) { return SearchLink.readNumber(comNo, v); };
+    return StartupTypeXmlCheck(Lists, DataFolderName, style, read, typeIdx, capaIdx, cpuIdx, boxPlacement());
 }
 
 void Ttype::reject()

@@ -13,8 +13,8 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
+#include "comm/StartupSearch.h"
 #include "model/Datas.h"
 #include "model/TypeData.h"
 #include "platform/MessageService.h"
@@ -71,10 +71,8 @@ public:
     int CheckLang = 999;  // [Options] CheckLang; 999: absent
     bool CheckInv = false;
     QString DataFolderName = QStringLiteral("\\dat"); // [Options] DF
-    qint16 Delay = 200;   // [Comms] Delay, the time-out of the form's own exchanges
     bool AppendNo = false;
     bool Douhou = false;
-    int ProtocolIndex = 0; // [Comms] Prtocol, read again by ShowAULTimeUnit
     QString URL;
     int MemberLogin = 0;
     QString BmpPath;
@@ -84,9 +82,11 @@ public:
     // Message texts read by key name.
     QString Message3, Message86, Message93, Message94, Message137;
 
-    // Reads a number from the drive over the link the start-up drive search
-    // opened (signed 16 bits); false when the read failed. Set by the search.
-    std::function<bool(const QString &comNo, qint16 *value)> StartupRead;
+    // The drive search's port lists, line indexes and link copies. Its Delay
+    // is [Comms] Delay as read by the set-up (the time-out of the form's own
+    // exchanges); its Protocol the protocol index, [Comms] Prtocol as read
+    // again by ShowAULTimeUnit or as found by the search.
+    StartupLink SearchLink;
 
     // Runs the set-up once the form is on screen; closes the form when the
     // start-up was aborted.
@@ -103,6 +103,20 @@ public:
     void SelectTypeAndCpu(const QString &typeForm, int cpuIndex);
     void OkBtnClick();
     void CancelBtnClick();
+
+    // "Search Drive": the prompt, then the search; selects what it found.
+    void SearchBtnClick();
+    // Searches the serial ports for the drive and identifies it (see
+    // StartupSearch.h); the indexes found, or 0.
+    SearchOutcome SearchDriveAtStartup(int *typeIdx, int *capaIdx, int *cpuIdx);
+    // The form's copies of the link routines (SearchLink) and of the
+    // identification, reading the drive through them.
+    void ListCommPorts();
+    void DetectDrive();
+    int OpenCommPortAt(int portIndex, int speedIndex, int parityIndex);
+    quint32 TransactCommNo(const QString &comNo, const QString &data, quint8 &status, int modbus,
+                           const QString &command);
+    int TypeXmlCheck(int *typeIdx, int *capaIdx, int *cpuIdx);
 
     // The form's catalogue routines.
     void TypeFolderRead();
@@ -128,6 +142,8 @@ protected:
 
 private:
     void placeButtons(bool withCancel);
+    // The controls the search switches off while it runs.
+    QList<QWidget *> choiceControls(bool withRows) const;
     void showBox(const QString &text);
     void loadPicture();
 

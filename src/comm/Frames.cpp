@@ -63,16 +63,9 @@ struct Appender {
 
 void addStationByte(Appender &a)
 {
-    switch (currentStationMode()) {
-    case StationMode::Number:
-        a.add(static_cast<quint8>(currentStationNumber()));
-        break;
-    case StationMode::Broadcast:
-        a.add(0xFF);
-        break;
-    case StationMode::None:
-        break;
-    }
+    const int station = currentMakerStation();
+    if (station >= 0)
+        a.add(static_cast<quint8>(station));
 }
 
 qint32 slaveAddress()
@@ -182,6 +175,19 @@ StationMode currentStationMode()
     return StationMode::None;
 }
 
+int currentMakerStation()
+{
+    switch (currentStationMode()) {
+    case StationMode::Number:
+        return currentStationNumber() & 0xFF;
+    case StationMode::Broadcast:
+        return 0xFF;
+    case StationMode::None:
+        break;
+    }
+    return -1;
+}
+
 int currentStationNumber()
 {
     return RSset.IdNmb.trimmed().toInt();
@@ -276,6 +282,16 @@ int BuildModbusFrame(int row, const QString &data, quint8 *request, const QStrin
 
 int BuildMakerFrameByNo(const QString &comNo, const QString &data, quint8 *request, const QString &command)
 {
+    const bool startChar = !RSset.NoStartChar;
+    const int length = BuildMakerFrameByNoWith(comNo, data, request, command, currentMakerStation(), startChar);
+    if (length > 0)
+        RSset.NoStartChar = 0;
+    return length;
+}
+
+int BuildMakerFrameByNoWith(const QString &comNo, const QString &data, quint8 *request, const QString &command,
+                            int station, bool startChar)
+{
     std::memset(request, 0, kFrameBufferSize);
     quint16 reg = 0;
     const char cmd = commandLetter(command);
@@ -284,11 +300,10 @@ int BuildMakerFrameByNo(const QString &comNo, const QString &data, quint8 *reque
     const qint32 value = DataTextToInt32(data);
 
     Appender a{request};
-    if (RSset.NoStartChar)
-        RSset.NoStartChar = 0;
-    else
+    if (startChar)
         a.add('/');
-    addStationByte(a);
+    if (station >= 0)
+        a.add(static_cast<quint8>(station));
     a.add(static_cast<quint8>(cmd));
     a.add16(reg);
     if (cmd != 'R')
@@ -339,11 +354,17 @@ int ModbusAnswerLength(const QString &command, bool longRead)
 
 bool CheckMakerAnswer(const quint8 *answer, int length, quint16 reg, bool is32Bit, bool checkSum)
 {
+    return CheckMakerAnswerWith(answer, length, reg, is32Bit, checkSum, hasStationByte());
+}
+
+bool CheckMakerAnswerWith(const quint8 *answer, int length, quint16 reg, bool is32Bit, bool checkSum,
+                          bool stationByte)
+{
     if (length < 2 || length > kFrameBufferSize)
         return false;
     if (checkSum && answer[length - 1] != SumChecksum(answer, length - 2))
         return false;
-    const int at = 1 + (hasStationByte() ? 1 : 0) + (is32Bit ? 1 : 0) + 1;
+    const int at = 1 + (stationByte ? 1 : 0) + (is32Bit ? 1 : 0) + 1;
     if (at + 1 >= length)
         return false;
     return answer[at] == static_cast<quint8>(reg >> 8) && answer[at + 1] == static_cast<quint8>(reg);
@@ -366,10 +387,10 @@ bool CheckModbusAnswer(const quint8 *answer, int length, const quint8 *request, 
 }
 
 namespace {
-quint32 parseMaker(quint8 *answer, bool is32Bit)
+quint32 parseMaker(quint8 *answer, bool is32Bit, bool stationByte)
 {
     int pos = 1;
-    if (hasStationByte())
+    if (stationByte)
         ++pos;
     if (is32Bit)
         ++pos;
@@ -384,14 +405,19 @@ quint32 ParseMakerAnswer(quint8 *answer, int row, quint8 status, const QString &
 {
     if (status)
         return 0;
-    return parseMaker(answer, isRow32Bit(row));
+    return parseMaker(answer, isRow32Bit(row), hasStationByte());
 }
 
 quint32 ParseMakerAnswerByNo(quint8 *answer, quint8 status, const QString &)
 {
+    return ParseMakerAnswerByNoWith(answer, status, hasStationByte());
+}
+
+quint32 ParseMakerAnswerByNoWith(quint8 *answer, quint8 status, bool stationByte)
+{
     if (status)
         return 0;
-    return parseMaker(answer, false);
+    return parseMaker(answer, false, stationByte);
 }
 
 quint32 ParseModbusAnswer(const quint8 *answer, const QString &, quint8 &status)

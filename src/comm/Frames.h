@@ -39,6 +39,9 @@ bool ComNoToRegister(const QString &comNo, quint16 *reg);
 // Station mode of the link settings.
 enum class StationMode { None, Number, Broadcast };
 StationMode currentStationMode();
+// The station byte of the maker's protocol by the link settings: the
+// station number, 0xFF for broadcast, -1 for none.
+int currentMakerStation();
 int currentStationNumber(); // the integer of IdNmb, low byte sent
 
 // True for the two numbers that are read as ten data bytes.
@@ -55,6 +58,10 @@ int BuildModbusFrame(int row, const QString &data, quint8 *request, const QStrin
 
 // Consumes RSset.NoStartChar.
 int BuildMakerFrameByNo(const QString &comNo, const QString &data, quint8 *request, const QString &command);
+// The same with the station byte and the start character given: `station`
+// below 0 sends none; without `startChar` the leading "/" is left out.
+int BuildMakerFrameByNoWith(const QString &comNo, const QString &data, quint8 *request, const QString &command,
+                            int station, bool startChar);
 // Clears RSset.NoStartChar; sets Link.ModbusSlaveAddr.
 int BuildModbusFrameByNo(const QString &comNo, const QString &data, quint8 *request, const QString &command);
 
@@ -71,6 +78,10 @@ int ModbusAnswerLength(const QString &command, bool longRead);
 // slave address, and the register of a write echo, of a MODBUS answer).
 // `reg` is the request's register, `is32Bit` whether the answer carries "L".
 bool CheckMakerAnswer(const quint8 *answer, int length, quint16 reg, bool is32Bit, bool checkSum);
+// The same for an answer that carries a station byte or not, whatever the
+// link settings say.
+bool CheckMakerAnswerWith(const quint8 *answer, int length, quint16 reg, bool is32Bit, bool checkSum,
+                          bool stationByte);
 bool CheckModbusAnswer(const quint8 *answer, int length, const quint8 *request, bool checkCrc);
 
 // 0 when status is set; else the data as an unsigned big-endian number of 4
@@ -78,6 +89,8 @@ bool CheckModbusAnswer(const quint8 *answer, int length, const quint8 *request, 
 // is turned into upper case.
 quint32 ParseMakerAnswer(quint8 *answer, int row, quint8 status, const QString &command);
 quint32 ParseMakerAnswerByNo(quint8 *answer, quint8 status, const QString &command);
+// The same for an answer that carries a station byte or not.
+quint32 ParseMakerAnswerByNoWith(quint8 *answer, quint8 status, bool stationByte);
 // 0 when status is set; function code 3: bytes 3-4, 6: bytes 4-5; any other
 // code sets status and gives 0.
 quint32 ParseModbusAnswer(const quint8 *answer, const QString &command, quint8 &status);

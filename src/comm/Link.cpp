@@ -31,25 +31,17 @@ void showNoPort()
     showMessage(text, Msg(0), MsgIcon::Warning, MsgButtons::Ok, Placement::screen640());
 }
 
-// What the answer must look like.
-struct AnswerRule {
-    int length = 0;
-    bool modbus = false;
-    bool checkSum = true; // the sum or the CRC
-    bool is32Bit = false;
-    quint16 reg = 0;
-};
-
 bool answerIsGood(const quint8 *answer, const quint8 *request, const AnswerRule &rule)
 {
     if (rule.modbus)
         return CheckModbusAnswer(answer, rule.length, request, rule.checkSum);
-    return CheckMakerAnswer(answer, rule.length, rule.reg, rule.is32Bit, rule.checkSum);
+    return CheckMakerAnswerWith(answer, rule.length, rule.reg, rule.is32Bit, rule.checkSum, rule.stationByte);
 }
 
-// The exchange on the open port: purge, RTS up, send, wait for the output
-// queue, wait for the answer, check it, the MODBUS frame gap, RTS down.
-void exchange(const quint8 *request, int requestLength, quint8 *answer, const AnswerRule &rule, quint8 &status)
+} // namespace
+
+void ExchangeFrame(const quint8 *request, int requestLength, quint8 *answer, const AnswerRule &rule, int timeoutMs,
+                   quint8 &status)
 {
     SerialPort *port = Link.CommPortOpen ? Link.CommHandle.get() : nullptr;
     if (!port || requestLength <= 0) {
@@ -57,7 +49,7 @@ void exchange(const quint8 *request, int requestLength, quint8 *answer, const An
         return;
     }
     Clock &clock = port->clock();
-    const quint32 timeout = static_cast<quint32>(qMax<int>(0, Link.CommTimeout));
+    const quint32 timeout = static_cast<quint32>(qMax(0, timeoutMs));
 
     port->purge();
     if (!port->setRts(true))
@@ -105,8 +97,6 @@ void exchange(const quint8 *request, int requestLength, quint8 *answer, const An
     }
     port->setRts(false);
 }
-
-} // namespace
 
 void setPortOpener(PortOpener f)
 {
@@ -209,8 +199,12 @@ int OpenCommPort()
 
 int OpenCommPortAt(int portIndex, int speedIndex, int parityIndex)
 {
+    return OpenCommPortNamed(RSset.PC_ComboPort_COM.value(portIndex), speedIndex, parityIndex);
+}
+
+int OpenCommPortNamed(const QString &name, int speedIndex, int parityIndex)
+{
     CloseCommPort();
-    const QString name = RSset.PC_ComboPort_COM.value(portIndex);
     if (name.isEmpty())
         return 1;
     QString why;
@@ -270,9 +264,10 @@ quint32 TransactParameter(int row, const QString &data, quint8 &status, const QS
     rule.length = rule.modbus ? ModbusAnswerLength(command, RSset.LongRead) : MakerAnswerLength(row, command);
     rule.checkSum = !longReadAnswer;
     rule.is32Bit = !rule.modbus && isRow32Bit(row);
+    rule.stationByte = currentMakerStation() >= 0;
     ComNoToRegister(rowComNo(row), &rule.reg);
 
-    exchange(request, length, answer, rule, status);
+    ExchangeFrame(request, length, answer, rule, Link.CommTimeout, status);
 
     const quint32 value = rule.modbus ? ParseModbusAnswer(answer, command, status)
                                       : ParseMakerAnswer(answer, row, status, command);
@@ -296,9 +291,10 @@ quint32 TransactCommNo(const QString &comNo, const QString &data, quint8 &status
     const int length = rule.modbus ? BuildModbusFrameByNo(comNo, data, request, command)
                                    : BuildMakerFrameByNo(comNo, data, request, command);
     rule.length = rule.modbus ? ModbusAnswerLength(command, false) : MakerAnswerLengthByNo();
+    rule.stationByte = currentMakerStation() >= 0;
     ComNoToRegister(comNo, &rule.reg);
 
-    exchange(request, length, answer, rule, status);
+    ExchangeFrame(request, length, answer, rule, Link.CommTimeout, status);
 
     const quint32 value = rule.modbus ? ParseModbusAnswer(answer, command, status)
                                       : ParseMakerAnswerByNo(answer, status, command);

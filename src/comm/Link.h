@@ -21,6 +21,9 @@ int OpenCommPort();
 // Opens the port at that index of RSset.PC_ComboPort_COM with that baud rate
 // and parity index, 8 data bits and one stop bit; no message, lamp untouched.
 int OpenCommPortAt(int portIndex, int speedIndex, int parityIndex);
+// The same for a port given by its name ("COM3"). Indexes outside their
+// tables make the open fail.
+int OpenCommPortNamed(const QString &portName, int speedIndex, int parityIndex);
 // Tries every name of RSset.ComboAllPort_COM and lists the ones that open.
 void ListCommPorts();
 // Closes the link's port when it is open.
@@ -35,6 +38,23 @@ quint32 TransactParameter(int row, const QString &data, quint8 &status, const QS
 // when `modbus` is non-zero.
 quint32 TransactCommNo(const QString &comNo, const QString &data, quint8 &status, int modbus,
                        const QString &command);
+
+// What the answer to a request must look like.
+struct AnswerRule {
+    int length = 0;        // expected length
+    bool modbus = false;
+    bool checkSum = true;  // the sum or the CRC
+    bool is32Bit = false;  // maker: the answer carries "L"
+    bool stationByte = false; // maker: the answer carries a station byte
+    quint16 reg = 0;       // maker: the register the answer must name
+};
+
+// The exchange on the open port (CommHandle): purge, RTS up, send, wait at
+// most `timeoutMs` for the output queue, wait at most `timeoutMs` for the
+// answer, check it, the MODBUS frame gap, RTS down. Sets `status` on any
+// failure and never clears it.
+void ExchangeFrame(const quint8 *request, int requestLength, quint8 *answer, const AnswerRule &rule,
+                   int timeoutMs, quint8 &status);
 
 // How devices are opened; the termios port unless a test installed another.
 // An empty function restores the termios port.

@@ -8,3 +8,10 @@ target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PortDirectory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SerialPort.cpp
 )
+target_sources(qarvelt_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/StartupSearch.cpp
+)
+target_sources(qarvelt_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/QVL_Progress.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QVL_SearchDrv.cpp
+)

@@ -55,6 +55,11 @@ private:
     int m_shown = 0;
 };
 
+// The boxes of a start-up drive search on a machine without serial ports:
+// no port, then no drive.
+inline const QStringList kNoPortSearchBoxes = {QStringLiteral("Usable serial port is not found."),
+                                               QStringLiteral("Communication cannot be established..")};
+
 // Selects an entry of a list as the user does: the selection, then the
 // list's change handler.
 inline void choose(Ttype &form, QComboBox *box, const QString &text)

@@ -81,7 +81,8 @@ TEST_F(MainWindow, AFirstStartLoadsTheChosenTypeAndNamesItInTheCaption)
     EXPECT_EQ(Model.DispLastIndex, 253);
     EXPECT_EQ(main->ToolsFixedCount, 3);
     EXPECT_EQ(Model.Parameters->UPara.Cells(0, 1), "0");  // the working values are in place
-    EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join("|").toStdString();
+    // The first start searched for the drive and found no port.
+    EXPECT_EQ(folder.boxes.texts(), test::kNoPortSearchBoxes);
     EXPECT_EQ(App.SaveFolder, folder.path());
     EXPECT_EQ(App.LoadFolder, folder.path());
     EXPECT_EQ(Monitor.MonitorFolder, folder.path());
@@ -161,8 +162,10 @@ TEST_F(TypeSelectionLoop, AFailingTypeBringsTheFormBackWithCancelAndAnotherTypeL
     EXPECT_EQ(driver.formsShown(), 2);
     EXPECT_EQ(cancelOffered, (QList<bool>{false, true}));
     EXPECT_FALSE(App.StartupAbort);
-    EXPECT_EQ(folder.boxes.texts(), QStringList{"Data is incorrect."});
-    EXPECT_EQ(folder.boxes.shown[0].request.icon, MsgIcon::Error);
+    // Each form searched for the drive first (no port on a test machine).
+    EXPECT_EQ(folder.boxes.texts(),
+              test::kNoPortSearchBoxes + QStringList{"Data is incorrect."} + test::kNoPortSearchBoxes);
+    EXPECT_EQ(folder.boxes.shown[2].request.icon, MsgIcon::Error);
     EXPECT_EQ(main->windowTitle(), "QARVELT KX90(A)-20P4 (CPU Ver.V200)");
     EXPECT_EQ(Model.ParaLastIndex, 100);
 }
@@ -177,7 +180,8 @@ TEST_F(TypeSelectionLoop, CancelAfterAFailedLoadEndsTheStartUp)
     const std::unique_ptr<TMain> main = CreateProgramWindows({"qarvelt"});
     EXPECT_EQ(driver.formsShown(), 2);
     EXPECT_TRUE(App.StartupAbort);
-    EXPECT_EQ(folder.boxes.texts(), (QStringList{"Data is incorrect.", "QARVELT is closed."}));
+    EXPECT_EQ(folder.boxes.texts(), test::kNoPortSearchBoxes + QStringList{"Data is incorrect."} +
+                                        test::kNoPortSearchBoxes + QStringList{"QARVELT is closed."});
     EXPECT_EQ(main->windowTitle(), "QARVELT");
 }
 

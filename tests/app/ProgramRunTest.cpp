@@ -43,6 +43,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(QFile::copy(QStringLiteral(QVL_PROGRAM_DIR "/qarvelt"), folder.file("qarvelt")));
+        // The start-up's drive search stays off the machine's own serial ports.
+        QByteArray ini = test::readBytes(folder.file("QARVELT.ini")) + "[Ports]\r\n";
+        for (int i = 1; i <= 15; ++i)
+            ini += "COM" + QByteArray::number(i) + "=/nonexistent/tty\r\n";
+        test::writeBytes(folder.file("QARVELT.ini"), ini);
         runtime = elsewhere.path() + "/runtime";
         ASSERT_TRUE(QDir().mkpath(runtime));
         ::chmod(QFile::encodeName(runtime).constData(), 0700);

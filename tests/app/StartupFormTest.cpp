@@ -77,15 +77,16 @@ TEST_F(StartupForm, AFirstStartOffersTheFirstEntriesWithTheirChoices)
     EXPECT_EQ(form->I_AULForm->currentIndex(), 0);
     EXPECT_EQ(form->I_TimeUnitForm->currentIndex(), 0);
 
-    // At start-up: no Cancel, OK at the bottom; the drive search is not offered.
+    // At start-up: no Cancel, OK at the bottom, the drive search offered.
     EXPECT_EQ(form->OkBtn->pos(), QPoint(268, 287));
     EXPECT_FALSE(form->CancelBtn->isVisibleTo(form.get()));
     EXPECT_TRUE(form->OkBtn->isEnabled());
-    EXPECT_FALSE(form->SearchBtn->isEnabled());
+    EXPECT_TRUE(form->SearchBtn->isEnabled());
     EXPECT_EQ(form->geometry(), QRect(25, 25, 358, 327));
     // Without a member-site address the login is switched off in the ini.
     EXPECT_EQ(ini().readString("Options", "MemberLogin"), "0");
-    EXPECT_TRUE(folder.boxes.shown.isEmpty());
+    // Nothing remembered: the drive search ran and found no port.
+    EXPECT_EQ(folder.boxes.texts(), test::kNoPortSearchBoxes);
 
     // Escape does not close a form that offers no Cancel.
     form->reject();
@@ -157,30 +158,31 @@ TEST_F(StartupForm, TheRememberedChoiceIsOfferedWhileItIsInstalled)
         int aulIndex;
         int timeUnitIndex; // -1: no time-unit choices
         const char *box;   // expected box text, or nullptr
+        bool searched;     // no usable last selection: the drive search ran
     };
     const QStringList known = {"[Default]", "InvTypeNo=0", "InvFormNo=1", "InvCpuNo=1"};
     const Case cases[] = {
         {"remembered V100",
          QStringList{"CheckInv=1"} + known + QStringList{"InvType=KX120", "InvForm=-0.75", "InvCpu=V100", "InvAULNo=2"},
-         "KX120", "V100", "-0.75", 1, -1, nullptr},
+         "KX120", "V100", "-0.75", 1, -1, nullptr, false},
         {"remembered V101 with both choices",
          QStringList{"CheckInv=1"} + known +
              QStringList{"InvType=KX120", "InvForm=-0.75", "InvCpu=V101", "InvAULNo=3", "InvTimeUnitNo=2"},
-         "KX120", "V101", "-0.75", 2, 1, nullptr},
+         "KX120", "V101", "-0.75", 2, 1, nullptr, false},
         {"capacity no longer offered",
          QStringList{"CheckInv=1"} + known + QStringList{"InvType=KX120", "InvForm=-3.7", "InvCpu=V100", "InvAULNo=2"},
-         "KX120", "V101", "-0.4", 1, 0, "Not found the Last Inverter data file.\nKX120(V100)-3.7"},
+         "KX120", "V101", "-0.4", 1, 0, "Not found the Last Inverter data file.\nKX120(V100)-3.7", false},
         {"type no longer installed",
          QStringList{"CheckInv=1"} + known + QStringList{"InvType=KX200", "InvForm=-1", "InvCpu=V1"}, "KX120",
-         "V101", "-0.4", 0, 0, "Not found the Last Inverter data file.\nKX200(V1)-1"},
+         "V101", "-0.4", 0, 0, "Not found the Last Inverter data file.\nKX200(V1)-1", false},
         {"option off",
          QStringList{"CheckInv=0"} + known +
              QStringList{"InvType=KX90(A)", "InvForm=-20P7", "InvCpu=V200", "InvAULNo=3", "InvTimeUnitNo=2"},
-         "KX120", "V101", "-0.4", 0, 0, nullptr},
-        {"nothing remembered", QStringList{"CheckInv=1"}, "KX120", "V101", "-0.4", 0, 0, nullptr},
+         "KX120", "V101", "-0.4", 0, 0, nullptr, true},
+        {"nothing remembered", QStringList{"CheckInv=1"}, "KX120", "V101", "-0.4", 0, 0, nullptr, true},
         {"a text missing: first entries, remembered values",
          QStringList{"CheckInv=1"} + known + QStringList{"InvType=KX120", "InvCpu=V100", "InvAULNo=2", "InvTimeUnitNo=2"},
-         "KX120", "V101", "-0.4", 1, 1, nullptr},
+         "KX120", "V101", "-0.4", 1, 1, nullptr, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,6 +207,8 @@ TEST_F(StartupForm, TheRememberedChoiceIsOfferedWhileItIsInstalled)
             EXPECT_EQ(r.icon, MsgIcon::Warning);
             // Centred over the form.
             EXPECT_EQ(r.placement.place(QSize(300, 120)), QPoint(25 + 29, 25 + 103));
+        } else if (c.searched) {
+            EXPECT_EQ(folder.boxes.texts(), test::kNoPortSearchBoxes);
         } else {
             EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join("|").toStdString();
         }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <QProcess>
@@ -176,6 +177,12 @@ TEST(DriveCommandLine, ParsesTheOptions)
     EXPECT_TRUE(o.drive.lineTime);
     EXPECT_EQ(o.linkPath, "/tmp/x");
     EXPECT_EQ(o.logFile, "l");
+    EXPECT_TRUE(o.programIni.isEmpty());
+    EXPECT_EQ(o.portName, "COM1");
+    ASSERT_TRUE(parseCommandLine({"--type-folder", "/t", "--program-ini", "/p/QARVELT.ini", "--port-name", "com12"}, &o,
+                                 &error));
+    EXPECT_EQ(o.programIni, "/p/QARVELT.ini");
+    EXPECT_EQ(o.portName, "COM12");
 
     ASSERT_TRUE(parseCommandLine({"--type-folder", "/t"}, &o, &error));
     EXPECT_EQ(o.drive.protocol, Protocol::Maker);
@@ -186,25 +193,42 @@ TEST(DriveCommandLine, ParsesTheOptions)
     const QStringList bad[] = {
         {}, {"--type-folder"}, {"--type-folder", "/t", "--baud", "12345"}, {"--type-folder", "/t", "--station", "256"},
         {"--type-folder", "/t", "--protocol", "rtu"}, {"--type-folder", "/t", "--parity", "mark"}, {"--what"},
+        {"--type-folder", "/t", "--program-ini"}, {"--type-folder", "/t", "--port-name", "COM16"},
+        {"--type-folder", "/t", "--port-name", "/dev/ttyS0"},
     };
     for (const QStringList &args : bad)
         EXPECT_FALSE(parseCommandLine(args, &o, &error)) << args.join(' ').toStdString();
 }
 
-TEST(DriveProgram, PrintsItsTerminalFirstPlacesTheLinkAndServes)
+TEST(DriveProgram, PrintsItsTerminalOncePlacedAndMappedServesAndUnmapsWhenStopped)
 {
     QTemporaryDir dir;
     const QString link = dir.filePath("drive");
+    // A program ini whose other lines (and line ends) must stay as they are.
+    const QString ini = dir.filePath("QARVELT.ini");
+    const QByteArray before = "[Language]\r\nEnglish=1\r\n[ports]\r\nCOM3=/dev/ttyUSB0\r\n[Options]\r\nDF=\\dat\r\n";
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+    const auto iniBytes = [&ini] {
+        QFile f(ini);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
     QProcess program;
-    program.start(QStringLiteral(QVL_DRIVESIM_PROGRAM),
-                  {"--type-folder", typeFolder(), "--protocol", "modbus", "--station", "1", "--link", link});
+    program.start(QStringLiteral(QVL_DRIVESIM_PROGRAM), {"--type-folder", typeFolder(), "--protocol", "modbus",
+                                                         "--station", "1", "--link", link, "--program-ini", ini});
     ASSERT_TRUE(program.waitForStarted(10000));
     ASSERT_TRUE(program.waitForReadyRead(10000));
     const QString path = QString::fromLocal8Bit(program.readLine()).trimmed();
     EXPECT_TRUE(path.startsWith("/dev/pts/")) << path.toStdString();
-    for (int i = 0; i < 100 && !QFileInfo(link).isSymLink(); ++i)
-        QThread::msleep(20);
+    // The link is in place before the terminal is printed.
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), path);
+    // Mapped in the section that exists, the rest of the file untouched.
+    QByteArray mapped = before;
+    mapped.replace("COM3=/dev/ttyUSB0\r\n", "COM3=/dev/ttyUSB0\r\nCOM1=" + link.toLocal8Bit() + "\r\n");
+    EXPECT_EQ(iniBytes(), mapped);
     {
         Line line(link, B19200, true);
         EXPECT_EQ(line.exchange(hex("01 03 00 01 00 01 D5 CA"), 7), hex("01 03 02 04 D2 3A D9"));
@@ -213,6 +237,7 @@ TEST(DriveProgram, PrintsItsTerminalFirstPlacesTheLinkAndServes)
     ASSERT_TRUE(program.waitForFinished(10000));
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(iniBytes(), before);
 }
 
 } // namespace

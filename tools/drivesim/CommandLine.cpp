@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include <QRegularExpression>
+
 namespace drivesim {
 
 namespace {
@@ -11,7 +13,8 @@ QString usage()
     return QStringLiteral(
         "Usage: qarvelt-drivesim --type-folder DIR [options]\n"
         "Serves a simulated drive of the type in DIR on a pseudo-terminal and prints\n"
-        "the terminal's path as its first line. Runs until interrupted.\n"
+        "the terminal's path as its first line, once its link and its port mapping\n"
+        "are in place. Runs until interrupted.\n"
         "\n"
         "  --type-folder DIR          type data folder (its \"(Eng).inv\" table is read)\n"
         "  --protocol maker|modbus    protocol (default maker)\n"
@@ -21,6 +24,10 @@ QString usage()
         "  --broadcast                maker: frames carry a station byte, FF accepted;\n"
         "                             MODBUS: answer slave address 0\n"
         "  --link PATH                place a symbolic link to the terminal at PATH\n"
+        "  --program-ini FILE         map a port name to the terminal (its link with\n"
+        "                             --link) in the program ini FILE: [Ports] NAME=PATH;\n"
+        "                             the key is removed again when the drive stops\n"
+        "  --port-name NAME           the port name mapped by --program-ini (default COM1)\n"
         "  --line-time                answer after the line time of the baud rate\n"
         "  --log FILE                 append one line per request to FILE\n"
         "  --capacity FORM            answer as capacity FORM (e.g. -0.4): the values of\n"
@@ -94,6 +101,16 @@ bool parseCommandLine(const QStringList &args, Options *o, QString *error)
         } else if (a == QLatin1String("--link")) {
             if (!value(&o->linkPath))
                 return fail(QStringLiteral("--link needs a path"));
+        } else if (a == QLatin1String("--program-ini")) {
+            if (!value(&o->programIni) || o->programIni.isEmpty())
+                return fail(QStringLiteral("--program-ini needs a file"));
+        } else if (a == QLatin1String("--port-name")) {
+            if (!value(&v) || !QRegularExpression(QStringLiteral("^COM([1-9]|1[0-5])$"),
+                                                  QRegularExpression::CaseInsensitiveOption)
+                                     .match(v)
+                                     .hasMatch())
+                return fail(QStringLiteral("--port-name needs a name COM1 to COM15"));
+            o->portName = v.toUpper();
         } else if (a == QLatin1String("--line-time")) {
             o->drive.lineTime = true;
         } else if (a == QLatin1String("--log")) {

@@ -17,6 +17,10 @@ struct Options {
     WriteEffect settingEffect;
     QString linkPath;
     QString logFile;
+    // The program ini in which the port name is mapped to the drive's
+    // terminal (its link when there is one), and that name.
+    QString programIni;
+    QString portName = QStringLiteral("COM1");
     bool help = false;
 };
 

@@ -6,6 +6,7 @@
 
 #include "CommandLine.h"
 #include "SimulatedDrive.h"
+#include "platform/IniFile.h"
 
 int main(int argc, char **argv)
 {
@@ -54,14 +55,28 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString path = drive.portPath();
-    std::printf("%s\n", qPrintable(path));
-    std::fflush(stdout);
-
     if (!options.linkPath.isEmpty() && !drivesim::placeLink(options.linkPath, path, &error)) {
         std::fprintf(stderr, "qarvelt-drivesim: %s\n", qPrintable(error));
         drive.stop();
         return 1;
     }
+    // The program reaches the drive under a port name of its ini, written
+    // by the program's own ini rules (the rest of the file stays as it is).
+    const QString mapped = options.linkPath.isEmpty() ? path : options.linkPath;
+    if (!options.programIni.isEmpty()) {
+        qvl::IniFile ini(options.programIni);
+        if (!ini.writeString(QStringLiteral("Ports"), options.portName, mapped)) {
+            std::fprintf(stderr, "qarvelt-drivesim: %s: %s\n", qPrintable(options.programIni),
+                         qPrintable(ini.lastError()));
+            drive.stop();
+            if (!options.linkPath.isEmpty())
+                QFile::remove(options.linkPath);
+            return 1;
+        }
+    }
+    // Everything is in place once the terminal is printed.
+    std::printf("%s\n", qPrintable(path));
+    std::fflush(stdout);
     const drivesim::DriveConfig &c = options.drive;
     std::fprintf(stderr, "qarvelt-drivesim: %s (%d parameters), %s, %d bps, %s parity%s%s\n",
                  qPrintable(table.typeName.isEmpty() ? table.tablePath : table.typeName),
@@ -75,6 +90,11 @@ int main(int argc, char **argv)
     sigwait(&stopSignals, &received);
 
     drive.stop();
+    if (!options.programIni.isEmpty()) {
+        qvl::IniFile ini(options.programIni);
+        if (ini.readString(QStringLiteral("Ports"), options.portName) == mapped)
+            ini.deleteKey(QStringLiteral("Ports"), options.portName);
+    }
     if (!options.linkPath.isEmpty())
         QFile::remove(options.linkPath);
     return 0;

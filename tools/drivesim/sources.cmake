@@ -11,5 +11,7 @@ target_link_libraries(qarvelt_drivesim PUBLIC Qt6::Core)
 set_target_properties(qarvelt_drivesim PROPERTIES AUTOMOC OFF)
 
 add_executable(qarvelt-drivesim ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
-target_link_libraries(qarvelt-drivesim PRIVATE qarvelt_drivesim)
+# The program's ini rules for --program-ini (the drive's own parsing stays
+# apart from the program's link code).
+target_link_libraries(qarvelt-drivesim PRIVATE qarvelt_drivesim qarvelt_core)
 set_target_properties(qarvelt-drivesim PROPERTIES AUTOMOC OFF)

@@ -1,0 +1,128 @@
+// The main window's first activation after a start-up that found the
+// simulated drive: the chosen multi-rating and time unit go into the table,
+// table and drive are compared when the link is checked, and the capacity
+// rules follow the values; a start from a file leaves all of this out.
+
+#include <QComboBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "AppTestSupport.h"
+#include "DriveProfile.h"
+#include "SimulatedDrive.h"
+#include "app/AppState.h"
+#include "app/ProgramEntry.h"
+#include "app/QVL_Main.h"
+#include "app/QVL_Top.h"
+#include "comm/CommState.h"
+#include "model/AulTimeUnit.h"
+#include "model/Datas.h"
+#include "model/ValueHelpers.h"
+#include "platform/IniFile.h"
+#include "support/ProgramFolder.h"
+
+using namespace qvl;
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+class ScriptedAul final : public AulTimeUnitDialog {
+public:
+    AulTimeUnitAnswer ask(const AulTimeUnitQuestion &q) override
+    {
+        asked.append(q);
+        return {choice, 0};
+    }
+    int choice = 0;
+    QList<AulTimeUnitQuestion> asked;
+};
+
+TEST(FirstActivation, PutsTheChosenMultiRatingIntoTheTableAndComparesItWithTheDriveWhenTheLinkIsChecked)
+{
+    struct Case {
+        const char *name;
+        const char *checkInv;  // at the activation
+        bool openedWithFile;
+        int questions;         // the multi-rating question shown
+        const char *aul;       // the table's 0311 afterwards
+        const char *carrier;   // Default of 0300, set by the capacity rules of 0311
+    };
+    const Case cases[] = {
+        // The link is checked: the drive (HD) differs from the choice (ND);
+        // the table takes the drive's value and its rules.
+        {"link checked", "0", false, 1, "1", "120"},
+        // The last drive is offered: no link, the choice and its rules.
+        {"no link", "1", false, 0, "2", "40"},
+        // A start from a file: the table keeps its values.
+        {"from a file", "0", true, 0, "1", "120"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ProgramFolder folder;
+        drivesim::TypeTable table;
+        QString error;
+        ASSERT_TRUE(table.load(folder.file("dat/KX120_V101"), &error)) << error.toStdString();
+        drivesim::SimulatedDrive drive(drivesim::DriveConfig(), table);
+        drivesim::IdentityProfile profile;
+        profile.capacity = "-0.75";
+        ASSERT_TRUE(drivesim::applyIdentity(drive, table, profile, &error)) << error.toStdString();
+        ASSERT_TRUE(drive.start(&error)) << error.toStdString();
+        {
+            IniFile ini(App.ProgramIniPath);
+            ini.writeString("Ports", "COM1", drive.portPath());
+            for (const char *kv : {"Commport=COM1", "Baudrate=4", "Parity=1", "Prtocol=0", "Delay=1000"}) {
+                const QString s = QLatin1String(kv);
+                ini.writeString("Comms", s.section(u'=', 0, 0), s.section(u'=', 1));
+            }
+        }
+
+        // The start-up finds the drive (HD); the user chooses ND.
+        std::unique_ptr<TMain> main;
+        {
+            test::FormDriver driver({[](Ttype &f) {
+                EXPECT_EQ(f.I_CapaForm->currentText(), "-0.75");
+                EXPECT_EQ(f.I_AULForm->currentIndex(), 0);
+                test::choose(f, f.I_AULForm, "ND (normal duty, 120% 60 s)");
+                f.OkBtn->click();
+            }});
+            main = CreateProgramWindows({"qarvelt"});
+            ASSERT_EQ(driver.formsShown(), 1);
+        }
+        ASSERT_FALSE(App.StartupAbort);
+        EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join("|").toStdString();
+        // The program asks through the main window's dialog.
+        EXPECT_EQ(aulTimeUnitDialog(), main->AulDialog.get());
+        ASSERT_EQ(GetParaValueText("0311"), "1");
+
+        ScriptedAul scripted;
+        scripted.choice = 2; // the table takes the drive's value
+        setAulTimeUnitDialog(&scripted);
+        IniFile(App.ProgramIniPath).writeString("Options", "CheckInv", QLatin1String(c.checkInv));
+        App.OpenedWithFile = c.openedWithFile;
+        drive.clearRequests();
+
+        main->FormActivate();
+
+        EXPECT_EQ(App.MainActivationStage, 2);
+        ASSERT_EQ(scripted.asked.size(), c.questions);
+        if (c.questions) {
+            EXPECT_EQ(scripted.asked[0].Kind, 1);
+            EXPECT_EQ(scripted.asked[0].TableValue, "2");
+            EXPECT_EQ(scripted.asked[0].DriveValue, 1);
+        }
+        EXPECT_EQ(GetParaValueText("0311"), c.aul);
+        EXPECT_EQ(Model.Parameters->ParaDat.Cells(PD::Default, FindParameterIndex("0300") + 1), c.carrier);
+        EXPECT_EQ(drive.requests().isEmpty(), QLatin1String(c.checkInv) == QLatin1String("1"));
+        EXPECT_EQ(Link.CommPortOpen, 0);
+        setAulTimeUnitDialog(nullptr);
+        main.reset();
+        drive.stop();
+    }
+}
+
+} // namespace
