@@ -63,6 +63,22 @@ QDomElement firstTypeElement(const QDomDocument &doc)
     return QDomElement();
 }
 
+// Writes a matching entry's value and text to the outs that were asked for.
+// A value asked for but missing is the routine's error (box shown).
+bool takeOuts(const QDomElement &e, QString *value, QString *text, const QString &path, const QString &routine)
+{
+    if (value) {
+        if (!e.hasAttribute(kValue)) {
+            reportRoutineError(missingAttributeText(kValue, e, path), routine);
+            return false;
+        }
+        *value = e.attribute(kValue);
+    }
+    if (text)
+        *text = elementText(e);
+    return true;
+}
+
 } // namespace
 
 CapaListStyle mainCapaListStyle()
@@ -82,15 +98,8 @@ int GetXmlPara(const QString &property, const QString &typeForm, const QString &
         for (const QDomElement &e : childElements(group)) {
             if (!isParaNoWith(e, property))
                 continue;
-            if (value) {
-                if (!e.hasAttribute(kValue)) {
-                    reportRoutineError(missingAttributeText(kValue, e, load.path), routine);
-                    return -1;
-                }
-                *value = e.attribute(kValue);
-            }
-            if (text)
-                *text = elementText(e);
+            if (!takeOuts(e, value, text, load.path, routine))
+                return -1;
             found = true;
         }
     }
@@ -119,15 +128,8 @@ int GetXmlCapaPara(const QString &property, const QString &typeForm, const QStri
                 if (!inRange)
                     continue;
             }
-            if (value) {
-                if (!e.hasAttribute(kValue)) {
-                    reportRoutineError(missingAttributeText(kValue, e, load.path), routine);
-                    return -1;
-                }
-                *value = e.attribute(kValue);
-            }
-            if (text)
-                *text = elementText(e);
+            if (!takeOuts(e, value, text, load.path, routine))
+                return -1;
             found = true;
             if (ranged)
                 break; // an entry in range is final within its parent
