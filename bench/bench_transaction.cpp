@@ -15,7 +15,7 @@
 
 #include "SimulatedDrive.h"
 #include "TypeTable.h"
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "comm/CommState.h"
 #include "comm/Frames.h"
 #include "comm/Link.h"

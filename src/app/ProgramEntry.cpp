@@ -1,18 +1,19 @@
 #include "app/ProgramEntry.h"
+#include "app/ProgramOptionEffects.h"
 
 #include <QApplication>
 #include <exception>
 
-#include "app/AppState.h"
-#include "app/QVL_EnvOp.h"
+#include "state/AppState.h"
+#include "state/QVL_EnvOp.h"
 #include "app/QVL_Main.h"
 #include "app/SingleInstance.h"
 #include "comm/CommState.h"
 #include "comm/Link.h"
 #include "comm/QVL_Progress.h"
 #include "comm/QVL_SearchDrv.h"
-#include "model/AulTimeUnit.h"
-#include "model/QVL_AUL.h"
+#include "identify/AulTimeUnit.h"
+#include "identify/QVL_AUL.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "platform/QtMessageService.h"
@@ -35,6 +36,7 @@ std::unique_ptr<TMain> CreateProgramWindows(const QStringList &arguments)
         LoadCommSettings();
     }
     // The environment options.
+    setOptionEffects(&programOptionEffects());
     if (!App.StartupAbort)
         QVLOption.LoadOptions();
     // The start-up's progress window, the multi-rating dialog and the

@@ -14,13 +14,13 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "app/QVL_Main.h"
 #include "comm/CommState.h"
 #include "comm/Link.h"
 #include "comm/QVL_Progress.h"
 #include "comm/QVL_SearchDrv.h"
-#include "model/DriveIdentity.h"
+#include "identify/DriveIdentity.h"
 #include "model/Language.h"
 #include "platform/IniFile.h"
 #include "platform/Log.h"

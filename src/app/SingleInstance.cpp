@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 
 namespace qvl {
 

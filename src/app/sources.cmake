@@ -1,15 +1,9 @@
 target_sources(qarvelt_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/AppState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProgramOptionEffects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SingleInstance.cpp
 )
-target_sources(qarvelt_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/FileTypeRegistration.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/QVL_EnvOp.cpp
-)
-target_sources(qarvelt_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/SharedActions.cpp
-)
 target_sources(qarvelt_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ParametersView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProgramEntry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QVL_Main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QVL_Top.cpp

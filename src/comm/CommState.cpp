@@ -1,6 +1,6 @@
 #include "comm/CommState.h"
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "platform/IniFile.h"
 
 namespace qvl {

@@ -1,9 +1,9 @@
 #include "comm/LinkCheck.h"
 
-#include "app/SharedActions.h"
+#include "state/SharedActions.h"
 #include "comm/CommState.h"
 #include "comm/Link.h"
-#include "monitor/MonitorState.h"
+#include "state/MonitorState.h"
 
 namespace qvl {
 

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "comm/CommState.h"
 #include "platform/IniFile.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "comm/CommState.h"
 #include "comm/Frames.h"
 #include "comm/Link.h"

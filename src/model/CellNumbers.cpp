@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "platform/IniFile.h"
 
 namespace qvl {

@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "platform/IniFile.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "platform/IniFile.h"
 
 namespace qvl {

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "model/TypeData.h"
 #include "model/TypeXmlFile.h"
 #include "platform/Log.h"

@@ -9,7 +9,7 @@
 #include <QSet>
 #include <vector>
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "model/CellNumbers.h"
 #include "model/Datas.h"
 #include "model/TypeData.h"

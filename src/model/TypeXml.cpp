@@ -3,7 +3,7 @@
 
 #include <QFileInfo>
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "model/CellNumbers.h"
 #include "model/TypeData.h"
 #include "model/TypeXmlFile.h"

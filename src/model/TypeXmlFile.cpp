@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "model/Datas.h"
 #include "model/TypeData.h"
 #include "platform/IniFile.h"

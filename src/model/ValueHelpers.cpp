@@ -1,10 +1,10 @@
 #include "model/ValueHelpers.h"
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "model/CellNumbers.h"
 #include "model/Datas.h"
 #include "model/TypeXmlFile.h"
-#include "monitor/MonitorState.h"
+#include "state/MonitorState.h"
 #include "platform/MessageService.h"
 
 namespace qvl {

@@ -15,7 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "app/QVL_Top.h"
 
 namespace qvl::test {

@@ -14,18 +14,18 @@
 #include <memory>
 
 #include "AppTestSupport.h"
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "app/ProgramEntry.h"
-#include "app/QVL_EnvOp.h"
+#include "state/QVL_EnvOp.h"
 #include "app/QVL_Main.h"
 #include "app/QVL_Top.h"
-#include "app/SharedActions.h"
+#include "state/SharedActions.h"
 #include "comm/CommState.h"
 #include "comm/Link.h"
 #include "comm/LinkLamp.h"
 #include "model/Datas.h"
 #include "model/TypeData.h"
-#include "monitor/MonitorState.h"
+#include "state/MonitorState.h"
 #include "platform/IniFile.h"
 #include "support/ProgramFolder.h"
 

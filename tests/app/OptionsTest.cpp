@@ -2,10 +2,10 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-#include "app/AppState.h"
-#include "app/FileTypeRegistration.h"
-#include "app/QVL_EnvOp.h"
-#include "app/SharedActions.h"
+#include "state/AppState.h"
+#include "platform/FileTypeRegistration.h"
+#include "state/QVL_EnvOp.h"
+#include "state/SharedActions.h"
 #include "model/Datas.h"
 #include "platform/IniFile.h"
 #include "support/ProgramFolder.h"

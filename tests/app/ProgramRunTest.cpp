@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "AppTestSupport.h"
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "app/SingleInstance.h"
 #include "support/ProgramFolder.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "AppTestSupport.h"
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "app/QVL_Main.h"
 #include "app/QVL_Top.h"
 #include "comm/CommState.h"

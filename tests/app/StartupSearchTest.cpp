@@ -15,7 +15,7 @@
 #include "AppTestSupport.h"
 #include "DriveProfile.h"
 #include "SimulatedDrive.h"
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "app/QVL_Top.h"
 #include "comm/CommState.h"
 #include "comm/QVL_Progress.h"

@@ -2,8 +2,8 @@
 
 #include <QFile>
 
-#include "app/AppState.h"
-#include "app/SharedActions.h"
+#include "state/AppState.h"
+#include "state/SharedActions.h"
 #include "comm/CommState.h"
 #include "comm/Link.h"
 #include "comm/LinkLamp.h"

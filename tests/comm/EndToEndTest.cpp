@@ -6,7 +6,7 @@
 
 #include "CommTestSupport.h"
 #include "SimulatedDrive.h"
-#include "app/SharedActions.h"
+#include "state/SharedActions.h"
 #include "comm/CommState.h"
 #include "comm/Frames.h"
 #include "comm/Link.h"

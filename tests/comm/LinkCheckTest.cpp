@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "CommTestSupport.h"
-#include "app/SharedActions.h"
+#include "state/SharedActions.h"
 #include "comm/CommState.h"
 #include "comm/FakePort.h"
 #include "comm/Frames.h"
 #include "comm/Link.h"
 #include "comm/LinkCheck.h"
-#include "monitor/MonitorState.h"
+#include "state/MonitorState.h"
 
 using namespace qvl;
 using namespace qvl::test;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "CommTestSupport.h"
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "comm/CommState.h"
 #include "platform/IniFile.h"
 

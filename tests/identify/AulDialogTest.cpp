@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "IdentifySupport.h"
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "comm/CommState.h"
 #include "model/Datas.h"
-#include "model/QVL_AUL.h"
+#include "identify/QVL_AUL.h"
 #include "model/TypeData.h"
 #include "platform/IniFile.h"
 

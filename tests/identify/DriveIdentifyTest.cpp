@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "IdentifySupport.h"
-#include "app/QVL_EnvOp.h"
+#include "state/QVL_EnvOp.h"
 #include "comm/CommState.h"
 #include "comm/Link.h"
 #include "model/Datas.h"

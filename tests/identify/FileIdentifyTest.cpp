@@ -5,7 +5,7 @@
 #include <QHash>
 #include <gtest/gtest.h>
 
-#include "model/DriveIdentity.h"
+#include "identify/DriveIdentity.h"
 #include "model/TypeData.h"
 #include "model/TypeTestSupport.h"
 

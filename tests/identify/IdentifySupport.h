@@ -12,8 +12,8 @@
 
 #include "DriveProfile.h"
 #include "SimulatedDrive.h"
-#include "model/AulTimeUnit.h"
-#include "model/DriveIdentity.h"
+#include "identify/AulTimeUnit.h"
+#include "identify/DriveIdentity.h"
 #include "support/ProgramFolder.h"
 
 QT_BEGIN_NAMESPACE

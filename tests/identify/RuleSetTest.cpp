@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
-#include "model/AulTimeUnit.h"
+#include "identify/AulTimeUnit.h"
 #include "model/Datas.h"
 #include "model/TypeData.h"
 #include "model/TypeTestSupport.h"

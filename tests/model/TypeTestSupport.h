@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "model/Datas.h"
 #include "model/TypeData.h"
 #include "platform/Paths.h"

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "model/Datas.h"
 #include "model/ValueHelpers.h"
-#include "monitor/MonitorState.h"
+#include "state/MonitorState.h"
 #include "platform/MessageService.h"
 #include "TypeTestSupport.h"
 

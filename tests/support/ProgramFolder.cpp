@@ -5,13 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/AppState.h"
+#include "app/ProgramOptionEffects.h"
+#include "state/AppState.h"
 #include "model/Datas.h"
 #include "model/TypeData.h"
 #include "model/ValueHelpers.h"
-#include "monitor/MonitorState.h"
-#include "app/QVL_EnvOp.h"
-#include "app/SharedActions.h"
+#include "state/MonitorState.h"
+#include "state/QVL_EnvOp.h"
+#include "state/SharedActions.h"
 #include "comm/CommState.h"
 #include "comm/Link.h"
 #include "comm/LinkLamp.h"
@@ -69,6 +70,7 @@ ProgramFolder::ProgramFolder(bool copyData)
     setMessageService(&boxes);
     setClock(&fakeClock);
     setSecretStore(&secrets);
+    setOptionEffects(&programOptionEffects());
     qputenv("XDG_DATA_HOME", (m_dir.path() + QStringLiteral("/.xdg/data")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (m_dir.path() + QStringLiteral("/.xdg/config")).toLocal8Bit());
     qputenv("XDG_DATA_DIRS", (m_dir.path() + QStringLiteral("/.xdg/system")).toLocal8Bit());
@@ -79,6 +81,7 @@ ProgramFolder::~ProgramFolder()
     setMessageService(nullptr);
     setClock(nullptr);
     setSecretStore(nullptr);
+    setOptionEffects(nullptr);
     resetGlobals();
 }
 

@@ -1,4 +1,4 @@
-#include "monitor/MonitorState.h"
+#include "state/MonitorState.h"
 
 namespace qvl {
 

@@ -4,9 +4,9 @@
 #include <QTableView>
 #include <gtest/gtest.h>
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "model/Datas.h"
-#include "model/ParametersView.h"
+#include "app/ParametersView.h"
 #include "support/ProgramFolder.h"
 
 using namespace qvl;

@@ -114,6 +114,31 @@ private:
 
 extern TQVLOption QVLOption;
 
+// What the options set off in the parts of the program above the store. The
+// program installs its handler at start-up; without one these steps are left
+// out.
+class OptionEffects {
+public:
+    virtual ~OptionEffects() = default;
+    // LoadOptions, when the start-up does not check the drive: the link check.
+    virtual void checkCommunication() = 0;
+    // LoadOptions: the table's last working row by the access level.
+    virtual void setTableRows() = 0;
+    // FormClose: no secret store could keep the member password.
+    virtual void passwordNotKept(const QString &error) = 0;
+    // ApplyParaDispOption with ParaDisp unchecked: the type's blind list goes.
+    virtual void removeBlindList() = 0;
+};
+void setOptionEffects(OptionEffects *effects);
+
+class ScopedOptionEffects {
+public:
+    explicit ScopedOptionEffects(OptionEffects &e) { setOptionEffects(&e); }
+    ~ScopedOptionEffects() { setOptionEffects(nullptr); }
+    ScopedOptionEffects(const ScopedOptionEffects &) = delete;
+    ScopedOptionEffects &operator=(const ScopedOptionEffects &) = delete;
+};
+
 // The member-site password: from the desktop's secret store, else an older
 // clear value of [Options] Password.
 QString ReadMemberPassword(const IniFile &ini);

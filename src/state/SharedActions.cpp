@@ -1,4 +1,4 @@
-#include "app/SharedActions.h"
+#include "state/SharedActions.h"
 
 namespace qvl {
 

@@ -1,25 +1,21 @@
-#include "app/QVL_EnvOp.h"
+#include "state/QVL_EnvOp.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/AppState.h"
-#include "app/FileTypeRegistration.h"
-#include "comm/LinkCheck.h"
-#include "model/Datas.h"
-#include "model/Language.h"
-#include "model/TypeData.h"
+#include "platform/FileTypeRegistration.h"
 #include "platform/IniFile.h"
-#include "platform/MessageService.h"
-#include "platform/Paths.h"
 #include "platform/SecretStore.h"
+#include "state/AppState.h"
 
 namespace qvl {
 
 TQVLOption QVLOption;
 
 namespace {
+
+OptionEffects *g_effects = nullptr;
 
 const QString kOptions = QStringLiteral("Options");
 const QString kPasswordKey = QStringLiteral("QARVELT member-site password");
@@ -189,14 +185,14 @@ void TQVLOption::LoadOptions()
     }
     Edit9 = QString::number(ValMulti.Position / 100.0, 'f', 2);
     runHandler(ParaResultClick);
-    if (!StartInv.Checked())
-        qvl::CheckCommunication();
+    if (!StartInv.Checked() && g_effects)
+        g_effects->checkCommunication();
     FileRegistClick();
     runHandler(Edit9DmyChange);
     runHandler(FreeUnitMon.OnClick);
     runHandler(CntMon.OnClick);
-    Model.WorkLastRow = Access.MaintenanceMode ? Model.ParaLastIndex : Model.UserParaLastIndex;
-    Model.DispLastIndex = Model.WorkLastRow;
+    if (g_effects)
+        g_effects->setTableRows();
     Option2Chk = IniFile(App.TypeInfoIniPath).readInteger(QStringLiteral("Setup"), QStringLiteral("Option2"), 0) != 0;
 }
 
@@ -221,14 +217,8 @@ void TQVLOption::FormClose()
     }
     ini.writeString(kOptions, QStringLiteral("Userid"), Userid);
     QString error;
-    if (!WriteMemberPassword(ini, Password, &error)) {
-        showMessage(LangText(kOptions, QStringLiteral("NoSecretStore"),
-                             QStringLiteral("The password cannot be kept: no secret store of the desktop "
-                                            "is available.")) +
-                        u'\n' + error,
-                    Model.MsgBoxCaption.isEmpty() ? Msg(0) : Model.MsgBoxCaption, MsgIcon::Error,
-                    MsgButtons::Ok, Placement::screen640());
-    }
+    if (!WriteMemberPassword(ini, Password, &error) && g_effects)
+        g_effects->passwordNotKept(error);
     if (SetMonitorLayout)
         SetMonitorLayout(CntMon.Checked());
     ApplyParaDispOption();
@@ -292,17 +282,13 @@ void TQVLOption::FileRegistClick()
 
 void TQVLOption::ApplyParaDispOption()
 {
-    if (ParaDisp.Checked())
-        return;
-    const QString df = IniFile(App.ProgramIniPath).readString(kOptions, QStringLiteral("DF"), QStringLiteral("\\dat"));
-    QString name;
-    const inverter &inv = Model.CurrentInverter;
-    if (GetXmlPara(QStringLiteral("PARA_DISP"), inv.TypeForm, inv.CpuVer, nullptr, &name) != 1 || name.isEmpty())
-        return;
-    // The name comes from the type data: it must stay inside the data root.
-    const QString path = confinedPath(TypeDataRoot(df), name);
-    if (!path.isEmpty() && QFileInfo(path).isFile())
-        QFile::remove(path);
+    if (!ParaDisp.Checked() && g_effects)
+        g_effects->removeBlindList();
+}
+
+void setOptionEffects(OptionEffects *effects)
+{
+    g_effects = effects;
 }
 
 QString ReadMemberPassword(const IniFile &ini)

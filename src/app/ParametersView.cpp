@@ -1,4 +1,4 @@
-#include "model/ParametersView.h"
+#include "app/ParametersView.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "model/QVL_AUL.h"
+#include "identify/QVL_AUL.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,11 +1,11 @@
-#include "app/AppState.h"
+#include "state/AppState.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <unistd.h>
 
-#include "app/FileTypeRegistration.h"
+#include "platform/FileTypeRegistration.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 

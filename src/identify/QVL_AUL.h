@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "model/AulTimeUnit.h"
+#include "identify/AulTimeUnit.h"
 
 class QLabel;
 class QPushButton;

@@ -1,6 +1,6 @@
-#include "model/DriveIdentity.h"
+#include "identify/DriveIdentity.h"
 
-#include "app/QVL_EnvOp.h"
+#include "state/QVL_EnvOp.h"
 #include "comm/CommState.h"
 #include "comm/Link.h"
 #include "comm/LinkCheck.h"

@@ -1,3 +1,0 @@
-target_sources(qarvelt_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/MonitorState.cpp
-)
