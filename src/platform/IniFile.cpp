@@ -35,33 +35,44 @@ QHash<QString, quint64> &writeGenerations()
 
 bool parseIniInteger(const QString &text, int *value)
 {
+    // One optional sign, then one optional "$" or "0x", then digits only.
     const QString t = text.trimmed();
-    if (t.isEmpty())
-        return false;
-    bool ok = false;
-    qint64 v = 0;
-    int sign = 1;
     QStringView body(t);
+    bool negative = false;
     if (body.startsWith(u'-') || body.startsWith(u'+')) {
-        sign = body.startsWith(u'-') ? -1 : 1;
+        negative = body.front() == u'-';
         body = body.mid(1);
     }
-    if (body.startsWith(u'$'))
-        v = body.mid(1).toLongLong(&ok, 16);
-    else if (body.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        v = body.mid(2).toLongLong(&ok, 16);
-    else {
-        for (QChar c : body)
-            if (!c.isDigit() || c.unicode() > 127)
-                return false;
-        v = body.toLongLong(&ok, 10);
+    unsigned base = 10;
+    if (body.startsWith(u'$')) {
+        base = 16;
+        body = body.mid(1);
+    } else if (body.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        base = 16;
+        body = body.mid(2);
     }
-    if (!ok || body.isEmpty())
+    if (body.isEmpty())
         return false;
-    v *= sign;
-    if (v < INT32_MIN || v > INT32_MAX)
+    // The magnitude is gathered without overflow up to the 64-bit range (2^63
+    // for a negative number); beyond that the text is not a number.
+    const quint64 limit = negative ? quint64(1) << 63 : (quint64(1) << 63) - 1;
+    quint64 magnitude = 0;
+    for (QChar c : body) {
+        const char16_t u = c.unicode();
+        unsigned d = base;
+        if (u >= u'0' && u <= u'9')
+            d = u - u'0';
+        else if (u >= u'a' && u <= u'f')
+            d = 10 + (u - u'a');
+        else if (u >= u'A' && u <= u'F')
+            d = 10 + (u - u'A');
+        if (d >= base || magnitude > (limit - d) / base)
+            return false;
+        magnitude = magnitude * base + d;
+    }
+    if (magnitude > (negative ? quint64(1) << 31 : quint64(INT32_MAX)))
         return false;
-    *value = static_cast<int>(v);
+    *value = static_cast<int>(negative ? -static_cast<qint64>(magnitude) : static_cast<qint64>(magnitude));
     return true;
 }
 
@@ -279,7 +290,10 @@ bool IniFile::save()
     if (m_finalEol && !m_lines.isEmpty())
         text += m_eol;
     QString err;
-    const bool ok = writeTextFile(m_path, text, m_encoding, &err);
+    // encodeText() turns to UTF-8 with a byte-order mark when the file's own
+    // encoding cannot carry the text so that it reads back as written.
+    const QByteArray data = encodeText(text, m_encoding);
+    const bool ok = writeFileAtomic(m_path, data, &err);
     if (!ok) {
         m_error = err;
         m_loaded = false; // the file on disk is the truth
@@ -287,6 +301,9 @@ bool IniFile::save()
         return false;
     }
     m_error.clear();
+    // Later writes keep the encoding the file now has, as a fresh read would.
+    if (m_encoding != TextEncoding::Utf16Le && data.startsWith("\xEF\xBB\xBF"))
+        m_encoding = TextEncoding::Utf8Bom;
     m_generation = ++writeGenerations()[m_path];
     const QFileInfo fi(m_path);
     m_stamp = fi.lastModified();

@@ -5,6 +5,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include "platform/Log.h"
+
 namespace qvl {
 
 namespace {
@@ -50,17 +52,31 @@ bool fitsWindows1252(const QString &text)
     return true;
 }
 
-QString decodeText(const QByteArray &bytes, TextEncoding *found)
+namespace {
+
+// decodeText() that tells instead of reporting: *oddByte is set when UTF-16
+// text ends in an odd byte, which is left out.
+QString decodeChecked(const QByteArray &bytes, TextEncoding *found, bool *oddByte)
 {
+    *oddByte = false;
     TextEncoding enc = TextEncoding::Windows1252;
     QString text;
+    // Only the first mark is a mark: a U+FEFF after it is part of the text.
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         enc = TextEncoding::Utf8Bom;
-        text = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+        QStringDecoder dec(QStringDecoder::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        text = dec.decode(QByteArrayView(bytes).sliced(3));
     } else if (bytes.startsWith("\xFF\xFE")) {
         enc = TextEncoding::Utf16Le;
-        QStringDecoder dec(QStringDecoder::Utf16LE);
-        text = dec.decode(QByteArrayView(bytes).sliced(2));
+        QByteArrayView body = QByteArrayView(bytes).sliced(2);
+        if (body.size() % 2 != 0) {
+            *oddByte = true;
+            body.chop(1);
+        }
+        QStringDecoder dec(QStringDecoder::Utf16LE,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        text = dec.decode(body);
     } else {
         QStringDecoder dec(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
         text = dec.decode(bytes);
@@ -78,6 +94,22 @@ QString decodeText(const QByteArray &bytes, TextEncoding *found)
     return text;
 }
 
+QString oddByteNote()
+{
+    return QStringLiteral("the UTF-16 text ends in an odd byte, which was left out.");
+}
+
+} // namespace
+
+QString decodeText(const QByteArray &bytes, TextEncoding *found)
+{
+    bool oddByte = false;
+    const QString text = decodeChecked(bytes, found, &oddByte);
+    if (oddByte)
+        logWarning(QStringLiteral("Text read: ") + oddByteNote());
+    return text;
+}
+
 QByteArray encodeText(const QString &text, TextEncoding encoding)
 {
     if (encoding == TextEncoding::Auto)
@@ -88,11 +120,26 @@ QByteArray encodeText(const QString &text, TextEncoding encoding)
             return encodeText(text, TextEncoding::Utf8Bom);
         QByteArray out;
         out.resize(text.size());
-        for (qsizetype i = 0; i < text.size(); ++i)
-            out[i] = static_cast<char>(encode1252Char(text[i].unicode()));
+        bool ascii = true;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const int b = encode1252Char(text[i].unicode());
+            ascii = ascii && b < 0x80;
+            out[i] = static_cast<char>(b);
+        }
+        // The reader takes bytes that are valid UTF-8, or that begin like a
+        // byte-order mark, for that encoding ("Ã©" would come back as "é"):
+        // such text goes out as UTF-8 with a mark so that it reads back as it is.
+        if (!ascii) {
+            bool oddByte = false;
+            if (decodeChecked(out, nullptr, &oddByte) != text)
+                return encodeText(text, TextEncoding::Utf8Bom);
+        }
         return out;
     }
     case TextEncoding::Utf8:
+        // Without a mark, a leading U+FEFF would be read as one.
+        if (text.startsWith(QChar(0xFEFF)))
+            return encodeText(text, TextEncoding::Utf8Bom);
         return text.toUtf8();
     case TextEncoding::Utf8Bom:
         return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
@@ -119,7 +166,10 @@ TextReadResult readTextFile(const QString &path)
         r.error = f.errorString();
         return r;
     }
-    r.text = decodeText(bytes, &r.encoding);
+    bool oddByte = false;
+    r.text = decodeChecked(bytes, &r.encoding, &oddByte);
+    if (oddByte)
+        logWarning(path + QStringLiteral(": ") + oddByteNote());
     r.ok = true;
     return r;
 }

@@ -1,5 +1,7 @@
 // The simulated drive without its line: its type table, its frames, its
 // values and its faults.
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "DriveEngine.h"
@@ -73,6 +75,39 @@ TEST(DriveTypeTable, ReadsNumbersWidthsAndShipmentValues)
     QString error;
     EXPECT_FALSE(missing.load(QStringLiteral(QVL_FIXTURES_DIR "/comm"), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(DriveTypeTable, ADefaultCellThatIsNoIntegerOfTheTableGivesZero)
+{
+    struct Case {
+        const char *cell;
+        qint64 shipment;
+    };
+    const Case cases[] = {
+        {"22222222222222222222", 0},   {"-22222222222222222222", 0},
+        {"9223372036854775808", 0},    {"9.3e18", 0},
+        {"1e300", 0},                  {"nan", 0},
+        {"inf", 0},                    {"-inf", 0},
+        {"abc", 0},                    {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN}, {"-9.2e18", -9200000000000000000},
+        {"12.7", 12},                  {"-3", -3},
+    };
+    QTemporaryDir dir;
+    QFile inv(dir.path() + "/T(Eng).inv");
+    ASSERT_TRUE(inv.open(QIODevice::WriteOnly));
+    int number = 0;
+    for (const Case &c : cases)
+        inv.write(QStringLiteral("%1,0,%2,P,Title,,4,0,0,1,0,0,#,1,-,0\r\n")
+                      .arg(number++, 4, 16, QLatin1Char('0'))
+                      .arg(QLatin1String(c.cell))
+                      .toLatin1());
+    inv.close();
+    TypeTable t;
+    QString error;
+    ASSERT_TRUE(t.load(dir.path(), &error)) << error.toStdString();
+    ASSERT_EQ(t.entries.size(), std::size(cases));
+    for (qsizetype i = 0; i < t.entries.size(); ++i)
+        EXPECT_EQ(t.entries[i].shipment, cases[i].shipment) << cases[i].cell;
 }
 
 TEST(DriveTypeTable, LineSplittingAndAddresses)

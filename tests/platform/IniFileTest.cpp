@@ -62,10 +62,21 @@ TEST_F(IniFileTest, FindsSectionsAndKeysWithoutRegardToCaseAndCleansValues)
 
 TEST_F(IniFileTest, NumbersAndBooleansFallBackToTheDefaultWhenNotWholeIntegers)
 {
-    IniFile ini(write("[N]\na=12\nb= 7 \nc=$1F\nd=0x10\ne=-3\nf=1.5\ng=abc\nh=\ni=99999999999\nj=2\n"));
+    IniFile ini(write("[N]\na=12\nb= 7 \nc=$1F\nd=0x10\ne=-3\nf=1.5\ng=abc\nh=\ni=99999999999\nj=2\n"
+                      "k=-$-8000000000000000\nl=-0x-8000000000000000\nm=$+5\nn=-$-5\no=0x0x10\np=$-5\n"
+                      "q=$0x10\nr=$ 5\ns=-$8000000000000000\nt=$FFFFFFFFFFFFFFFFF\nu=-99999999999999999999\n"
+                      "v=-$80000000\nw=+0X7fffffff\nx=$80000000\ny=-2147483648\nz=2147483648\n"
+                      "aa=$\nab=-\nac=+$1f\nad=--5\nae=$0000000000000000000000001\n"));
     struct Case { const char *key; int expected; };
     const Case cases[] = {{"a", 12}, {"b", 7},  {"c", 31}, {"d", 16}, {"e", -3},
-                          {"f", -1}, {"g", -1}, {"h", -1}, {"i", -1}, {"missing", -1}};
+                          {"f", -1}, {"g", -1}, {"h", -1}, {"i", -1}, {"missing", -1},
+                          // One sign, then one prefix, then digits: anything else is not a number.
+                          {"k", -1}, {"l", -1}, {"m", -1}, {"n", -1}, {"o", -1}, {"p", -1},
+                          {"q", -1}, {"r", -1}, {"aa", -1}, {"ab", -1}, {"ad", -1}, {"ac", 31},
+                          {"ae", 1},
+                          // Outside the 32-bit range, however far, gives the default.
+                          {"s", -1}, {"t", -1}, {"u", -1}, {"x", -1}, {"z", -1},
+                          {"v", INT32_MIN}, {"w", INT32_MAX}, {"y", INT32_MIN}};
     for (const Case &c : cases)
         EXPECT_EQ(ini.readInteger("N", c.key, -1), c.expected) << c.key;
     EXPECT_TRUE(ini.readBool("N", "j", false));
@@ -141,6 +152,48 @@ TEST_F(IniFileTest, KeepsTheFilesEncodingAndSwitchesToUtf8OnlyWhenATextNeedsIt)
     IniFile again(path());
     EXPECT_EQ(again.readString("T", "name"), QString::fromUtf8("caf\xC3\xA9"));
     EXPECT_EQ(again.readString("T", "jp"), QString::fromUtf8("\xE6\x97\xA5"));
+}
+
+TEST_F(IniFileTest, AValueReadsBackAsWrittenWhatever8BitTextItResembles)
+{
+    // "\xC3\x83\xC2\xA9" is "Ã©" and "\xC3\x82\xC2\xB0" is "Â°": written byte for byte in
+    // Windows-1252 they would be valid UTF-8 and read back as "é" and "°".
+    struct Case {
+        const char *name;
+        QByteArray before;
+        const char *value;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"ASCII file takes a UTF-8 look-alike", "[S]\nA=1\n", "\xC3\x83\xC2\xA9",
+         "\xEF\xBB\xBF[S]\nA=1\nK=\xC3\x83\xC2\xA9\n"},
+        {"line ends and the missing final break are kept", "; c\r\n[S]\r\nA=1", "\xC3\x82\xC2\xB0" "C",
+         "\xEF\xBB\xBF; c\r\n[S]\r\nA=1\r\nK=\xC3\x82\xC2\xB0" "C"},
+        {"a file that is not UTF-8 anyway stays Windows-1252", "[S]\r\nA=caf\xE9\r\n", "\xC3\x82\xC2\xB0" "C",
+         "[S]\r\nA=caf\xE9\r\nK=\xC2\xB0" "C\r\n"},
+        {"plain 8-bit text stays Windows-1252", "[S]\nA=1\n", "caf\xC3\xA9", "[S]\nA=1\nK=caf\xE9\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        IniFile ini(write(c.before));
+        const QString value = QString::fromUtf8(c.value);
+        ASSERT_TRUE(ini.writeString("S", "K", value));
+        EXPECT_EQ(bytes(), c.after);
+        EXPECT_EQ(ini.readString("S", "K"), value);
+        IniFile again(path());
+        EXPECT_EQ(again.readString("S", "K"), value);
+        EXPECT_EQ(again.readString("S", "A"), ini.readString("S", "A"));
+        QFile::remove(path());
+    }
+}
+
+TEST_F(IniFileTest, AFileSwitchedToUtf8StaysUtf8WhenTheValueThatNeededItGoes)
+{
+    IniFile ini(write("[S]\nA=1\n"));
+    ASSERT_TRUE(ini.writeString("S", "K", QString::fromUtf8("\xC3\x83\xC2\xA9")));
+    ASSERT_TRUE(ini.deleteKey("S", "K"));
+    ASSERT_TRUE(ini.writeString("S", "B", QString::fromUtf8("\xC3\xA9")));
+    EXPECT_EQ(bytes(), QByteArray("\xEF\xBB\xBF[S]\nA=1\nB=\xC3\xA9\n"));
 }
 
 } // namespace

@@ -103,6 +103,8 @@ struct Row {
     int bytes;
 };
 
+// A cell's number, its fraction cut off; 0 for a cell that holds none, or
+// one beyond the 64-bit range (NaN and infinity included).
 qint64 numberOf(const QString &text)
 {
     bool ok = false;
@@ -110,7 +112,10 @@ qint64 numberOf(const QString &text)
     if (ok)
         return v;
     const double d = text.toDouble(&ok);
-    return ok ? static_cast<qint64>(d) : 0;
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    if (!ok || !(d >= -kTwoTo63 && d < kTwoTo63))
+        return 0;
+    return static_cast<qint64>(d);
 }
 
 } // namespace
