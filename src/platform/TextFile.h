@@ -2,7 +2,8 @@
 // Text files as the program's Windows users exchange them: "8-bit text in the
 // system code page". Reading goes by byte-order mark (UTF-8, UTF-16LE), else
 // strict UTF-8, else Windows-1252. Writing is byte for byte in Windows-1252
-// unless a character needs more (then UTF-8 with a byte-order mark), and goes
+// unless a character needs more, or its Windows-1252 bytes would read back as
+// other text (then UTF-8 with a byte-order mark), and goes
 // through a temporary file that replaces the old one only when the whole
 // write succeeded.
 
