@@ -2,13 +2,16 @@
 // Table and drive kept in agreement on the two settings that change the
 // meaning of many other parameters: the multi-rating (type.xml "AUL") and
 // the acceleration/deceleration time unit ("TimeUnit", drive parameter F519).
-// Also the rule lines of the capacity file, which rewrite parameter
-// definitions by the current value of a trigger parameter, and the mapping
-// of a multi-rating value read from a file to one the capacity allows.
+// What the type data and the table say of the two settings is
+// model/AulTimeUnitValues; the capacity file's rule lines, which rewrite the
+// table when a setting changes, are model/CapacityRules.
 
 #include <QString>
 #include <QtGlobal>
 #include <optional>
+
+#include "model/AulTimeUnitValues.h"
+#include "model/CapacityRules.h"
 
 namespace qvl {
 
@@ -26,18 +29,11 @@ enum AulCheckResult : int {
     AulCheckNotChecked = 2,
 };
 
-// Puts CurrentInverter's multi-rating and time-unit values into the table.
-void AulTimeUnitSet();
-
 // Compares table and drive on both settings; on a difference asks the user
 // through the installed dialog (see AulTimeUnitDialog). `linkUp` is the
 // result of the link check the caller ran just before: without the link
 // nothing is compared and the result is AulCheckAgreed.
 int AulTimeUnitCheck(bool linkUp);
-
-// Applies the capacity file's rule lines: every line whose condition holds
-// (empty `onlyComNo`), or only those triggered by that number.
-void CapFileRuleSet(const QString &onlyComNo);
 
 // Up to three reads, each one second after the previous step (events run
 // meanwhile). True with *value on the first good read that equals
@@ -48,11 +44,6 @@ bool ReadParaRetry(const QString &comNo, qint16 *value, std::optional<qint16> ex
 // them: 0 stable; -1 when the first read failed or no stable value came
 // within ten rounds. A failed read starts the count again.
 int WaitParaStable(const QString &comNo);
-
-// 1 with *substitute when `value` (of the multi-rating parameter `comNo`)
-// is none of the values the current capacity allows and the type names a
-// substitute for it; else 0.
-int GetAulVal(const QString &comNo, const QString &value, QString *substitute);
 
 // The transfer lock state: the transfer commands off, keypad and drive
 // information on.
@@ -91,17 +82,5 @@ AulTimeUnitDialog *aulTimeUnitDialog();
 // holds the value written. 0 done, -1 failed (also when the type names no
 // number to write).
 int AulTimeUnitWriteDrive(int kind, const QString &paraComNo, const QString &tableValue);
-
-// "AUL" or "F519": the setting's name in the dialog.
-QString AulTimeUnitName(int kind);
-
-// The names of the table's and the drive's value (type.xml "<key>_Val<n>"
-// element texts; the multi-rating's as valid for the current capacity), or
-// name + "=Inhibited" for a value without one.
-struct AulValueNames {
-    QString tableName;
-    QString driveName;
-};
-AulValueNames AulTimeUnitValueNames(int kind, const QString &tableValue, qint16 driveValue);
 
 } // namespace qvl

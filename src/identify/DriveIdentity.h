@@ -1,48 +1,22 @@
 #pragma once
-// Identification of a drive: which catalogue type, CPU version and capacity a
-// set of identification values belongs to, read from the connected drive or
-// taken from a parameter file's values; and the two checks of the main window
-// built on it: the check before a transfer (the connected drive against the
-// selected type, asking the user on a mismatch) and its quiet form used by
-// the multi-rating and time-unit check.
+// Identification of the connected drive: which catalogue type, CPU version
+// and capacity it is, read over the open link (a parameter file's values
+// are judged the same way); and the two checks of the main window built on
+// it: the check before a transfer (the connected drive against the selected
+// type, asking the user on a mismatch) and its quiet form used by the
+// multi-rating and time-unit check. The matching itself, on values however
+// come by, is model/IdentityMatch.
 
 #include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
 
+#include "model/IdentityMatch.h"
 #include "model/TypeData.h"
 #include "platform/MessageService.h"
 
 namespace qvl {
-
-// How an identification value was come by: the read-error byte of
-// `typeXmlInf` and `XmlValueMatch`.
-enum IdReadError : quint8 {
-    IdReadOk = 0,
-    // The drive did not answer: there is no value, only "ERR" matches.
-    IdReadFailed = 1,
-    // A parameter file does not record the number (a writer-unit file holds
-    // only a few): "ERR" matches, and so does an expected 0.
-    IdNotInFile = 2,
-};
-
-// One cached identification read of a run.
-struct typeXmlInf {
-    QString ComNo;
-    qint16 Value = 0;
-    quint8 ReadFailed = IdReadOk;
-};
-
-// Where the identification values come from.
-enum IdSource { IdFromDrive = 0, IdFromFile = 1 };
-
-// 1 when `value` satisfies the expected-value text of a type.xml entry:
-// "ERR" (any case) for a value that could not be had; a range "low-high"
-// (bounds of 0 or more compare the value as unsigned 16 bits); a list
-// "a,b,c" (pieces that are no whole number are skipped); a single number.
-// A text holding both "," and "-" matches nothing.
-int XmlValueMatch(const QString &expected, qint16 value, quint8 readError);
 
 // The main window's identification on its catalogue lists (MainData).
 // Source 0 reads each identification number from the drive once (over the
@@ -53,9 +27,6 @@ int XmlValueMatch(const QString &expected, qint16 value, quint8 readError);
 // for a missing file). The indexes are written only where something was
 // found; callers preset them to -1.
 int TypeXmlCheck(int *typeIdx, int *capaIdx, int *cpuIdx, int source);
-
-// Reads one identification number from the drive; false when the read failed.
-using IdDriveReader = std::function<bool(const QString &comNo, qint16 *value)>;
 
 // The start-up form's identification on its own lists and type data root,
 // reading through its own transaction. The indexes are set to 0 first; the

@@ -1,6 +1,9 @@
 target_sources(qarvelt_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/AulTimeUnitValues.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CapacityRules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CellNumbers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Datas.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IdentityMatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Language.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TypeCatalogue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TypeData.cpp

@@ -1,0 +1,219 @@
+#include "model/CapacityRules.h"
+
+#include "state/AppState.h"
+#include "model/CellNumbers.h"
+#include "model/Datas.h"
+#include "model/TypeData.h"
+#include "model/TypeXmlFile.h"
+#include "model/ValueHelpers.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/TextFile.h"
+
+namespace qvl {
+
+namespace {
+
+const QString kRuleMarker = QStringLiteral("xxxx");
+const QString kZero = QStringLiteral("0");
+
+bool listHas(const QStringList &list, const QString &text)
+{
+    return list.contains(text, Qt::CaseInsensitive);
+}
+
+QString negated(const QString &s)
+{
+    return s.startsWith(u'-') ? s.mid(1) : u'-' + s;
+}
+
+bool isReference(const QString &dIndex)
+{
+    int d = 0;
+    return parseCellInt(dIndex, &d) && d != 0;
+}
+
+// The rows whose shipment value refers to the target, two levels deep.
+void updateReferringRows(int targetRow)
+{
+    StringGrid &pd = Model.Parameters->ParaDat;
+    StringGrid &up = Model.Parameters->UPara;
+    const QString target = pd.Cells(PD::ComNo, targetRow);
+    // A target that itself refers on gives its resolved value, not its reference.
+    const QString shipment = pd.Cells(PD::DIndex, targetRow) == QLatin1String("1") ? up.Cells(UP::Value, targetRow)
+                                                                                    : pd.Cells(PD::Default, targetRow);
+    const int last = Model.ParaLastIndex;
+    for (int k = 0; k <= last; ++k) {
+        const int kRow = k + 1;
+        if (pd.Cells(PD::Default, kRow) != target || !isReference(pd.Cells(PD::DIndex, kRow)))
+            continue;
+        up.Cells(UP::Value, kRow) = shipment;
+        up.Cells(UP::WriteIndex, kRow) = kZero;
+        const QString kComNo = pd.Cells(PD::ComNo, kRow);
+        if (listHas(MainData.CapPara, pd.Cells(PD::Default, kRow)) && !listHas(MainData.CapParaR, kComNo))
+            MainData.CapParaR.append(kComNo);
+        for (int l = 0; l <= last; ++l) {
+            const int lRow = l + 1;
+            if (pd.Cells(PD::Default, lRow) != kComNo || !isReference(pd.Cells(PD::DIndex, lRow)))
+                continue;
+            up.Cells(UP::Value, lRow) = shipment;
+            up.Cells(UP::WriteIndex, lRow) = kZero;
+            const QString lComNo = pd.Cells(PD::ComNo, lRow);
+            if (listHas(MainData.CapParaR, pd.Cells(PD::Default, lRow)) && !listHas(MainData.CapParaR, lComNo))
+                MainData.CapParaR.append(lComNo);
+        }
+    }
+}
+
+// One (column, text) pair of a rule on the target's row, with its follow-up.
+void applyRulePair(int row, int column, const QString &val)
+{
+    StringGrid &pd = Model.Parameters->ParaDat;
+    StringGrid &up = Model.Parameters->UPara;
+    pd.Cells(column, row) = val;
+    switch (column) {
+    case PD::Default: {
+        const QString dIndex = pd.Cells(PD::DIndex, row);
+        if (dIndex == kZero) {
+            up.Cells(UP::Value, row) = val;
+            up.Cells(UP::WriteIndex, row) = kZero;
+        } else if (dIndex == QLatin1String("1")) {
+            if (FindParameterIndex(val) >= 0) {
+                up.Cells(UP::Value, row) = GetShipmentValue(val);
+            } else {
+                pd.Cells(PD::DIndex, row) = kZero;
+                up.Cells(UP::Value, row) = val;
+            }
+            up.Cells(UP::WriteIndex, row) = kZero;
+        }
+        const QString target = pd.Cells(PD::ComNo, row);
+        if (!listHas(MainData.CapPara, target))
+            MainData.CapPara.append(target);
+        updateReferringRows(row);
+        break;
+    }
+    case PD::DIndex:
+        if (isReference(val)) {
+            up.Cells(UP::Value, row) = GetShipmentValue(pd.Cells(PD::Default, row));
+            up.Cells(UP::WriteIndex, row) = kZero;
+        }
+        break;
+    case PD::High:
+        up.Cells(UP::HValue, row) = val;
+        break;
+    case PD::HIndex:
+        if (val != kZero)
+            up.Cells(UP::HValue, row) = GetShipmentValue(pd.Cells(PD::High, row));
+        break;
+    case PD::Low:
+        up.Cells(UP::LValue, row) = val;
+        break;
+    case PD::LIndex:
+        if (val != kZero) {
+            const QString s = GetShipmentValue(pd.Cells(PD::Low, row));
+            up.Cells(UP::LValue, row) = val == QLatin1String("-1") ? negated(s) : s;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+std::optional<CapacityRule> ParseCapacityRule(const QString &line)
+{
+    QStringList fields = line.split(u',');
+    for (QString &f : fields)
+        f = trimBlanks(f);
+    if (fields.size() < 4 || fields[0] != kRuleMarker)
+        return std::nullopt;
+    CapacityRule rule;
+    rule.Trigger = fields[1];
+    rule.TriggerValue = fields[2];
+    rule.Target = fields[3];
+    for (qsizetype j = 2; j < fields.size() / 2; ++j) {
+        CapacityRule::Pair pair;
+        pair.ColumnText = fields[2 * j];
+        pair.Text = fields[2 * j + 1];
+        int column = 0;
+        if (parseCellInt(pair.ColumnText, &column) && column >= 0 && column < PD::ColumnCount)
+            pair.Column = column;
+        rule.Pairs.append(pair);
+    }
+    return rule;
+}
+
+bool CapacityRuleHolds(const CapacityRule &rule)
+{
+    const int triggerIndex = FindParameterIndex(rule.Trigger);
+    if (triggerIndex < 0 || !Model.Parameters)
+        return false;
+    int current = 0;
+    if (!parseCellInt(Model.Parameters->UPara.Cells(UP::Value, triggerIndex + 1), &current))
+        return false;
+    return QString::number(static_cast<qint16>(current)) == rule.TriggerValue;
+}
+
+void ApplyCapacityRules(const QStringList &lines, const QString &onlyComNo, const QString &path)
+{
+    if (!Model.Parameters)
+        return;
+    for (const QString &line : lines) {
+        if (trimBlanks(line).isEmpty())
+            break; // the capacity data end at the first empty line
+        const std::optional<CapacityRule> rule = ParseCapacityRule(line);
+        if (!rule)
+            continue;
+        if (!onlyComNo.isEmpty() && onlyComNo != rule->Trigger)
+            continue;
+        if (!CapacityRuleHolds(*rule))
+            continue;
+        const int targetIndex = FindParameterIndex(rule->Target);
+        if (targetIndex < 0)
+            continue;
+        for (const CapacityRule::Pair &pair : rule->Pairs) {
+            if (pair.Column < 0) {
+                logWarning(QStringLiteral("%1: rule \"%2\": column \"%3\" left out")
+                               .arg(toInternalPath(path), line, pair.ColumnText));
+                continue;
+            }
+            applyRulePair(targetIndex + 1, pair.Column, pair.Text);
+        }
+    }
+}
+
+void CapFileRuleSet(const QString &onlyComNo)
+{
+    if (!Model.Parameters)
+        return;
+    const inverter &inv = Model.CurrentInverter;
+    QStringList &buffer = MainData.FileBuffer5;
+    buffer.clear();
+
+    // Only one of the type's own capacity files is read (the capacity form
+    // may come from a parameter file).
+    const QString wanted = inv.TypeForm + inv.CapaForm + QStringLiteral(".cap");
+    Model.CapFilePath = joinPath(App.CapFolder, wanted);
+    QString path;
+    if (isPlainFileName(wanted)) {
+        for (const QString &n : capacityFileNames(App.CapFolder, inv.TypeForm)) {
+            if (n.compare(wanted, Qt::CaseInsensitive) == 0) {
+                path = joinPath(App.CapFolder, n);
+                break;
+            }
+        }
+    }
+    QString readError;
+    if (path.isEmpty() || !readTextLines(path, &buffer, &readError)) {
+        buffer.clear();
+        logWarning(QStringLiteral("Capacity rules not applied: %1 %2")
+                       .arg(toInternalPath(Model.CapFilePath), path.isEmpty() ? QStringLiteral("not found") : readError));
+        return;
+    }
+    Model.CapFilePath = path;
+    ApplyCapacityRules(buffer, onlyComNo, path);
+    buffer.clear();
+}
+
+} // namespace qvl

@@ -1,0 +1,48 @@
+#pragma once
+// The rule lines of a capacity file, which rewrite parameter definitions by
+// the current value of a trigger parameter:
+//   xxxx,<trigger>,<value>,<target>,<column>,<text>[,<column>,<text>...]
+// When the trigger's table value is <value>, each (column, text) pair is
+// written to the target's row of ParaDat, with its effect on UPara and on
+// the rows that refer to the target.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace qvl {
+
+struct CapacityRule {
+    // One (column, text) pair; Column -1 when the column field is no column
+    // of ParaDat (the pair is left out).
+    struct Pair {
+        int Column = -1;
+        QString ColumnText;
+        QString Text;
+    };
+    QString Trigger;
+    QString TriggerValue;
+    QString Target;
+    QList<Pair> Pairs;
+};
+
+// The rule of one capacity file line, fields trimmed of blanks; none for a
+// line of another kind (no "xxxx" marker, fewer than four fields). A last
+// field without its partner is ignored.
+std::optional<CapacityRule> ParseCapacityRule(const QString &line);
+
+// True when the trigger is in the table and its value, taken as 16 bits
+// and written as a decimal number, is the rule's value.
+bool CapacityRuleHolds(const CapacityRule &rule);
+
+// Applies the rule lines of a capacity file's lines up to the first empty
+// one: every rule whose condition holds (empty `onlyComNo`), or only those
+// triggered by that number, in file order. `path` names the file in the log.
+void ApplyCapacityRules(const QStringList &lines, const QString &onlyComNo, const QString &path);
+
+// Applies the capacity file's rule lines: every line whose condition holds
+// (empty `onlyComNo`), or only those triggered by that number.
+void CapFileRuleSet(const QString &onlyComNo);
+
+} // namespace qvl
