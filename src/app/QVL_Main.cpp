@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QWindow>
+#include <algorithm>
 
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
@@ -46,70 +47,184 @@ namespace {
 const QString kMain = QStringLiteral("Main");
 const QString kOptions = QStringLiteral("Options");
 
-// The texts of a command in the language file's [Main]: its menu caption and,
-// when it has a tool button, the button's hint.
-struct CommandText {
-    const char *name;
+// The commands of the main window, each declared once: where it goes, its
+// texts in the language file's [Main] with the built-in English ones, its
+// key, its handler and its tool button. The menus, the tool bar and the
+// language texts are all built from here.
+
+// A text of the language file's [Main]; a null key: a fixed text.
+struct MainText {
     const char *key;
-    const char *caption;
-    const char *hintKey;
-    const char *hint;
+    const char *english;
 };
 
-const CommandText kCommandTexts[] = {
-    {"ParaMakeNew", "Menu11", "New", "ToolB2", "New"},
-    {"ParaOpen", "Menu12", "Open", "ToolB3", "Open"},
-    {"ParaSaveOverWrite", "Menu13", "Save", "ToolB4", "Save"},
-    {"ParaSaveChangeName", "Menu14", "Save As", "ToolB5", "Save As"},
-    {"PrintSetup", "Menu16", "Page Setup", "ToolB6", "Page Setup"},
-    {"Print", "Menu17", "Print", "ToolB7", "Preview and Print"},
-    {"RS232C1", "Menu18", "RS-232C Setup", "ToolB8", "RS-232C Setup"},
-    {"ToolsEnd", "Menu19", "Exit", nullptr, nullptr},
-    {"ParameterEditor", "Menu21", "Parameter Table", "ToolB9", "Parameter Table"},
-    {"PopUndo2", "Menu22", "Undo", "ToolB10", "Undo"},
-    {"PopRedo2", "Menu23", "Redo", "ToolB11", "Redo"},
-    {"PopCopy2", "Menu24", "Copy", nullptr, nullptr},
-    {"DownLoad", "Menu25", "Parameter Import", "ToolB12", "Parameter Import"},
-    {"UpLoad", "Menu26", "Parameter Export", "ToolB13", "Parameter Export"},
-    {"PopDownLoad2", "Menu27", "Selected Parameter Import", "ToolB14", "Selected Parameter Import"},
-    {"PopUpLoad2", "Menu28", "Selected Parameter Export", "ToolB15", "Selected Parameter Export"},
-    {"PopComp", "Menu2j", "Parameter Comparison", "ToolB21", "Parameter Comparison"},
-    {"PopSlct2", "Menu2a", "Select", nullptr, nullptr},
-    {"PopSlctUnlock2", "Menu2b", "Select Clear", nullptr, nullptr},
-    {"PopChgDisp2", "Menu29", "'Changed' Only", nullptr, nullptr},
-    {"PopBlind2", "Menu2c", "Blind", nullptr, nullptr},
-    {"PopDisp2", "Menu2d", "All Parameters", nullptr, nullptr},
-    {"PopCVDisp2", "Menu2l", "Current/Voltage", "ToolB24", "Current/Voltage"},
-    {"PopQuick2", "Menu2k", "Quick", "ToolB23", "Quick"},
-    {"PopHexDisp2", "Menu2e", "Hex.", nullptr, nullptr},
-    {"PopDecDisp2", "Menu2f", "Dec.", nullptr, nullptr},
-    {"PopDef2", "Menu2g", "Shipment", nullptr, nullptr},
-    {"PopParaHelp2", "Menu2h", "Show Parameter Help", nullptr, nullptr},
-    {"PopFind2", "Menu2i", "Find", "ToolB16", "Find"},
-    {"InvRunPLKV", "Menu3", "Key Pad", "ToolB17", "Key Pad"},
-    {"MonInvInfo", "Menu41", "Inverter Info.", "ToolB22", "Inverter Infomation"},
-    {"MonChart", "Menu42", "Monitor", "ToolB18", "Monitoring"},
-    {"MMItoolsSetting", "Menu51", "Environment Options", "ToolB19", "Environment Options"},
-    {"AddRemoveType", "Menu53", "Add/Remove type", nullptr, nullptr},
-    {"MMIMt", "Menu54", "Maintenance Mode", nullptr, nullptr},
-    {"MMItoolsHelp", "Menu61", "Contents", "ToolB20", "Help"},
-    {"Version", "Menu62", "About", nullptr, nullptr},
-};
+// Where a command goes: a menu, the menu bar itself (an item of its own that
+// follows the command), the never-shown menu of the window's keys, or only
+// the tool bar.
+enum class Place { ToolBarOnly, FileMenu, ParameterMenu, MenuBar, Monitor, Tools, Help, Keys };
 
-struct MenuText {
+struct MenuSpec {
+    Place place;
+    QMenu *TMain::*member; // null: the menu bar itself
     const char *name;
-    const char *key;
-    const char *caption;
+    MainText title;
+    bool shown; // false: never shown; its commands act through the window's keys
 };
 
-const MenuText kMenuTexts[] = {
-    {"FileMenu", "Menu1", "Files"},     {"ParameterMenu", "Menu2", "Parameter"}, {"Monitor", "Menu4", "Monitoring"},
-    {"option", "Menu5", "Tools"},       {"Help1", "Menu6", "Help"},
+// In the order of the menu bar.
+const MenuSpec kMenus[] = {
+    {Place::FileMenu, &TMain::FileMenu, "FileMenu", {"Menu1", "Files"}, true},
+    {Place::ParameterMenu, &TMain::ParameterMenu, "ParameterMenu", {"Menu2", "Parameter"}, true},
+    {Place::MenuBar, nullptr, nullptr, {nullptr, nullptr}, true},
+    {Place::Monitor, &TMain::Monitor, "Monitor", {"Menu4", "Monitoring"}, true},
+    {Place::Tools, &TMain::option, "option", {"Menu5", "Tools"}, true},
+    {Place::Help, &TMain::Help1, "Help1", {"Menu6", "Help"}, true},
+    // The drive run and stop keys act on the monitoring window, from any
+    // window of the program.
+    {Place::Keys, &TMain::Inveter, "Inveter", {nullptr, "Inverter"}, false},
 };
+
+// A command's tool button. Slots order the tool bar; their tens are the
+// groups that a separator parts.
+struct ToolSpec {
+    const char *button; // null: no tool button
+    int slot;
+    const char *theme;   // the desktop's icon, and the letters drawn when it has none
+    const char *letters; // null: the command brings its own picture
+    MainText hint;
+};
+
+enum CommandFlag : unsigned {
+    NoFlags = 0,
+    SeparatorBefore = 1, // on its menu
+    StartsDisabled = 2,  // until the enabling rules enable it
+    AnyWindow = 4,       // its key works in every window of the program
+};
+
+struct CommandSpec {
+    const char *name;                      // objectName
+    QAction *TMain::*member;               // null: the window keeps no member for it
+    QAction *const SharedActions::*shared; // null: the window's own command
+    // Null: its handler is not part of the program yet, so the command stays
+    // unavailable (see setCommandAvailable).
+    void (TMain::*handler)();
+    Place place;
+    unsigned flags;
+    QKeyCombination shortcut; // Qt::Key_unknown: none
+    MainText caption;
+    ToolSpec tool;
+};
+
+constexpr ToolSpec kNoTool{nullptr, 0, nullptr, nullptr, {nullptr, nullptr}};
+
+// In menu order; the tool bar follows the slots.
+const CommandSpec kCommands[] = {
+    {"ToolBlineAction", nullptr, nullptr, &TMain::ToolBlineClick, Place::ToolBarOnly, NoFlags, {},
+     {nullptr, "Communication Check"}, {"ToolBline", 0, nullptr, nullptr, {"ToolB1", "Communication Check"}}},
+
+    {"ParaMakeNew", &TMain::ParaMakeNew, nullptr, nullptr, Place::FileMenu, NoFlags, Qt::CTRL | Qt::Key_N,
+     {"Menu11", "New"}, {"ToolBnew", 10, "document-new", "New", {"ToolB2", "New"}}},
+    {"ParaOpen", &TMain::ParaOpen, nullptr, nullptr, Place::FileMenu, NoFlags, Qt::CTRL | Qt::Key_O,
+     {"Menu12", "Open"}, {"ToolBopen", 11, "document-open", "Opn", {"ToolB3", "Open"}}},
+    {"ParaSaveOverWrite", &TMain::ParaSaveOverWrite, nullptr, nullptr, Place::FileMenu, NoFlags, {},
+     {"Menu13", "Save"}, {"ToolBsav", 12, "document-save", "Sav", {"ToolB4", "Save"}}},
+    {"ParaSaveChangeName", &TMain::ParaSaveChangeName, nullptr, nullptr, Place::FileMenu, NoFlags, {},
+     {"Menu14", "Save As"}, {"ToolBsavas", 13, "document-save-as", "SA", {"ToolB5", "Save As"}}},
+    {"PrintSetup", &TMain::PrintSetup, nullptr, nullptr, Place::FileMenu, SeparatorBefore, {},
+     {"Menu16", "Page Setup"}, {"ToolBprinter", 14, "document-page-setup", "PS", {"ToolB6", "Page Setup"}}},
+    {"Print", &TMain::Print, nullptr, nullptr, Place::FileMenu, NoFlags, {},
+     {"Menu17", "Print"}, {"ToolBprint", 15, "document-print-preview", "Prt", {"ToolB7", "Preview and Print"}}},
+    {"RS232C1", &TMain::RS232C1, nullptr, nullptr, Place::FileMenu, SeparatorBefore, {},
+     {"Menu18", "RS-232C Setup"}, {"ToolBrs", 16, "preferences-system-network", "RS", {"ToolB8", "RS-232C Setup"}}},
+    {"ToolsEnd", &TMain::ToolsEnd, nullptr, &TMain::ToolsEndClick, Place::FileMenu, SeparatorBefore, {},
+     {"Menu19", "Exit"}, kNoTool},
+
+    {"ParameterEditor", &TMain::ParameterEditor, nullptr, nullptr, Place::ParameterMenu, NoFlags, {},
+     {"Menu21", "Parameter Table"},
+     {"ToolBTable", 20, "x-office-spreadsheet", "Tbl", {"ToolB9", "Parameter Table"}}},
+    {"PopUndo2", &TMain::PopUndo2, nullptr, nullptr, Place::ParameterMenu, SeparatorBefore, Qt::CTRL | Qt::Key_Z,
+     {"Menu22", "Undo"}, {"ToolBundo", 21, "edit-undo", "Un", {"ToolB10", "Undo"}}},
+    {"PopRedo2", &TMain::PopRedo2, nullptr, nullptr, Place::ParameterMenu, NoFlags, Qt::CTRL | Qt::ALT | Qt::Key_Z,
+     {"Menu23", "Redo"}, {"ToolBredo", 22, "edit-redo", "Re", {"ToolB11", "Redo"}}},
+    {"PopCopy2", &TMain::PopCopy2, nullptr, nullptr, Place::ParameterMenu, SeparatorBefore, Qt::CTRL | Qt::Key_C,
+     {"Menu24", "Copy"}, kNoTool},
+    {"DownLoad", &TMain::DownLoad, &SharedActions::DownLoad, nullptr, Place::ParameterMenu, SeparatorBefore, {},
+     {"Menu25", "Parameter Import"}, {"ToolBpr", 23, "go-down", "Imp", {"ToolB12", "Parameter Import"}}},
+    {"UpLoad", &TMain::UpLoad, &SharedActions::UpLoad, nullptr, Place::ParameterMenu, NoFlags, {},
+     {"Menu26", "Parameter Export"}, {"ToolBpw", 24, "go-up", "Exp", {"ToolB13", "Parameter Export"}}},
+    {"PopDownLoad2", &TMain::PopDownLoad2, &SharedActions::PopDownLoad2, nullptr, Place::ParameterMenu,
+     SeparatorBefore, Qt::Key_F3, {"Menu27", "Selected Parameter Import"},
+     {"ToolBpsr", 25, "go-bottom", "sI", {"ToolB14", "Selected Parameter Import"}}},
+    {"PopUpLoad2", &TMain::PopUpLoad2, &SharedActions::PopUpLoad2, nullptr, Place::ParameterMenu, NoFlags,
+     Qt::Key_F2, {"Menu28", "Selected Parameter Export"},
+     {"ToolBpsw", 26, "go-top", "sE", {"ToolB15", "Selected Parameter Export"}}},
+    {"PopComp", &TMain::PopComp, &SharedActions::PopComp, nullptr, Place::ParameterMenu, SeparatorBefore, {},
+     {"Menu2j", "Parameter Comparison"},
+     {"ToolBpcp", 27, "view-restore", "Cmp", {"ToolB21", "Parameter Comparison"}}},
+    {"PopSlct2", &TMain::PopSlct2, nullptr, nullptr, Place::ParameterMenu, SeparatorBefore, Qt::CTRL | Qt::Key_S,
+     {"Menu2a", "Select"}, kNoTool},
+    {"PopSlctUnlock2", &TMain::PopSlctUnlock2, nullptr, nullptr, Place::ParameterMenu, NoFlags,
+     Qt::CTRL | Qt::ALT | Qt::Key_S, {"Menu2b", "Select Clear"}, kNoTool},
+    {"PopChgDisp2", &TMain::PopChgDisp2, nullptr, nullptr, Place::ParameterMenu, SeparatorBefore, {},
+     {"Menu29", "'Changed' Only"}, kNoTool},
+    {"PopBlind2", &TMain::PopBlind2, nullptr, nullptr, Place::ParameterMenu, NoFlags, {},
+     {"Menu2c", "Blind"}, kNoTool},
+    {"PopDisp2", &TMain::PopDisp2, nullptr, nullptr, Place::ParameterMenu, StartsDisabled, {},
+     {"Menu2d", "All Parameters"}, kNoTool},
+    {"PopCVDisp2", &TMain::PopCVDisp2, nullptr, nullptr, Place::ParameterMenu, SeparatorBefore, {},
+     {"Menu2l", "Current/Voltage"}, {"ToolBCV", 29, "", "C/V", {"ToolB24", "Current/Voltage"}}},
+    {"PopQuick2", &TMain::PopQuick2, nullptr, nullptr, Place::ParameterMenu, NoFlags, {},
+     {"Menu2k", "Quick"}, {"ToolBQuick", 30, "", "Q", {"ToolB23", "Quick"}}},
+    {"PopHexDisp2", &TMain::PopHexDisp2, nullptr, nullptr, Place::ParameterMenu, SeparatorBefore, {},
+     {"Menu2e", "Hex."}, kNoTool},
+    {"PopDecDisp2", &TMain::PopDecDisp2, nullptr, nullptr, Place::ParameterMenu, NoFlags, {},
+     {"Menu2f", "Dec."}, kNoTool},
+    {"PopDef2", &TMain::PopDef2, nullptr, nullptr, Place::ParameterMenu, SeparatorBefore, {},
+     {"Menu2g", "Shipment"}, kNoTool},
+    {"PopParaHelp2", &TMain::PopParaHelp2, nullptr, nullptr, Place::ParameterMenu, SeparatorBefore, Qt::Key_F10,
+     {"Menu2h", "Show Parameter Help"}, kNoTool},
+    {"PopFind2", &TMain::PopFind2, nullptr, nullptr, Place::ParameterMenu, SeparatorBefore, Qt::CTRL | Qt::Key_F,
+     {"Menu2i", "Find"}, {"ToolBfind", 28, "edit-find", "Fnd", {"ToolB16", "Find"}}},
+
+    {"InvRunPLKV", &TMain::InvRunPLKV, &SharedActions::InvRunPLKV, nullptr, Place::MenuBar, NoFlags, {},
+     {"Menu3", "Key Pad"}, {"ToolBpanel", 40, "input-keyboard", "Pad", {"ToolB17", "Key Pad"}}},
+
+    {"MonInvInfo", &TMain::MonInvInfo, &SharedActions::MonInvInfo, nullptr, Place::Monitor, NoFlags, {},
+     {"Menu41", "Inverter Info."},
+     {"ToolBInvInfo", 50, "dialog-information", "Inf", {"ToolB22", "Inverter Infomation"}}},
+    {"MonChart", &TMain::MonChart, nullptr, nullptr, Place::Monitor, NoFlags, {},
+     {"Menu42", "Monitor"}, {"ToolBmon", 51, "utilities-system-monitor", "Mon", {"ToolB18", "Monitoring"}}},
+
+    {"MMItoolsSetting", &TMain::MMItoolsSetting, nullptr, nullptr, Place::Tools, NoFlags, {},
+     {"Menu51", "Environment Options"},
+     {"ToolBop", 60, "preferences-system", "Opt", {"ToolB19", "Environment Options"}}},
+    {"AddRemoveType", &TMain::AddRemoveType, nullptr, nullptr, Place::Tools, NoFlags, {},
+     {"Menu53", "Add/Remove type"}, kNoTool},
+    {"MMIMt", &TMain::MMIMt, nullptr, nullptr, Place::Tools, NoFlags, {},
+     {"Menu54", "Maintenance Mode"}, kNoTool},
+
+    {"MMItoolsHelp", &TMain::MMItoolsHelp, nullptr, &TMain::MMItoolsHelpClick, Place::Help, NoFlags, Qt::Key_F1,
+     {"Menu61", "Contents"}, {"ToolBhelp", 70, "help-contents", "?", {"ToolB20", "Help"}}},
+    {"Version", &TMain::Version, nullptr, nullptr, Place::Help, NoFlags, {},
+     {"Menu62", "About"}, kNoTool},
+
+    {"InvRun", &TMain::InvRun, nullptr, &TMain::InvRunClick, Place::Keys, AnyWindow, Qt::SHIFT | Qt::Key_F9,
+     {nullptr, "Inverter Run"}, kNoTool},
+    {"InvStop", &TMain::InvStop, nullptr, &TMain::InvStopClick, Place::Keys, AnyWindow, Qt::Key_F9,
+     {nullptr, "Inverter Stop"}, kNoTool},
+};
+
+// The separator before Quick shows and hides with it.
+const char *const kQuickSeparator = "ToolButton7";
 
 QString mainText(const char *key, const char *def)
 {
     return LangText(kMain, QString::fromLatin1(key), QString::fromLatin1(def));
+}
+
+QString mainText(const MainText &t)
+{
+    return mainText(t.key, t.english);
 }
 
 // A small picture of a few letters for a tool button the desktop's icon
@@ -177,6 +292,7 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
+    buildCommands();
     buildMenus();
     buildToolBar();
 
@@ -188,14 +304,12 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent)
     PrinterNames = [] { return QPrinterInfo::availablePrinterNames(); };
     OpenHelpViewer = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
-    // Commands whose handlers come with later parts of the program.
-    for (QAction *a : {ParaMakeNew, ParaOpen, ParaSaveOverWrite, ParaSaveChangeName, PrintSetup, Print, RS232C1,
-                       ParameterEditor, PopUndo2, PopRedo2, PopCopy2, DownLoad, UpLoad, PopDownLoad2, PopUpLoad2,
-                       PopComp, PopSlct2, PopSlctUnlock2, PopChgDisp2, PopBlind2, PopDisp2, PopCVDisp2, PopQuick2,
-                       PopHexDisp2, PopDecDisp2, PopDef2, PopParaHelp2, PopFind2, InvRunPLKV, MonInvInfo, MonChart,
-                       MMItoolsSetting, AddRemoveType, MMIMt, Version})
-        setCommandAvailable(a, false);
-    setCommandEnabled(PopDisp2, false);
+    for (qsizetype i = 0; i < m_commands.size(); ++i) {
+        if (!kCommands[i].handler)
+            setCommandAvailable(m_commands[i], false);
+        if (kCommands[i].flags & StartsDisabled)
+            setCommandEnabled(m_commands[i], false);
+    }
 
     connect(&LinkLamp::instance(), &LinkLamp::imageChanged, this, [this](int image) { setLampImage(image); },
             Qt::DirectConnection);
@@ -216,159 +330,73 @@ TMain::~TMain()
         Main = nullptr;
 }
 
-QAction *TMain::command(const char *name, const QString &text)
+void TMain::buildCommands()
 {
-    auto *a = new QAction(text, this);
-    a->setObjectName(QString::fromLatin1(name));
-    m_commands.insert(a->objectName(), a);
-    return a;
+    SharedActions &shared = SharedActions::instance();
+    for (const CommandSpec &c : kCommands) {
+        QAction *a = c.shared ? shared.*c.shared : nullptr;
+        if (!a) {
+            a = new QAction(QString::fromLatin1(c.caption.english), this);
+            a->setObjectName(QString::fromLatin1(c.name));
+        }
+        if (c.member)
+            this->*c.member = a;
+        if (c.shortcut.key() != Qt::Key_unknown)
+            a->setShortcut(QKeySequence(c.shortcut));
+        if (c.flags & AnyWindow)
+            a->setShortcutContext(Qt::ApplicationShortcut);
+        if (c.handler)
+            connect(a, &QAction::triggered, this, c.handler);
+        m_commands.append(a);
+    }
 }
 
 void TMain::buildMenus()
 {
-    SharedActions &shared = SharedActions::instance();
     QMenuBar *bar = menuBar();
-    for (QAction *a : shared.transferCommands() + shared.driveToolCommands())
-        m_commands.insert(a->objectName(), a);
+    for (const MenuSpec &m : kMenus) {
+        QMenu *menu = nullptr;
+        if (m.member) {
+            menu = new QMenu(QString::fromLatin1(m.title.english), this);
+            menu->setObjectName(QString::fromLatin1(m.name));
+            this->*m.member = menu;
+        }
+        for (qsizetype i = 0; i < m_commands.size(); ++i) {
+            const CommandSpec &c = kCommands[i];
+            if (c.place != m.place)
+                continue;
+            QAction *a = m_commands[i];
+            if (!menu) {
+                addMenuBarItem(a);
+                continue;
+            }
+            if (c.flags & SeparatorBefore)
+                menu->addSeparator();
+            menu->addAction(a);
+            if (!m.shown)
+                addAction(a);
+        }
+        if (menu && m.shown)
+            bar->addMenu(menu);
+    }
+}
 
-    FileMenu = new QMenu(QStringLiteral("Files"), this);
-    FileMenu->setObjectName(QStringLiteral("FileMenu"));
-    ParaMakeNew = command("ParaMakeNew", QStringLiteral("New"));
-    ParaMakeNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    ParaOpen = command("ParaOpen", QStringLiteral("Open"));
-    ParaOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    ParaSaveOverWrite = command("ParaSaveOverWrite", QStringLiteral("Save"));
-    ParaSaveChangeName = command("ParaSaveChangeName", QStringLiteral("Save As"));
-    PrintSetup = command("PrintSetup", QStringLiteral("Page Setup"));
-    Print = command("Print", QStringLiteral("Print"));
-    RS232C1 = command("RS232C1", QStringLiteral("RS-232C Setup"));
-    ToolsEnd = command("ToolsEnd", QStringLiteral("Exit"));
-    FileMenu->addActions({ParaMakeNew, ParaOpen, ParaSaveOverWrite, ParaSaveChangeName});
-    FileMenu->addSeparator();
-    FileMenu->addActions({PrintSetup, Print});
-    FileMenu->addSeparator();
-    FileMenu->addAction(RS232C1);
-    FileMenu->addSeparator();
-    FileMenu->addAction(ToolsEnd);
-    bar->addMenu(FileMenu);
-
-    ParameterMenu = new QMenu(QStringLiteral("Parameter"), this);
-    ParameterMenu->setObjectName(QStringLiteral("ParameterMenu"));
-    ParameterEditor = command("ParameterEditor", QStringLiteral("Parameter Table"));
-    PopUndo2 = command("PopUndo2", QStringLiteral("Undo"));
-    PopUndo2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    PopRedo2 = command("PopRedo2", QStringLiteral("Redo"));
-    PopRedo2->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z));
-    PopCopy2 = command("PopCopy2", QStringLiteral("Copy"));
-    PopCopy2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    DownLoad = shared.DownLoad;
-    UpLoad = shared.UpLoad;
-    PopDownLoad2 = shared.PopDownLoad2;
-    PopDownLoad2->setShortcut(QKeySequence(Qt::Key_F3));
-    PopUpLoad2 = shared.PopUpLoad2;
-    PopUpLoad2->setShortcut(QKeySequence(Qt::Key_F2));
-    PopComp = shared.PopComp;
-    PopSlct2 = command("PopSlct2", QStringLiteral("Select"));
-    PopSlct2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    PopSlctUnlock2 = command("PopSlctUnlock2", QStringLiteral("Select Clear"));
-    PopSlctUnlock2->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
-    PopChgDisp2 = command("PopChgDisp2", QStringLiteral("'Changed' Only"));
-    PopBlind2 = command("PopBlind2", QStringLiteral("Blind"));
-    PopDisp2 = command("PopDisp2", QStringLiteral("All Parameters"));
-    PopCVDisp2 = command("PopCVDisp2", QStringLiteral("Current/Voltage"));
-    PopQuick2 = command("PopQuick2", QStringLiteral("Quick"));
-    PopHexDisp2 = command("PopHexDisp2", QStringLiteral("Hex."));
-    PopDecDisp2 = command("PopDecDisp2", QStringLiteral("Dec."));
-    PopDef2 = command("PopDef2", QStringLiteral("Shipment"));
-    PopParaHelp2 = command("PopParaHelp2", QStringLiteral("Show Parameter Help"));
-    PopParaHelp2->setShortcut(QKeySequence(Qt::Key_F10));
-    PopFind2 = command("PopFind2", QStringLiteral("Find"));
-    PopFind2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    QMenu *m = ParameterMenu;
-    m->addAction(ParameterEditor);
-    m->addSeparator();
-    m->addActions({PopUndo2, PopRedo2});
-    m->addSeparator();
-    m->addAction(PopCopy2);
-    m->addSeparator();
-    m->addActions({DownLoad, UpLoad});
-    m->addSeparator();
-    m->addActions({PopDownLoad2, PopUpLoad2});
-    m->addSeparator();
-    m->addAction(PopComp);
-    m->addSeparator();
-    m->addActions({PopSlct2, PopSlctUnlock2});
-    m->addSeparator();
-    m->addActions({PopChgDisp2, PopBlind2, PopDisp2});
-    m->addSeparator();
-    m->addActions({PopCVDisp2, PopQuick2});
-    m->addSeparator();
-    m->addActions({PopHexDisp2, PopDecDisp2});
-    m->addSeparator();
-    m->addAction(PopDef2);
-    m->addSeparator();
-    m->addAction(PopParaHelp2);
-    m->addSeparator();
-    m->addAction(PopFind2);
-    bar->addMenu(ParameterMenu);
-
-    // "Key Pad" is a command of the menu bar itself. A menu bar shows an
-    // action's picture in place of its text, so the bar gets an item of its
-    // own that follows the shared command (which the tool button shows).
-    InvRunPLKV = shared.InvRunPLKV;
-    auto *keyPadItem = new QAction(InvRunPLKV->text(), this);
-    keyPadItem->setObjectName(QStringLiteral("InvRunPLKVMenuItem"));
-    auto follow = [this, keyPadItem] {
-        keyPadItem->setText(InvRunPLKV->text());
-        keyPadItem->setEnabled(InvRunPLKV->isEnabled());
-        keyPadItem->setVisible(InvRunPLKV->isVisible());
+void TMain::addMenuBarItem(QAction *command)
+{
+    // A menu bar shows an action's picture in place of its text, so the bar
+    // gets an item of its own that follows the command (which the tool
+    // button shows).
+    auto *item = new QAction(command->text(), this);
+    item->setObjectName(command->objectName() + QStringLiteral("MenuItem"));
+    auto follow = [command, item] {
+        item->setText(command->text());
+        item->setEnabled(command->isEnabled());
+        item->setVisible(command->isVisible());
     };
-    connect(InvRunPLKV, &QAction::changed, keyPadItem, follow);
-    connect(keyPadItem, &QAction::triggered, InvRunPLKV, &QAction::trigger);
+    connect(command, &QAction::changed, item, follow);
+    connect(item, &QAction::triggered, command, &QAction::trigger);
     follow();
-    bar->addAction(keyPadItem);
-
-    Monitor = new QMenu(QStringLiteral("Monitoring"), this);
-    Monitor->setObjectName(QStringLiteral("Monitor"));
-    MonInvInfo = shared.MonInvInfo;
-    MonChart = command("MonChart", QStringLiteral("Monitor"));
-    Monitor->addActions({MonInvInfo, MonChart});
-    bar->addMenu(Monitor);
-
-    option = new QMenu(QStringLiteral("Tools"), this);
-    option->setObjectName(QStringLiteral("option"));
-    MMItoolsSetting = command("MMItoolsSetting", QStringLiteral("Environment Options"));
-    AddRemoveType = command("AddRemoveType", QStringLiteral("Add/Remove type"));
-    MMIMt = command("MMIMt", QStringLiteral("Maintenance Mode"));
-    option->addActions({MMItoolsSetting, AddRemoveType, MMIMt});
-    bar->addMenu(option);
-
-    Help1 = new QMenu(QStringLiteral("Help"), this);
-    Help1->setObjectName(QStringLiteral("Help1"));
-    MMItoolsHelp = command("MMItoolsHelp", QStringLiteral("Contents"));
-    MMItoolsHelp->setShortcut(QKeySequence(Qt::Key_F1));
-    Version = command("Version", QStringLiteral("About"));
-    Help1->addActions({MMItoolsHelp, Version});
-    bar->addMenu(Help1);
-
-    // The drive run and stop keys: a menu that is never shown. They act on
-    // the monitoring window, so they work from any window of the program.
-    Inveter = new QMenu(QStringLiteral("Inverter"), this);
-    Inveter->setObjectName(QStringLiteral("Inveter"));
-    InvRun = command("InvRun", QStringLiteral("Inverter Run"));
-    InvRun->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F9));
-    InvRun->setShortcutContext(Qt::ApplicationShortcut);
-    InvStop = command("InvStop", QStringLiteral("Inverter Stop"));
-    InvStop->setShortcut(QKeySequence(Qt::Key_F9));
-    InvStop->setShortcutContext(Qt::ApplicationShortcut);
-    Inveter->addActions({InvRun, InvStop});
-    addAction(InvRun);
-    addAction(InvStop);
-
-    connect(ToolsEnd, &QAction::triggered, this, &TMain::ToolsEndClick);
-    connect(MMItoolsHelp, &QAction::triggered, this, &TMain::MMItoolsHelpClick);
-    connect(InvRun, &QAction::triggered, this, &TMain::InvRunClick);
-    connect(InvStop, &QAction::triggered, this, &TMain::InvStopClick);
+    menuBar()->addAction(item);
 }
 
 void TMain::buildToolBar()
@@ -380,52 +408,32 @@ void TMain::buildToolBar()
     ToolBar2->setIconSize(QSize(24, 24));
     addToolBar(Qt::TopToolBarArea, ToolBar2);
 
-    auto tool = [this](QAction *a, const char *buttonName, const char *theme, const char *letters) {
-        if (a->icon().isNull())
-            a->setIcon(toolIcon(theme, letters));
+    QList<qsizetype> tools;
+    for (qsizetype i = 0; i < m_commands.size(); ++i)
+        if (kCommands[i].tool.button)
+            tools.append(i);
+    std::stable_sort(tools.begin(), tools.end(),
+                     [](qsizetype a, qsizetype b) { return kCommands[a].tool.slot < kCommands[b].tool.slot; });
+
+    int group = -1;
+    for (qsizetype i : tools) {
+        const ToolSpec &t = kCommands[i].tool;
+        QAction *a = m_commands[i];
+        if (group >= 0 && t.slot / 10 != group) {
+            QAction *separator = ToolBar2->addSeparator();
+            if (a == PopQuick2) {
+                ToolButton7 = separator;
+                ToolButton7->setObjectName(QString::fromLatin1(kQuickSeparator));
+            }
+        }
+        group = t.slot / 10;
+        if (a->icon().isNull() && t.letters)
+            a->setIcon(toolIcon(t.theme, t.letters));
         ToolBar2->addAction(a);
         if (QWidget *w = ToolBar2->widgetForAction(a))
-            w->setObjectName(QString::fromLatin1(buttonName));
-    };
-
-    auto *line = new QAction(QStringLiteral("Communication Check"), this);
-    line->setObjectName(QStringLiteral("ToolBlineAction"));
-    ToolBar2->addAction(line);
-    ToolBline = qobject_cast<QToolButton *>(ToolBar2->widgetForAction(line));
-    ToolBline->setObjectName(QStringLiteral("ToolBline"));
-    connect(line, &QAction::triggered, this, &TMain::ToolBlineClick);
-
-    ToolBar2->addSeparator();
-    tool(ParaMakeNew, "ToolBnew", "document-new", "New");
-    tool(ParaOpen, "ToolBopen", "document-open", "Opn");
-    tool(ParaSaveOverWrite, "ToolBsav", "document-save", "Sav");
-    tool(ParaSaveChangeName, "ToolBsavas", "document-save-as", "SA");
-    tool(PrintSetup, "ToolBprinter", "document-page-setup", "PS");
-    tool(Print, "ToolBprint", "document-print-preview", "Prt");
-    tool(RS232C1, "ToolBrs", "preferences-system-network", "RS");
-    ToolBar2->addSeparator();
-    tool(ParameterEditor, "ToolBTable", "x-office-spreadsheet", "Tbl");
-    tool(PopUndo2, "ToolBundo", "edit-undo", "Un");
-    tool(PopRedo2, "ToolBredo", "edit-redo", "Re");
-    tool(DownLoad, "ToolBpr", "go-down", "Imp");
-    tool(UpLoad, "ToolBpw", "go-up", "Exp");
-    tool(PopDownLoad2, "ToolBpsr", "go-bottom", "sI");
-    tool(PopUpLoad2, "ToolBpsw", "go-top", "sE");
-    tool(PopComp, "ToolBpcp", "view-restore", "Cmp");
-    tool(PopFind2, "ToolBfind", "edit-find", "Fnd");
-    tool(PopCVDisp2, "ToolBCV", "", "C/V");
-    ToolButton7 = ToolBar2->addSeparator();
-    ToolButton7->setObjectName(QStringLiteral("ToolButton7"));
-    tool(PopQuick2, "ToolBQuick", "", "Q");
-    ToolBar2->addSeparator();
-    tool(InvRunPLKV, "ToolBpanel", "input-keyboard", "Pad");
-    ToolBar2->addSeparator();
-    tool(MonInvInfo, "ToolBInvInfo", "dialog-information", "Inf");
-    tool(MonChart, "ToolBmon", "utilities-system-monitor", "Mon");
-    ToolBar2->addSeparator();
-    tool(MMItoolsSetting, "ToolBop", "preferences-system", "Opt");
-    ToolBar2->addSeparator();
-    tool(MMItoolsHelp, "ToolBhelp", "help-contents", "?");
+            w->setObjectName(QString::fromLatin1(t.button));
+    }
+    ToolBline = ToolBar2->findChild<QToolButton *>(QStringLiteral("ToolBline"));
 }
 
 void TMain::fitHeightToToolBar()
@@ -616,18 +624,19 @@ void TMain::ApplyMainLanguage()
     OpenDialog1.title = mainText("ToolB3", "Open");
     OpenDialog2.title = OpenDialog1.title;
 
-    for (const MenuText &t : kMenuTexts)
-        if (auto *menu = findChild<QMenu *>(QString::fromLatin1(t.name)))
-            menu->setTitle(mainText(t.key, t.caption));
-    for (const CommandText &t : kCommandTexts) {
-        QAction *a = m_commands.value(QString::fromLatin1(t.name));
-        if (!a)
-            continue;
-        a->setText(mainText(t.key, t.caption));
-        a->setToolTip(t.hintKey ? mainText(t.hintKey, t.hint) : a->text());
+    for (const MenuSpec &m : kMenus)
+        if (m.member && m.title.key)
+            (this->*m.member)->setTitle(mainText(m.title));
+    for (qsizetype i = 0; i < m_commands.size(); ++i) {
+        const CommandSpec &c = kCommands[i];
+        QAction *a = m_commands[i];
+        if (c.caption.key)
+            a->setText(mainText(c.caption));
+        if (c.tool.hint.key)
+            a->setToolTip(mainText(c.tool.hint));
+        else if (c.caption.key)
+            a->setToolTip(a->text());
     }
-    if (QAction *line = ToolBline->defaultAction())
-        line->setToolTip(mainText("ToolB1", "Communication Check"));
 }
 
 QString TMain::printerListName(const QString &name)

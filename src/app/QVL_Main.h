@@ -5,11 +5,13 @@
 // the loading of the type's data); showing it applies the language texts and
 // the enabling rules of the drive type.
 //
-// Commands whose handlers belong to parts of the program that are not built
-// yet are on the menus and the tool bar but stay disabled (see
-// setCommandAvailable).
+// Each command is declared once, in the table of QVL_Main.cpp that the menus,
+// the tool bar and the language texts are built from. Commands whose handlers
+// belong to parts of the program that are not built yet are on the menus and
+// the tool bar but stay disabled (see setCommandAvailable).
 
 #include <QHash>
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSet>
@@ -146,8 +148,10 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
-    QAction *command(const char *name, const QString &text);
+    // The window's commands, menus and tool bar, from its table of commands.
+    void buildCommands();
     void buildMenus();
+    void addMenuBarItem(QAction *command);
     void buildToolBar();
     void setLampImage(int image);
     void focusWindowChanged(QWindow *focus);
@@ -157,8 +161,8 @@ private:
     QSet<const QAction *> m_unavailable;
     // What the enabling rules last asked for each command (enabled if absent).
     QHash<const QAction *, bool> m_wanted;
-    // The commands by name, for their language texts.
-    QHash<QString, QAction *> m_commands;
+    // The commands in the order of the table they are built from.
+    QList<QAction *> m_commands;
     QPointer<QWindow> m_lastFocus;
 };
 
