@@ -1,8 +1,6 @@
 #include "app/QVL_Top.h"
 
 #include <QComboBox>
-#include <QDomDocument>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLinearGradient>
@@ -16,6 +14,7 @@
 
 #include "state/AppState.h"
 #include "app/QVL_Main.h"
+#include "app/StartupCatalogue.h"
 #include "comm/CommState.h"
 #include "comm/Link.h"
 #include "comm/QVL_Progress.h"
@@ -32,7 +31,6 @@ Ttype *type = nullptr;
 
 namespace {
 
-const QString kDefault = QStringLiteral("Default");
 const QString kOptions = QStringLiteral("Options");
 
 constexpr int kFormWidth = 358;
@@ -81,20 +79,17 @@ QString itemAt(const QStringList &list, int index)
     return index >= 0 && index < list.size() ? list[index] : QString();
 }
 
-int integerOf(const QString &text)
+// Selects an entry of a list; none when the list is shorter.
+void selectIndex(QComboBox *box, int index)
 {
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    return ok ? v : 0;
+    box->setCurrentIndex(index < box->count() ? index : -1);
 }
 
-// Position of a text in a list, without regard to case; -1 when absent.
-int positionOf(const QComboBox *box, const QString &text)
+// How the form's capacity lists report: their captions, and an empty
+// capacity number when a capacity file cannot be read.
+CapaListStyle formCapaListStyle()
 {
-    for (int i = 0; i < box->count(); ++i)
-        if (box->itemText(i).compare(text, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return {QStringLiteral("Ttype::I_CapaChk2"), QStringLiteral("Ttype::OpenCapfile"), QString()};
 }
 
 // The built-in picture of the form.
@@ -272,26 +267,12 @@ void Ttype::TypeMain()
     {
         IniFile ini(App.ProgramIniPath);
         setItems(LangForm, ini.readSection(QStringLiteral("Language")));
-        LanguageNumber = ini.readInteger(kDefault, QStringLiteral("LangNo"), 0);
-
-        if (Main && Main->AssOp) {
-            Remembered = Model.CurrentInverter;
-        } else {
-            Remembered = Model.CurrentInverter;
-            Remembered.TypeIndex = ini.readInteger(kDefault, QStringLiteral("InvTypeNo"), 999);
-            Remembered.CapaIndex = ini.readInteger(kDefault, QStringLiteral("InvFormNo"), 999);
-            Remembered.CpuIndex = ini.readInteger(kDefault, QStringLiteral("InvCpuNo"), 999);
-            Remembered.TypeForm = ini.readString(kDefault, QStringLiteral("InvType"));
-            Remembered.CapaForm = ini.readString(kDefault, QStringLiteral("InvForm"));
-            Remembered.CpuVer = ini.readString(kDefault, QStringLiteral("InvCpu"));
-            Remembered.AulNo = ini.readString(kDefault, QStringLiteral("InvAULNo"), QStringLiteral("0"));
-            Remembered.TimeUnitNo = ini.readString(kDefault, QStringLiteral("InvTimeUnitNo"), QStringLiteral("0"));
-        }
-
-        CheckLang = ini.readInteger(kOptions, QStringLiteral("CheckLang"), 999);
-        const bool starting = !(Main && Main->StartUp);
-        if (starting && CheckLang < 1)
-            LanguageNumber = 0;
+        LanguageNumber = readRememberedLanguage(ini);
+        // A drive identity taken from a file is offered as it is.
+        Remembered = Model.CurrentInverter;
+        if (!(Main && Main->AssOp))
+            readRememberedDrive(ini, &Remembered);
+        CheckLang = ini.readInteger(kOptions, QStringLiteral("CheckLang"), kNotInIni);
 
         CheckInv = ini.readBool(kOptions, QStringLiteral("CheckInv"), false);
         DataFolderName = ini.readString(kOptions, QStringLiteral("DF"), QStringLiteral("\\dat"));
@@ -309,8 +290,9 @@ void Ttype::TypeMain()
 
     // 8. The language; a remembered number that no longer names a language
     // of the list takes the first one.
-    if (LanguageNumber < 0 || LanguageNumber >= LangForm->count())
-        LanguageNumber = 0;
+    const bool starting = !(Main && Main->StartUp);
+    const LanguagePick language = pickLanguage(LanguageNumber, LangForm->count(), CheckLang, starting);
+    LanguageNumber = language.applied;
     setLanguage(LangForm->itemText(LanguageNumber));
 
     // 9. The texts of the form's boxes.
@@ -357,36 +339,38 @@ void Ttype::TypeMain()
     }
 
     // 16. The language shown.
-    LangForm->setCurrentIndex(CheckLang == 999 || LanguageNumber < 0 ? 0 : LanguageNumber);
+    LangForm->setCurrentIndex(language.shown);
 
     // 17./18. The type, capacity and CPU offered.
     int mode = 1;
-    int typePos = 0, capaPos = 0, cpuPos = 0;
-    if (!CheckInv || Remembered.TypeIndex == 999 || Remembered.CapaIndex == 999 || Remembered.CpuIndex == 999) {
+    ChoiceIndexes pos;
+    switch (startupRoad(Remembered, CheckInv)) {
+    case StartupRoad::SearchDrive:
         // No usable last selection: the drive on the serial line decides.
-        SearchDriveAtStartup(&typePos, &capaPos, &cpuPos);
+        SearchDriveAtStartup(&pos.type, &pos.capa, &pos.cpu);
         mode = 3;
-    } else if (!Remembered.TypeForm.isEmpty() && !Remembered.CapaForm.isEmpty() && !Remembered.CpuVer.isEmpty()) {
-        I_TypeForm->setCurrentIndex(positionOf(I_TypeForm, Remembered.TypeForm));
+        break;
+    case StartupRoad::Remembered: {
+        I_TypeForm->setCurrentIndex(positionOfText(Lists.I_TypeForm, Remembered.TypeForm));
         I_TypeFormChange();
         if (I_CapaChk2(Remembered.TypeForm, Remembered.CpuVer) == -1) {
             App.StartupAbort = true;
             return;
         }
-        typePos = positionOf(I_TypeForm, Remembered.TypeForm);
-        capaPos = positionOf(I_CapaForm, Remembered.CapaForm);
-        cpuPos = positionOf(I_CpuForm, Remembered.CpuVer);
-        if (typePos < 0 || capaPos < 0 || cpuPos < 0) {
+        const std::optional<ChoiceIndexes> found =
+            findRemembered(Remembered, Lists.I_TypeForm, Lists.I_CapaForm, Lists.I_CpuForm);
+        if (found)
+            pos = *found;
+        else
             showBox(Message93 + u'\n' + Remembered.TypeForm + u'(' + Remembered.CpuVer + u')' + Remembered.CapaForm);
-            typePos = capaPos = cpuPos = 0;
-        }
+        break;
+    }
+    case StartupRoad::FirstEntries:
+        break;
     }
 
     // 19. Select them.
-    I_TypeForm->setCurrentIndex(typePos);
-    SelectTypeAndCpu(I_TypeForm->currentText(), cpuPos);
-    I_CapaForm->setCurrentIndex(capaPos < I_CapaForm->count() ? capaPos : -1);
-    I_CpuForm->setCurrentIndex(cpuPos < I_CpuForm->count() ? cpuPos : -1);
+    selectFound(pos);
 
     // 20. The choices are open.
     I_TypeForm->setEnabled(true);
@@ -412,75 +396,10 @@ void Ttype::ShowAULTimeUnit(int mode)
     I_TimeUnitForm->clear();
     I_TimeUnitNo.clear();
 
-    const QString typeForm = I_TypeForm->currentText();
-    const QString cpuVer = I_CpuForm->currentText();
-    const QString capaForm = I_CapaForm->currentText();
-
-    auto currentValue = [&](const QString &comNo, const QString &remembered) {
-        if (mode != 3)
-            return integerOf(remembered);
-        // Read over the port the search left open; 0 when the read fails.
-        qint16 v = 0;
-        return SearchLink.readNumber(comNo, &v) ? static_cast<int>(v) : 0;
-    };
-
-    // Multi-rating: the names may depend on the capacity.
-    QString aulComNo;
-    const int a = GetXmlPara(QStringLiteral("AUL"), typeForm, cpuVer, nullptr, &aulComNo);
-    if (a == 1) {
-        const int current = currentValue(aulComNo, Remembered.AulNo);
-        QStringList names;
-        int matched = -1;
-        for (int n = 1; n <= 8; ++n) {
-            QString name, value;
-            if (GetXmlCapaPara(QStringLiteral("AUL_Val%1").arg(n), typeForm, cpuVer, capaForm, &value, &name) != 1)
-                continue;
-            names.append(name);
-            I_AULNo.append(value);
-            if (integerOf(value) == current)
-                matched = static_cast<int>(names.size()) - 1;
-        }
-        if (names.isEmpty()) {
-            names.append(QString());
-            I_AULNo.append(QStringLiteral("0"));
-        }
-        I_AULForm->addItems(names);
-        I_AULForm->setCurrentIndex(mode == 2 || matched < 0 ? 0 : matched);
-        QString title;
-        if (GetXmlPara(QStringLiteral("AUL_Title"), typeForm, cpuVer, nullptr, &title) == 1) {
-            Label_AUL->setText(title);
-            Label_AUL->adjustSize();
-        }
-    }
-
-    // Time unit: the names do not depend on the capacity.
-    QString unitComNo;
-    const int t = GetXmlPara(QStringLiteral("TimeUnit"), typeForm, cpuVer, nullptr, &unitComNo);
-    if (t == 1) {
-        const int current = currentValue(unitComNo, Remembered.TimeUnitNo);
-        QStringList names;
-        int matched = -1;
-        for (int n = 1; n <= 8; ++n) {
-            QString name, value;
-            if (GetXmlPara(QStringLiteral("TimeUnit_Val%1").arg(n), typeForm, cpuVer, &value, &name) != 1)
-                continue;
-            names.append(name);
-            I_TimeUnitNo.append(value);
-            if (integerOf(value) == current)
-                matched = static_cast<int>(names.size()) - 1;
-        }
-        if (names.isEmpty()) {
-            names.append(QString());
-            I_TimeUnitNo.append(QStringLiteral("0"));
-        }
-        I_TimeUnitForm->addItems(names);
-        I_TimeUnitForm->setCurrentIndex(mode == 2 || matched < 0 ? 0 : matched);
-        QString title;
-        if (GetXmlPara(QStringLiteral("TimeUnit_Title"), typeForm, cpuVer, nullptr, &title) == 1) {
-            Label_TimeUnit->setText(title);
-            Label_TimeUnit->adjustSize();
-        }
-    }
+    // Multi-rating: the names may depend on the capacity. Time unit: they do not.
+    const int a = fillChoiceRow(QStringLiteral("AUL"), true, I_AULForm, &I_AULNo, Label_AUL, Remembered.AulNo, mode);
+    const int t = fillChoiceRow(QStringLiteral("TimeUnit"), false, I_TimeUnitForm, &I_TimeUnitNo, Label_TimeUnit,
+                                Remembered.TimeUnitNo, mode);
 
     // The rows; a type.xml that is missing or unreadable leaves them as they are.
     if (a == -1 || t == -1)
@@ -498,6 +417,52 @@ void Ttype::ShowAULTimeUnit(int mode)
         Label_TimeUnit->move(12, 278);
         I_TimeUnitForm->move(12, 296);
     }
+}
+
+int Ttype::fillChoiceRow(const QString &property, bool byCapacity, QComboBox *box, QStringList *numbers,
+                         QLabel *label, const QString &remembered, int mode)
+{
+    const QString typeForm = I_TypeForm->currentText();
+    const QString cpuVer = I_CpuForm->currentText();
+    const QString capaForm = I_CapaForm->currentText();
+    QString comNo;
+    const int found = GetXmlPara(property, typeForm, cpuVer, nullptr, &comNo);
+    if (found != 1)
+        return found;
+
+    int current = 0;
+    if (mode != 3) {
+        current = choiceNumber(remembered);
+    } else {
+        // Read over the port the search left open; 0 when the read fails.
+        qint16 v = 0;
+        current = SearchLink.readNumber(comNo, &v) ? static_cast<int>(v) : 0;
+    }
+
+    QStringList names;
+    for (int n = 1; n <= 8; ++n) {
+        const QString entry = property + QStringLiteral("_Val%1").arg(n);
+        QString name, value;
+        const int r = byCapacity ? GetXmlCapaPara(entry, typeForm, cpuVer, capaForm, &value, &name)
+                                 : GetXmlPara(entry, typeForm, cpuVer, &value, &name);
+        if (r != 1)
+            continue;
+        names.append(name);
+        numbers->append(value);
+    }
+    if (names.isEmpty()) {
+        names.append(QString());
+        numbers->append(QStringLiteral("0"));
+    }
+    box->addItems(names);
+    box->setCurrentIndex(pickChoiceIndex(*numbers, current, mode == 2));
+
+    QString title;
+    if (GetXmlPara(property + QStringLiteral("_Title"), typeForm, cpuVer, nullptr, &title) == 1) {
+        label->setText(title);
+        label->adjustSize();
+    }
+    return found;
 }
 
 void Ttype::LangFormChange()
@@ -540,6 +505,14 @@ void Ttype::SelectTypeAndCpu(const QString &typeForm, int cpuIndex)
 {
     I_CpuFormSet(typeForm);
     I_CapaChk2(typeForm, itemAt(Lists.I_CpuForm, cpuIndex));
+}
+
+void Ttype::selectFound(const ChoiceIndexes &found)
+{
+    selectIndex(I_TypeForm, found.type);
+    SelectTypeAndCpu(I_TypeForm->currentText(), found.cpu);
+    selectIndex(I_CapaForm, found.capa);
+    selectIndex(I_CpuForm, found.cpu);
 }
 
 void Ttype::OkBtnClick()
@@ -619,14 +592,11 @@ void Ttype::SearchBtnClick()
         w->setEnabled(false);
 
     // 3. The search.
-    int typeIdx = 0, capaIdx = 0, cpuIdx = 0;
-    SearchDriveAtStartup(&typeIdx, &capaIdx, &cpuIdx);
+    ChoiceIndexes found;
+    SearchDriveAtStartup(&found.type, &found.capa, &found.cpu);
 
     // 4. What it found, or the first entries.
-    I_TypeForm->setCurrentIndex(typeIdx < I_TypeForm->count() ? typeIdx : -1);
-    SelectTypeAndCpu(I_TypeForm->currentText(), cpuIdx);
-    I_CapaForm->setCurrentIndex(capaIdx < I_CapaForm->count() ? capaIdx : -1);
-    I_CpuForm->setCurrentIndex(cpuIdx < I_CpuForm->count() ? cpuIdx : -1);
+    selectFound(found);
 
     // 5. The choices are open again; the multi-rating and time unit of the drive.
     for (QWidget *w : controls)
@@ -672,9 +642,9 @@ quint32 Ttype::TransactCommNo(const QString &comNo, const QString &data, quint8 
 
 int Ttype::TypeXmlCheck(int *typeIdx, int *capaIdx, int *cpuIdx)
 {
-    const CapaListStyle style{QStringLiteral("Ttype::I_CapaChk2"), QStringLiteral("Ttype::OpenCapfile"), QString()};
     const IdDriveReader read = [this](const QString &comNo, qint16 *v) { return SearchLink.readNumber(comNo, v); };
-    return StartupTypeXmlCheck(Lists, DataFolderName, style, read, typeIdx, capaIdx, cpuIdx, boxPlacement());
+    return StartupTypeXmlCheck(Lists, DataFolderName, formCapaListStyle(), read, typeIdx, capaIdx, cpuIdx,
+                               boxPlacement());
 }
 
 void Ttype::reject()
@@ -715,8 +685,7 @@ void Ttype::I_CpuFormSet(const QString &typeForm)
 
 int Ttype::I_CapaChk2(const QString &typeForm, const QString &cpuVer)
 {
-    const CapaListStyle style{QStringLiteral("Ttype::I_CapaChk2"), QStringLiteral("Ttype::OpenCapfile"), QString()};
-    const int r = CapaChkIn(Lists, DataFolderName, typeForm, cpuVer, style);
+    const int r = CapaChkIn(Lists, DataFolderName, typeForm, cpuVer, formCapaListStyle());
     setItems(I_CapaForm, Lists.I_CapaForm);
     return r;
 }
@@ -728,63 +697,10 @@ QString Ttype::GetTypeFolder(const QString &typeForm, const QString &cpuVer) con
 
 int Ttype::I_TypeNoSet()
 {
-    static const QString routine = QStringLiteral("Ttype::I_TypeNoSet");
-    Lists.I_TypeNo.clear();
-    Lists.I_AreaNo.clear();
-    const QString root = TypeDataRoot(DataFolderName);
-    const QStringList typeForms = Lists.I_TypeForm;
-    for (const QString &typeForm : typeForms) {
-        I_CpuFormSet(typeForm);
-        const QString folder = Lists.I_CpuForm.isEmpty() ? QString() : GetTypeFolder(typeForm, Lists.I_CpuForm[0]);
-        if (root.isEmpty() || folder.isEmpty() || folder == QLatin1String("0"))
-            return -1;
-        const QString path = confinedPath(root, folder + QStringLiteral("/type.xml"));
-        if (path.isEmpty() || !QFileInfo(path).isFile())
-            return -1;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            showMessage(path + QStringLiteral(": ") + file.errorString(), routine, MsgIcon::Error, MsgButtons::Ok,
-                        boxPlacement());
-            return -1;
-        }
-        QDomDocument doc;
-        QString reason;
-        int line = 0, column = 0;
-        if (!doc.setContent(file.readAll(), &reason, &line, &column)) {
-            showMessage(QStringLiteral("%1\n\n%2 (line %3, column %4)").arg(path, reason).arg(line).arg(column),
-                        Model.MsgBoxCaption, MsgIcon::Error, MsgButtons::Ok, boxPlacement());
-            return -1;
-        }
-        // One entry per type form, from its first "Type" element, so that the
-        // lists stay parallel to I_TypeForm.
-        QString typeNo = QStringLiteral("99");
-        QString areaNo = QStringLiteral("99");
-        const QDomElement typeElement = doc.documentElement().firstChildElement(QStringLiteral("Type"));
-        bool haveType = false, haveArea = false;
-        for (QDomElement p = typeElement.firstChildElement(QStringLiteral("ParaNo")); !p.isNull();
-             p = p.nextSiblingElement(QStringLiteral("ParaNo"))) {
-            const QString property = p.attribute(QStringLiteral("Property"));
-            const bool isType = !haveType && property == QLatin1String("Type");
-            const bool isArea = !haveArea && property == QLatin1String("Area");
-            if (!isType && !isArea)
-                continue;
-            if (!p.hasAttribute(QStringLiteral("Value"))) {
-                showMessage(QStringLiteral("%1: the entry \"%2\" has no Value.").arg(path, property), routine,
-                            MsgIcon::Error, MsgButtons::Ok, boxPlacement());
-                return -1;
-            }
-            if (isType) {
-                typeNo = p.attribute(QStringLiteral("Value"));
-                haveType = true;
-            } else {
-                areaNo = p.attribute(QStringLiteral("Value"));
-                haveArea = true;
-            }
-        }
-        Lists.I_TypeNo.append(typeNo);
-        Lists.I_AreaNo.append(areaNo);
-    }
-    return 1;
+    const int r = StartupTypeNoSet(Lists, DataFolderName, QStringLiteral("Ttype::I_TypeNoSet"), boxPlacement());
+    // The types were looked up by their CPU lists; the list shows the last one.
+    setItems(I_CpuForm, Lists.I_CpuForm);
+    return r;
 }
 
 void Ttype::FormClose()
@@ -828,15 +744,7 @@ void Ttype::FormClose()
 
         // 5. The remembered choice.
         IniFile ini(App.ProgramIniPath);
-        ini.writeInteger(kDefault, QStringLiteral("LangNo"), LanguageNumber);
-        ini.writeInteger(kDefault, QStringLiteral("InvTypeNo"), inv.TypeIndex);
-        ini.writeInteger(kDefault, QStringLiteral("InvFormNo"), inv.CapaIndex);
-        ini.writeInteger(kDefault, QStringLiteral("InvCpuNo"), inv.CpuIndex);
-        ini.writeString(kDefault, QStringLiteral("InvType"), inv.TypeForm);
-        ini.writeString(kDefault, QStringLiteral("InvForm"), inv.CapaForm);
-        ini.writeString(kDefault, QStringLiteral("InvCpu"), inv.CpuVer);
-        ini.writeString(kDefault, QStringLiteral("InvAULNo"), inv.AulNo);
-        if (!ini.writeString(kDefault, QStringLiteral("InvTimeUnitNo"), inv.TimeUnitNo))
+        if (!writeRememberedChoice(ini, LanguageNumber, inv))
             logWarning(QStringLiteral("The choice cannot be kept in %1: %2").arg(ini.fileName(), ini.lastError()));
 
         // 6. Parameter help in the older format.

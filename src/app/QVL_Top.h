@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/StartupChoice.h"
 #include "comm/StartupSearch.h"
 #include "model/Datas.h"
 #include "model/TypeData.h"
@@ -68,7 +69,7 @@ public:
 
     // Settings read by the set-up.
     int LanguageNumber = 0;
-    int CheckLang = 999;  // [Options] CheckLang; 999: absent
+    int CheckLang = kNotInIni; // [Options] CheckLang
     bool CheckInv = false;
     QString DataFolderName = QStringLiteral("\\dat"); // [Options] DF
     bool AppendNo = false;
@@ -76,7 +77,8 @@ public:
     QString URL;
     int MemberLogin = 0;
     QString BmpPath;
-    // The remembered choice: [Default], or the identity taken from a file.
+    // The remembered choice: [Default] (see StartupChoice.h), or the
+    // identity taken from a file.
     inverter Remembered;
 
     // Message texts read by key name.
@@ -118,7 +120,8 @@ public:
                            const QString &command);
     int TypeXmlCheck(int *typeIdx, int *capaIdx, int *cpuIdx);
 
-    // The form's catalogue routines.
+    // The form's catalogue routines: the model's routines on the form's own
+    // lists and data root, reporting with the form's captions.
     void TypeFolderRead();
     void I_CpuFormSet(const QString &typeForm);
     // 1 done, -1 when a type.xml is missing or unreadable.
@@ -145,6 +148,16 @@ private:
     // The controls the search switches off while it runs.
     QList<QWidget *> choiceControls(bool withRows) const;
     void showBox(const QString &text);
+    // Selects the type, capacity and CPU at these positions (none where a
+    // list is shorter), filling the CPU and capacity lists of the type.
+    void selectFound(const ChoiceIndexes &found);
+    // Fills the multi-rating ("AUL") or time-unit ("TimeUnit") row from the
+    // type's numbered entries <property>_Val1.._Val8 and its title, selecting
+    // the entry as ShowAULTimeUnit's mode says. The result of the type.xml
+    // query of `property`: 1 the type has the row, 0 not, -1 missing or
+    // unreadable (the row is left as it is).
+    int fillChoiceRow(const QString &property, bool byCapacity, QComboBox *box, QStringList *numbers,
+                      QLabel *label, const QString &remembered, int mode);
     void loadPicture();
 
     bool m_setUpDone = false;
