@@ -33,11 +33,31 @@ bool isReference(const QString &dIndex)
     return parseCellInt(dIndex, &d) && d != 0;
 }
 
+// True when the row's shipment value refers to `comNo`.
+bool refersTo(int row, const QString &comNo)
+{
+    const StringGrid &pd = Model.Parameters->ParaDat;
+    return pd.Cells(PD::Default, row) == comNo && isReference(pd.Cells(PD::DIndex, row));
+}
+
+// A referring row takes the shipment value; its number joins CapParaR when
+// the number it refers to is in `listed`.
+void takeShipment(int row, const QString &shipment, const QStringList &listed)
+{
+    const StringGrid &pd = Model.Parameters->ParaDat;
+    StringGrid &up = Model.Parameters->UPara;
+    up.Cells(UP::Value, row) = shipment;
+    up.Cells(UP::WriteIndex, row) = kZero;
+    const QString comNo = pd.Cells(PD::ComNo, row);
+    if (listHas(listed, pd.Cells(PD::Default, row)) && !listHas(MainData.CapParaR, comNo))
+        MainData.CapParaR.append(comNo);
+}
+
 // The rows whose shipment value refers to the target, two levels deep.
 void updateReferringRows(int targetRow)
 {
-    StringGrid &pd = Model.Parameters->ParaDat;
-    StringGrid &up = Model.Parameters->UPara;
+    const StringGrid &pd = Model.Parameters->ParaDat;
+    const StringGrid &up = Model.Parameters->UPara;
     const QString target = pd.Cells(PD::ComNo, targetRow);
     // A target that itself refers on gives its resolved value, not its reference.
     const QString shipment = pd.Cells(PD::DIndex, targetRow) == QLatin1String("1") ? up.Cells(UP::Value, targetRow)
@@ -45,22 +65,14 @@ void updateReferringRows(int targetRow)
     const int last = Model.ParaLastIndex;
     for (int k = 0; k <= last; ++k) {
         const int kRow = k + 1;
-        if (pd.Cells(PD::Default, kRow) != target || !isReference(pd.Cells(PD::DIndex, kRow)))
+        if (!refersTo(kRow, target))
             continue;
-        up.Cells(UP::Value, kRow) = shipment;
-        up.Cells(UP::WriteIndex, kRow) = kZero;
+        takeShipment(kRow, shipment, MainData.CapPara);
         const QString kComNo = pd.Cells(PD::ComNo, kRow);
-        if (listHas(MainData.CapPara, pd.Cells(PD::Default, kRow)) && !listHas(MainData.CapParaR, kComNo))
-            MainData.CapParaR.append(kComNo);
         for (int l = 0; l <= last; ++l) {
             const int lRow = l + 1;
-            if (pd.Cells(PD::Default, lRow) != kComNo || !isReference(pd.Cells(PD::DIndex, lRow)))
-                continue;
-            up.Cells(UP::Value, lRow) = shipment;
-            up.Cells(UP::WriteIndex, lRow) = kZero;
-            const QString lComNo = pd.Cells(PD::ComNo, lRow);
-            if (listHas(MainData.CapParaR, pd.Cells(PD::Default, lRow)) && !listHas(MainData.CapParaR, lComNo))
-                MainData.CapParaR.append(lComNo);
+            if (refersTo(lRow, kComNo))
+                takeShipment(lRow, shipment, MainData.CapParaR);
         }
     }
 }

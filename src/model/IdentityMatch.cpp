@@ -84,11 +84,23 @@ bool queryFailed(const IdentifyRun &run, const XmlQueryError &e)
     return true;
 }
 
-// A capacity value, asked for again (not cached). False (after the box)
-// when the run ends; *known false when a drive did not answer: it tells no
-// capacity, while a number the file lacks counts as 0.
-bool capacityValue(const IdentifyRun &run, const QString &comNo, qint16 *value, bool *known)
+// The value of the pair's capacity entry `kind` (1 CapaDrive, 3 CapaArea),
+// asked for again (not cached); none asked for when the type names no such
+// number. False (after the box) when the run ends; *known false when a
+// drive did not answer: it tells no capacity, while a number the file
+// lacks counts as 0. *named tells whether the type names the number.
+bool capacityValue(const IdentifyRun &run, const QString &typeForm, const QString &cpu, int kind, qint16 *value,
+                   bool *known, bool *named)
 {
+    XmlQueryError error;
+    const QString comNo = CapaParaNoIn(run.lists, run.dataRootName, typeForm, cpu, kind, &error);
+    if (queryFailed(run, error))
+        return false;
+    *value = 0;
+    *known = true;
+    *named = !comNo.isEmpty();
+    if (!*named)
+        return true;
     quint8 readError = IdReadOk;
     if (!fetch(run, comNo, value, &readError))
         return false;
@@ -241,21 +253,11 @@ int IdentifyInCatalogue(const IdentifyRun &run, int *typeIdx, int *capaIdx, int 
     CpuFormSetIn(lists, typeForm);
     const QString cpu = lists.I_CpuForm.value(*cpuIdx);
 
-    XmlQueryError error;
-    const QString driveNo = CapaParaNoIn(lists, run.dataRootName, typeForm, cpu, 1, &error);
-    if (queryFailed(run, error))
-        return -1;
-    qint16 capaValue = 0;
-    bool capaKnown = true;
-    if (!driveNo.isEmpty() && !capacityValue(run, driveNo, &capaValue, &capaKnown))
-        return -1;
-
-    const QString areaNo = CapaParaNoIn(lists, run.dataRootName, typeForm, cpu, 3, &error);
-    if (queryFailed(run, error))
-        return -1;
-    qint16 areaValue = 0;
-    bool areaKnown = true;
-    if (!areaNo.isEmpty() && !capacityValue(run, areaNo, &areaValue, &areaKnown))
+    qint16 capaValue = 0, areaValue = 0;
+    bool capaKnown = true, areaKnown = true;
+    bool capaNamed = false, areaNamed = false;
+    if (!capacityValue(run, typeForm, cpu, 1, &capaValue, &capaKnown, &capaNamed) ||
+        !capacityValue(run, typeForm, cpu, 3, &areaValue, &areaKnown, &areaNamed))
         return -1;
 
     if (CapaChkIn(lists, run.dataRootName, typeForm, cpu, run.capaStyle) == -1)
@@ -269,7 +271,7 @@ int IdentifyInCatalogue(const IdentifyRun &run, int *typeIdx, int *capaIdx, int 
 
     const bool stopAtFirst = run.source == IdFromDrive && !run.startupForm;
     const CapacityMatch match = MatchCapacity(
-        lists, capaValue, areaNo.isEmpty() ? std::nullopt : std::optional<qint16>(areaValue), stopAtFirst);
+        lists, capaValue, areaNamed ? std::optional<qint16>(areaValue) : std::nullopt, stopAtFirst);
     if (match.first >= 0)
         *capaIdx = match.first;
     if (run.startupForm) {
