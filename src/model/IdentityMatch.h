@@ -99,7 +99,7 @@ struct IdentifiedDrive {
 IdentifiedDrive IdentifiedIn(const CatalogueLists &lists, int result, int typeIdx, int capaIdx, int cpuIdx);
 
 // "<type><capacity> (<CPU>)" as the check's box names the drive, "Err." for
-// each part not found.
+// whatever was not found.
 QString IdentityText(const IdentifiedDrive &found);
 
 // The check before a transfer on what was found, against `inv`: the message
