@@ -1,12 +1,17 @@
 #include "comm/CommState.h"
 
+#include "comm/Link.h"
 #include "state/AppState.h"
 #include "platform/IniFile.h"
+#include "platform/ResetForTests.h"
 
 namespace qvl {
 
 LinkState Link;
 RSsetSettings RSset;
+// The link closes its port before it starts afresh.
+static const ResetForTests linkReset([] { CloseCommPort(); Link.reset(); }, ResetPhase::Link);
+static const ResetForTests rssetReset([] { RSset.reset(); }, ResetPhase::Link);
 
 const int kBaudRates[kBaudRateCount] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 const int kDataBits[2] = {7, 8};

@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
+#include "platform/ResetForTests.h"
 
 namespace qvl {
 
@@ -20,6 +21,7 @@ PortOpener &opener()
     static PortOpener f;
     return f;
 }
+const ResetForTests openerReset([] { opener() = PortOpener(); }, ResetPhase::Link);
 
 // Message 2, "Usable serial port is not found.", centred in 640 x 480 as the
 // settings dialog places its boxes.

@@ -1,5 +1,7 @@
 #include "comm/LinkLamp.h"
 
+#include "platform/ResetForTests.h"
+
 namespace qvl {
 
 LinkLamp &LinkLamp::instance()
@@ -7,6 +9,7 @@ LinkLamp &LinkLamp::instance()
     static LinkLamp lamp;
     return lamp;
 }
+static const ResetForTests lampReset([] { LinkLamp::instance().reset(); }, ResetPhase::Link);
 
 LinkLamp::LinkLamp()
 {

@@ -8,6 +8,7 @@
 #include "state/AppState.h"
 #include "comm/CommState.h"
 #include "platform/IniFile.h"
+#include "platform/ResetForTests.h"
 
 namespace qvl {
 
@@ -18,6 +19,7 @@ std::function<QStringList()> &lister()
     static std::function<QStringList()> f;
     return f;
 }
+const ResetForTests listerReset([] { lister() = nullptr; }, ResetPhase::Link);
 
 bool isUsbName(const QString &name)
 {

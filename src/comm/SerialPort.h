@@ -1,8 +1,8 @@
 #pragma once
 // The serial port as the link uses it: line settings, purge, RTS, a write
 // that is not waited for, the output and input queue counts, reads, and short
-// waits on the port. TermiosPort is the real device; FakePort (FakePort.h)
-// stands for it in tests of the timing rules.
+// waits on the port. TermiosPort is the real device; in tests of the timing
+// rules the test support's FakePort stands for it.
 
 #include <QByteArray>
 #include <QString>

@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "platform/Paths.h"
+#include "platform/ResetForTests.h"
 
 namespace qvl {
 
@@ -31,6 +32,7 @@ const QString TParameters::LanguageFileFilter =
     QStringLiteral("Language Data (*.ini)|*.ini|All Files (*.*)|*.*");
 
 ModelState Model;
+static const ResetForTests modelReset([] { Model.reset(); });
 
 void ModelState::reset()
 {

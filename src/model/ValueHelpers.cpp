@@ -6,10 +6,12 @@
 #include "model/TypeXmlFile.h"
 #include "state/MonitorState.h"
 #include "platform/MessageService.h"
+#include "platform/ResetForTests.h"
 
 namespace qvl {
 
 TableViewState TableView;
+static const ResetForTests tableViewReset([] { TableView.reset(); });
 
 namespace {
 

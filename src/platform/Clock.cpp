@@ -6,10 +6,13 @@
 #include <QThread>
 #include <QTimer>
 
+#include "platform/ResetForTests.h"
+
 namespace qvl {
 
 namespace {
 Clock *g_clock = nullptr;
+const ResetForTests clockReset([] { g_clock = nullptr; });
 
 SystemClock &systemClock()
 {
@@ -63,19 +66,6 @@ void SystemClock::sleep(int ms)
 {
     if (ms > 0)
         QThread::msleep(static_cast<unsigned long>(ms));
-}
-
-void FakeClock::wait(int ms)
-{
-    advance(ms);
-    processEvents();
-}
-
-void FakeClock::processEvents()
-{
-    ++processEventsCalls;
-    if (onProcessEvents)
-        onProcessEvents();
 }
 
 } // namespace qvl

@@ -1,6 +1,7 @@
 #pragma once
 // The program's clock. Waits that let events run and the tick count go
-// through it, so that timing rules can be tested with a fake clock.
+// through it, so that timing rules can be tested with a fake clock (the
+// test support's FakeClock).
 
 #include <QtGlobal>
 #include <functional>
@@ -31,26 +32,6 @@ public:
     void wait(int ms) override;
     void processEvents() override;
     void sleep(int ms) override;
-};
-
-// A clock that moves only when told: waits and sleeps advance it at once.
-// `onProcessEvents` runs wherever the real clock would let events run, so a
-// test can act as the user in the middle of a loop.
-class FakeClock final : public Clock {
-public:
-    quint32 tickCount() override { return m_now; }
-    void wait(int ms) override;
-    void processEvents() override;
-    void sleep(int ms) override { advance(ms); }
-
-    void advance(int ms) { m_now += static_cast<quint32>(ms); }
-    void setNow(quint32 now) { m_now = now; }
-
-    std::function<void()> onProcessEvents;
-    int processEventsCalls = 0;
-
-private:
-    quint32 m_now = 1000;
 };
 
 // Installs a clock for the lifetime of a scope.

@@ -3,6 +3,8 @@
 #include <QLoggingCategory>
 #include <QSet>
 
+#include "platform/ResetForTests.h"
+
 Q_LOGGING_CATEGORY(qvlLog, "qarvelt")
 
 namespace qvl {
@@ -18,6 +20,8 @@ QSet<QString> &onceKeys()
     static QSet<QString> k;
     return k;
 }
+const ResetForTests logReset([] { clearLog(); }, ResetPhase::Log);
+
 void keep(const QString &line)
 {
     QStringList &l = lines();

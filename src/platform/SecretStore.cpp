@@ -2,6 +2,7 @@
 #include <libsecret/secret.h>
 
 #include "platform/SecretStore.h"
+#include "platform/ResetForTests.h"
 
 namespace qvl {
 
@@ -72,6 +73,7 @@ public:
 };
 
 SecretStore *g_store = nullptr;
+const ResetForTests storeReset([] { g_store = nullptr; });
 
 } // namespace
 
@@ -84,41 +86,6 @@ SecretStore &secretStore()
 void setSecretStore(SecretStore *store)
 {
     g_store = store;
-}
-
-bool MemorySecretStore::lookup(const QString &key, QString *secret, bool *found, QString *error)
-{
-    if (!available) {
-        if (error)
-            *error = QStringLiteral("No secret service is running.");
-        return false;
-    }
-    *found = secrets.contains(key);
-    if (*found)
-        *secret = secrets.value(key);
-    return true;
-}
-
-bool MemorySecretStore::store(const QString &key, const QString &, const QString &secret, QString *error)
-{
-    if (!available) {
-        if (error)
-            *error = QStringLiteral("No secret service is running.");
-        return false;
-    }
-    secrets.insert(key, secret);
-    return true;
-}
-
-bool MemorySecretStore::remove(const QString &key, QString *error)
-{
-    if (!available) {
-        if (error)
-            *error = QStringLiteral("No secret service is running.");
-        return false;
-    }
-    secrets.remove(key);
-    return true;
 }
 
 } // namespace qvl

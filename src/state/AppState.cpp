@@ -8,11 +8,14 @@
 #include "platform/FileTypeRegistration.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/ResetForTests.h"
 
 namespace qvl {
 
 AppState App;
 AccessState Access;
+static const ResetForTests appReset([] { App.reset(); });
+static const ResetForTests accessReset([] { Access.reset(); });
 
 void setProgramFolder(const QString &appDir)
 {

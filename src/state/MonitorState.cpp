@@ -1,7 +1,10 @@
 #include "state/MonitorState.h"
 
+#include "platform/ResetForTests.h"
+
 namespace qvl {
 
 MonitorShared Monitor;
+static const ResetForTests monitorReset([] { Monitor.reset(); });
 
 } // namespace qvl

@@ -6,16 +6,19 @@
 
 #include "platform/FileTypeRegistration.h"
 #include "platform/IniFile.h"
+#include "platform/ResetForTests.h"
 #include "platform/SecretStore.h"
 #include "state/AppState.h"
 
 namespace qvl {
 
 TQVLOption QVLOption;
+static const ResetForTests optionReset([] { QVLOption.reset(); });
 
 namespace {
 
 OptionEffects *g_effects = nullptr;
+const ResetForTests effectsReset([] { g_effects = nullptr; });
 
 const QString kOptions = QStringLiteral("Options");
 const QString kPasswordKey = QStringLiteral("QARVELT member-site password");

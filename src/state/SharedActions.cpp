@@ -1,5 +1,7 @@
 #include "state/SharedActions.h"
 
+#include "platform/ResetForTests.h"
+
 namespace qvl {
 
 SharedActions &SharedActions::instance()
@@ -7,6 +9,7 @@ SharedActions &SharedActions::instance()
     static SharedActions actions;
     return actions;
 }
+static const ResetForTests sharedActionsReset([] { SharedActions::instance().reset(); }, ResetPhase::Link);
 
 QAction *SharedActions::make(const char *name, const char *text)
 {

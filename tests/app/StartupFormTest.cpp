@@ -13,7 +13,7 @@
 #include "app/QVL_Main.h"
 #include "app/QVL_Top.h"
 #include "comm/CommState.h"
-#include "comm/FakePort.h"
+#include "support/FakePort.h"
 #include "model/Datas.h"
 #include "model/TypeData.h"
 #include "platform/IniFile.h"

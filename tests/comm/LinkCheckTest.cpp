@@ -4,7 +4,7 @@
 #include "CommTestSupport.h"
 #include "state/SharedActions.h"
 #include "comm/CommState.h"
-#include "comm/FakePort.h"
+#include "support/FakePort.h"
 #include "comm/Frames.h"
 #include "comm/Link.h"
 #include "comm/LinkCheck.h"

@@ -7,7 +7,7 @@
 
 #include "CommTestSupport.h"
 #include "comm/CommState.h"
-#include "comm/FakePort.h"
+#include "support/FakePort.h"
 #include "comm/Link.h"
 #include "comm/LinkLamp.h"
 #include "comm/PortDirectory.h"

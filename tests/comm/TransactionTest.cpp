@@ -5,7 +5,7 @@
 
 #include "CommTestSupport.h"
 #include "comm/CommState.h"
-#include "comm/FakePort.h"
+#include "support/FakePort.h"
 #include "comm/Frames.h"
 #include "comm/Link.h"
 #include "comm/LinkLamp.h"

@@ -7,6 +7,8 @@
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
 #include "platform/QtMessageService.h"
+#include "support/FakeClock.h"
+#include "support/ScriptedMessageService.h"
 
 using namespace qvl;
 

@@ -6,18 +6,10 @@
 #include <QFileInfo>
 
 #include "app/ProgramOptionEffects.h"
-#include "state/AppState.h"
-#include "model/Datas.h"
-#include "model/TypeData.h"
-#include "model/ValueHelpers.h"
-#include "state/MonitorState.h"
-#include "state/QVL_EnvOp.h"
-#include "state/SharedActions.h"
-#include "comm/CommState.h"
-#include "comm/Link.h"
-#include "comm/LinkLamp.h"
 #include "comm/PortDirectory.h"
-#include "platform/Log.h"
+#include "platform/ResetForTests.h"
+#include "state/AppState.h"
+#include "state/QVL_EnvOp.h"
 
 namespace qvl::test {
 
@@ -33,32 +25,26 @@ void copyTree(const QString &from, const QString &to)
         QFile::copy(src, dst);
     }
 }
+
+// Tests never reach the machine's own serial devices.
+void hideSystemSerialDevices()
+{
+    setSystemSerialDeviceLister([] { return QStringList(); });
+}
+
 } // namespace
 
 void resetLinkGlobals()
 {
-    CloseCommPort();
-    Link.reset();
-    RSset.reset();
-    LinkLamp::instance().reset();
-    SharedActions::instance().reset();
-    setPortOpener({});
-    // Tests never reach the machine's own serial devices.
-    setSystemSerialDeviceLister([] { return QStringList(); });
+    resetForTests(ResetPhase::Link);
+    hideSystemSerialDevices();
 }
 
 void resetGlobals()
 {
-    // The link first: it may hold a port open.
-    resetLinkGlobals();
-    App.reset();
-    Access.reset();
-    Model.reset();
-    MainData.reset();
-    TableView.reset();
-    Monitor.reset();
-    QVLOption.reset();
-    clearLog();
+    // The registry resets the link first: it may hold a port open.
+    resetAllForTests();
+    hideSystemSerialDevices();
 }
 
 ProgramFolder::ProgramFolder(bool copyData)

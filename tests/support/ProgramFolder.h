@@ -8,9 +8,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "platform/Clock.h"
-#include "platform/MessageService.h"
-#include "platform/SecretStore.h"
+#include "support/FakeClock.h"
+#include "support/MemorySecretStore.h"
+#include "support/ScriptedMessageService.h"
 
 namespace qvl::test {
 
@@ -33,10 +33,11 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Resets the process-wide state of every subsystem.
+// Resets the process-wide state of every subsystem: each global registers its
+// reset beside its definition (platform/ResetForTests.h); the link goes first.
 void resetGlobals();
 // Resets the link alone: closes the port, resets the link state, settings,
-// lamp and shared actions, and hides the machine's serial devices.
+// lamp, shared actions and port opener, and hides the machine's serial devices.
 void resetLinkGlobals();
 
 } // namespace qvl::test

@@ -1,6 +1,39 @@
 // Test programs run headless with one application object, as the program does.
 #include <QApplication>
+#include <cerrno>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+
+namespace {
+
+using OpenPt = int (*)(int);
+
+OpenPt realPosixOpenpt()
+{
+    static const auto real = reinterpret_cast<OpenPt>(::dlsym(RTLD_NEXT, "posix_openpt"));
+    return real;
+}
+
+} // namespace
+
+// Every pseudo-terminal of a test program is opened here (the simulated
+// drive's and the tests' own). A test labelled "unit" runs with
+// QVL_TEST_NO_PTY set: opening one fails that test, naming the fault.
+extern "C" int posix_openpt(int flags)
+{
+    if (qEnvironmentVariableIsSet("QVL_TEST_NO_PTY")) {
+        ADD_FAILURE() << "This test opens a pseudo-terminal, but it runs with the \"unit\" label: "
+                         "list its suite among the pseudo-terminal suites of its folder in tests/CMakeLists.txt.";
+        errno = EACCES;
+        return -1;
+    }
+    const OpenPt real = realPosixOpenpt();
+    if (!real) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return real(flags);
+}
 
 int main(int argc, char **argv)
 {

@@ -1,9 +1,9 @@
-#include "comm/FakePort.h"
+#include "support/FakePort.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Clock.h"
+#include "support/FakeClock.h"
 
 namespace qvl {
 

@@ -11,10 +11,9 @@
 #include <functional>
 
 #include "comm/SerialPort.h"
+#include "support/FakeClock.h"
 
 namespace qvl {
-
-class FakeClock;
 
 class FakePort final : public SerialPort {
 public:
