@@ -14,7 +14,6 @@
 
 #include "state/AppState.h"
 #include "app/QVL_Main.h"
-#include "app/StartupCatalogue.h"
 #include "comm/CommState.h"
 #include "comm/Link.h"
 #include "comm/QVL_Progress.h"

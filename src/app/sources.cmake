@@ -1,7 +1,6 @@
 target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ProgramOptionEffects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SingleInstance.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/StartupCatalogue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StartupChoice.cpp
 )
 target_sources(qarvelt_ui PRIVATE

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/MessageService.h"
+
 namespace qvl {
 
 // One installed type folder.
@@ -87,6 +89,28 @@ struct CapaListStyle {
     QString readerErrorValue;
 };
 CapaListStyle mainCapaListStyle(); // "Ttype::I_CapaChk", "Ttype::OpenCapfile", "0"
+
+// How the type and area number routine reports: the caption of read errors
+// and of a missing value, the icon of parse errors (captioned with the box
+// caption), where its boxes go, and whether it ends at the first type that
+// fails (else that type gets "99"/"99" and the next one is read).
+struct TypeNoSetStyle {
+    QString caption;
+    MsgIcon parseIcon = MsgIcon::Warning;
+    Placement placement;
+    bool stopAtFailure = false;
+};
+// Fills I_TypeNo and I_AreaNo of `lists` (appending), one entry for each
+// I_TypeForm entry, from the first "Type" and "Area" entries of the type's
+// first "Type" element ("99" where it has none); each type is looked up by
+// its first CPU version (which leaves its CPU lists in `lists`). A missing
+// type.xml fails silently. 1 when every type was read, else -1.
+int TypeNoSetIn(CatalogueLists &lists, const QString &dataRootName, const TypeNoSetStyle &style);
+// The start-up form's variant: clears the two lists first and ends at the
+// first type that fails, its read errors and a missing value captioned
+// `caption`, every box with the error icon at `placement`.
+int StartupTypeNoSet(CatalogueLists &lists, const QString &dataRootName, const QString &caption,
+                     const Placement &placement);
 
 // A query failure that a caller reports itself.
 struct XmlQueryError {

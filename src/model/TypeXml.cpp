@@ -241,20 +241,34 @@ int GetXmlTypePara(const QString &typeForm, const QString &cpuVer, const QString
     return 0;
 }
 
-void I_TypeNoSet()
+int TypeNoSetIn(CatalogueLists &lists, const QString &dataRootName, const TypeNoSetStyle &style)
 {
-    static const QString routine = QStringLiteral("TMain::I_TypeNoSet");
-    ensureMainCatalogue();
-    const QStringList typeForms = MainData.I_TypeForm;
+    auto box = [&](const QString &text, const QString &caption, MsgIcon icon) {
+        showMessage(text, caption, icon, MsgButtons::Ok, style.placement);
+    };
+    const QStringList typeForms = lists.I_TypeForm;
     for (const QString &typeForm : typeForms) {
-        I_CpuFormSet(typeForm);
+        CpuFormSetIn(lists, typeForm);
         const QString folder =
-            MainData.I_CpuForm.isEmpty() ? QString() : lookupTypeFolder(MainData, typeForm, MainData.I_CpuForm[0]);
-        const TypeXmlLoad load = loadTypeXml(MainData.DataRootName, folder);
-        // Every type form gets its entries, so the lists stay parallel.
+            lists.I_CpuForm.isEmpty() ? QString() : lookupTypeFolder(lists, typeForm, lists.I_CpuForm[0]);
+        const TypeXmlLoad load = loadTypeXml(dataRootName, folder);
         QString typeNo = QStringLiteral("99");
         QString areaNo = QStringLiteral("99");
-        if (load.status == TypeXmlLoad::Ok) {
+        bool failed = false;
+        switch (load.status) {
+        case TypeXmlLoad::Missing:
+            failed = true;
+            break;
+        case TypeXmlLoad::ReadError:
+            box(toInternalPath(load.path) + QStringLiteral(": ") + load.error, style.caption, MsgIcon::Error);
+            failed = true;
+            break;
+        case TypeXmlLoad::ParseError:
+            box(load.parseErrorText(), boxCaption(), style.parseIcon);
+            failed = true;
+            break;
+        case TypeXmlLoad::Ok: {
+            // The first Type and Area entries of the first "Type" element.
             const QDomElement type = firstTypeElement(load.doc);
             bool haveType = false;
             bool haveArea = false;
@@ -264,7 +278,8 @@ void I_TypeNoSet()
                 if (!isType && !isArea)
                     continue;
                 if (!p.hasAttribute(kValue)) {
-                    reportRoutineError(missingAttributeText(kValue, p, load.path), routine);
+                    box(missingAttributeText(kValue, p, load.path), style.caption, MsgIcon::Error);
+                    failed = true;
                     break;
                 }
                 if (isType) {
@@ -276,12 +291,31 @@ void I_TypeNoSet()
                     haveArea = true;
                 }
             }
-        } else {
-            reportXmlFailure(load, routine);
+            break;
         }
-        MainData.I_TypeNo.append(typeNo);
-        MainData.I_AreaNo.append(areaNo);
+        }
+        if (failed && style.stopAtFailure)
+            return -1;
+        // Every type form gets its entries, so the lists stay parallel.
+        lists.I_TypeNo.append(typeNo);
+        lists.I_AreaNo.append(areaNo);
     }
+    return 1;
+}
+
+void I_TypeNoSet()
+{
+    ensureMainCatalogue();
+    TypeNoSetIn(MainData, MainData.DataRootName,
+                {QStringLiteral("TMain::I_TypeNoSet"), MsgIcon::Warning, Placement::mainWindow(), false});
+}
+
+int StartupTypeNoSet(CatalogueLists &lists, const QString &dataRootName, const QString &caption,
+                     const Placement &placement)
+{
+    lists.I_TypeNo.clear();
+    lists.I_AreaNo.clear();
+    return TypeNoSetIn(lists, dataRootName, {caption, MsgIcon::Error, placement, true});
 }
 
 QString CapaParaNoIn(const CatalogueLists &lists, const QString &dataRootName, const QString &typeForm,

@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "AppTestSupport.h"
-#include "app/StartupCatalogue.h"
 #include "app/StartupChoice.h"
 #include "model/Datas.h"
 #include "model/TypeData.h"
