@@ -61,13 +61,6 @@ struct Appender {
     }
 };
 
-void addStationByte(Appender &a)
-{
-    const int station = currentMakerStation();
-    if (station >= 0)
-        a.add(static_cast<quint8>(station));
-}
-
 qint32 slaveAddress()
 {
     switch (currentStationMode()) {
@@ -79,13 +72,6 @@ qint32 slaveAddress()
         break;
     }
     return 251;
-}
-
-void addCrc(Appender &a)
-{
-    const quint16 crc = ModbusCrc16(a.buf, a.len);
-    a.add(static_cast<quint8>(crc & 0xFF));
-    a.add(static_cast<quint8>(crc >> 8));
 }
 
 bool hasStationByte()
@@ -214,142 +200,207 @@ bool isRow32Bit(int row)
     return p->ParaDat.Cells(PD::Byte, row + 1).trimmed().toInt() == 4;
 }
 
+namespace {
+
+// The answer rule of a request about register `reg`.
+AnswerRule answerRuleFor(const FrameRequest &r, quint16 reg)
+{
+    AnswerRule rule;
+    rule.modbus = r.protocol == FrameProtocol::Modbus;
+    const bool longAnswer = r.command == 'R' && r.longRead;
+    rule.checkSum = !longAnswer;
+    rule.reg = reg;
+    if (rule.modbus) {
+        rule.length = r.command == 'R' ? (r.longRead ? 15 : 7) : 8;
+        return rule;
+    }
+    rule.is32Bit = r.is32Bit;
+    rule.stationByte = r.station >= 0;
+    rule.length = longAnswer ? 15 : (r.is32Bit ? 10 : 7) + (rule.stationByte ? 1 : 0);
+    return rule;
+}
+
+// The builders' form: the request copied into the caller's buffer.
+int copyOut(const EncodedFrame &frame, quint8 *request)
+{
+    std::memcpy(request, frame.bytes.data(), kFrameBufferSize);
+    return frame.length;
+}
+
+FrameRequest linkRequest(FrameProtocol protocol, const QString &comNo, const QString &data, const QString &command)
+{
+    FrameRequest r = frameRequest(protocol, comNo, data, command);
+    r.station = currentMakerStation();
+    r.slaveAddress = slaveAddress();
+    return r;
+}
+
+} // namespace
+
+FrameRequest frameRequest(FrameProtocol protocol, const QString &comNo, const QString &data, const QString &command)
+{
+    FrameRequest r;
+    r.protocol = protocol;
+    r.comNo = comNo;
+    r.command = commandLetter(command);
+    r.data = data;
+    return r;
+}
+
+EncodedFrame encodeRequest(const FrameRequest &r)
+{
+    EncodedFrame f;
+    f.comNo = r.comNo;
+    quint16 reg = 0;
+    if (!ComNoToRegister(r.comNo, &reg) || r.command == '\0')
+        return f;
+    f.answer = answerRuleFor(r, reg);
+    const qint32 value = DataTextToInt32(r.data);
+    const bool read = r.command == 'R';
+    Appender a{f.bytes.data()};
+
+    if (r.protocol == FrameProtocol::Maker) {
+        if (r.leadByte)
+            a.add('/');
+        if (r.station >= 0)
+            a.add(static_cast<quint8>(r.station));
+        if (r.is32Bit)
+            a.add('L');
+        a.add(static_cast<quint8>(r.command));
+        a.add16(reg);
+        if (!read) {
+            if (r.is32Bit)
+                a.add32(static_cast<quint32>(value));
+            else
+                a.add16(static_cast<quint32>(value));
+        }
+        a.add(SumChecksum(a.buf, a.len));
+        f.length = a.len;
+        return f;
+    }
+
+    if (!read) {
+        // A write to a long-read number would send the quantity 5 as the
+        // value, and a 32-bit parameter takes only the low 16 bits: refuse
+        // what the drive would store wrongly.
+        if (r.longRead)
+            return f;
+        if (r.is32Bit && (value < 0 || value > 0xFFFF))
+            return f;
+    }
+    if (r.leadByte)
+        a.add(static_cast<quint8>(r.slaveAddress));
+    a.add(read ? 3 : 6);
+    a.add16(reg);
+    a.add16(r.longRead ? 5u : read ? 1u : static_cast<quint32>(value));
+    // Without the slave byte the check still covers one byte more: the zero
+    // after the frame.
+    const quint16 crc = ModbusCrc16(a.buf, r.leadByte ? a.len : a.len + 1);
+    a.add(static_cast<quint8>(crc & 0xFF));
+    a.add(static_cast<quint8>(crc >> 8));
+    f.length = a.len;
+    return f;
+}
+
+bool answerMeetsRule(const quint8 *answer, const EncodedFrame &frame)
+{
+    const AnswerRule &rule = frame.answer;
+    if (rule.modbus)
+        return CheckModbusAnswer(answer, rule.length, frame.bytes.data(), rule.checkSum);
+    return CheckMakerAnswerWith(answer, rule.length, rule.reg, rule.is32Bit, rule.checkSum, rule.stationByte);
+}
+
+FrameRequest linkRowRequest(int row, const QString &data, const QString &command, FrameProtocol protocol)
+{
+    FrameRequest r = linkRequest(protocol, rowComNo(row), data, command);
+    r.is32Bit = isRow32Bit(row);
+    r.longRead = isLongReadComNo(r.comNo);
+    return r;
+}
+
+FrameRequest linkNumberRequest(const QString &comNo, const QString &data, const QString &command,
+                               FrameProtocol protocol)
+{
+    return linkRequest(protocol, comNo, data, command);
+}
+
+EncodedFrame encodeLinkRowRequest(int row, const QString &data, const QString &command, FrameProtocol protocol)
+{
+    const FrameRequest r = linkRowRequest(row, data, command, protocol);
+    RSset.LongRead = r.longRead ? 1 : 0;
+    if (protocol == FrameProtocol::Maker)
+        RSset.DataBytes = Model.Parameters && row >= 0 && row <= Model.ParaLastIndex
+                              ? Model.Parameters->ParaDat.Cells(PD::Byte, row + 1).trimmed().toInt()
+                              : 0;
+    const EncodedFrame f = encodeRequest(r);
+    if (protocol == FrameProtocol::Modbus && f.length > 0)
+        Link.ModbusSlaveAddr = r.slaveAddress;
+    return f;
+}
+
+EncodedFrame encodeLinkNumberRequest(const QString &comNo, const QString &data, const QString &command,
+                                     FrameProtocol protocol)
+{
+    FrameRequest r = linkNumberRequest(comNo, data, command, protocol);
+    if (protocol == FrameProtocol::Modbus) {
+        // MODBUS always sends its slave byte and drops the one-shot flag.
+        RSset.NoStartChar = 0;
+        const EncodedFrame f = encodeRequest(r);
+        if (f.length > 0)
+            Link.ModbusSlaveAddr = r.slaveAddress;
+        return f;
+    }
+    r.leadByte = !RSset.NoStartChar;
+    const EncodedFrame f = encodeRequest(r);
+    if (f.length > 0)
+        RSset.NoStartChar = 0;
+    return f;
+}
+
 int BuildMakerFrame(int row, const QString &data, quint8 *request, const QString &command)
 {
-    std::memset(request, 0, kFrameBufferSize);
-    const QString comNo = rowComNo(row);
-    RSset.DataBytes = Model.Parameters && row >= 0 && row <= Model.ParaLastIndex
-                          ? Model.Parameters->ParaDat.Cells(PD::Byte, row + 1).trimmed().toInt()
-                          : 0;
-    RSset.LongRead = isLongReadComNo(comNo) ? 1 : 0;
-    quint16 reg = 0;
-    const char cmd = commandLetter(command);
-    if (!ComNoToRegister(comNo, &reg) || cmd == '\0')
-        return 0;
-    const qint32 value = DataTextToInt32(data);
-
-    Appender a{request};
-    a.add('/');
-    addStationByte(a);
-    if (RSset.DataBytes == 4)
-        a.add('L');
-    a.add(static_cast<quint8>(cmd));
-    a.add16(reg);
-    if (cmd != 'R') {
-        if (RSset.DataBytes == 4)
-            a.add32(static_cast<quint32>(value));
-        else
-            a.add16(static_cast<quint32>(value));
-    }
-    a.add(SumChecksum(request, a.len));
-    return a.len;
+    return copyOut(encodeLinkRowRequest(row, data, command, FrameProtocol::Maker), request);
 }
 
 int BuildModbusFrame(int row, const QString &data, quint8 *request, const QString &command)
 {
-    std::memset(request, 0, kFrameBufferSize);
-    const QString comNo = rowComNo(row);
-    RSset.LongRead = isLongReadComNo(comNo) ? 1 : 0;
-    quint16 reg = 0;
-    const char cmd = commandLetter(command);
-    if (!ComNoToRegister(comNo, &reg) || cmd == '\0')
-        return 0;
-    const qint32 value = DataTextToInt32(data);
-    if (cmd != 'R') {
-        // A write to a long-read number would send the quantity 5 as the
-        // value, and a 32-bit parameter takes only the low 16 bits: refuse
-        // what the drive would store wrongly.
-        if (RSset.LongRead)
-            return 0;
-        if (isRow32Bit(row) && (value < 0 || value > 0xFFFF))
-            return 0;
-    }
-
-    Link.ModbusSlaveAddr = slaveAddress();
-    Appender a{request};
-    a.add(static_cast<quint8>(Link.ModbusSlaveAddr));
-    a.add(cmd == 'R' ? 3 : 6);
-    a.add16(reg);
-    if (RSset.LongRead)
-        a.add16(5);
-    else if (cmd == 'R')
-        a.add16(1);
-    else
-        a.add16(static_cast<quint32>(value));
-    addCrc(a);
-    return a.len;
+    return copyOut(encodeLinkRowRequest(row, data, command, FrameProtocol::Modbus), request);
 }
 
 int BuildMakerFrameByNo(const QString &comNo, const QString &data, quint8 *request, const QString &command)
 {
-    const bool startChar = !RSset.NoStartChar;
-    const int length = BuildMakerFrameByNoWith(comNo, data, request, command, currentMakerStation(), startChar);
-    if (length > 0)
-        RSset.NoStartChar = 0;
-    return length;
+    return copyOut(encodeLinkNumberRequest(comNo, data, command, FrameProtocol::Maker), request);
 }
 
 int BuildMakerFrameByNoWith(const QString &comNo, const QString &data, quint8 *request, const QString &command,
                             int station, bool startChar)
 {
-    std::memset(request, 0, kFrameBufferSize);
-    quint16 reg = 0;
-    const char cmd = commandLetter(command);
-    if (!ComNoToRegister(comNo, &reg) || cmd == '\0')
-        return 0;
-    const qint32 value = DataTextToInt32(data);
-
-    Appender a{request};
-    if (startChar)
-        a.add('/');
-    if (station >= 0)
-        a.add(static_cast<quint8>(station));
-    a.add(static_cast<quint8>(cmd));
-    a.add16(reg);
-    if (cmd != 'R')
-        a.add16(static_cast<quint32>(value));
-    a.add(SumChecksum(request, a.len));
-    return a.len;
+    FrameRequest r = frameRequest(FrameProtocol::Maker, comNo, data, command);
+    r.station = station;
+    r.leadByte = startChar;
+    return copyOut(encodeRequest(r), request);
 }
 
 int BuildModbusFrameByNo(const QString &comNo, const QString &data, quint8 *request, const QString &command)
 {
-    std::memset(request, 0, kFrameBufferSize);
-    RSset.NoStartChar = 0;
-    quint16 reg = 0;
-    const char cmd = commandLetter(command);
-    if (!ComNoToRegister(comNo, &reg) || cmd == '\0')
-        return 0;
-    const qint32 value = DataTextToInt32(data);
-
-    Link.ModbusSlaveAddr = slaveAddress();
-    Appender a{request};
-    a.add(static_cast<quint8>(Link.ModbusSlaveAddr));
-    a.add(cmd == 'R' ? 3 : 6);
-    a.add16(reg);
-    a.add16(cmd == 'R' ? 1u : static_cast<quint32>(value));
-    addCrc(a);
-    return a.len;
+    return copyOut(encodeLinkNumberRequest(comNo, data, command, FrameProtocol::Modbus), request);
 }
 
 int MakerAnswerLength(int row, const QString &command)
 {
-    if (commandLetter(command) == 'R' && isLongReadComNo(rowComNo(row)))
-        return 15;
-    const int station = hasStationByte() ? 1 : 0;
-    return (isRow32Bit(row) ? 10 : 7) + station;
+    return answerRuleFor(linkRowRequest(row, QString(), command, FrameProtocol::Maker), 0).length;
 }
 
 int MakerAnswerLengthByNo()
 {
-    return hasStationByte() ? 8 : 7;
+    return answerRuleFor(linkNumberRequest(QString(), QString(), QString(), FrameProtocol::Maker), 0).length;
 }
 
 int ModbusAnswerLength(const QString &command, bool longRead)
 {
-    if (commandLetter(command) == 'R')
-        return longRead ? 15 : 7;
-    return 8;
+    FrameRequest r = frameRequest(FrameProtocol::Modbus, QString(), QString(), command);
+    r.longRead = longRead;
+    return answerRuleFor(r, 0).length;
 }
 
 bool CheckMakerAnswer(const quint8 *answer, int length, quint16 reg, bool is32Bit, bool checkSum)
@@ -418,6 +469,15 @@ quint32 ParseMakerAnswerByNoWith(quint8 *answer, quint8 status, bool stationByte
     if (status)
         return 0;
     return parseMaker(answer, false, stationByte);
+}
+
+quint32 answerValue(quint8 *answer, const AnswerRule &rule, quint8 &status)
+{
+    if (rule.modbus)
+        return ParseModbusAnswer(answer, QString(), status);
+    if (status)
+        return 0;
+    return parseMaker(answer, rule.is32Bit, rule.stationByte);
 }
 
 quint32 ParseModbusAnswer(const quint8 *answer, const QString &, quint8 &status)

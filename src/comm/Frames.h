@@ -3,10 +3,17 @@
 // MODBUS-RTU, the expected answer lengths, the sum check and the CRC, and the
 // value read out of an answer.
 //
-// Two families of builders: the row family addresses a parameter of the
-// loaded type by its index in ParaDat (16 or 32 bits, long reads), the number
-// family addresses a communication number alone and is always 16-bit. Both
-// read the station mode from the link settings (RSset) at every request.
+// At the core is one pure encoder: encodeRequest() takes a full description
+// of a request (FrameRequest) and gives the request bytes with the rule its
+// answer must meet (EncodedFrame). It reads no link state, so that every
+// kind of request (the settings' link, the start-up search, later the
+// transfers, the keypad and the monitoring) is framed by the same code.
+//
+// Around it, two families of builders fill the description from the link
+// settings (RSset) at every request and keep their effects on the link state:
+// the row family addresses a parameter of the loaded type by its index in
+// ParaDat (16 or 32 bits, long reads), the number family addresses a
+// communication number alone and is always 16-bit.
 //
 // A builder returns the request length, or 0 when the request is refused
 // (nothing may be sent; the transaction fails): an unknown row, a number
@@ -15,6 +22,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <array>
 
 namespace qvl {
 
@@ -46,6 +54,87 @@ int currentStationNumber(); // the integer of IdNmb, low byte sent
 
 // True for the two numbers that are read as ten data bytes.
 bool isLongReadComNo(const QString &comNo);
+
+// --- The pure encoder ---------------------------------------------------------
+
+enum class FrameProtocol { Maker, Modbus };
+
+// Everything a request is made of.
+struct FrameRequest {
+    FrameProtocol protocol = FrameProtocol::Maker;
+    // The communication number ("FC10", "r300"); shorter than four
+    // characters: refused.
+    QString comNo;
+    // 'R' reads, any other letter writes `data` ('W' to EEPROM, 'P' to RAM
+    // only); '\0' is refused.
+    char command = 'R';
+    // Decimal text of the value written (DataTextToInt32).
+    QString data;
+    // A 32-bit parameter: the maker's request carries "L" and four data bytes
+    // (its answer too); a MODBUS write of it must fit in 16 bits unsigned.
+    bool is32Bit = false;
+    // A read answered with ten data bytes (isLongReadComNo): the maker's
+    // answer is 15 bytes; MODBUS asks for five registers; neither answer's
+    // sum or CRC is checked. A MODBUS write of it is refused.
+    bool longRead = false;
+    // The maker's protocol: the station byte after "/"; below 0 none.
+    int station = -1;
+    // MODBUS-RTU: the slave address (its low byte is sent).
+    int slaveAddress = 251;
+    // The first byte: "/" of the maker's protocol, the slave address of
+    // MODBUS-RTU. Without it a MODBUS check is computed over the frame
+    // followed by one zero byte (the start-up search's one-shot request).
+    bool leadByte = true;
+};
+
+// What the answer to a request must look like.
+struct AnswerRule {
+    int length = 0;        // expected length
+    bool modbus = false;
+    bool checkSum = true;  // the sum or the CRC
+    bool is32Bit = false;  // maker: the answer carries "L"
+    bool stationByte = false; // maker: the answer carries a station byte
+    quint16 reg = 0;       // maker: the register the answer must name
+};
+
+// A request ready to send with the rule of its answer.
+struct EncodedFrame {
+    std::array<quint8, kFrameBufferSize> bytes{};
+    int length = 0; // 0: refused, nothing may be sent
+    AnswerRule answer;
+    QString comNo; // what the request is about (for the log)
+};
+
+// A description of a 16-bit request: the command's first letter, no station
+// byte, slave 251, with its lead byte.
+FrameRequest frameRequest(FrameProtocol protocol, const QString &comNo, const QString &data, const QString &command);
+
+// The request bytes and the answer rule of a description; reads no state.
+EncodedFrame encodeRequest(const FrameRequest &request);
+
+// True when `answer` (of the rule's length) passes the rule's check against
+// the request it answers: CheckMakerAnswerWith or CheckModbusAnswer.
+bool answerMeetsRule(const quint8 *answer, const EncodedFrame &frame);
+
+// The value of an answer that met its rule, as the Parse functions below:
+// 0 when status is set; a MODBUS function code other than 3 or 6 sets it.
+quint32 answerValue(quint8 *answer, const AnswerRule &rule, quint8 &status);
+
+// --- Requests of the link settings -------------------------------------------
+
+// The descriptions the builders below encode, as the link settings stand:
+// station byte, slave address, 16 or 32 bits and long read of the row. They
+// change nothing.
+FrameRequest linkRowRequest(int row, const QString &data, const QString &command, FrameProtocol protocol);
+FrameRequest linkNumberRequest(const QString &comNo, const QString &data, const QString &command,
+                               FrameProtocol protocol);
+// Encoded, with the builders' effects on the link state: the row family
+// sets RSset.LongRead (and the maker's RSset.DataBytes), the number family
+// consumes RSset.NoStartChar (MODBUS clears it), and a MODBUS request that
+// is not refused sets Link.ModbusSlaveAddr.
+EncodedFrame encodeLinkRowRequest(int row, const QString &data, const QString &command, FrameProtocol protocol);
+EncodedFrame encodeLinkNumberRequest(const QString &comNo, const QString &data, const QString &command,
+                                     FrameProtocol protocol);
 
 // --- Row family -------------------------------------------------------------
 

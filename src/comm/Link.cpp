@@ -1,13 +1,10 @@
 #include "comm/Link.h"
 
-#include <cstring>
-
 #include "comm/CommState.h"
-#include "comm/Frames.h"
+#include "comm/Exchange.h"
 #include "comm/LinkLamp.h"
 #include "comm/PortDirectory.h"
 #include "model/Datas.h"
-#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "platform/ResetForTests.h"
@@ -33,72 +30,19 @@ void showNoPort()
     showMessage(text, Msg(0), MsgIcon::Warning, MsgButtons::Ok, Placement::screen640());
 }
 
-bool answerIsGood(const quint8 *answer, const quint8 *request, const AnswerRule &rule)
+// The port the link opened by its name, for the log; it counts only while
+// it is the link's port.
+struct NamedPort {
+    std::weak_ptr<SerialPort> port;
+    QString name;
+};
+NamedPort &namedPort()
 {
-    if (rule.modbus)
-        return CheckModbusAnswer(answer, rule.length, request, rule.checkSum);
-    return CheckMakerAnswerWith(answer, rule.length, rule.reg, rule.is32Bit, rule.checkSum, rule.stationByte);
+    static NamedPort n;
+    return n;
 }
 
 } // namespace
-
-void ExchangeFrame(const quint8 *request, int requestLength, quint8 *answer, const AnswerRule &rule, int timeoutMs,
-                   quint8 &status)
-{
-    SerialPort *port = Link.CommPortOpen ? Link.CommHandle.get() : nullptr;
-    if (!port || requestLength <= 0) {
-        status = 1;
-        return;
-    }
-    Clock &clock = port->clock();
-    const quint32 timeout = static_cast<quint32>(qMax(0, timeoutMs));
-
-    port->purge();
-    if (!port->setRts(true))
-        logWarningOnce(QStringLiteral("rts:") + port->device(),
-                       QStringLiteral("RTS cannot be switched on %1; the link goes on without it.").arg(port->device()));
-
-    quint32 t0 = clock.tickCount();
-    if (!port->write(request, requestLength)) {
-        status = 1;
-    } else {
-        for (;;) {
-            const int queued = port->outputQueue();
-            if (queued == 0)
-                break;
-            const quint32 elapsed = clock.tickCount() - t0;
-            if (queued < 0 || elapsed > timeout) {
-                status = 1; // the answer is awaited all the same
-                break;
-            }
-            port->waitOutput(static_cast<int>(timeout - elapsed + 1));
-        }
-
-        t0 = clock.tickCount();
-        for (;;) {
-            const int waiting = port->inputQueue();
-            if (waiting >= rule.length) {
-                const int got = port->read(answer, qMin(waiting, kFrameBufferSize));
-                // A noisy line may have sent more than the buffer holds.
-                if (waiting > kFrameBufferSize || port->inputQueue() > 0)
-                    port->purgeInput();
-                if (got < rule.length || !answerIsGood(answer, request, rule))
-                    status = 1;
-                // The silence that ends a MODBUS frame, before the next one.
-                if (rule.modbus)
-                    port->pause(Link.ModbusFrameGap);
-                break;
-            }
-            const quint32 elapsed = clock.tickCount() - t0;
-            if (waiting < 0 || elapsed > timeout) {
-                status = 1;
-                break;
-            }
-            port->waitInput(static_cast<int>(timeout - elapsed + 1), waiting, rule.length);
-        }
-    }
-    port->setRts(false);
-}
 
 void setPortOpener(PortOpener f)
 {
@@ -120,6 +64,17 @@ QString CommPortName(const QString &portName)
     return PortDevice(portName);
 }
 
+QString openPortLabel()
+{
+    const std::shared_ptr<SerialPort> &port = Link.CommHandle;
+    if (!port || !Link.CommPortOpen)
+        return QString();
+    const NamedPort &n = namedPort();
+    if (!n.name.isEmpty() && n.port.lock() == port)
+        return QStringLiteral("%1 (%2)").arg(n.name, port->device());
+    return port->device();
+}
+
 void CloseCommPort()
 {
     Link.CommPortOpen = 0;
@@ -133,7 +88,7 @@ namespace {
 
 // Setting up a port just opened: queue sizes, line settings, read back. On
 // failure the port is closed again and false returned.
-bool setUpPort(const std::shared_ptr<SerialPort> &port, const LineSettings *line)
+bool setUpPort(const std::shared_ptr<SerialPort> &port, const LineSettings *line, const QString &name)
 {
     if (!port->setQueueSizes(1024, 1024)) {
         port->close();
@@ -141,6 +96,7 @@ bool setUpPort(const std::shared_ptr<SerialPort> &port, const LineSettings *line
     }
     Link.CommHandle = port;
     Link.CommPortOpen = 1;
+    namedPort() = {port, name};
     LineSettings settings;
     if (!port->getLineSettings(&settings)) {
         CloseCommPort();
@@ -190,7 +146,7 @@ int OpenCommPort()
 
     LineSettings line;
     const bool known = lineSettingsAt(RSset.CommSpeed, RSset.CommSize, RSset.CommStop, RSset.CommParity, &line);
-    if (!setUpPort(port, known ? &line : nullptr)) {
+    if (!setUpPort(port, known ? &line : nullptr, name)) {
         logInfo(QStringLiteral("Serial port %1 (%2) cannot be set up.").arg(name, device));
         showNoPort();
         LinkLamp::instance().failed();
@@ -215,7 +171,7 @@ int OpenCommPortNamed(const QString &name, int speedIndex, int parityIndex)
         return 1;
     LineSettings line;
     const bool known = lineSettingsAt(speedIndex, 1, 0, parityIndex, &line);
-    return setUpPort(port, known ? &line : nullptr) ? 0 : 1;
+    return setUpPort(port, known ? &line : nullptr, name) ? 0 : 1;
 }
 
 void ListCommPorts()
@@ -251,58 +207,20 @@ void ListCommPorts()
 
 quint32 TransactParameter(int row, const QString &data, quint8 &status, const QString &command)
 {
-    LinkLamp::instance().transactionStarted();
     status = 0;
-
-    quint8 request[kFrameBufferSize];
-    quint8 answer[kFrameBufferSize];
-    std::memset(answer, 0, sizeof answer);
-
-    AnswerRule rule;
-    rule.modbus = RSset.ProtocolGr1 == 1;
-    const int length = rule.modbus ? BuildModbusFrame(row, data, request, command)
-                                   : BuildMakerFrame(row, data, request, command);
-    const bool longReadAnswer = RSset.LongRead && command.startsWith(u'R');
-    rule.length = rule.modbus ? ModbusAnswerLength(command, RSset.LongRead) : MakerAnswerLength(row, command);
-    rule.checkSum = !longReadAnswer;
-    rule.is32Bit = !rule.modbus && isRow32Bit(row);
-    rule.stationByte = currentMakerStation() >= 0;
-    ComNoToRegister(rowComNo(row), &rule.reg);
-
-    ExchangeFrame(request, length, answer, rule, Link.CommTimeout, status);
-
-    const quint32 value = rule.modbus ? ParseModbusAnswer(answer, command, status)
-                                      : ParseMakerAnswer(answer, row, status, command);
-    if (status)
-        LinkLamp::instance().failed();
-    return value;
+    const ExchangeResult result = exchangeParameter(row, data, command);
+    status = result.status;
+    return result.value;
 }
 
 quint32 TransactCommNo(const QString &comNo, const QString &data, quint8 &status, int modbus,
                        const QString &command)
 {
-    LinkLamp::instance().transactionStarted();
     status = 0;
-
-    quint8 request[kFrameBufferSize];
-    quint8 answer[kFrameBufferSize];
-    std::memset(answer, 0, sizeof answer);
-
-    AnswerRule rule;
-    rule.modbus = modbus != 0;
-    const int length = rule.modbus ? BuildModbusFrameByNo(comNo, data, request, command)
-                                   : BuildMakerFrameByNo(comNo, data, request, command);
-    rule.length = rule.modbus ? ModbusAnswerLength(command, false) : MakerAnswerLengthByNo();
-    rule.stationByte = currentMakerStation() >= 0;
-    ComNoToRegister(comNo, &rule.reg);
-
-    ExchangeFrame(request, length, answer, rule, Link.CommTimeout, status);
-
-    const quint32 value = rule.modbus ? ParseModbusAnswer(answer, command, status)
-                                      : ParseMakerAnswerByNo(answer, status, command);
-    if (status)
-        LinkLamp::instance().failed();
-    return value;
+    const ExchangeResult result =
+        exchangeNumber(comNo, data, command, linkExchangeOptions(modbus != 0 ? FrameProtocol::Modbus : FrameProtocol::Maker));
+    status = result.status;
+    return result.value;
 }
 
 } // namespace qvl

@@ -1,9 +1,11 @@
 #pragma once
 // The serial port and the transaction: opening the configured port, listing
-// the ports that can be opened, closing, and the one request/answer exchange
-// with the drive by table row (TransactParameter) or by communication number
-// (TransactCommNo). No step is retried and nothing is shown to the user for a
-// failed exchange: the status (CommError) tells the caller.
+// the ports that can be opened, closing, and the request/answer exchange with
+// the drive over the link settings by table row (TransactParameter) or by
+// communication number (TransactCommNo). Both are the one exchange of
+// comm/Exchange.h, which also tells why an exchange failed. No step is
+// retried and nothing is shown to the user for a failed exchange: the status
+// (CommError) tells the caller, the reason goes to the log.
 
 #include <QString>
 
@@ -28,6 +30,9 @@ int OpenCommPortNamed(const QString &portName, int speedIndex, int parityIndex);
 void ListCommPorts();
 // Closes the link's port when it is open.
 void CloseCommPort();
+// The open port as the log names it: "COM3 (/dev/ttyUSB0)" when it was
+// opened by its name, else its device; empty when no port is open.
+QString openPortLabel();
 
 // One exchange about parameter index `row`: command "R" reads, "W" and "P"
 // write the decimal `data`. Clears `status` and sets it to 1 on any failure;
@@ -38,23 +43,6 @@ quint32 TransactParameter(int row, const QString &data, quint8 &status, const QS
 // when `modbus` is non-zero.
 quint32 TransactCommNo(const QString &comNo, const QString &data, quint8 &status, int modbus,
                        const QString &command);
-
-// What the answer to a request must look like.
-struct AnswerRule {
-    int length = 0;        // expected length
-    bool modbus = false;
-    bool checkSum = true;  // the sum or the CRC
-    bool is32Bit = false;  // maker: the answer carries "L"
-    bool stationByte = false; // maker: the answer carries a station byte
-    quint16 reg = 0;       // maker: the register the answer must name
-};
-
-// The exchange on the open port (CommHandle): purge, RTS up, send, wait at
-// most `timeoutMs` for the output queue, wait at most `timeoutMs` for the
-// answer, check it, the MODBUS frame gap, RTS down. Sets `status` on any
-// failure and never clears it.
-void ExchangeFrame(const quint8 *request, int requestLength, quint8 *answer, const AnswerRule &rule,
-                   int timeoutMs, quint8 &status);
 
 // How devices are opened; the termios port unless a test installed another.
 // An empty function restores the termios port.

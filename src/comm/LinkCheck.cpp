@@ -2,6 +2,7 @@
 
 #include "state/SharedActions.h"
 #include "comm/CommState.h"
+#include "comm/Exchange.h"
 #include "comm/Link.h"
 #include "state/MonitorState.h"
 
@@ -26,9 +27,7 @@ bool CheckCommunication()
         return false;
     }
 
-    TransactCommNo(QStringLiteral("0000"), QString(), Link.CommError, RSset.ProtocolGr1 != 0 ? 1 : 0,
-                   QStringLiteral("R"));
-    if (Link.CommError) {
+    if (!readDriveNumber(QStringLiteral("0000"), linkExchangeOptions()).ok) {
         CloseCommPort();
         disableAll();
         return false;

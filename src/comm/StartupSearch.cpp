@@ -4,6 +4,7 @@
 
 #include "state/AppState.h"
 #include "comm/CommState.h"
+#include "comm/Exchange.h"
 #include "comm/Frames.h"
 #include "comm/Link.h"
 #include "comm/PortDirectory.h"
@@ -106,8 +107,10 @@ int StartupLink::OpenCommPortAt(int portIndex, int speedIndex, int parityIndex)
 
 bool StartupLink::probe(int protocol)
 {
-    TransactCommNo(QStringLiteral("0000"), QString(), Link.CommError, protocol != 0 ? 1 : 0, QStringLiteral("R"));
-    return Link.CommError == 0;
+    // Most line settings tried get no answer: that is no failure to log.
+    ExchangeOptions options = exchangeOptions(protocol);
+    options.logFailure = false;
+    return spendOneShot(readDriveNumber(QStringLiteral("0000"), options).failure);
 }
 
 bool StartupLink::tryRow(int portIndex, int row)
@@ -177,41 +180,45 @@ void StartupLink::DetectDrive()
     Protocol = 99;
 }
 
+ExchangeOptions StartupLink::exchangeOptions(int modbus) const
+{
+    ExchangeOptions options;
+    options.protocol = modbus != 0 ? FrameProtocol::Modbus : FrameProtocol::Maker;
+    options.addressing = ExchangeOptions::Addressing::Given;
+    options.station = -1;
+    options.slaveAddress = kStartupSlave;
+    options.leadByte = !NoStartChar;
+    options.timeoutMs = Delay;
+    options.lamp = false;
+    return options;
+}
+
+bool StartupLink::spendOneShot(ExchangeFailure failure)
+{
+    if (failure != ExchangeFailure::Refused)
+        NoStartChar = 0;
+    return failure == ExchangeFailure::None;
+}
+
+int StartupLink::buildFrameByNo(const QString &comNo, const QString &data, quint8 *request, const QString &command,
+                                int modbus)
+{
+    const EncodedFrame frame = encodeNumberRequest(comNo, data, command, exchangeOptions(modbus));
+    std::memcpy(request, frame.bytes.data(), kFrameBufferSize);
+    spendOneShot(frame.length > 0 ? ExchangeFailure::None : ExchangeFailure::Refused);
+    return frame.length;
+}
+
 int StartupLink::BuildMakerFrameByNo(const QString &comNo, const QString &data, quint8 *request,
                                      const QString &command)
 {
-    const int length = BuildMakerFrameByNoWith(comNo, data, request, command, -1, !NoStartChar);
-    if (length > 0)
-        NoStartChar = 0;
-    return length;
+    return buildFrameByNo(comNo, data, request, command, 0);
 }
 
 int StartupLink::BuildModbusFrameByNo(const QString &comNo, const QString &data, quint8 *request,
                                       const QString &command)
 {
-    std::memset(request, 0, kFrameBufferSize);
-    quint16 reg = 0;
-    const char cmd = command.isEmpty() ? '\0' : static_cast<char>(command.at(0).toLatin1());
-    if (!ComNoToRegister(comNo, &reg) || cmd == '\0')
-        return 0;
-    const quint16 word = cmd == 'R' ? 1 : static_cast<quint16>(DataTextToInt32(data));
-
-    const bool withSlave = !NoStartChar;
-    NoStartChar = 0;
-    int n = 0;
-    if (withSlave)
-        request[n++] = kStartupSlave;
-    request[n++] = cmd == 'R' ? 3 : 6;
-    request[n++] = static_cast<quint8>(reg >> 8);
-    request[n++] = static_cast<quint8>(reg);
-    request[n++] = static_cast<quint8>(word >> 8);
-    request[n++] = static_cast<quint8>(word);
-    // Without the slave byte the check still covers six bytes: the five of
-    // the request and the zero byte after them.
-    const quint16 crc = ModbusCrc16(request, 6);
-    request[n++] = static_cast<quint8>(crc & 0xFF);
-    request[n++] = static_cast<quint8>(crc >> 8);
-    return n;
+    return buildFrameByNo(comNo, data, request, command, 1);
 }
 
 quint32 StartupLink::ParseMakerAnswerByNo(quint8 *answer, quint8 status, const QString &)
@@ -223,28 +230,18 @@ quint32 StartupLink::TransactCommNo(const QString &comNo, const QString &data, q
                                     const QString &command)
 {
     status = 0;
-    quint8 request[kFrameBufferSize];
-    quint8 answer[kFrameBufferSize];
-    std::memset(answer, 0, sizeof answer);
-
-    AnswerRule rule;
-    rule.modbus = modbus != 0;
-    const int length = rule.modbus ? BuildModbusFrameByNo(comNo, data, request, command)
-                                   : BuildMakerFrameByNo(comNo, data, request, command);
-    rule.length = rule.modbus ? ModbusAnswerLength(command, false) : 7;
-    rule.stationByte = false;
-    ComNoToRegister(comNo, &rule.reg);
-
-    ExchangeFrame(request, length, answer, rule, Delay, status);
-
-    return rule.modbus ? ParseModbusAnswer(answer, command, status) : ParseMakerAnswerByNo(answer, status, command);
+    const ExchangeResult result = exchangeNumber(comNo, data, command, exchangeOptions(modbus));
+    spendOneShot(result.failure);
+    status = result.status;
+    return result.value;
 }
 
 bool StartupLink::readNumber(const QString &comNo, qint16 *value)
 {
-    const quint32 v = TransactCommNo(comNo, QString(), Link.CommError, Protocol != 0 ? 1 : 0, QStringLiteral("R"));
-    *value = static_cast<qint16>(v & 0xFFFF);
-    return Link.CommError == 0;
+    const NumberRead read = readDriveNumber(comNo, exchangeOptions(Protocol));
+    spendOneShot(read.failure);
+    *value = read.value;
+    return read.ok;
 }
 
 SearchOutcome SearchDriveAtStartup(StartupLink &link, SearchProgress &progress, const StartupIdentify &identify,

@@ -1,9 +1,9 @@
 #pragma once
 // The drive search of the start-up form. The form does not use the link
 // routines of the communication settings: it holds its own port lists, line
-// indexes and time-out, and its own copies of the port listing, the drive
-// detection, the port opening and the number transaction. The copies differ
-// from the settings' routines in small points:
+// indexes and time-out, and its own port listing, drive detection and port
+// opening. Its requests go through the one exchange (comm/Exchange.h) with
+// the form's own options, which differ from the settings' in small points:
 //   - the maker's protocol never carries a station byte;
 //   - MODBUS-RTU always addresses slave 251 (the link's ModbusSlaveAddr
 //     stays as it is), and the one-shot request after a failed probe leaves
@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "comm/Exchange.h"
 #include "platform/MessageService.h"
 
 namespace qvl {
@@ -96,8 +97,14 @@ struct StartupLink {
     quint32 ParseMakerAnswerByNo(quint8 *answer, quint8 status, const QString &command);
 
     // The searches' read of one number over the open port (the identification
-    // and the start-up form's reads), in the protocol of `Protocol`.
+    // and the start-up form's reads), in the protocol of `Protocol`; the
+    // status is left in Link.CommError.
     bool readNumber(const QString &comNo, qint16 *value);
+
+    // The form's exchange options for the protocol (`modbus` non-zero:
+    // MODBUS-RTU): no station byte, slave 251, the lead byte unless the
+    // one-shot NoStartChar is set, the time-out Delay, the lamp left alone.
+    ExchangeOptions exchangeOptions(int modbus) const;
 
     // A step of the listing or the detection: the bar, pending events, and
     // whether Cancel was pressed.
@@ -107,6 +114,10 @@ private:
     // One row of the table on one port: true when the drive answered.
     bool tryRow(int portIndex, int row);
     bool probe(int protocol);
+    // A request that was built spends the one-shot NoStartChar; true when
+    // the exchange succeeded.
+    bool spendOneShot(ExchangeFailure failure);
+    int buildFrameByNo(const QString &comNo, const QString &data, quint8 *request, const QString &command, int modbus);
     bool cancelled() const { return Progress && Progress->cancelled(); }
 };
 

@@ -9,6 +9,7 @@ target_sources(qarvelt_core PRIVATE
 )
 target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/StartupSearch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Exchange.cpp
 )
 target_sources(qarvelt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/QVL_Progress.cpp

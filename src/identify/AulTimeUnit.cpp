@@ -3,6 +3,7 @@
 #include "state/QVL_EnvOp.h"
 #include "state/SharedActions.h"
 #include "comm/CommState.h"
+#include "comm/Exchange.h"
 #include "comm/Frames.h"
 #include "comm/Link.h"
 #include "comm/LinkCheck.h"
@@ -28,9 +29,9 @@ int modbusFlag()
 // One read of a number; false when the exchange failed.
 bool readNumber(const QString &comNo, qint16 *value)
 {
-    const quint32 v = TransactCommNo(comNo, QString(), Link.CommError, modbusFlag(), QStringLiteral("R"));
-    *value = static_cast<qint16>(v & 0xFFFF);
-    return Link.CommError == 0;
+    const NumberRead read = readDriveNumber(comNo, linkExchangeOptions());
+    *value = read.value;
+    return read.ok;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "state/QVL_EnvOp.h"
 #include "comm/CommState.h"
+#include "comm/Exchange.h"
 #include "comm/Link.h"
 #include "comm/LinkCheck.h"
 #include "model/Datas.h"
@@ -17,10 +18,9 @@ namespace {
 
 bool readFromLink(const QString &comNo, qint16 *value)
 {
-    const quint32 v = TransactCommNo(comNo, QString(), Link.CommError, RSset.ProtocolGr1 != 0 ? 1 : 0,
-                                     QStringLiteral("R"));
-    *value = static_cast<qint16>(v & 0xFFFF);
-    return Link.CommError == 0;
+    const NumberRead read = readDriveNumber(comNo, linkExchangeOptions());
+    *value = read.value;
+    return read.ok;
 }
 
 void rescanCatalogue()

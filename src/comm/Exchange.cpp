@@ -1,0 +1,270 @@
+#include "comm/Exchange.h"
+
+#include "comm/CommState.h"
+#include "comm/Link.h"
+#include "comm/LinkLamp.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+
+namespace qvl {
+
+namespace {
+
+// The first failure of an exchange is its reason: a request that did not
+// leave in time explains the rest.
+struct Outcome {
+    ExchangeFailure failure = ExchangeFailure::None;
+    QString reason;
+
+    void fail(ExchangeFailure kind, const QString &why)
+    {
+        if (failure != ExchangeFailure::None)
+            return;
+        failure = kind;
+        reason = why;
+    }
+};
+
+QString hex4(quint16 v)
+{
+    return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+// A MODBUS exception answer: the function code with its high bit set, the
+// exception code, a right CRC.
+bool isModbusException(const quint8 *answer, int got)
+{
+    if (got < 5 || !(answer[1] & 0x80))
+        return false;
+    const quint16 crc = ModbusCrc16(answer, 3);
+    return answer[3] == static_cast<quint8>(crc & 0xFF) && answer[4] == static_cast<quint8>(crc >> 8);
+}
+
+void failException(const quint8 *answer, Outcome &o)
+{
+    o.fail(ExchangeFailure::Exception, QStringLiteral("MODBUS exception %1 to function %2")
+                                           .arg(answer[2])
+                                           .arg(answer[1] & 0x7F));
+}
+
+// Why a whole answer did not meet its rule (answerMeetsRule was false).
+void explainBadAnswer(const quint8 *answer, int got, const EncodedFrame &frame, Outcome &o)
+{
+    const AnswerRule &rule = frame.answer;
+    const int n = rule.length;
+    const quint8 *request = frame.bytes.data();
+    if (!rule.modbus) {
+        if (rule.checkSum && answer[n - 1] != SumChecksum(answer, n - 2)) {
+            o.fail(ExchangeFailure::BadCheck, QStringLiteral("bad sum"));
+            return;
+        }
+        const int at = 1 + (rule.stationByte ? 1 : 0) + (rule.is32Bit ? 1 : 0) + 1;
+        const quint16 named = static_cast<quint16>((answer[at] << 8) | answer[at + 1]);
+        o.fail(ExchangeFailure::WrongEcho,
+               QStringLiteral("the answer is about %1, not %2").arg(hex4(named), hex4(rule.reg)));
+        return;
+    }
+    if (isModbusException(answer, got)) {
+        failException(answer, o);
+        return;
+    }
+    if (rule.checkSum) {
+        const quint16 crc = ModbusCrc16(answer, n - 2);
+        if (answer[n - 2] != static_cast<quint8>(crc & 0xFF) || answer[n - 1] != static_cast<quint8>(crc >> 8)) {
+            o.fail(ExchangeFailure::BadCheck, QStringLiteral("bad CRC"));
+            return;
+        }
+    }
+    if (answer[0] != request[0]) {
+        o.fail(ExchangeFailure::WrongEcho,
+               QStringLiteral("the answer comes from slave %1, not %2").arg(answer[0]).arg(request[0]));
+        return;
+    }
+    o.fail(ExchangeFailure::WrongEcho,
+           QStringLiteral("the write echo names register %1, not %2")
+               .arg(hex4(static_cast<quint16>((answer[2] << 8) | answer[3])),
+                    hex4(static_cast<quint16>((request[2] << 8) | request[3]))));
+}
+
+// The time-out ended the wait for the answer with `waiting` bytes received.
+void explainMissingAnswer(SerialPort &port, quint8 *answer, int waiting, const EncodedFrame &frame, quint32 timeout,
+                          Outcome &o)
+{
+    if (waiting == 0) {
+        o.fail(ExchangeFailure::TimeOut, QStringLiteral("no answer within %1 ms").arg(timeout));
+        return;
+    }
+    // What came is read for the reason only; the next exchange purges anyway.
+    const int got = port.read(answer, qMin(waiting, kFrameBufferSize));
+    if (frame.answer.modbus && isModbusException(answer, got)) {
+        failException(answer, o);
+        return;
+    }
+    o.fail(ExchangeFailure::ShortAnswer,
+           QStringLiteral("%1 of %2 bytes within %3 ms").arg(waiting).arg(frame.answer.length).arg(timeout));
+}
+
+// The exchange on an open port.
+void transfer(SerialPort &port, const EncodedFrame &frame, quint8 *answer, int timeoutMs, Outcome &o)
+{
+    Clock &clock = port.clock();
+    const quint32 timeout = static_cast<quint32>(qMax(0, timeoutMs));
+    const AnswerRule &rule = frame.answer;
+
+    port.purge();
+    if (!port.setRts(true))
+        logWarningOnce(QStringLiteral("rts:") + port.device(),
+                       QStringLiteral("RTS cannot be switched on %1; the link goes on without it.").arg(port.device()));
+
+    quint32 t0 = clock.tickCount();
+    if (!port.write(frame.bytes.data(), frame.length)) {
+        o.fail(ExchangeFailure::PortError, QStringLiteral("the port refused the request"));
+        port.setRts(false);
+        return;
+    }
+    for (;;) {
+        const int queued = port.outputQueue();
+        if (queued == 0)
+            break;
+        const quint32 elapsed = clock.tickCount() - t0;
+        if (queued < 0) {
+            o.fail(ExchangeFailure::PortError, QStringLiteral("the output queue cannot be read"));
+            break; // the answer is awaited all the same
+        }
+        if (elapsed > timeout) {
+            o.fail(ExchangeFailure::SendTimeOut, QStringLiteral("the request had not left within %1 ms").arg(timeout));
+            break;
+        }
+        port.waitOutput(static_cast<int>(timeout - elapsed + 1));
+    }
+
+    t0 = clock.tickCount();
+    for (;;) {
+        const int waiting = port.inputQueue();
+        if (waiting >= rule.length) {
+            const int got = port.read(answer, qMin(waiting, kFrameBufferSize));
+            // A noisy line may have sent more than the buffer holds.
+            if (waiting > kFrameBufferSize || port.inputQueue() > 0)
+                port.purgeInput();
+            if (got < 0)
+                o.fail(ExchangeFailure::PortError, QStringLiteral("the answer cannot be read"));
+            else if (got < rule.length)
+                o.fail(ExchangeFailure::ShortAnswer, QStringLiteral("%1 of %2 bytes read").arg(got).arg(rule.length));
+            else if (!answerMeetsRule(answer, frame))
+                explainBadAnswer(answer, got, frame, o);
+            // The silence that ends a MODBUS frame, before the next one.
+            if (rule.modbus)
+                port.pause(Link.ModbusFrameGap);
+            break;
+        }
+        const quint32 elapsed = clock.tickCount() - t0;
+        if (waiting < 0) {
+            o.fail(ExchangeFailure::PortError, QStringLiteral("the input queue cannot be read"));
+            break;
+        }
+        if (elapsed > timeout) {
+            explainMissingAnswer(port, answer, waiting, frame, timeout, o);
+            break;
+        }
+        port.waitInput(static_cast<int>(timeout - elapsed + 1), waiting, rule.length);
+    }
+    port.setRts(false);
+}
+
+} // namespace
+
+FrameProtocol linkProtocol()
+{
+    return RSset.ProtocolGr1 != 0 ? FrameProtocol::Modbus : FrameProtocol::Maker;
+}
+
+ExchangeOptions linkExchangeOptions(FrameProtocol protocol)
+{
+    ExchangeOptions o;
+    o.protocol = protocol;
+    o.addressing = ExchangeOptions::Addressing::LinkSettings;
+    o.timeoutMs = Link.CommTimeout;
+    return o;
+}
+
+ExchangeOptions linkExchangeOptions()
+{
+    return linkExchangeOptions(linkProtocol());
+}
+
+ExchangeResult exchange(const EncodedFrame &frame, const ExchangeOptions &options)
+{
+    if (options.lamp)
+        LinkLamp::instance().transactionStarted();
+
+    Outcome o;
+    quint8 answer[kFrameBufferSize] = {};
+    SerialPort *port = Link.CommPortOpen ? Link.CommHandle.get() : nullptr;
+    if (frame.length <= 0)
+        o.fail(ExchangeFailure::Refused, QStringLiteral("the request cannot be built (no such number, or a value "
+                                                        "the drive would store wrongly)"));
+    else if (!port)
+        o.fail(ExchangeFailure::PortError, QStringLiteral("no port is open"));
+    else
+        transfer(*port, frame, answer, options.timeoutMs, o);
+
+    ExchangeResult result;
+    result.status = o.failure == ExchangeFailure::None ? 0 : 1;
+    result.value = answerValue(answer, frame.answer, result.status);
+    if (result.status && o.failure == ExchangeFailure::None)
+        o.fail(ExchangeFailure::WrongEcho, QStringLiteral("the answer has function code %1").arg(answer[1]));
+    result.failure = o.failure;
+    result.reason = o.reason;
+
+    if (result.status) {
+        if (options.lamp)
+            LinkLamp::instance().failed();
+        if (options.logFailure) {
+            const QString where = openPortLabel();
+            logWarning(QStringLiteral("Exchange about %1 on %2 failed: %3")
+                           .arg(frame.comNo.isEmpty() ? QStringLiteral("no number") : frame.comNo,
+                                where.isEmpty() ? QStringLiteral("no open port") : where, result.reason));
+        }
+    }
+    return result;
+}
+
+ExchangeResult exchangeParameter(int row, const QString &data, const QString &command)
+{
+    const FrameProtocol protocol = RSset.ProtocolGr1 == 1 ? FrameProtocol::Modbus : FrameProtocol::Maker;
+    const ExchangeOptions options = linkExchangeOptions(protocol);
+    return exchange(encodeLinkRowRequest(row, data, command, protocol), options);
+}
+
+EncodedFrame encodeNumberRequest(const QString &comNo, const QString &data, const QString &command,
+                                 const ExchangeOptions &options)
+{
+    if (options.addressing == ExchangeOptions::Addressing::LinkSettings)
+        return encodeLinkNumberRequest(comNo, data, command, options.protocol);
+    FrameRequest r = frameRequest(options.protocol, comNo, data, command);
+    r.station = options.station;
+    r.slaveAddress = options.slaveAddress;
+    r.leadByte = options.leadByte;
+    return encodeRequest(r);
+}
+
+ExchangeResult exchangeNumber(const QString &comNo, const QString &data, const QString &command,
+                              const ExchangeOptions &options)
+{
+    return exchange(encodeNumberRequest(comNo, data, command, options), options);
+}
+
+NumberRead readDriveNumber(const QString &comNo, const ExchangeOptions &options)
+{
+    Link.CommError = 0;
+    const ExchangeResult r = exchangeNumber(comNo, QString(), QStringLiteral("R"), options);
+    Link.CommError = r.status;
+    NumberRead n;
+    n.ok = r.ok();
+    n.value = static_cast<qint16>(r.value & 0xFFFF);
+    n.failure = r.failure;
+    n.reason = r.reason;
+    return n;
+}
+
+} // namespace qvl

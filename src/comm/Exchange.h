@@ -1,0 +1,122 @@
+#pragma once
+// The one exchange with the drive and the read of one number built on it.
+// Every request the program sends goes through exchange(): the settings'
+// transactions (TransactParameter, TransactCommNo), the start-up search,
+// the link check and the identification reads; the transfers, the keypad
+// and the monitoring add no exchange of their own.
+//
+// An exchange on the open port (Link.CommHandle): purge, RTS up, send, wait
+// at most the time-out for the output queue, wait at most the time-out for
+// the whole answer (read once), check it, the MODBUS frame gap, RTS down.
+// It runs no events. Nothing is retried and nothing is shown to the user: the
+// result says whether it failed and why, and a failure goes to the program's
+// log with the communication number and the port.
+//
+// Usage: a request over the link settings
+//     const ExchangeResult r = exchangeParameter(row, QString(), QStringLiteral("R"));
+// one number with the settings' addressing and waits
+//     const NumberRead n = readDriveNumber(QStringLiteral("0000"), linkExchangeOptions());
+// or a request described in full
+//     FrameRequest request; ...
+//     const ExchangeResult r = exchange(encodeRequest(request), options);
+
+#include <QString>
+#include <QtGlobal>
+
+#include "comm/Frames.h"
+
+namespace qvl {
+
+// Why an exchange failed.
+enum class ExchangeFailure {
+    None,
+    // The request could not be built (see encodeRequest): nothing was sent.
+    Refused,
+    // No open port, or the port refused a call (write, queue count).
+    PortError,
+    // The request had not left the output queue within the time-out (the
+    // answer is awaited all the same).
+    SendTimeOut,
+    // No answer byte within the time-out.
+    TimeOut,
+    // Some bytes, fewer than the answer needs.
+    ShortAnswer,
+    // The sum (maker) or the CRC (MODBUS-RTU) does not match.
+    BadCheck,
+    // The answer is about another station, slave, number, register or
+    // function than the request.
+    WrongEcho,
+    // The drive answered with a MODBUS exception.
+    Exception,
+};
+
+// How an exchange addresses the drive and waits for it.
+struct ExchangeOptions {
+    FrameProtocol protocol = FrameProtocol::Maker;
+    // Where the station byte, the slave address and the lead byte come from.
+    // LinkSettings: the link settings as the number builders take them
+    // (encodeLinkNumberRequest: station mode and number, the one-shot
+    // RSset.NoStartChar, Link.ModbusSlaveAddr noted). Given: the three fields
+    // below; a caller's own one-shot flag is its to clear (a request was
+    // built unless the result is Refused).
+    enum class Addressing { LinkSettings, Given };
+    Addressing addressing = Addressing::LinkSettings;
+    int station = -1;        // maker: the station byte; below 0 none
+    int slaveAddress = 251;  // MODBUS-RTU: the slave address
+    bool leadByte = true;    // "/" or the slave byte (FrameRequest::leadByte)
+    // Each of the two waits, milliseconds.
+    int timeoutMs = 200;
+    // The link lamp shows busy, then idle or the error.
+    bool lamp = true;
+    // A failure goes to the log. Off only where failing is the expected
+    // outcome (the start-up search probing line settings).
+    bool logFailure = true;
+};
+
+// What an exchange ended with.
+struct ExchangeResult {
+    // 0 done, 1 failed: what the callers keep in CommError.
+    quint8 status = 0;
+    // The answer's value (unsigned, 16 or 32 bits); 0 after a failure.
+    quint32 value = 0;
+    ExchangeFailure failure = ExchangeFailure::None;
+    // The failure in words ("no answer within 200 ms"); empty when done.
+    QString reason;
+    bool ok() const { return status == 0; }
+};
+
+// The protocol of the link settings (RSset.ProtocolGr1 other than 0: MODBUS-RTU).
+FrameProtocol linkProtocol();
+// The settings' link: their addressing, Link.CommTimeout, lamp and log on.
+ExchangeOptions linkExchangeOptions(FrameProtocol protocol);
+ExchangeOptions linkExchangeOptions();
+
+// The one exchange of an encoded request. Of the options it uses the
+// time-out, the lamp and the log; the addressing is already in the frame.
+ExchangeResult exchange(const EncodedFrame &frame, const ExchangeOptions &options);
+
+// A request about parameter index `row` over the link settings, as
+// TransactParameter (RSset.ProtocolGr1 1: MODBUS-RTU).
+ExchangeResult exchangeParameter(int row, const QString &data, const QString &command);
+// A request about a communication number, 16-bit, addressed by the options.
+EncodedFrame encodeNumberRequest(const QString &comNo, const QString &data, const QString &command,
+                                 const ExchangeOptions &options);
+ExchangeResult exchangeNumber(const QString &comNo, const QString &data, const QString &command,
+                              const ExchangeOptions &options);
+
+// One number read from the drive.
+struct NumberRead {
+    bool ok = false;
+    // The 16 bits read, signed; 0 after a failure (a drive value of 0 or -1
+    // is told apart from a failure by `ok` alone).
+    qint16 value = 0;
+    ExchangeFailure failure = ExchangeFailure::None;
+    QString reason;
+};
+
+// Reads one number ("R", 16-bit) addressed and waited for as the options
+// say. Link.CommError holds the status afterwards, as after every read the
+// program makes.
+NumberRead readDriveNumber(const QString &comNo, const ExchangeOptions &options);
+
+} // namespace qvl
