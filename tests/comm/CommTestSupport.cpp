@@ -5,6 +5,7 @@
 #include "state/AppState.h"
 #include "state/SharedActions.h"
 #include "comm/CommState.h"
+#include "comm/Frames.h"
 #include "comm/Link.h"
 #include "comm/LinkLamp.h"
 #include "comm/PortDirectory.h"
@@ -74,6 +75,20 @@ QByteArray hex(const char *text)
 QString hexText(const QByteArray &bytes)
 {
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+QByteArray withSum(QByteArray b)
+{
+    b.append(static_cast<char>(SumChecksum(reinterpret_cast<const quint8 *>(b.constData()), static_cast<int>(b.size()) - 1)));
+    return b;
+}
+
+QByteArray withCrc(QByteArray b)
+{
+    const quint16 crc = ModbusCrc16(reinterpret_cast<const quint8 *>(b.constData()), static_cast<int>(b.size()));
+    b.append(static_cast<char>(crc & 0xFF));
+    b.append(static_cast<char>(crc >> 8));
+    return b;
 }
 
 LinkFixture::LinkFixture()

@@ -34,6 +34,9 @@ void resetLinkState();
 // "2F 52 00 00" -> bytes, and back.
 QByteArray hex(const char *text);
 QString hexText(const QByteArray &bytes);
+// The bytes with the maker's sum, or the MODBUS CRC, appended.
+QByteArray withSum(QByteArray bytes);
+QByteArray withCrc(QByteArray bytes);
 
 // A program folder with the English texts loaded, the link state reset and
 // the test table loaded; system serial devices hidden from the port directory.

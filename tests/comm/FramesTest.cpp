@@ -180,6 +180,70 @@ TEST_F(FrameRules, BuildersSetThePerRequestStateAndTheSlaveAddress)
     EXPECT_EQ(Link.ModbusSlaveAddr, 251);
 }
 
+TEST_F(FrameRules, EncoderTakesTheDescriptionAloneAndGivesTheAnswerRule)
+{
+    // Settings every builder of the link would follow.
+    setStation(Mode::Number, 5);
+    RSset.NoStartChar = 1;
+    RSset.ProtocolGr1 = 1;
+    Link.ModbusSlaveAddr = 9;
+
+    using Tune = void (*)(FrameRequest &);
+    struct Case {
+        const char *name;
+        FrameProtocol protocol;
+        const char *comNo;
+        const char *command;
+        const char *data;
+        Tune tune; // the rest of the description
+        const char *bytes; // empty: refused
+        int answerLength;
+        bool checkSum;
+        bool stationByte;
+    } cases[] = {
+        {"maker read", FrameProtocol::Maker, "0001", "R", "", nullptr, "2F 52 00 01 82", 7, true, false},
+        {"maker 32-bit write to station 3", FrameProtocol::Maker, "0102", "W", "100000",
+         [](FrameRequest &r) {
+             r.is32Bit = true;
+             r.station = 3;
+         },
+         "2F 03 4C 57 01 02 00 01 86 A0 FF", 11, true, true},
+        {"maker long read", FrameProtocol::Maker, "FC10", "R", "", [](FrameRequest &r) { r.longRead = true; },
+         "2F 52 FC 10 8D", 15, false, false},
+        {"maker read without start character", FrameProtocol::Maker, "0000", "R", "",
+         [](FrameRequest &r) { r.leadByte = false; }, "52 00 00 52", 7, true, false},
+        {"MODBUS long read of slave 1", FrameProtocol::Modbus, "FC10", "R", "",
+         [](FrameRequest &r) {
+             r.longRead = true;
+             r.slaveAddress = 1;
+         },
+         "01 03 FC 10 00 05 B4 5C", 15, false, false},
+        {"MODBUS read without slave byte", FrameProtocol::Modbus, "0000", "R", "",
+         [](FrameRequest &r) { r.leadByte = false; }, "03 00 00 00 01 01 B8", 7, true, false},
+        {"MODBUS write to a long-read number", FrameProtocol::Modbus, "FC10", "P", "1",
+         [](FrameRequest &r) { r.longRead = true; }, "", 0, true, false},
+        {"no command", FrameProtocol::Maker, "0001", "", "", nullptr, "", 0, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameRequest request = frameRequest(c.protocol, c.comNo, c.data, c.command);
+        if (c.tune)
+            c.tune(request);
+        const EncodedFrame f = encodeRequest(request);
+        EXPECT_EQ(hexText(QByteArray(reinterpret_cast<const char *>(f.bytes.data()), f.length)),
+                  hexText(hex(c.bytes)));
+        if (f.length == 0)
+            continue;
+        EXPECT_EQ(f.answer.length, c.answerLength);
+        EXPECT_EQ(f.answer.checkSum, c.checkSum);
+        EXPECT_EQ(f.answer.stationByte, c.stationByte);
+        EXPECT_EQ(f.answer.modbus, c.protocol == FrameProtocol::Modbus);
+    }
+    // Nothing of the link state was read or changed.
+    EXPECT_EQ(RSset.NoStartChar, 1);
+    EXPECT_EQ(Link.ModbusSlaveAddr, 9);
+}
+
 TEST_F(FrameRules, ExpectedAnswerLengths)
 {
     struct Case {
@@ -248,12 +312,6 @@ TEST_F(FrameRules, ModbusAnswerCheckAndValue)
     const QByteArray request = hex("FB 03 00 00 00 01 90 50");
     const auto *req = reinterpret_cast<const quint8 *>(request.constData());
 
-    auto withCrc = [](QByteArray b) {
-        const quint16 crc = ModbusCrc16(reinterpret_cast<const quint8 *>(b.constData()), static_cast<int>(b.size()));
-        b.append(static_cast<char>(crc & 0xFF));
-        b.append(static_cast<char>(crc >> 8));
-        return b;
-    };
     QByteArray read = withCrc(hex("FB 03 02 12 34"));
     quint8 status = 0;
     EXPECT_TRUE(CheckModbusAnswer(reinterpret_cast<quint8 *>(read.data()), 7, req, true));

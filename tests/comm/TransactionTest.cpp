@@ -16,20 +16,6 @@ using namespace qvl::test;
 
 namespace {
 
-QByteArray withSum(QByteArray b)
-{
-    b.append(static_cast<char>(SumChecksum(reinterpret_cast<const quint8 *>(b.constData()), static_cast<int>(b.size()) - 1)));
-    return b;
-}
-
-QByteArray withCrc(QByteArray b)
-{
-    const quint16 crc = ModbusCrc16(reinterpret_cast<const quint8 *>(b.constData()), static_cast<int>(b.size()));
-    b.append(static_cast<char>(crc & 0xFF));
-    b.append(static_cast<char>(crc >> 8));
-    return b;
-}
-
 class Transaction : public ::testing::Test {
 protected:
     void SetUp() override

@@ -1,0 +1,218 @@
+// The one exchange's reasons for a failure and their log lines, the read of
+// one number with its caller's options, and the start-up search's probes
+// kept out of the log; on a fake port opened as COM3, on the fake clock.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "CommTestSupport.h"
+#include "comm/CommState.h"
+#include "comm/Exchange.h"
+#include "comm/Link.h"
+#include "comm/LinkLamp.h"
+#include "comm/StartupSearch.h"
+#include "platform/Log.h"
+#include "support/FakePort.h"
+
+using namespace qvl;
+using namespace qvl::test;
+
+namespace {
+
+const char *const kPortLabel = "COM3 (/dev/ttyFAKE3)";
+
+// COM3 stands for a fake device; each open makes a fresh fake port.
+class ExchangeOnCom3 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fixture.writeIni("Ports", {"COM3=/dev/ttyFAKE3"});
+        setPortOpener([this](const QString &device, QString *) -> std::shared_ptr<SerialPort> {
+            port = std::make_shared<FakePort>(fixture.folder.fakeClock, device);
+            return port;
+        });
+        openCom3();
+    }
+    void openCom3()
+    {
+        ASSERT_EQ(OpenCommPortNamed("COM3", 3, 1), 0);
+        Link.CommTimeout = 200;
+        Link.ModbusFrameGap = ModbusFrameGapFor(3);
+        clearLog();
+    }
+    static QStringList exchangeLog() { return loggedLines().filter("Exchange about"); }
+    quint32 now() { return fixture.folder.fakeClock.tickCount(); }
+
+    LinkFixture fixture;
+    std::shared_ptr<FakePort> port;
+};
+
+using PortScript = std::function<void(FakePort &)>;
+
+PortScript answering(const QByteArray &answer)
+{
+    return [answer](FakePort &p) { p.onWrite = [&p, answer](const QByteArray &) { p.feed(answer, 2); }; };
+}
+
+struct FailureCase {
+    const char *name;
+    bool modbus;
+    const char *comNo;
+    const char *command;
+    const char *data;
+    PortScript script;
+    ExchangeFailure failure;
+    const char *reason; // words the reason holds; empty for a good exchange
+};
+
+TEST_F(ExchangeOnCom3, EachFailureHasItsReasonAndOneLogLineNamingNumberAndPort)
+{
+    const FailureCase cases[] = {
+        {"good answer", false, "0001", "R", "", answering(hex("2F 52 00 01 04 D2 58")), ExchangeFailure::None, ""},
+        {"no answer", false, "0001", "R", "", nullptr, ExchangeFailure::TimeOut, "no answer within 200 ms"},
+        {"short answer", false, "0001", "R", "", answering(hex("2F 52 00 01 04 D2")), ExchangeFailure::ShortAnswer,
+         "6 of 7 bytes"},
+        {"bad sum", false, "0001", "R", "", answering(hex("2F 52 00 01 04 D2 5B")), ExchangeFailure::BadCheck,
+         "bad sum"},
+        {"answer about another number", false, "0001", "R", "", answering(withSum(hex("2F 52 00 02 04 D2"))),
+         ExchangeFailure::WrongEcho, "about 0002, not 0001"},
+        {"bad CRC", true, "0001", "R", "", answering(hex("FB 03 02 04 D2 00 00")), ExchangeFailure::BadCheck,
+         "bad CRC"},
+        {"answer of another slave", true, "0001", "R", "", answering(withCrc(hex("01 03 02 04 D2"))),
+         ExchangeFailure::WrongEcho, "slave 1, not 251"},
+        {"wrong function code", true, "0001", "R", "", answering(withCrc(hex("FB 04 02 04 D2"))),
+         ExchangeFailure::WrongEcho, "function code 4"},
+        {"write echo of another register", true, "0001", "W", "12", answering(withCrc(hex("FB 06 00 02 00 0C"))),
+         ExchangeFailure::WrongEcho, "register 0002, not 0001"},
+        {"MODBUS exception", true, "0001", "R", "", answering(withCrc(hex("FB 83 02"))), ExchangeFailure::Exception,
+         "exception 2 to function 3"},
+        {"the port refuses the write", false, "0001", "R", "",
+         [](FakePort &p) { p.failCall(FakePort::Call::Write); }, ExchangeFailure::PortError, "refused the request"},
+        {"the input queue cannot be read", false, "0001", "R", "",
+         [](FakePort &p) { p.failCall(FakePort::Call::InputQueue); }, ExchangeFailure::PortError, "input queue"},
+        {"the request never leaves", false, "0001", "R", "",
+         [](FakePort &p) {
+             p.drainMs = -1;
+             answering(hex("2F 52 00 01 04 D2 58"))(p);
+         },
+         ExchangeFailure::SendTimeOut, "had not left within 200 ms"},
+        {"a MODBUS write the drive would store wrongly", true, "0102", "W", "100000", nullptr,
+         ExchangeFailure::Refused, "cannot be built"},
+    };
+    for (const FailureCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        openCom3();
+        if (c.script)
+            c.script(*port);
+        RSset.ProtocolGr1 = c.modbus ? 1 : 0;
+        const ExchangeResult r = exchangeParameter(rowOf(c.comNo), c.data, c.command);
+
+        EXPECT_EQ(r.failure, c.failure);
+        EXPECT_TRUE(r.reason.contains(QLatin1String(c.reason))) << r.reason.toStdString();
+        const QStringList log = exchangeLog();
+        if (c.failure == ExchangeFailure::None) {
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.value, 1234u);
+            EXPECT_TRUE(r.reason.isEmpty());
+            EXPECT_TRUE(log.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.value, 0u);
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_TRUE(log[0].contains(QLatin1String(c.comNo))) << log[0].toStdString();
+        EXPECT_TRUE(log[0].contains(QLatin1String(kPortLabel))) << log[0].toStdString();
+        EXPECT_TRUE(log[0].contains(r.reason)) << log[0].toStdString();
+    }
+}
+
+TEST_F(ExchangeOnCom3, TheTransactionsKeepTheirStatusAndNameAPortSetDirectlyByItsDevice)
+{
+    // The status byte of the transactions is the exchange's.
+    quint8 status = 0;
+    EXPECT_EQ(TransactCommNo("0311", QString(), status, 0, "R"), 0u);
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(exchangeLog().size(), 1);
+    EXPECT_TRUE(exchangeLog()[0].contains("0311"));
+
+    // A port the link did not open by its name is named by its device.
+    clearLog();
+    Link.CommHandle = std::make_shared<FakePort>(fixture.folder.fakeClock, QStringLiteral("/dev/ttyOTHER"));
+    TransactCommNo("0311", QString(), status, 0, "R");
+    ASSERT_EQ(exchangeLog().size(), 1);
+    EXPECT_TRUE(exchangeLog()[0].contains("on /dev/ttyOTHER failed")) << exchangeLog()[0].toStdString();
+}
+
+TEST_F(ExchangeOnCom3, ReadOfOneNumberTellsSuccessApartFromTheValue)
+{
+    struct Case {
+        const char *name;
+        const char *answer; // nullptr: silence
+        bool ok;
+        qint16 value;
+    } cases[] = {
+        {"zero", "2F 52 03 11 00 00", true, 0},
+        {"minus one", "2F 52 03 11 FF FF", true, -1},
+        {"a value", "2F 52 03 11 04 D2", true, 1234},
+        {"silence", nullptr, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        port->onWrite = nullptr;
+        if (c.answer)
+            answering(withSum(hex(c.answer)))(*port);
+        Link.CommError = c.ok ? 1 : 0; // the read sets it either way
+        const NumberRead read = readDriveNumber("0311", linkExchangeOptions());
+        EXPECT_EQ(read.ok, c.ok);
+        EXPECT_EQ(read.value, c.value);
+        EXPECT_EQ(read.failure, c.ok ? ExchangeFailure::None : ExchangeFailure::TimeOut);
+        EXPECT_EQ(Link.CommError, c.ok ? 0 : 1);
+        EXPECT_EQ(hexText(port->writes.last()), "2F 52 03 11 95");
+    }
+}
+
+TEST_F(ExchangeOnCom3, ReadTakesTheCallersOptionsNotTheSettings)
+{
+    // The settings would send station 5 and wait 200 ms with the lamp.
+    RSset.setAppendNo(true);
+    RSset.IdNmb = "5";
+    LinkLamp::instance().setImage(LinkLamp::Idle);
+
+    ExchangeOptions options;
+    options.addressing = ExchangeOptions::Addressing::Given;
+    options.protocol = FrameProtocol::Modbus;
+    options.slaveAddress = 7;
+    options.timeoutMs = 50;
+    options.lamp = false;
+    options.logFailure = false;
+    const NumberRead read = readDriveNumber("0311", options);
+
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.failure, ExchangeFailure::TimeOut);
+    EXPECT_EQ(hexText(port->writes.last()), hexText(withCrc(hex("07 03 03 11 00 01"))));
+    const quint32 waited = port->timeOf("rts off") - port->timeOf("write");
+    EXPECT_GT(waited, 50u);
+    EXPECT_LT(waited, 200u);
+    EXPECT_EQ(LinkLamp::instance().image(), LinkLamp::Idle);
+    EXPECT_TRUE(exchangeLog().isEmpty());
+}
+
+TEST_F(ExchangeOnCom3, TheSearchProbesQuietlyButLogsTheReadsThatFollow)
+{
+    StartupLink link;
+    link.Delay = 20;
+    link.ListCommPorts();
+    ASSERT_EQ(link.PortCount, 1);
+    link.DetectDrive(); // no drive: every row of the table fails
+    EXPECT_EQ(link.Baudrate, 99);
+    EXPECT_TRUE(exchangeLog().isEmpty());
+
+    ASSERT_EQ(link.OpenCommPortAt(0, 4, 1), 0);
+    qint16 v = 0;
+    EXPECT_FALSE(link.readNumber("0311", &v));
+    ASSERT_EQ(exchangeLog().size(), 1);
+    EXPECT_TRUE(exchangeLog()[0].contains("0311"));
+    EXPECT_TRUE(exchangeLog()[0].contains(kPortLabel));
+}
+
+} // namespace
