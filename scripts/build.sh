@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds the program, the tests and the benchmarks into build/.
+# Configures and builds the program, the tests and the benchmarks into build/
+# (BUILD_DIR names another folder, BUILD_TYPE another build type); further
+# arguments go to CMake's configure step, e.g. -DQVL_SANITIZE=ON.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -10,5 +12,6 @@ if [ "${mem_kb:-0}" -gt 0 ]; then
   [ "$by_mem" -lt 1 ] && by_mem=1
   [ "$by_mem" -lt "$jobs" ] && jobs=$by_mem
 fi
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-cmake --build build -j "$jobs"
+build_dir="${BUILD_DIR:-build}"
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
+cmake --build "$build_dir" -j "$jobs"

@@ -14,12 +14,14 @@
 #include "model/WaitCursor.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/ResetForTests.h"
 
 namespace qvl {
 
 namespace {
 
 AulTimeUnitDialog *g_dialog = nullptr;
+const ResetForTests dialogReset([] { g_dialog = nullptr; });
 
 int modbusFlag()
 {

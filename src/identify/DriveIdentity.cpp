@@ -9,10 +9,12 @@
 #include "model/Language.h"
 #include "model/TypeXmlFile.h"
 #include "platform/MessageService.h"
+#include "platform/ResetForTests.h"
 
 namespace qvl {
 
 DriveCheckWindows DriveCheckUi;
+static const ResetForTests driveCheckUiReset([] { DriveCheckUi = DriveCheckWindows(); });
 
 namespace {
 

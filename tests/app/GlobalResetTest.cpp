@@ -11,6 +11,8 @@
 #include "comm/Link.h"
 #include "comm/LinkLamp.h"
 #include "comm/PortDirectory.h"
+#include "identify/AulTimeUnit.h"
+#include "identify/DriveIdentity.h"
 #include "model/Datas.h"
 #include "model/TypeData.h"
 #include "model/ValueHelpers.h"
@@ -42,6 +44,10 @@ FakeClock strayClock;
 ScriptedMessageService strayBoxes;
 MemorySecretStore straySecrets;
 bool strayOpenerCalled = false;
+class StrayDialog final : public AulTimeUnitDialog {
+public:
+    AulTimeUnitAnswer ask(const AulTimeUnitQuestion &) override { return {}; }
+} strayDialog;
 
 const GlobalCase kGlobals[] = {
     {"link state", [] { Link.CommError = 1; Link.CommTimeout = 999; },
@@ -78,6 +84,9 @@ const GlobalCase kGlobals[] = {
     {"clock", [] { setClock(&strayClock); }, [] { return &programClock() != &strayClock; }},
     {"message service", [] { setMessageService(&strayBoxes); }, [] { return &messageService() != &strayBoxes; }},
     {"secret store", [] { setSecretStore(&straySecrets); }, [] { return &secretStore() != &straySecrets; }},
+    {"drive check windows", [] { DriveCheckUi.FillParaTable = [] {}; }, [] { return !DriveCheckUi.FillParaTable; }},
+    {"multi-rating dialog", [] { setAulTimeUnitDialog(&strayDialog); },
+     [] { return aulTimeUnitDialog() != &strayDialog; }},
 };
 
 class FixtureReset : public ::testing::TestWithParam<GlobalCase> {};
