@@ -28,6 +28,7 @@
 #include "comm/Link.h"
 #include "comm/LinkCheck.h"
 #include "comm/LinkLamp.h"
+#include "comm/QVL_COM.h"
 #include "identify/AulTimeUnit.h"
 #include "model/Datas.h"
 #include "model/Language.h"
@@ -134,7 +135,7 @@ const CommandSpec kCommands[] = {
      {"Menu16", "Page Setup"}, {"ToolBprinter", 14, "document-page-setup", "PS", {"ToolB6", "Page Setup"}}},
     {"Print", &TMain::Print, nullptr, nullptr, Place::FileMenu, NoFlags, {},
      {"Menu17", "Print"}, {"ToolBprint", 15, "document-print-preview", "Prt", {"ToolB7", "Preview and Print"}}},
-    {"RS232C1", &TMain::RS232C1, nullptr, nullptr, Place::FileMenu, SeparatorBefore, {},
+    {"RS232C1", &TMain::RS232C1, nullptr, &TMain::RS232C1Click, Place::FileMenu, SeparatorBefore, {},
      {"Menu18", "RS-232C Setup"}, {"ToolBrs", 16, "preferences-system-network", "RS", {"ToolB8", "RS-232C Setup"}}},
     {"ToolsEnd", &TMain::ToolsEnd, nullptr, &TMain::ToolsEndClick, Place::FileMenu, SeparatorBefore, {},
      {"Menu19", "Exit"}, kNoTool},
@@ -697,12 +698,23 @@ void TMain::SetParaHelpFile()
 
 void TMain::ToolBlineClick()
 {
-    CheckCommunication();
-    // When the check fails, the communication settings dialog belongs here
-    // (shown modally, then PortErrorShown cleared and the check run again);
-    // it comes with that dialog.
+    // Each click may report a port that cannot be opened again.
+    Link.PortErrorShown = 0;
+    if (!CheckCommunication()) {
+        showRSset(this);
+        QCoreApplication::processEvents();
+        Link.PortErrorShown = 0;
+        CheckCommunication();
+    }
     if (Link.CommPortOpen)
         CloseCommPort();
+}
+
+void TMain::RS232C1Click()
+{
+    showRSset(this);
+    QCoreApplication::processEvents();
+    Link.PortErrorShown = 0;
 }
 
 void TMain::ToolsEndClick()

@@ -61,6 +61,7 @@ public:
 
     // --- Handlers ----------------------------------------------------------
     void ToolBlineClick();
+    void RS232C1Click();
     void ToolsEndClick();
     void MMItoolsHelpClick();
     // The form's help event: opens the help file last built; handled.

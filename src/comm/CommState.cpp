@@ -125,8 +125,9 @@ void LoadCommSettings()
     s.setAppendNo(ini.readBool(kComms, QStringLiteral("AppendNo"), false));
     s.setDouhou(ini.readBool(kComms, QStringLiteral("Douhou"), false));
 
-    const int delay = inRange(ini.readInteger(kComms, QStringLiteral("Delay"), CommDefaults::Delay),
-                              CommDefaults::DelayMin, CommDefaults::DelayMax, CommDefaults::Delay);
+    const int delay = qBound(CommDefaults::DelayMin,
+                             ini.readInteger(kComms, QStringLiteral("Delay"), CommDefaults::Delay),
+                             CommDefaults::DelayMax);
     Link.CommTimeout = static_cast<qint16>(delay);
     s.UpDown2 = delay;
     s.Edit1 = QString::number(delay);

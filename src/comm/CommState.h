@@ -85,6 +85,23 @@ struct RSsetSettings {
     // Hidden: the message about a missing port may be shown.
     bool PortChk = true;
 
+    // The last field check of the dialog failed.
+    quint8 InputError = 0;
+    // Result of the drive detection: the port index in PC_ComboPort_COM and
+    // the protocol, baud rate and parity indexes; 99 in the last three: no
+    // drive answered.
+    int FoundPort = 0;
+    int FoundProtocol = 0;
+    int FoundSpeed = 0;
+    int FoundParity = 0;
+    // What the dialog showed when it was opened, for the change colouring.
+    int OldProtocol = 0;
+    int OldPort = -1;
+    int OldSpeed = 4;
+    int OldParity = 1;
+    int OldNumber = 0;
+    bool OldAppendNo = false;
+
     // Per-request state of the frame builders.
     quint8 LongRead = 0;
     qint32 DataBytes = 0;
@@ -128,8 +145,9 @@ int ModbusFrameGapFor(int speedIndex);
 bool lineSettingsAt(int speed, int size, int stop, int parity, LineSettings *out);
 
 // Reads [Comms] of the program ini into the store and the link state.
-// Indexes outside their tables, a station number outside 0-255 and a
-// time-out outside 30-5000 take their defaults.
+// Indexes outside their tables and a station number outside 0-255 take their
+// defaults; a time-out outside 30-5000 is brought to the nearer bound (a
+// time-out of 0 or of tens of seconds would make every exchange fail).
 void LoadCommSettings();
 // Writes the store to [Comms] and takes the time-out from Edit1, as the
 // dialog does when it closes.

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "comm/QVL_COM.h"
 #include "model/Datas.h"
 #include "model/Language.h"
 #include "platform/MessageService.h"
@@ -58,9 +59,7 @@ TSearchDrv::TSearchDrv(QWidget *owner) : QDialog(owner)
     CancelBtn = makeButton(this, "CancelBtn", QStringLiteral("Cancel"), 272, 51);
     connect(StartBtn, &QPushButton::clicked, this, [this] { StartBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
-    // "Com. Setup" opens the communication settings dialog, which is not part
-    // of the program yet: the button stays disabled until it is.
-    SetupBtn->setEnabled(false);
+    connect(SetupBtn, &QPushButton::clicked, this, [this] { SetupBtnClick(); });
 
     move(Placement::mainWindow().place(size()));
     Started = 0;
@@ -86,6 +85,11 @@ void TSearchDrv::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     FormShow();
+}
+
+void TSearchDrv::SetupBtnClick()
+{
+    showRSset(this);
 }
 
 void TSearchDrv::StartBtnClick()

@@ -27,6 +27,8 @@ public:
     // Texts of the current language file.
     void ApplySearchDrvLanguage();
     void FormShow();
+    // Shows the communication settings dialog.
+    void SetupBtnClick();
     void StartBtnClick();
     void CancelBtnClick();
 

@@ -53,6 +53,23 @@ DetectionTable detectionTable()
     return t;
 }
 
+DetectionRow detectionRow(const QStringList &speeds, const QStringList &parities, const QStringList &protocols,
+                          int row)
+{
+    return {speeds.value(row).toInt(), parities.value(row).toInt(), protocols.value(row).toInt()};
+}
+
+bool tryDetectionRow(const DetectionRow &row, const std::function<int(int speed, int parity)> &open,
+                     const std::function<bool(int protocol, bool oneShot)> &probe)
+{
+    if (open(row.speed, row.parity) != 0)
+        return false;
+    if (probe(row.protocol, false))
+        return true;
+    probe(row.protocol, true);
+    return false;
+}
+
 StartupLink::StartupLink()
 {
     for (int i = 1; i <= 15; ++i)
@@ -115,23 +132,21 @@ bool StartupLink::probe(int protocol)
 
 bool StartupLink::tryRow(int portIndex, int row)
 {
-    const int speed = ComboSpeed.value(row).toInt();
-    const int parity = ComboParity.value(row).toInt();
-    const int protocol = ComboProtocol.value(row).toInt();
-    if (OpenCommPortAt(portIndex, speed, parity) != 0)
-        return false;
-    if (probe(protocol)) {
+    const DetectionRow r = detectionRow(ComboSpeed, ComboParity, ComboProtocol, row);
+    const bool answered = tryDetectionRow(
+        r, [&](int speed, int parity) { return OpenCommPortAt(portIndex, speed, parity); },
+        [&](int protocol, bool oneShot) {
+            if (oneShot)
+                NoStartChar = 1;
+            return probe(protocol);
+        });
+    if (answered) {
         FoundPort = portIndex;
-        Baudrate = speed;
-        Parity = parity;
-        Protocol = protocol;
-        return true;
+        Baudrate = r.speed;
+        Parity = r.parity;
+        Protocol = r.protocol;
     }
-    // One more request without its start (or slave) byte; a drive that took
-    // the failed one for the start of a frame is brought back in step.
-    NoStartChar = 1;
-    probe(protocol);
-    return false;
+    return answered;
 }
 
 void StartupLink::DetectDrive()

@@ -35,6 +35,24 @@ struct DetectionTable {
 };
 DetectionTable detectionTable();
 
+// One row of the table as indexes.
+struct DetectionRow {
+    int speed = 0;
+    int parity = 0;
+    int protocol = 0;
+};
+DetectionRow detectionRow(const QStringList &speeds, const QStringList &parities, const QStringList &protocols,
+                          int row);
+
+// One row of the table on one port, as both detections run it: open the port
+// at the row's baud rate and parity (`open` gives 0 when it is open), probe
+// in the row's protocol and, when the probe got no good answer, send one more
+// probe with the one-shot flag set (`oneShot` true), whose outcome is not
+// looked at: a drive that took the failed request for the start of a frame
+// is brought back in step. True when the first probe was answered.
+bool tryDetectionRow(const DetectionRow &row, const std::function<int(int speed, int parity)> &open,
+                     const std::function<bool(int protocol, bool oneShot)> &probe);
+
 // The progress window of the search as the search sees it; the start-up form
 // gives it a real window, tests a recording one.
 class SearchProgress {

@@ -1,5 +1,6 @@
 target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CommState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CommSetup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Frames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Link.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LinkCheck.cpp
@@ -12,6 +13,7 @@ target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Exchange.cpp
 )
 target_sources(qarvelt_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/QVL_COM.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QVL_Progress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QVL_SearchDrv.cpp
 )

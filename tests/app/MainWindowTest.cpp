@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -23,6 +24,7 @@
 #include "comm/CommState.h"
 #include "comm/Link.h"
 #include "comm/LinkLamp.h"
+#include "comm/QVL_COM.h"
 #include "model/Datas.h"
 #include "model/TypeData.h"
 #include "state/MonitorState.h"
@@ -317,10 +319,9 @@ TEST_F(MainWindow, CommandsOfPartsNotBuiltYetStayDisabledWhateverTheLinkCheckSay
     shared.setTransfersEnabled(true);
     shared.setDriveToolsEnabled(true);
     for (QAction *a : {main.DownLoad, main.UpLoad, main.PopDownLoad2, main.PopUpLoad2, main.PopComp, main.InvRunPLKV,
-                       main.MonInvInfo, main.ParaMakeNew, main.ParaOpen, main.RS232C1, main.MMItoolsSetting,
-                       main.Version})
+                       main.MonInvInfo, main.ParaMakeNew, main.ParaOpen, main.MMItoolsSetting, main.Version})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-    for (QAction *a : {main.ToolsEnd, main.MMItoolsHelp})
+    for (QAction *a : {main.ToolsEnd, main.MMItoolsHelp, main.RS232C1})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_TRUE(main.ToolBline->isEnabled());
 
@@ -438,10 +439,23 @@ TEST_F(MainWindow, TheFirstToolButtonShowsTheLinkLampAndChecksTheLink)
     lamp.setImage(LinkLamp::Idle);
     EXPECT_EQ(lampColour(main), idle);
 
-    // No port answers: the lamp shows the failure and no port stays open.
+    // No port answers: the settings dialog comes up (Cancel closes it on a
+    // machine without a port), then the lamp shows the failure and no port
+    // stays open.
     ListCommPorts();
     LoadCommSettings();
+    int dialogs = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (RSsetForm && RSsetForm->isVisible()) {
+            ++dialogs;
+            RSsetForm->CancelBtn->click();
+        }
+    });
+    closer.start(0);
     main.ToolBline->click();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(RSsetForm->isVisible());
     EXPECT_EQ(lamp.image(), LinkLamp::Error);
     EXPECT_EQ(lampColour(main), error);
     EXPECT_EQ(Link.CommPortOpen, 0);

@@ -58,8 +58,10 @@ TEST_F(CommSettings, ValuesAreReadAndOutOfRangeOnesTakeTheirDefaults)
         {"ID", "256", [] { return RSset.UpDown1; }, 0},
         {"Delay", "30", [] { return int(Link.CommTimeout); }, 30},
         {"Delay", "5000", [] { return int(Link.CommTimeout); }, 5000},
-        {"Delay", "0", [] { return int(Link.CommTimeout); }, 200},
-        {"Delay", "70000", [] { return int(Link.CommTimeout); }, 200},
+        {"Delay", "0", [] { return int(Link.CommTimeout); }, 30},
+        {"Delay", "29", [] { return int(Link.CommTimeout); }, 30},
+        {"Delay", "40000", [] { return int(Link.CommTimeout); }, 5000},
+        {"Delay", "70000", [] { return int(Link.CommTimeout); }, 5000},
         {"Delay", "abc", [] { return int(Link.CommTimeout); }, 200},
     };
     for (const Case &c : cases) {

@@ -1,8 +1,9 @@
 # The link tests run the simulated drive in-process and cross-check the
 # MODBUS-RTU frames with libmodbus.
 # Pseudo-terminal suites: the exchange end to end with the simulated drive,
-# and libmodbus as the master of a drive on a terminal pair.
-qvl_add_test_folder(comm PTY_SUITES EndToEnd LibmodbusServer)
+# libmodbus as the master of a drive on a terminal pair, and the settings
+# dialog's drive detection.
+qvl_add_test_folder(comm PTY_SUITES EndToEnd LibmodbusServer DriveDetection)
 if(TARGET test_comm)
   if(NOT TARGET PkgConfig::LIBMODBUS)
     pkg_check_modules(LIBMODBUS REQUIRED IMPORTED_TARGET libmodbus)
