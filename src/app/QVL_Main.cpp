@@ -698,8 +698,6 @@ void TMain::SetParaHelpFile()
 
 void TMain::ToolBlineClick()
 {
-    // Each click may report a port that cannot be opened again.
-    Link.PortErrorShown = 0;
     if (!CheckCommunication()) {
         showRSset(this);
         QCoreApplication::processEvents();

@@ -145,7 +145,9 @@ void SaveCommSettings()
 
     IniFile ini(App.ProgramIniPath);
     ini.writeInteger(kComms, QStringLiteral("Prtocol"), s.ProtocolGr1);
-    ini.writeString(kComms, QStringLiteral("Commport"), s.ComboBox1.Text());
+    // Without any port listed the saved one is kept for when it comes back.
+    if (s.ComboBox1.Enabled)
+        ini.writeString(kComms, QStringLiteral("Commport"), s.ComboBox1.Text());
     ini.writeInteger(kComms, QStringLiteral("Baudrate"), s.CommSpeed);
     ini.writeInteger(kComms, QStringLiteral("Parity"), s.CommParity);
     ini.writeInteger(kComms, QStringLiteral("Stopbits"), s.CommStop);

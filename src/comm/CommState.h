@@ -150,7 +150,7 @@ bool lineSettingsAt(int speed, int size, int stop, int parity, LineSettings *out
 // time-out of 0 or of tens of seconds would make every exchange fail).
 void LoadCommSettings();
 // Writes the store to [Comms] and takes the time-out from Edit1, as the
-// dialog does when it closes.
+// dialog does when it closes. While no port is listed the saved port stays.
 void SaveCommSettings();
 
 } // namespace qvl
