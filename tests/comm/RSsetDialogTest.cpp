@@ -6,12 +6,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "CommTestSupport.h"
 #include "comm/CommState.h"
 #include "comm/Link.h"
 #include "comm/QVL_COM.h"
+#include "comm/QVL_SearchDrv.h"
 #include "model/Datas.h"
 #include "platform/IniFile.h"
 #include "state/AppState.h"
@@ -142,6 +144,24 @@ TEST_F(RSsetDialog, CancelBringsBackTheSavedSettings)
     EXPECT_EQ(RSset.CommSpeed, 3);
     EXPECT_EQ(RSset.ProtocolGr1, 0);
     EXPECT_EQ(IniFile(App.ProgramIniPath).readInteger("Comms", "Baudrate", -1), 3);
+}
+
+TEST_F(RSsetDialog, TheSearchPromptsComSetupOpensTheDialog)
+{
+    TSearchDrv prompt;
+    ASSERT_TRUE(prompt.SetupBtn->isEnabled());
+    int shown = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (RSsetForm && RSsetForm->isVisible()) {
+            ++shown;
+            RSsetForm->CancelBtn->click();
+        }
+    });
+    closer.start(0);
+    prompt.SetupBtn->click();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(prompt.Started, 0);
 }
 
 } // namespace
