@@ -22,6 +22,7 @@
 
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
+#include "app/QVL_EnvOpDialog.h"
 #include "app/QVL_Top.h"
 #include "state/SharedActions.h"
 #include "comm/CommState.h"
@@ -196,7 +197,7 @@ const CommandSpec kCommands[] = {
     {"MonChart", &TMain::MonChart, nullptr, nullptr, Place::Monitor, NoFlags, {},
      {"Menu42", "Monitor"}, {"ToolBmon", 51, "utilities-system-monitor", "Mon", {"ToolB18", "Monitoring"}}},
 
-    {"MMItoolsSetting", &TMain::MMItoolsSetting, nullptr, nullptr, Place::Tools, NoFlags, {},
+    {"MMItoolsSetting", &TMain::MMItoolsSetting, nullptr, &TMain::MMItoolsSettingClick, Place::Tools, NoFlags, {},
      {"Menu51", "Environment Options"},
      {"ToolBop", 60, "preferences-system", "Opt", {"ToolB19", "Environment Options"}}},
     {"AddRemoveType", &TMain::AddRemoveType, nullptr, nullptr, Place::Tools, NoFlags, {},
@@ -715,6 +716,16 @@ void TMain::RS232C1Click()
     Link.PortErrorShown = 0;
 }
 
+void TMain::MMItoolsSettingClick()
+{
+    // One dialog for the run: it opens again on the tab last used.
+    if (!OptionDialog)
+        OptionDialog = new TQVLOptionDialog(this);
+    else
+        OptionDialog->FormShow();
+    OptionDialog->exec();
+}
+
 void TMain::ToolsEndClick()
 {
     close();
@@ -775,8 +786,7 @@ void TMain::focusWindowChanged(QWindow *focus)
 
 void TMain::FormActivate()
 {
-    const bool offerLastInverter =
-        IniFile(App.ProgramIniPath).readBool(kOptions, QStringLiteral("CheckInv"), true);
+    const bool offerLastInverter = ReadOfferLastInverter(IniFile(App.ProgramIniPath));
     bool linkUp = false;
     if (!offerLastInverter)
         linkUp = CheckCommunication();

@@ -32,6 +32,7 @@ class QWindow;
 namespace qvl {
 
 class AulTimeUnitDialog;
+class TQVLOptionDialog;
 
 class TMain : public QMainWindow {
     Q_OBJECT
@@ -62,6 +63,8 @@ public:
     // --- Handlers ----------------------------------------------------------
     void ToolBlineClick();
     void RS232C1Click();
+    // "Environment Options": the options dialog, modal.
+    void MMItoolsSettingClick();
     void ToolsEndClick();
     void MMItoolsHelpClick();
     // The form's help event: opens the help file last built; handled.
@@ -129,6 +132,9 @@ public:
         std::function<void()> DriveRun;
         std::function<void()> DriveStop;
     } MonitorWindow;
+
+    // The options dialog, made when first opened and kept for the run.
+    TQVLOptionDialog *OptionDialog = nullptr;
 
     // The multi-rating and time-unit question of the drive check, shown over
     // this window (the program entry installs it).

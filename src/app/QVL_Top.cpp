@@ -13,6 +13,7 @@
 #include <QShowEvent>
 
 #include "state/AppState.h"
+#include "state/QVL_EnvOp.h"
 #include "app/QVL_Main.h"
 #include "comm/CommState.h"
 #include "comm/Link.h"
@@ -273,7 +274,7 @@ void Ttype::TypeMain()
             readRememberedDrive(ini, &Remembered);
         CheckLang = ini.readInteger(kOptions, QStringLiteral("CheckLang"), kNotInIni);
 
-        CheckInv = ini.readBool(kOptions, QStringLiteral("CheckInv"), false);
+        CheckInv = ReadOfferLastInverter(ini);
         DataFolderName = ini.readString(kOptions, QStringLiteral("DF"), QStringLiteral("\\dat"));
         // The time-out of the form's own exchanges; outside the range the
         // settings accept, the default (as the link's own time-out does).

@@ -4,7 +4,9 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShowEvent>
+#include <QTimer>
 
 #include "platform/Paths.h"
 
@@ -12,6 +14,11 @@ namespace qvl {
 
 namespace {
 
+// A box goes where its window's rule puts a box of its size. Its size is
+// final only once the text is laid out, which may be after the box is first
+// shown (a text that wraps, a text set while it is up): it is placed when it
+// shows, once the events of its showing have run, and again whenever its size
+// changes while it is up.
 class PlacedMessageBox : public QMessageBox {
 public:
     explicit PlacedMessageBox(const Placement &placement) : m_placement(placement) {}
@@ -20,11 +27,26 @@ protected:
     void showEvent(QShowEvent *e) override
     {
         QMessageBox::showEvent(e);
-        if (!m_placement.isDefault())
-            move(m_placement.place(frameGeometry().size()));
+        place();
+        QTimer::singleShot(0, this, [this] { place(); });
+    }
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QMessageBox::resizeEvent(e);
+        if (isVisible())
+            place();
     }
 
 private:
+    void place()
+    {
+        if (m_placement.isDefault())
+            return;
+        const QPoint at = m_placement.place(frameGeometry().size());
+        if (frameGeometry().topLeft() != at)
+            move(at);
+    }
+
     Placement m_placement;
 };
 

@@ -7,6 +7,12 @@
 
 namespace qvl {
 
+// The one switch for opening a parameter file given on the command line.
+// Off until the start with a file argument exists: until then the argument is
+// not used (the log says so) and ".qvl" is not registered to open with the
+// program, since a double-clicked file would start it without being opened.
+inline constexpr bool kOpensFileArgument = false;
+
 struct AppState {
     // Set by any fatal start-up failure and never cleared: every later
     // start-up step returns and the program ends when the main window shows.
@@ -36,6 +42,10 @@ struct AppState {
 
     // The program was started with a parameter file as its argument.
     bool OpenedWithFile = false;
+    // The program opens a parameter file given as its argument, so the
+    // parameter-file type may be registered to open with it (see
+    // kOpensFileArgument).
+    bool OpensFileArgument = kOpensFileArgument;
     // 0 before the main window's first activation, 1 during its
     // first-activation steps, 2 after them.
     int MainActivationStage = 0;

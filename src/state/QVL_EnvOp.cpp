@@ -6,6 +6,7 @@
 
 #include "platform/FileTypeRegistration.h"
 #include "platform/IniFile.h"
+#include "platform/Log.h"
 #include "platform/ResetForTests.h"
 #include "platform/SecretStore.h"
 #include "state/AppState.h"
@@ -277,6 +278,13 @@ void TQVLOption::DefBtnClick()
 
 void TQVLOption::FileRegistClick()
 {
+    if (FileRegist.Checked() && !App.OpensFileArgument) {
+        // A registration would open nothing: an earlier one of ours goes.
+        logInfo(QStringLiteral("The parameter-file type is not registered: a file given to the program is not "
+                               "opened yet."));
+        FileTypeRegistration::removeOurs();
+        return;
+    }
     if (FileRegist.Checked())
         FileTypeRegistration::registerIfFree(QCoreApplication::applicationFilePath());
     else
@@ -292,6 +300,11 @@ void TQVLOption::ApplyParaDispOption()
 void setOptionEffects(OptionEffects *effects)
 {
     g_effects = effects;
+}
+
+bool ReadOfferLastInverter(const IniFile &ini)
+{
+    return ini.readBool(kOptions, QStringLiteral("CheckInv"), false);
 }
 
 QString ReadMemberPassword(const IniFile &ini)

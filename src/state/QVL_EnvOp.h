@@ -139,6 +139,11 @@ public:
     ScopedOptionEffects &operator=(const ScopedOptionEffects &) = delete;
 };
 
+// [Options] CheckInv as the start-up form and the main window's activation
+// read it from the program ini: offer the last selected drive without
+// searching or checking the link. Absent or unreadable counts as off, for both.
+bool ReadOfferLastInverter(const IniFile &ini);
+
 // The member-site password: from the desktop's secret store, else an older
 // clear value of [Options] Password.
 QString ReadMemberPassword(const IniFile &ini);

@@ -46,7 +46,7 @@ TEST(FirstActivation, PutsTheChosenMultiRatingIntoTheTableAndComparesItWithTheDr
 {
     struct Case {
         const char *name;
-        const char *checkInv;  // at the activation
+        const char *checkInv;  // at the activation; null: no such key
         bool openedWithFile;
         int questions;         // the multi-rating question shown
         const char *aul;       // the table's 0311 afterwards
@@ -60,6 +60,9 @@ TEST(FirstActivation, PutsTheChosenMultiRatingIntoTheTableAndComparesItWithTheDr
         {"no link", "1", false, 0, "2", "40"},
         // A start from a file: the table keeps its values.
         {"from a file", "0", true, 0, "1", "120"},
+        // No key: the last drive is not offered, as the start-up form reads
+        // it, so the link is checked as with "0".
+        {"no key", nullptr, false, 1, "1", "120"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,7 +105,10 @@ TEST(FirstActivation, PutsTheChosenMultiRatingIntoTheTableAndComparesItWithTheDr
         ScriptedAul scripted;
         scripted.choice = 2; // the table takes the drive's value
         setAulTimeUnitDialog(&scripted);
-        IniFile(App.ProgramIniPath).writeString("Options", "CheckInv", QLatin1String(c.checkInv));
+        if (c.checkInv)
+            IniFile(App.ProgramIniPath).writeString("Options", "CheckInv", QLatin1String(c.checkInv));
+        else
+            IniFile(App.ProgramIniPath).deleteKey("Options", "CheckInv");
         App.OpenedWithFile = c.openedWithFile;
         drive.clearRequests();
 
@@ -117,7 +123,7 @@ TEST(FirstActivation, PutsTheChosenMultiRatingIntoTheTableAndComparesItWithTheDr
         }
         EXPECT_EQ(GetParaValueText("0311"), c.aul);
         EXPECT_EQ(Model.Parameters->ParaDat.Cells(PD::Default, FindParameterIndex("0300") + 1), c.carrier);
-        EXPECT_EQ(drive.requests().isEmpty(), QLatin1String(c.checkInv) == QLatin1String("1"));
+        EXPECT_EQ(drive.requests().isEmpty(), c.checkInv && QLatin1String(c.checkInv) == QLatin1String("1"));
         EXPECT_EQ(Link.CommPortOpen, 0);
         setAulTimeUnitDialog(nullptr);
         main.reset();

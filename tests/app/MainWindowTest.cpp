@@ -319,9 +319,9 @@ TEST_F(MainWindow, CommandsOfPartsNotBuiltYetStayDisabledWhateverTheLinkCheckSay
     shared.setTransfersEnabled(true);
     shared.setDriveToolsEnabled(true);
     for (QAction *a : {main.DownLoad, main.UpLoad, main.PopDownLoad2, main.PopUpLoad2, main.PopComp, main.InvRunPLKV,
-                       main.MonInvInfo, main.ParaMakeNew, main.ParaOpen, main.MMItoolsSetting, main.Version})
+                       main.MonInvInfo, main.ParaMakeNew, main.ParaOpen, main.Version})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-    for (QAction *a : {main.ToolsEnd, main.MMItoolsHelp, main.RS232C1})
+    for (QAction *a : {main.ToolsEnd, main.MMItoolsHelp, main.RS232C1, main.MMItoolsSetting})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_TRUE(main.ToolBline->isEnabled());
 

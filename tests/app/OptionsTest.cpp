@@ -152,6 +152,12 @@ TEST_F(Options, WithoutASecretStoreThePasswordIsNotKeptAndTheUserIsTold)
 
 class FileTypes : public Options {
 protected:
+    // Registration is for a program that opens the file it is given.
+    void SetUp() override
+    {
+        Options::SetUp();
+        App.OpensFileArgument = true;
+    }
     QString ours() const
     {
         return FileTypeRegistration::dataHome() + "/mime/packages/" + FileTypeRegistration::packageFileName();
@@ -171,6 +177,18 @@ TEST_F(FileTypes, RegistersWhenFreeAndRemovesOnlyItsOwn)
     QVLOption.FileRegist.setChecked(false);
     EXPECT_FALSE(QFile::exists(ours()));
     EXPECT_FALSE(QFile::exists(entry()));
+}
+
+TEST_F(FileTypes, NothingIsRegisteredWhileAGivenFileIsNotOpenedAndAnEarlierRegistrationGoes)
+{
+    QVLOption.LoadOptions();                         // registered while the switch is on
+    ASSERT_EQ(FileTypeRegistration::currentOwner(), FileTypeRegistration::Owner::Ours);
+    App.OpensFileArgument = false;
+    QVLOption.LoadOptions();
+    EXPECT_TRUE(QVLOption.FileRegist.Checked());     // the option itself is kept
+    EXPECT_FALSE(QFile::exists(ours()));
+    EXPECT_FALSE(QFile::exists(entry()));
+    EXPECT_EQ(FileTypeRegistration::currentOwner(), FileTypeRegistration::Owner::None);
 }
 
 TEST_F(FileTypes, AnotherProgramsClaimIsLeftAlone)

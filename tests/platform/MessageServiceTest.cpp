@@ -81,6 +81,49 @@ TEST(QtMessageServiceTest, PlacesTheRealBoxAndReturnsTheClickedButton)
     EXPECT_EQ(seenAt, Placement::mainWindow().place(seenSize));
 }
 
+// A box whose text wraps grows after it is first laid out: it is placed by
+// its final size, as the user sees it.
+TEST(QtMessageServiceTest, PlacesABoxWhoseTextWrapsByItsFinalSize)
+{
+    struct Case {
+        const char *name;
+        Placement rule;
+        QString text;
+    };
+    const QString longLine = QString("Usable serial port is not found. ").repeated(12);
+    const Case cases[] = {
+        {"main window, wrapped", Placement::mainWindow(), longLine},
+        {"main window, several lines", Placement::mainWindow(), longLine + "\n" + longLine + "\n/dev/ttyUSB0"},
+        {"centred, wrapped", Placement::screen640(), longLine},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QtMessageService service;
+        QRect seen;
+        QTimer::singleShot(50, [&] {
+            // The text grows once the box is up, as a wrapped text does when
+            // its lines are laid out after the first showing.
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->setText(c.text);
+        });
+        QTimer::singleShot(150, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            seen = box->frameGeometry();
+            box->button(QMessageBox::Ok)->click();
+        });
+        MessageRequest r;
+        r.text = "Usable serial port is not found.";
+        r.caption = "Confirmation";
+        r.buttons = MsgButtons::Ok;
+        r.placement = c.rule;
+        EXPECT_EQ(service.showMessage(r), IdOk);
+        ASSERT_TRUE(seen.isValid());
+        EXPECT_GT(seen.height(), 100);
+        EXPECT_EQ(seen.topLeft(), c.rule.place(seen.size())) << seen.width() << "x" << seen.height();
+    }
+}
+
 TEST(FakeClockTest, WaitsAdvanceTimeAndLetTheTestActAsTheUser)
 {
     FakeClock c;

@@ -1,0 +1,284 @@
+// The "Environment Options" window over the settings store: its close check,
+// its enabling rules, its language texts and layout, OK and Cancel, and its
+// place on the main window's menu and tool bar.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "app/QVL_EnvOpDialog.h"
+#include "app/QVL_Main.h"
+#include "model/Datas.h"
+#include "platform/IniFile.h"
+#include "state/AppState.h"
+#include "state/QVL_EnvOp.h"
+#include "support/ProgramFolder.h"
+
+using namespace qvl;
+
+namespace {
+
+class OptionsDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QFile::remove(App.ProgramIniPath);
+        setLanguage("English");
+        NewParameters()->FormCreate();
+    }
+    IniFile ini() const { return IniFile(App.ProgramIniPath); }
+    test::ProgramFolder folder;
+};
+
+TEST_F(OptionsDialog, TwoBadFieldsGiveTwoBoxesAndTheDialogStaysOpenUntilTheyAreRight)
+{
+    TQVLOptionDialog dlg;
+    dlg.show();
+    dlg.Edit1->setText("abc");
+    dlg.Edit7->setText("5000");
+    dlg.OkBtn->click();
+
+    ASSERT_EQ(folder.boxes.texts(), QStringList({Msg(67), Msg(41)}));
+    for (const auto &shown : folder.boxes.shown) {
+        EXPECT_EQ(shown.request.icon, MsgIcon::Error);
+        EXPECT_EQ(shown.request.placement.kind(), Placement::Kind::Screen640);
+        EXPECT_EQ(shown.request.caption, Msg(0));
+    }
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.Edit7->text(), "1000");
+    EXPECT_EQ(dlg.UndoMaxSet->Position(), 10);      // the previous position stays
+    EXPECT_FALSE(ini().valueExists("Options", "UndoMax"));
+
+    folder.boxes.clear();
+    dlg.Edit1->setText("25.7");
+    dlg.OkBtn->click();
+    EXPECT_TRUE(folder.boxes.shown.isEmpty());
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(ini().readInteger("Options", "UndoMax", -1), 25);
+    EXPECT_EQ(ini().readInteger("Options", "PanelTime1", -1), 1000);
+    EXPECT_EQ(QVLOption.LastUndoMax, 25);
+}
+
+TEST_F(OptionsDialog, FieldsLeftOnTheirOwnAndTheRecordingPointsAtClose)
+{
+    TQVLOptionDialog dlg;
+    dlg.show();
+    dlg.Edit9->setText("0.29");
+    EXPECT_TRUE(dlg.Edit9Exit());
+    EXPECT_EQ(dlg.ValMulti->Position(), 28);
+    EXPECT_EQ(dlg.Edit9->text(), "0.28");
+    dlg.Edit9->setText("250");
+    EXPECT_FALSE(dlg.Edit9Exit());
+    EXPECT_EQ(dlg.Edit9->text(), "200.00");
+    EXPECT_TRUE(dlg.FieldInvalid);
+
+    // Typed but never left: the close takes the up-down's position.
+    folder.boxes.clear();
+    dlg.Edit4->setText("20000");
+    dlg.OkBtn->click();
+    EXPECT_TRUE(folder.boxes.shown.isEmpty());
+    EXPECT_EQ(ini().readInteger("Options", "MonMode2Point", -1), 3000);
+    EXPECT_EQ(ini().readInteger("Options", "MonMode2Multi", -1), 20000);
+}
+
+TEST_F(OptionsDialog, CancelLeavesTheStoreAndTheFileAsTheyWere)
+{
+    int shipmentClicks = 0;
+    QVLOption.ParaShipment.OnClick = [&] { ++shipmentClicks; };
+    TQVLOptionDialog dlg;
+    dlg.show();
+    dlg.ParaShipment->click();
+    dlg.Edit1->setText("50");
+    dlg.CancelBtn->click();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_FALSE(QVLOption.ParaShipment.Checked());
+    EXPECT_EQ(QVLOption.UndoMaxSet.Position, 10);
+    EXPECT_EQ(shipmentClicks, 0);
+    EXPECT_FALSE(QFile::exists(App.ProgramIniPath));
+
+    // Shown again, it shows the store, not what was cancelled.
+    dlg.FormShow();
+    dlg.show();
+    EXPECT_FALSE(dlg.ParaShipment->isChecked());
+    EXPECT_EQ(dlg.Edit1->text(), "10");
+    dlg.ParaShipment->click();
+    dlg.OkBtn->click();
+    EXPECT_TRUE(QVLOption.ParaShipment.Checked());
+    EXPECT_EQ(shipmentClicks, 1);                  // the table's column follows at once
+    EXPECT_EQ(ini().readString("Options", "Shipment"), "1");
+}
+
+TEST_F(OptionsDialog, AtLeastOneComparisonOptionStaysOn)
+{
+    TQVLOptionDialog dlg;
+    dlg.show();
+    // Result on, message off (the defaults): taking the result off turns the message on.
+    dlg.CompResult->click();
+    EXPECT_TRUE(dlg.CompMsgDisp->isChecked());
+    // Message on, result off: taking the message off turns the result on.
+    dlg.CompMsgDisp->click();
+    EXPECT_TRUE(dlg.CompResult->isChecked());
+    EXPECT_FALSE(dlg.CompMsgDisp->isChecked());
+}
+
+TEST_F(OptionsDialog, TheResultFileOptionIsOfferedUnlessBothResultsAreShown)
+{
+    TQVLOptionDialog dlg;
+    dlg.show();
+    EXPECT_FALSE(dlg.ParaSkipSave->isEnabled());   // both results on by default
+    dlg.ParaResult->click();
+    EXPECT_TRUE(dlg.ParaSkipSave->isEnabled());
+    dlg.ParaResult->click();
+    EXPECT_FALSE(dlg.ParaSkipSave->isEnabled());
+    // A type that asks for it offers it anyway.
+    App.TypeInfoIniPath = folder.file("Info.ini");
+    folder.write("Info.ini", "[Setup]\r\nOption1=1\r\n");
+    dlg.ParaResultClick();
+    EXPECT_TRUE(dlg.ParaSkipSave->isEnabled());
+}
+
+TEST_F(OptionsDialog, MonitoringOptionsFollowTheirSwitchesAndTheType)
+{
+    TQVLOptionDialog dlg;
+    dlg.show();
+    EXPECT_FALSE(dlg.Edit9->isEnabled());
+    dlg.FreeUnitMon->click();
+    EXPECT_TRUE(dlg.Edit9->isEnabled());
+    EXPECT_FALSE(dlg.Edit5->isEnabled());
+    dlg.CntMon->click();
+    EXPECT_TRUE(dlg.Edit5->isEnabled());
+    EXPECT_TRUE(dlg.Edit6->isEnabled());
+    EXPECT_TRUE(dlg.Label_MonInv1->isHidden());
+    dlg.MonInvDrive->click();
+    EXPECT_FALSE(dlg.Label_MonInv1->isHidden());
+    EXPECT_FALSE(dlg.Label_MonInv2->isHidden());
+
+    // No FC90 or FC91 in the type: disabled, and their states kept and stored.
+    Model.ComNoIndex.clear();
+    dlg.UpdateMonitorAlarmOptions();
+    EXPECT_FALSE(dlg.MonAlrmDisp->isEnabled());
+    EXPECT_FALSE(dlg.MonTripDisp->isEnabled());
+    EXPECT_FALSE(dlg.MonTripDataDisp->isEnabled());
+    EXPECT_TRUE(dlg.MonTripDisp->isChecked());
+    Model.ComNoIndex.insert("FC90", 1);
+    Model.ComNoIndex.insert("FC91", 2);
+    dlg.UpdateMonitorAlarmOptions();
+    EXPECT_TRUE(dlg.MonAlrmDisp->isEnabled());
+    EXPECT_TRUE(dlg.MonTripDataDisp->isEnabled());
+    dlg.MonTripDisp->click();
+    EXPECT_FALSE(dlg.MonTripDataDisp->isEnabled());
+    dlg.OkBtn->click();
+    EXPECT_EQ(ini().readString("Options", "MonMode6"), "0");
+    EXPECT_EQ(ini().readString("Options", "MonMode7"), "1");
+}
+
+TEST_F(OptionsDialog, EveryTextComesFromItsKeyOfTheLanguageFile)
+{
+    IniFile lang(folder.file("lng/English.ini"));
+    const auto values = lang.readSectionValues("Options");
+    ASSERT_FALSE(values.isEmpty());
+    for (const auto &[key, value] : values)
+        ASSERT_TRUE(lang.writeString("Options", key, "@" + key));
+    setLanguage("English");
+    TQVLOptionDialog dlg;
+    EXPECT_EQ(dlg.windowTitle(), "@Form");
+    EXPECT_EQ(dlg.PageControl1->tabText(0), "@Tab1");
+    EXPECT_EQ(dlg.PageControl1->tabText(3), "@Tab5");
+    EXPECT_EQ(dlg.Label4->text(), "@Label1");
+    EXPECT_EQ(dlg.Label14->text(), "@Label21");
+    EXPECT_EQ(dlg.Label_SaveNot1->text(), "@Label45");
+    EXPECT_EQ(dlg.Label_SaveNot2->text(), "@Label46");
+    EXPECT_EQ(dlg.Label18->text(), "@Check44");
+    EXPECT_EQ(dlg.Label45->text(), "@Label47");    // not the note's text
+    EXPECT_EQ(dlg.Label46->text(), "URL");
+    EXPECT_EQ(dlg.DefBtn->text(), "@Button");
+    EXPECT_EQ(dlg.MonInvDrive->text(), "@CheckA");
+    EXPECT_EQ(dlg.DispBuffer->text(), "Display the Buffer Table."); // the Master's tab keeps its texts
+    // Every text of the dialog names its key: none is left at its English default.
+    for (QAbstractButton *b : dlg.TabSheet1->findChildren<QCheckBox *>())
+        EXPECT_TRUE(b->text().startsWith("@")) << b->objectName().toStdString();
+}
+
+TEST_F(OptionsDialog, OnlyTheLanguageNamedExactlyEnglishGetsTheTallerFirstTab)
+{
+    auto measure = [](const QString &language, bool *wrapped) {
+        App.LanguageName = language;
+        TQVLOptionDialog dlg;
+        *wrapped = dlg.ReadError->text().contains('\n');
+        return dlg.height();
+    };
+    bool englishWrapped = false, lowerWrapped = true;
+    const int english = measure("English", &englishWrapped);
+    const int lower = measure("english", &lowerWrapped);
+    EXPECT_TRUE(englishWrapped);
+    EXPECT_FALSE(lowerWrapped);
+    EXPECT_EQ(english - lower, 17);
+}
+
+TEST_F(OptionsDialog, HiddenTabsLeaveEveryShownTabWithItsOwnCaption)
+{
+    TQVLOptionDialog dlg;
+    EXPECT_FALSE(dlg.PageControl1->isTabVisible(3));
+    EXPECT_FALSE(dlg.PageControl1->isTabVisible(4));
+    dlg.PageControl1->setTabVisible(4, true);
+    dlg.show();
+    const QStringList expected = {"Startup/Comm.", "File/Parameter", "Key Pad/Monitoring", "Member Login",
+                                  "Master's"};
+    for (int i = 0; i < dlg.PageControl1->count(); ++i)
+        EXPECT_EQ(dlg.PageControl1->tabText(i), expected[i]);
+    dlg.PageControl1->setCurrentIndex(4);
+    EXPECT_EQ(dlg.PageControl1->currentWidget(), dlg.TabSheet5);
+}
+
+TEST_F(OptionsDialog, ColoursAreChosenOnTheSwatchAndStoredAtOk)
+{
+    TQVLOptionDialog dlg;
+    dlg.PickColor = [](const QColor &start) -> std::optional<QColor> {
+        EXPECT_EQ(start, QColor(0xFF, 0xFF, 0xE0));  // 0xE0FFFF: red in the low byte
+        return QColor(0x10, 0x20, 0x30);
+    };
+    dlg.show();
+    dlg.PNCellC->OnDblClick();
+    EXPECT_EQ(dlg.PNCellC->Color(), 0x302010);
+    EXPECT_EQ(QVLOption.PNCellC, 0xE0FFFF);
+    dlg.OkBtn->click();
+    EXPECT_EQ(ini().readInteger("Options", "MNCC", -1), 0x302010);
+}
+
+TEST_F(OptionsDialog, OpensFromTheMainWindowsMenuAndToolBar)
+{
+    TMain main;
+    ASSERT_TRUE(main.MMItoolsSetting->isEnabled());
+    auto *button = main.ToolBar2->findChild<QToolButton *>("ToolBop");
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    int opened = 0;
+    QTimer::singleShot(0, [&] {
+        if (main.OptionDialog && main.OptionDialog->isVisible()) {
+            ++opened;
+            main.OptionDialog->PageControl1->setCurrentIndex(2);
+            main.OptionDialog->CancelBtn->click();
+        }
+    });
+    main.MMItoolsSetting->trigger();
+    EXPECT_EQ(opened, 1);
+    // Again from the tool bar: the same dialog, on the tab last used.
+    QTimer::singleShot(0, [&] {
+        if (main.OptionDialog && main.OptionDialog->isVisible()) {
+            ++opened;
+            EXPECT_EQ(main.OptionDialog->PageControl1->currentIndex(), 2);
+            main.OptionDialog->OkBtn->click();
+        }
+    });
+    button->click();
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(ini().readString("Options", "CheckInvTyp"), "1");
+}
+
+} // namespace
