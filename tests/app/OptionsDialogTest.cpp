@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "app/ParametersView.h"
 #include "app/QVL_EnvOpDialog.h"
 #include "app/QVL_Main.h"
 #include "model/Datas.h"
@@ -249,6 +250,37 @@ TEST_F(OptionsDialog, ColoursAreChosenOnTheSwatchAndStoredAtOk)
     EXPECT_EQ(QVLOption.PNCellC, 0xE0FFFF);
     dlg.OkBtn->click();
     EXPECT_EQ(ini().readInteger("Options", "MNCC", -1), 0x302010);
+}
+
+TEST_F(OptionsDialog, OkPutsTheHelpFormatAndTheActivationsLinkCheckIntoEffect)
+{
+    TMain main;
+    main.SetParaHelpFile();
+    EXPECT_TRUE(App.ParaHelpFilePath.endsWith(".chm"));
+    TQVLOptionDialog dlg(&main);
+    dlg.show();
+    dlg.WinHelpSlct->click();
+    dlg.StartInv->click();
+    dlg.OkBtn->click();
+    EXPECT_TRUE(App.ParaHelpFilePath.endsWith(".hlp"));
+    // The main window's activation checks the link when the last drive is not offered.
+    EXPECT_FALSE(ReadOfferLastInverter(ini()));
+    dlg.FormShow();
+    dlg.show();
+    dlg.StartInv->click();
+    dlg.OkBtn->click();
+    EXPECT_TRUE(ReadOfferLastInverter(ini()));
+}
+
+TEST_F(OptionsDialog, TheBufferTableShowsWhileItsOptionIsOn)
+{
+    TQVLOptionDialog dlg;
+    dlg.show();
+    dlg.DispBuffer->click();
+    ASSERT_NE(dlg.bufferView(), nullptr);
+    EXPECT_TRUE(dlg.bufferView()->isVisible());
+    dlg.bufferView()->close();
+    EXPECT_FALSE(dlg.DispBuffer->isChecked());
 }
 
 TEST_F(OptionsDialog, OpensFromTheMainWindowsMenuAndToolBar)
