@@ -5,6 +5,7 @@
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -439,8 +440,12 @@ TQVLOptionDialog::TQVLOptionDialog(QWidget *parent) : QDialog(parent)
     outer->addWidget(buttons);
     connect(OkBtn, &QPushButton::clicked, this, &TQVLOptionDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &TQVLOptionDialog::reject);
-    OkBtn->setAutoDefault(false);
-    CancelBtn->setAutoDefault(false);
+    // A click on OK or Cancel leaves the focus in the field: Cancel never
+    // checks it, OK checks every field at once.
+    for (QPushButton *b : {OkBtn, CancelBtn}) {
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::TabFocus);
+    }
 
     // The user's clicks run the enabling rules.
     for (QCheckBox *c : {ParaResult, CompResult, ReadError, ParaSkipSave})
@@ -803,10 +808,14 @@ void TQVLOptionDialog::Edit9DmyChange()
 
 bool TQVLOptionDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut) {
-        for (const Field &f : m_allFields)
-            if (f.edit == watched && isVisible())
-                checkField(f);
+    // Leaving a field for another control of the dialog checks it; the
+    // dialog losing the focus to another window, or closing, does not.
+    if (event->type() == QEvent::FocusOut && isVisible() && !m_closing) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            for (const Field &f : m_allFields)
+                if (f.edit == watched)
+                    checkField(f);
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -832,13 +841,17 @@ void TQVLOptionDialog::accept()
     if (!FormCloseQuery())
         return;
     applyToStore();
+    m_closing = true;
     QDialog::accept();
+    m_closing = false;
 }
 
 void TQVLOptionDialog::reject()
 {
     closePort();
+    m_closing = true;
     QDialog::reject();
+    m_closing = false;
 }
 
 void TQVLOptionDialog::showEvent(QShowEvent *e)

@@ -166,6 +166,7 @@ private:
     QList<Field> m_closeChecks;
     QList<Field> m_allFields;
     bool m_checking = false;
+    bool m_closing = false;
     int m_extraHeight = 0;
     TParametersView *m_bufferView = nullptr;
 };

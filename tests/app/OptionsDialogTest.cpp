@@ -2,7 +2,9 @@
 // its enabling rules, its language texts and layout, OK and Cancel, and its
 // place on the main window's menu and tool bar.
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,6 +66,30 @@ TEST_F(OptionsDialog, TwoBadFieldsGiveTwoBoxesAndTheDialogStaysOpenUntilTheyAreR
     EXPECT_EQ(ini().readInteger("Options", "UndoMax", -1), 25);
     EXPECT_EQ(ini().readInteger("Options", "PanelTime1", -1), 1000);
     EXPECT_EQ(QVLOption.LastUndoMax, 25);
+}
+
+TEST_F(OptionsDialog, LeavingAFieldChecksItOnceButLeavingTheWindowOrCancellingDoesNot)
+{
+    TQVLOptionDialog dlg;
+    dlg.show();
+    auto leave = [&](Qt::FocusReason reason) {
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QApplication::sendEvent(dlg.Edit1, &out);
+    };
+    // The box takes the focus from the field while it is up: no second box.
+    folder.boxes.responder = [&](const MessageRequest &) {
+        leave(Qt::OtherFocusReason);
+        return int(IdOk);
+    };
+    dlg.Edit1->setText("abc");
+    leave(Qt::TabFocusReason);
+    EXPECT_EQ(folder.boxes.texts(), QStringList({Msg(67)}));
+    EXPECT_TRUE(dlg.FieldInvalid);
+    leave(Qt::ActiveWindowFocusReason);            // another window took the focus
+    dlg.CancelBtn->click();
+    EXPECT_EQ(folder.boxes.shown.size(), 1);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(QVLOption.UndoMaxSet.Position, 10);
 }
 
 TEST_F(OptionsDialog, FieldsLeftOnTheirOwnAndTheRecordingPointsAtClose)
