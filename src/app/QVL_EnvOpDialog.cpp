@@ -336,8 +336,8 @@ TQVLOptionDialog::TQVLOptionDialog(QWidget *parent) : QDialog(parent)
         MonTripDisp = check("MonTripDisp", QStringLiteral("Display Trip"), TabSheet3);
         MonTripDataDisp = check("MonTripDataDisp", QStringLiteral("Display Datas at Trip"), TabSheet3);
         MonInvDrive = check("MonInvDrive", QStringLiteral("Inverter RUN/STOP contorl"), TabSheet3);
-        Label_MonInv1 = label("Label_MonInv1", QStringLiteral("RUN:[Alt]+[D]"), TabSheet3);
-        Label_MonInv2 = label("Label_MonInv2", QStringLiteral("STOP:[Alt]+[T]"), TabSheet3);
+        Label_MonInv1 = label("Label_MonInv1", QStringLiteral("RUN:[Shift]+[F9]"), TabSheet3);
+        Label_MonInv2 = label("Label_MonInv2", QStringLiteral("STOP:[F9]"), TabSheet3);
         MonKeep = check("MonKeep", QStringLiteral("Keep Monitor Setup"), TabSheet3);
         v->addWidget(Label19);
         v->addLayout(row({Label20, Edit7, LedDispTime}));
@@ -565,8 +565,8 @@ void TQVLOptionDialog::ApplyOptionsLanguage()
         {Label16, "Label91", "Record Time"},
         {Label17, "Label92", "Sampling Time"},
         {MonInvDrive, "CheckA", "Inverter RUN/STOP contorl"},
-        {Label_MonInv1, "LabelA1", "RUN:[Alt]+[D]"},
-        {Label_MonInv2, "LabelA2", "STOP:[Alt]+[T]"},
+        {Label_MonInv1, "LabelA1", "RUN:[Shift]+[F9]"},
+        {Label_MonInv2, "LabelA2", "STOP:[F9]"},
         {MonAlrmDisp, "CheckB", "Display Alarm"},
         {MonTripDisp, "CheckC", "Display Trip"},
         {MonTripDataDisp, "CheckD", "Display Datas at Trip"},

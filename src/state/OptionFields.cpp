@@ -93,10 +93,9 @@ OptionFieldCheck checkFactorField(const QString &text, int position, bool decima
         return outOfRange(OptionFieldCheck::Verdict::BelowMinimum, 1, factorText(1, decimalComma), true);
     if (n > 20000)
         return outOfRange(OptionFieldCheck::Verdict::AboveMaximum, 20000, factorText(20000, decimalComma), false);
+    // Rounded, not truncated: 0.29 is 28.999... a hundredfold and means 29.
     OptionFieldCheck r;
-    r.position = truncated(hundredfold);
-    if (r.position < 1)
-        r.position = 1; // 0.005 rounds to 1 but truncates to 0
+    r.position = static_cast<int>(n);
     return r;
 }
 

@@ -55,7 +55,8 @@ TEST(OptionFields, TheFreeUnitFactorIsKeptAsAHundredfoldWholeNumber)
         bool focusBack;
     };
     const Case cases[] = {
-        {"0.29", Verdict::Accepted, 28, "", false},   // 28.999... truncates
+        {"0.29", Verdict::Accepted, 29, "", false},   // 28.999... a hundredfold
+        {"0.57", Verdict::Accepted, 57, "", false},   // 56.999... a hundredfold
         {"1.234", Verdict::Accepted, 123, "", false},
         {"200", Verdict::Accepted, 20000, "", false},
         {"250", Verdict::AboveMaximum, 20000, "200.00", false}, // the focus moves on

@@ -98,8 +98,8 @@ TEST_F(OptionsDialog, FieldsLeftOnTheirOwnAndTheRecordingPointsAtClose)
     dlg.show();
     dlg.Edit9->setText("0.29");
     EXPECT_TRUE(dlg.Edit9Exit());
-    EXPECT_EQ(dlg.ValMulti->Position(), 28);
-    EXPECT_EQ(dlg.Edit9->text(), "0.28");
+    EXPECT_EQ(dlg.ValMulti->Position(), 29);
+    EXPECT_EQ(dlg.Edit9->text(), "0.29");
     dlg.Edit9->setText("250");
     EXPECT_FALSE(dlg.Edit9Exit());
     EXPECT_EQ(dlg.Edit9->text(), "200.00");
@@ -340,3 +340,18 @@ TEST_F(OptionsDialog, OpensFromTheMainWindowsMenuAndToolBar)
 }
 
 } // namespace
+
+// The RUN/STOP hints of the monitoring tab name the keys that really run and
+// stop the drive from the main window.
+TEST_F(OptionsDialog, TheRunAndStopHintsNameTheMainWindowsKeys)
+{
+    TMain main;
+    TQVLOptionDialog dlg;
+    const QString run = main.InvRun->shortcut().toString(QKeySequence::PortableText);
+    const QString stop = main.InvStop->shortcut().toString(QKeySequence::PortableText);
+    ASSERT_FALSE(run.isEmpty());
+    ASSERT_FALSE(stop.isEmpty());
+    auto asHint = [](QString keys) { return u'[' + keys.replace(u'+', QStringLiteral("]+[")) + u']'; };
+    EXPECT_EQ(dlg.Label_MonInv1->text(), QStringLiteral("RUN:") + asHint(run));
+    EXPECT_EQ(dlg.Label_MonInv2->text(), QStringLiteral("STOP:") + asHint(stop));
+}
