@@ -501,7 +501,8 @@ void TQVLOptionDialog::FormCreate()
         height += m_extraHeight;
     }
     setMinimumSize(376, 480);
-    resize(388, height);
+    // Never narrower than its texts need in the desktop's font.
+    resize(qMax(388, sizeHint().width()), height);
     move((640 - width()) / 2, 0);
     FormShow();
     PageControl1->setCurrentWidget(TabSheet1);
