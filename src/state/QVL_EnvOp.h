@@ -131,14 +131,6 @@ public:
 };
 void setOptionEffects(OptionEffects *effects);
 
-class ScopedOptionEffects {
-public:
-    explicit ScopedOptionEffects(OptionEffects &e) { setOptionEffects(&e); }
-    ~ScopedOptionEffects() { setOptionEffects(nullptr); }
-    ScopedOptionEffects(const ScopedOptionEffects &) = delete;
-    ScopedOptionEffects &operator=(const ScopedOptionEffects &) = delete;
-};
-
 // [Options] CheckInv as the start-up form and the main window's activation
 // read it from the program ini: offer the last selected drive without
 // searching or checking the link. Absent or unreadable counts as off, for both.
