@@ -17,6 +17,7 @@
 #include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "platform/QtMessageService.h"
+#include "table/QVL_ParaTable.h"
 
 namespace qvl {
 
@@ -39,6 +40,11 @@ std::unique_ptr<TMain> CreateProgramWindows(const QStringList &arguments)
     setOptionEffects(&programOptionEffects());
     if (!App.StartupAbort)
         QVLOption.LoadOptions();
+    // The parameter table window, under the main window, hidden.
+    if (!App.StartupAbort) {
+        auto *table = new TParameter(main.get());
+        main->connectTableWindow(table);
+    }
     // The start-up's progress window, the multi-rating dialog and the
     // search prompt (the ones the program uses are made where needed).
     if (!App.StartupAbort) {

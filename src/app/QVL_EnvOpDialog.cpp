@@ -1,4 +1,5 @@
 #include "app/QVL_EnvOpDialog.h"
+#include "model/TypeData.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -858,8 +859,7 @@ void TQVLOptionDialog::reject()
 void TQVLOptionDialog::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    if (Main)
-        Main->ParaTableAct = false;
+    MainData.ParaTableAct = false;
 }
 
 // --- Buttons and effects ------------------------------------------------------------------

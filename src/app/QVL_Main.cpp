@@ -14,6 +14,7 @@
 #include <QPrinterInfo>
 #include <QShowEvent>
 #include <QStyle>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -36,9 +37,11 @@
 #include "identify/QVL_AUL.h"
 #include "model/TypeData.h"
 #include "state/MonitorState.h"
+#include "table/QVL_ParaTable.h"
 #include "platform/IniFile.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/WindowActivation.h"
 
 namespace qvl {
 
@@ -128,7 +131,7 @@ const CommandSpec kCommands[] = {
      {"Menu11", "New"}, {"ToolBnew", 10, "document-new", "New", {"ToolB2", "New"}}},
     {"ParaOpen", &TMain::ParaOpen, nullptr, nullptr, Place::FileMenu, NoFlags, Qt::CTRL | Qt::Key_O,
      {"Menu12", "Open"}, {"ToolBopen", 11, "document-open", "Opn", {"ToolB3", "Open"}}},
-    {"ParaSaveOverWrite", &TMain::ParaSaveOverWrite, nullptr, nullptr, Place::FileMenu, NoFlags, {},
+    {"ParaSaveOverWrite", &TMain::ParaSaveOverWrite, &SharedActions::ParaSaveOverWrite, nullptr, Place::FileMenu, NoFlags, {},
      {"Menu13", "Save"}, {"ToolBsav", 12, "document-save", "Sav", {"ToolB4", "Save"}}},
     {"ParaSaveChangeName", &TMain::ParaSaveChangeName, nullptr, nullptr, Place::FileMenu, NoFlags, {},
      {"Menu14", "Save As"}, {"ToolBsavas", 13, "document-save-as", "SA", {"ToolB5", "Save As"}}},
@@ -141,14 +144,14 @@ const CommandSpec kCommands[] = {
     {"ToolsEnd", &TMain::ToolsEnd, nullptr, &TMain::ToolsEndClick, Place::FileMenu, SeparatorBefore, {},
      {"Menu19", "Exit"}, kNoTool},
 
-    {"ParameterEditor", &TMain::ParameterEditor, nullptr, nullptr, Place::ParameterMenu, NoFlags, {},
+    {"ParameterEditor", &TMain::ParameterEditor, nullptr, &TMain::ParameterEditorClick, Place::ParameterMenu, NoFlags, {},
      {"Menu21", "Parameter Table"},
      {"ToolBTable", 20, "x-office-spreadsheet", "Tbl", {"ToolB9", "Parameter Table"}}},
-    {"PopUndo2", &TMain::PopUndo2, nullptr, nullptr, Place::ParameterMenu, SeparatorBefore, Qt::CTRL | Qt::Key_Z,
+    {"PopUndo2", &TMain::PopUndo2, &SharedActions::PopUndo2, nullptr, Place::ParameterMenu, SeparatorBefore, Qt::CTRL | Qt::Key_Z,
      {"Menu22", "Undo"}, {"ToolBundo", 21, "edit-undo", "Un", {"ToolB10", "Undo"}}},
-    {"PopRedo2", &TMain::PopRedo2, nullptr, nullptr, Place::ParameterMenu, NoFlags, Qt::CTRL | Qt::ALT | Qt::Key_Z,
+    {"PopRedo2", &TMain::PopRedo2, &SharedActions::PopRedo2, nullptr, Place::ParameterMenu, NoFlags, Qt::CTRL | Qt::ALT | Qt::Key_Z,
      {"Menu23", "Redo"}, {"ToolBredo", 22, "edit-redo", "Re", {"ToolB11", "Redo"}}},
-    {"PopCopy2", &TMain::PopCopy2, nullptr, nullptr, Place::ParameterMenu, SeparatorBefore, Qt::CTRL | Qt::Key_C,
+    {"PopCopy2", &TMain::PopCopy2, &SharedActions::PopCopy2, nullptr, Place::ParameterMenu, SeparatorBefore, Qt::CTRL | Qt::Key_C,
      {"Menu24", "Copy"}, kNoTool},
     {"DownLoad", &TMain::DownLoad, &SharedActions::DownLoad, nullptr, Place::ParameterMenu, SeparatorBefore, {},
      {"Menu25", "Parameter Import"}, {"ToolBpr", 23, "go-down", "Imp", {"ToolB12", "Parameter Import"}}},
@@ -163,29 +166,29 @@ const CommandSpec kCommands[] = {
     {"PopComp", &TMain::PopComp, &SharedActions::PopComp, nullptr, Place::ParameterMenu, SeparatorBefore, {},
      {"Menu2j", "Parameter Comparison"},
      {"ToolBpcp", 27, "view-restore", "Cmp", {"ToolB21", "Parameter Comparison"}}},
-    {"PopSlct2", &TMain::PopSlct2, nullptr, nullptr, Place::ParameterMenu, SeparatorBefore, Qt::CTRL | Qt::Key_S,
+    {"PopSlct2", &TMain::PopSlct2, &SharedActions::PopSlct2, nullptr, Place::ParameterMenu, SeparatorBefore, Qt::CTRL | Qt::Key_S,
      {"Menu2a", "Select"}, kNoTool},
-    {"PopSlctUnlock2", &TMain::PopSlctUnlock2, nullptr, nullptr, Place::ParameterMenu, NoFlags,
+    {"PopSlctUnlock2", &TMain::PopSlctUnlock2, &SharedActions::PopSlctUnlock2, nullptr, Place::ParameterMenu, NoFlags,
      Qt::CTRL | Qt::ALT | Qt::Key_S, {"Menu2b", "Select Clear"}, kNoTool},
-    {"PopChgDisp2", &TMain::PopChgDisp2, nullptr, nullptr, Place::ParameterMenu, SeparatorBefore, {},
+    {"PopChgDisp2", &TMain::PopChgDisp2, &SharedActions::PopChgDisp2, nullptr, Place::ParameterMenu, SeparatorBefore, {},
      {"Menu29", "'Changed' Only"}, kNoTool},
-    {"PopBlind2", &TMain::PopBlind2, nullptr, nullptr, Place::ParameterMenu, NoFlags, {},
+    {"PopBlind2", &TMain::PopBlind2, &SharedActions::PopBlind2, nullptr, Place::ParameterMenu, NoFlags, {},
      {"Menu2c", "Blind"}, kNoTool},
-    {"PopDisp2", &TMain::PopDisp2, nullptr, nullptr, Place::ParameterMenu, StartsDisabled, {},
+    {"PopDisp2", &TMain::PopDisp2, &SharedActions::PopDisp2, nullptr, Place::ParameterMenu, StartsDisabled, {},
      {"Menu2d", "All Parameters"}, kNoTool},
-    {"PopCVDisp2", &TMain::PopCVDisp2, nullptr, nullptr, Place::ParameterMenu, SeparatorBefore, {},
+    {"PopCVDisp2", &TMain::PopCVDisp2, &SharedActions::PopCVDisp2, nullptr, Place::ParameterMenu, SeparatorBefore, {},
      {"Menu2l", "Current/Voltage"}, {"ToolBCV", 29, "", "C/V", {"ToolB24", "Current/Voltage"}}},
-    {"PopQuick2", &TMain::PopQuick2, nullptr, nullptr, Place::ParameterMenu, NoFlags, {},
+    {"PopQuick2", &TMain::PopQuick2, &SharedActions::PopQuick2, nullptr, Place::ParameterMenu, NoFlags, {},
      {"Menu2k", "Quick"}, {"ToolBQuick", 30, "", "Q", {"ToolB23", "Quick"}}},
-    {"PopHexDisp2", &TMain::PopHexDisp2, nullptr, nullptr, Place::ParameterMenu, SeparatorBefore, {},
+    {"PopHexDisp2", &TMain::PopHexDisp2, &SharedActions::PopHexDisp2, nullptr, Place::ParameterMenu, SeparatorBefore, {},
      {"Menu2e", "Hex."}, kNoTool},
-    {"PopDecDisp2", &TMain::PopDecDisp2, nullptr, nullptr, Place::ParameterMenu, NoFlags, {},
+    {"PopDecDisp2", &TMain::PopDecDisp2, &SharedActions::PopDecDisp2, nullptr, Place::ParameterMenu, NoFlags, {},
      {"Menu2f", "Dec."}, kNoTool},
-    {"PopDef2", &TMain::PopDef2, nullptr, nullptr, Place::ParameterMenu, SeparatorBefore, {},
+    {"PopDef2", &TMain::PopDef2, &SharedActions::PopDef2, nullptr, Place::ParameterMenu, SeparatorBefore, {},
      {"Menu2g", "Shipment"}, kNoTool},
-    {"PopParaHelp2", &TMain::PopParaHelp2, nullptr, nullptr, Place::ParameterMenu, SeparatorBefore, Qt::Key_F10,
+    {"PopParaHelp2", &TMain::PopParaHelp2, &SharedActions::PopParaHelp2, nullptr, Place::ParameterMenu, SeparatorBefore, Qt::Key_F10,
      {"Menu2h", "Show Parameter Help"}, kNoTool},
-    {"PopFind2", &TMain::PopFind2, nullptr, nullptr, Place::ParameterMenu, SeparatorBefore, Qt::CTRL | Qt::Key_F,
+    {"PopFind2", &TMain::PopFind2, &SharedActions::PopFind2, nullptr, Place::ParameterMenu, SeparatorBefore, Qt::CTRL | Qt::Key_F,
      {"Menu2i", "Find"}, {"ToolBfind", 28, "edit-find", "Fnd", {"ToolB16", "Find"}}},
 
     {"InvRunPLKV", &TMain::InvRunPLKV, &SharedActions::InvRunPLKV, nullptr, Place::MenuBar, NoFlags, {},
@@ -369,11 +372,18 @@ void TMain::buildMenus()
                 continue;
             QAction *a = m_commands[i];
             if (!menu) {
-                addMenuBarItem(a);
+                menuBar()->addAction(followerOf(a, false));
                 continue;
             }
             if (c.flags & SeparatorBefore)
                 menu->addSeparator();
+            if (SharedActions::instance().tableOnlyCommands().contains(a)) {
+                // The table's commands show on this menu while the table
+                // window is open; their keys work in this window too.
+                menu->addAction(followerOf(a, true));
+                addAction(a);
+                continue;
+            }
             menu->addAction(a);
             if (!m.shown)
                 addAction(a);
@@ -383,22 +393,30 @@ void TMain::buildMenus()
     }
 }
 
-void TMain::addMenuBarItem(QAction *command)
+QAction *TMain::followerOf(QAction *command, bool whileTableOpen)
 {
-    // A menu bar shows an action's picture in place of its text, so the bar
-    // gets an item of its own that follows the command (which the tool
-    // button shows).
+    // A menu item of its own that follows the command: a menu bar shows an
+    // action's picture in place of its text, and the table's commands show
+    // on the Parameter menu only while the table window is open (hiding the
+    // command itself would hide its tool button and lose its key).
     auto *item = new QAction(command->text(), this);
     item->setObjectName(command->objectName() + QStringLiteral("MenuItem"));
-    auto follow = [command, item] {
-        item->setText(command->text());
+    auto follow = [command, item, whileTableOpen] {
+        QString text = command->text();
+        if (!command->shortcut().isEmpty())
+            text += u'\t' + command->shortcut().toString(QKeySequence::NativeText);
+        item->setText(text);
         item->setEnabled(command->isEnabled());
-        item->setVisible(command->isVisible());
+        item->setCheckable(command->isCheckable());
+        item->setChecked(command->isChecked());
+        item->setVisible(command->isVisible() && (!whileTableOpen || SharedActions::instance().tableOpen()));
     };
     connect(command, &QAction::changed, item, follow);
-    connect(item, &QAction::triggered, command, &QAction::trigger);
+    if (whileTableOpen)
+        connect(&SharedActions::instance(), &SharedActions::tableOpenChanged, item, follow);
+    connect(item, &QAction::triggered, command, [command] { command->trigger(); });
     follow();
-    menuBar()->addAction(item);
+    return item;
 }
 
 void TMain::buildToolBar()
@@ -462,13 +480,13 @@ void TMain::setLampImage(int image)
 void TMain::setCommandAvailable(QAction *action, bool available)
 {
     SharedActions &shared = SharedActions::instance();
-    const bool isShared = shared.transferCommands().contains(action) || shared.driveToolCommands().contains(action);
-    if (isShared)
+    if (shared.owns(action)) {
         shared.setAvailable(action, available);
+        return;
+    }
     if (available) {
         m_unavailable.remove(action);
-        if (!isShared)
-            action->setEnabled(m_wanted.value(action, true));
+        action->setEnabled(m_wanted.value(action, true));
     } else {
         m_unavailable.insert(action);
         action->setEnabled(false);
@@ -482,6 +500,11 @@ bool TMain::isCommandAvailable(const QAction *action) const
 
 void TMain::setCommandEnabled(QAction *action, bool enabled)
 {
+    SharedActions &shared = SharedActions::instance();
+    if (shared.owns(action)) {
+        shared.setEnabled(action, enabled);
+        return;
+    }
     m_wanted.insert(action, enabled);
     action->setEnabled(enabled && isCommandAvailable(action));
 }
@@ -517,6 +540,8 @@ TMain::SelectResult TMain::StartTypeSelect()
     // The form comes back as long as the chosen type's data cannot be
     // loaded; from then on it offers Cancel, so that there is a way out.
     bool retry = false;
+    Model.BlindMode = false;
+    Model.BlindCount = 0;
     for (;;) {
         ReadPathSettings();
         int result = Ttype::ResultNone;
@@ -709,6 +734,27 @@ void TMain::ToolBlineClick()
         CloseCommPort();
 }
 
+void TMain::ParameterEditorClick()
+{
+    if (!Parameter || !ParameterEditor->isEnabled())
+        return;
+    // Under this window, once its frame is known.
+    if (!m_tablePlaced) {
+        m_tablePlaced = true;
+        Parameter->placeUnder(this);
+    }
+    Parameter->show();
+    Parameter->raise();
+    Parameter->activateWindow();
+}
+
+void TMain::connectTableWindow(TParameter *table)
+{
+    connect(table, &TParameter::shown, this, [this] { setCommandEnabled(ParameterEditor, false); });
+    connect(table, &TParameter::closed, this, [this] { setCommandEnabled(ParameterEditor, true); });
+    connect(table, &TParameter::helpRequested, this, &TMain::MMItoolsHelpClick);
+}
+
 void TMain::RS232C1Click()
 {
     showRSset(this);
@@ -724,6 +770,12 @@ void TMain::MMItoolsSettingClick()
     else
         OptionDialog->FormShow();
     OptionDialog->exec();
+    // The table follows the shipment column and the colours at once.
+    if (Parameter) {
+        Parameter->Table.SetColumnRatios();
+        Parameter->FormResize();
+        Parameter->StringGrid1->viewport()->update();
+    }
 }
 
 void TMain::ToolsEndClick()
@@ -774,14 +826,8 @@ void TMain::focusWindowChanged(QWindow *focus)
     }
     // Another window of the program gave the focus back; a switch from
     // another program, a message box or a file dialog is no activation.
-    QWidget *from = nullptr;
-    if (previous)
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->windowHandle() == previous)
-                from = w;
-    if (!from || qobject_cast<QMessageBox *>(from) || qobject_cast<QFileDialog *>(from))
-        return;
-    FormActivate();
+    if (isActivationFromProgramWindow(previous))
+        FormActivate();
 }
 
 void TMain::FormActivate()
@@ -807,10 +853,11 @@ void TMain::FormActivate()
         AulTimeUnitCheck(linkUp);
         CapFileRuleSet(QString());
     }
-    // The maintenance user and the table's first fill belong here; they come
-    // with those parts of the program.
     if (Link.CommPortOpen)
         CloseCommPort();
+    // The maintenance user comes with maintenance mode.
+    if (Parameter)
+        Parameter->InitParaTable(true, true, false);
     App.MainActivationStage = 2;
 }
 
@@ -821,6 +868,11 @@ bool TMain::FormCloseQuery()
 
 bool TMain::FormClose()
 {
+    // Changed blind marks may go to the type's list first; Cancel keeps the
+    // program open.
+    if (QVLOption.ParaDisp.Checked() && Parameter && Parameter->isVisible() &&
+        Parameter->Table.ConfirmSaveBlindPreset() == 0)
+        return false;
     IniFile ini(App.ProgramIniPath);
     const bool written = ini.writeString(QStringLiteral("File"), QStringLiteral("SavePath"), App.SaveFolder) &&
                          ini.writeString(QStringLiteral("File"), QStringLiteral("LoadPath"), App.LoadFolder) &&

@@ -32,6 +32,7 @@ class QWindow;
 namespace qvl {
 
 class AulTimeUnitDialog;
+class TParameter;
 class TQVLOptionDialog;
 
 class TMain : public QMainWindow {
@@ -62,6 +63,11 @@ public:
 
     // --- Handlers ----------------------------------------------------------
     void ToolBlineClick();
+    // "Parameter Table": shows the table window.
+    void ParameterEditorClick();
+    // The table window opens and closes: the table's commands and "Parameter
+    // Table" follow it.
+    void connectTableWindow(TParameter *table);
     void RS232C1Click();
     // "Environment Options": the options dialog, modal.
     void MMItoolsSettingClick();
@@ -110,7 +116,6 @@ public:
     QStringList cbPrinter;     // printer names, each cut before its first "."
     bool StartUp = false;      // the start-up is complete
     bool AssOp = false;        // the drive identity came from a file
-    bool ParaTableAct = false; // the table window is the active window
     bool CommentsChk = false;  // a file comment is staged for the page setup
     QString CommentsBuff;
     QStringList UserList;      // keys of the type's Info.ini [User]
@@ -158,13 +163,14 @@ private:
     // The window's commands, menus and tool bar, from its table of commands.
     void buildCommands();
     void buildMenus();
-    void addMenuBarItem(QAction *command);
+    QAction *followerOf(QAction *command, bool whileTableOpen);
     void buildToolBar();
     void setLampImage(int image);
     void focusWindowChanged(QWindow *focus);
     void fitHeightToToolBar();
 
     bool m_shown = false;
+    bool m_tablePlaced = false;
     QSet<const QAction *> m_unavailable;
     // What the enabling rules last asked for each command (enabled if absent).
     QHash<const QAction *, bool> m_wanted;

@@ -22,6 +22,7 @@
 #include "comm/LinkCheck.h"
 #include "comm/PortDirectory.h"
 #include "model/Language.h"
+#include "model/TypeData.h"
 #include "platform/ResetForTests.h"
 #include "state/AppState.h"
 
@@ -312,6 +313,7 @@ void TRSset::showEvent(QShowEvent *e)
 
 void TRSset::FormShow()
 {
+    MainData.ParaTableAct = false;
     raise();
     for (QWidget *w : {static_cast<QWidget *>(ProtocolGr1), static_cast<QWidget *>(AppendNo),
                        static_cast<QWidget *>(IdNmb), static_cast<QWidget *>(ComboBox1),

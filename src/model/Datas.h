@@ -104,6 +104,12 @@ struct ModelState {
 
     inverter CurrentInverter;
 
+    // The Blind view is on; the number of blind parameters (from a file's
+    // header or the type's blind list; below 1 a file's blind marks count
+    // for nothing).
+    bool BlindMode = false;
+    int BlindCount = 0;
+
     QString MsgBoxCaption;
     QString InvalidInputMessage;
 

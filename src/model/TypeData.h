@@ -52,6 +52,7 @@ struct TMainData : CatalogueLists {
     // Hidden check boxes of the drive checks.
     bool DrvChkAct = false; // "Drive (Sp) Check Active": check on the next table activation
     bool DrvChkd = false;   // "Drive (Sp) Checked"
+    bool ParaTableAct = false; // "Parameter Table Active": the table window was activated last
     bool ComCancel = false; // "Upload/Download Cancel": the user cancelled at the type question
     bool TypeCheck = false; // the connected drive's type and area match the table
     bool FormCheck = false; // its capacity matches

@@ -11,6 +11,7 @@ target_sources(qarvelt_core PRIVATE
 )
 target_sources(qarvelt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/QtMessageService.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowActivation.cpp
 )
 
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)

@@ -40,6 +40,9 @@ struct AppState {
     QString SaveFileName;
     QString CurrentFileName;
 
+    // The parameter set came from a file: its first change makes Save available.
+    bool FileLoaded = false;
+
     // The program was started with a parameter file as its argument.
     bool OpenedWithFile = false;
     // The program opens a parameter file given as its argument, so the

@@ -11,6 +11,8 @@ struct MonitorShared {
     // Rated current and voltage of the drive for the current/voltage view.
     double CurrentBase = 0.0;
     double VoltageBase = 0.0;
+    // The monitoring window's last link check.
+    bool LinkOk = false;
     QString MonitorFolder;
     QString MonitorFileName;
     void reset() { *this = MonitorShared(); }

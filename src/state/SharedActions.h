@@ -1,16 +1,22 @@
 #pragma once
-// The commands that need the drive, shared by the windows that show them:
-// the main window puts each action on its menu item and on its tool button
-// (`ToolBpr` DownLoad, `ToolBpw` UpLoad, `ToolBpsr` PopDownLoad2, `ToolBpsw`
-// PopUpLoad2, `ToolBpcp` PopComp, `ToolBpanel` InvRunPLKV, `ToolBInvInfo`
-// MonInvInfo); the parameter table window registers its own two items while
-// it exists. The link check and the transfer lock switch them here, and the
-// busy lock tells the windows whether they take input.
+// The commands that more than one window shows, one action each:
+// - the commands that need the drive: the main window puts each action on its
+//   menu item and on its tool button (`ToolBpr` DownLoad, `ToolBpw` UpLoad,
+//   `ToolBpsr` PopDownLoad2, `ToolBpsw` PopUpLoad2, `ToolBpcp` PopComp,
+//   `ToolBpanel` InvRunPLKV, `ToolBInvInfo` MonInvInfo); the link check and
+//   the transfer lock switch them here;
+// - the parameter table's commands: the table window's pop-up menu, the main
+//   window's Parameter menu and its tool buttons show the same action, so
+//   their checked and enabled states are always in step. They act on the
+//   table window, so they are enabled only while it is open;
+// - Save, which the table makes available after the first change to a set
+//   loaded from a file.
+// The busy lock tells the windows whether they take input.
 
 #include <QAction>
+#include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 
 namespace qvl {
@@ -30,16 +36,30 @@ public:
     // Drive tools.
     QAction *const InvRunPLKV;   // "Key Pad"
     QAction *const MonInvInfo;   // "Inverter Info."
-
-    // The parameter table window's "Selected Parameter Import" and
-    // "Selected Parameter Export"; null while that window does not exist.
-    QPointer<QAction> PopDownLoad;
-    QPointer<QAction> PopUpLoad;
-    void setTableActions(QAction *popDownLoad, QAction *popUpLoad);
+    // The parameter table's commands (named after the main window's items).
+    QAction *const PopUndo2, *const PopRedo2, *const PopCopy2, *const PopSlct2, *const PopSlctUnlock2,
+        *const PopChgDisp2, *const PopBlind2, *const PopDisp2, *const PopCVDisp2, *const PopQuick2,
+        *const PopHexDisp2, *const PopDecDisp2, *const PopDef2, *const PopParaHelp2, *const PopFind2;
+    // "Save" of the Files menu.
+    QAction *const ParaSaveOverWrite;
 
     QList<QAction *> transferCommands() const;
     QList<QAction *> driveToolCommands() const;
-    // The transfers (and the table window's two items when it exists).
+    // The commands that act on the table window only: enabled only while it
+    // is open (Quick is not one of them: it stays where the type offers it).
+    QList<QAction *> tableOnlyCommands() const;
+    // Every action of this object.
+    bool owns(const QAction *action) const;
+
+    // What the enabling rules want for a command. The command is enabled
+    // when they want it, it is available and, for a table-only command, the
+    // table window is open.
+    void setEnabled(QAction *action, bool enabled);
+    bool wantsEnabled(const QAction *action) const { return m_wanted.value(action, true); }
+    // The table window opens or closes.
+    void setTableOpen(bool open);
+    bool tableOpen() const { return m_tableOpen; }
+    // The transfers.
     void setTransfersEnabled(bool enabled);
     void setDriveToolsEnabled(bool enabled);
 
@@ -55,18 +75,23 @@ public:
     bool tablePopupAutoPopup() const { return !m_busy; }
     void setBusy(bool busy);
 
-    // Every command available and enabled, not busy, no table items (tests).
+    // Every command available and enabled, unchecked and visible, the table
+    // closed, not busy (tests).
     void reset();
 
 Q_SIGNALS:
     void busyChanged(bool busy);
+    void tableOpenChanged(bool open);
 
 private:
     SharedActions();
     QAction *make(const char *name, const char *text);
     void switchCommand(QAction *action, bool enabled);
+    void apply(QAction *action);
     bool m_busy = false;
+    bool m_tableOpen = false;
     QSet<const QAction *> m_unavailable;
+    QHash<const QAction *, bool> m_wanted;
 };
 
 } // namespace qvl

@@ -339,6 +339,8 @@ TEST_F(MainWindow, ShowTimeRulesFollowTheTypesInfoIniTypeXmlAndOptions)
     TMain main;
     for (QAction *a : {main.PopCVDisp2, main.PopParaHelp2, main.Print, main.PrintSetup, main.PopQuick2})
         main.setCommandAvailable(a, true);
+    // The table's commands act while the table window is open.
+    SharedActions::instance().setTableOpen(true);
 
     // Quick view: Info.ini [Setup] Quick.
     struct QuickCase {
@@ -382,6 +384,7 @@ TEST_F(MainWindow, TheParameterHelpIsTheLanguagesFileElseTheEnglishOne)
     loadLanguage();
     TMain main;
     main.setCommandAvailable(main.PopParaHelp2, true);
+    SharedActions::instance().setTableOpen(true);
     struct Case {
         const char *name;
         const char *code;

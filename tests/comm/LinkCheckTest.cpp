@@ -40,7 +40,7 @@ protected:
         fixture.writeIni("Ports", {"COM1=fake-1"});
         ListCommPorts();
         opens = 0;
-        actions.setTableActions(&tableImport, &tableExport);
+        actions.setTableOpen(true);
     }
 
     bool allEnabled(bool enabled) const
@@ -48,13 +48,11 @@ protected:
         for (QAction *a : actions.transferCommands() + actions.driveToolCommands())
             if (a->isEnabled() != enabled)
                 return false;
-        return tableImport.isEnabled() == enabled && tableExport.isEnabled() == enabled;
+        return true;
     }
 
     LinkFixture fixture;
     SharedActions &actions = SharedActions::instance();
-    QAction tableImport{"Selected Parameter Import"};
-    QAction tableExport{"Selected Parameter Export"};
     std::shared_ptr<FakePort> port;
     bool connected = true;
     int opens = 0;
@@ -86,8 +84,8 @@ TEST_F(LinkCheck, TransferLockKeepsTheTransfersOff)
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     for (QAction *a : actions.driveToolCommands())
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
-    EXPECT_FALSE(tableImport.isEnabled());
-    EXPECT_FALSE(tableExport.isEnabled());
+    EXPECT_FALSE(actions.PopDownLoad2->isEnabled());
+    EXPECT_FALSE(actions.PopUpLoad2->isEnabled());
 }
 
 TEST_F(LinkCheck, PulledCableClosesThePortAndDisablesEverythingSilently)
@@ -125,22 +123,23 @@ TEST_F(LinkCheck, RefusedWhileMonitoringRunsWithoutTouchingAnything)
     EXPECT_TRUE(fixture.folder.boxes.shown.isEmpty());
 }
 
-TEST_F(LinkCheck, WithoutTheTableWindowOnlyTheMainCommandsChange)
+TEST_F(LinkCheck, TheSelectedTransfersFollowTheLinkOnlyWhileTheTableIsOpen)
 {
-    actions.setTableActions(nullptr, nullptr);
+    // Closed, the table's transfers stay off whatever the link says...
+    actions.setTableOpen(false);
+    EXPECT_TRUE(CheckCommunication());
+    EXPECT_TRUE(actions.DownLoad->isEnabled());
+    EXPECT_FALSE(actions.PopDownLoad2->isEnabled());
+    EXPECT_FALSE(actions.PopUpLoad2->isEnabled());
+    // ...and opening it gives them the link's last word.
+    actions.setTableOpen(true);
+    EXPECT_TRUE(actions.PopDownLoad2->isEnabled());
+    actions.setTableOpen(false);
     connected = false;
     EXPECT_FALSE(CheckCommunication());
-    EXPECT_TRUE(tableImport.isEnabled());
-    for (QAction *a : actions.transferCommands())
-        EXPECT_FALSE(a->isEnabled());
-
-    // A table window that went away leaves no dangling item.
-    {
-        QAction gone("x");
-        actions.setTableActions(&gone, &gone);
-    }
-    connected = true;
-    EXPECT_TRUE(CheckCommunication());
+    actions.setTableOpen(true);
+    EXPECT_FALSE(actions.PopDownLoad2->isEnabled());
+    EXPECT_FALSE(actions.PopUpLoad2->isEnabled());
 }
 
 TEST_F(LinkCheck, BusyLockFollowsMonitorRunning)

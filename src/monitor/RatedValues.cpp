@@ -1,0 +1,78 @@
+#include "monitor/RatedValues.h"
+
+#include "comm/Link.h"
+#include "comm/LinkCheck.h"
+#include "model/CellNumbers.h"
+#include "model/Datas.h"
+#include "model/ValueHelpers.h"
+#include "platform/IniFile.h"
+#include "state/AppState.h"
+#include "state/MonitorState.h"
+#include "state/QVL_EnvOp.h"
+
+namespace qvl {
+
+namespace {
+
+// The divisor of parameter `index`; 10 when there is none (or it is 0).
+double divisorOf(int index)
+{
+    int m = 0;
+    if (index < 0 || !Model.Parameters || !parseCellInt(Model.Parameters->ParaDat.Cells(PD::Mul, index + 1), &m) ||
+        m == 0)
+        return 10.0;
+    return m;
+}
+
+double tableValue(int index)
+{
+    double v = 0;
+    if (index >= 0 && Model.Parameters)
+        parseCellNumber(Model.Parameters->UPara.Cells(UP::Value, index + 1), &v);
+    return v;
+}
+
+// A read of the drive: the raw value, or false when it failed.
+bool readDrive(int index, double *raw)
+{
+    quint8 status = 0;
+    const quint32 v = TransactParameter(index, QString(), status, QStringLiteral("R"));
+    if (status != 0)
+        return false;
+    *raw = static_cast<double>(v);
+    return true;
+}
+
+} // namespace
+
+void UpdateCurrentVoltageBase()
+{
+    const QString &capa = Model.CurrentInverter.CapaForm;
+    const int digitAt = capa.startsWith(u'S') ? 2 : 1;
+    const int voltageClass = capa.size() > digitAt && capa.at(digitAt).isDigit() ? capa.at(digitAt).digitValue() : 0;
+
+    const int kV = FindParameterIndex(QStringLiteral("FE71"));
+    const double dV = divisorOf(kV);
+    if (!ReadOfferLastInverter(IniFile(App.ProgramIniPath)))
+        Monitor.LinkOk = CheckCommunication();
+    const bool online = QVLOption.CheckBox3.Checked() && Monitor.LinkOk;
+
+    Monitor.VoltageBase = kV < 0 ? voltageClass * 100.0 : tableValue(kV) / dV;
+    if (online && kV >= 0) {
+        double raw = 0;
+        Monitor.VoltageBase = readDrive(kV, &raw) ? raw / dV : voltageClass * 100.0;
+    }
+
+    int kC = FindParameterIndex(QStringLiteral("FE70"));
+    if (kC < 0)
+        kC = FindParameterIndex(QStringLiteral("FB58"));
+    const double dC = divisorOf(kC);
+    Monitor.CurrentBase = tableValue(kC) / dC;
+    if (online && kC >= 0) {
+        double raw = 0;
+        if (readDrive(kC, &raw))
+            Monitor.CurrentBase = raw / dC;
+    }
+}
+
+} // namespace qvl

@@ -1,0 +1,3 @@
+target_sources(qarvelt_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/RatedValues.cpp
+)

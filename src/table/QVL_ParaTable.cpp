@@ -1,0 +1,382 @@
+#include "table/QVL_ParaTable.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "comm/CommState.h"
+#include "comm/Link.h"
+#include "model/Language.h"
+#include "platform/WindowActivation.h"
+#include "state/QVL_EnvOp.h"
+#include "state/SharedActions.h"
+
+namespace qvl {
+
+TParameter *Parameter = nullptr;
+
+// --- Grid model ----------------------------------------------------------------
+
+ParaGridModel::ParaGridModel(ParaTable &table, QObject *parent) : QAbstractTableModel(parent), m_table(table) {}
+
+int ParaGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : qMax(0, m_table.StringGrid1.RowCount() - 1);
+}
+
+int ParaGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : GridCol::Count;
+}
+
+QVariant ParaGridModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid())
+        return {};
+    // The blind column shows its mark as a check box only.
+    if (index.column() == GridCol::Blind)
+        return {};
+    return m_table.StringGrid1.Cells(index.column(), index.row() + 1);
+}
+
+QVariant ParaGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+        return {};
+    return m_table.StringGrid1.Cells(section, 0);
+}
+
+void ParaGridModel::gridReset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+// --- Cell drawing ----------------------------------------------------------------
+
+ParaCellDelegate::ParaCellDelegate(ParaTable &table, QObject *parent)
+    : QStyledItemDelegate(parent), m_table(table)
+{
+}
+
+void ParaCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int col = index.column();
+    const int row = index.row() + 1;
+    const bool selected = option.state & QStyle::State_Selected;
+    const CellStyle s = m_table.cellStyle(col, row, selected);
+    if (!s.own) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    painter->save();
+    const QColor background =
+        s.background.isValid() ? s.background
+                               : (col == GridCol::Title ? option.palette.button().color() : option.palette.base().color());
+    painter->fillRect(option.rect, background);
+    QFont font = option.font;
+    font.setBold(s.bold);
+    painter->setFont(font);
+    painter->setPen(s.text.isValid() ? s.text : option.palette.text().color());
+    const QRect textRect = option.rect.adjusted(2, 0, -2, 0);
+    painter->drawText(textRect, int(s.align) | Qt::TextSingleLine,
+                      m_table.StringGrid1.Cells(col, row));
+    if (s.checkBox) {
+        QStyleOptionButton box;
+        const QWidget *w = option.widget;
+        QStyle *style = w ? w->style() : QApplication::style();
+        const int size = qMin(option.rect.height() - 2, style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w));
+        box.rect = QRect(0, 0, size, size);
+        box.rect.moveCenter(option.rect.center());
+        box.state = QStyle::State_Enabled | (s.checked ? QStyle::State_On : QStyle::State_Off);
+        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, w);
+    }
+    painter->restore();
+}
+
+// --- Window ----------------------------------------------------------------------
+
+TParameter::TParameter(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    Parameter = this;
+    setObjectName(QStringLiteral("Parameter"));
+    setWindowTitle(QStringLiteral("Parameter Table"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setMinimumSize(639, 250);
+    resize(731, 391);
+    QFont f = font();
+    f.setPixelSize(12);
+    setFont(f);
+
+    StringGrid1 = new QTableView(this);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    m_model = new ParaGridModel(Table, this);
+    StringGrid1->setModel(m_model);
+    StringGrid1->setItemDelegate(new ParaCellDelegate(Table, StringGrid1));
+    StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->setWordWrap(false);
+    StringGrid1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(16);
+    StringGrid1->verticalHeader()->setMinimumSectionSize(16);
+    StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    StringGrid1->horizontalHeader()->setHighlightSections(false);
+    StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    StringGrid1->viewport()->installEventFilter(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(StringGrid1);
+
+    connect(&Table, &ParaTable::gridReset, m_model, &ParaGridModel::gridReset);
+    connect(&Table, &ParaTable::cellsChanged, StringGrid1->viewport(), qOverload<>(&QWidget::update));
+    connect(&Table, &ParaTable::captionChanged, this, &QWidget::setWindowTitle);
+    connect(&Table, &ParaTable::focusGrid, StringGrid1, [this] { StringGrid1->setFocus(); });
+    connect(StringGrid1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TParameter::selectionChanged);
+    connect(StringGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                if (current.isValid())
+                    Table.CurrentRow = current.row() + 1;
+            });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { selectionChanged(); });
+
+    // The commands of the table.
+    SharedActions &s = SharedActions::instance();
+    connectCommand(s.PopChgDisp2, &ParaTable::PopChgDispClick);
+    connectCommand(s.PopCVDisp2, &ParaTable::PopCVDispClick);
+    connectCommand(s.PopQuick2, &ParaTable::PopQuickClick);
+    connectCommand(s.PopSlct2, &ParaTable::PopSlctClick);
+    connectCommand(s.PopSlctUnlock2, &ParaTable::PopSlctUnlockClick);
+    connectCommand(s.PopBlind2, &ParaTable::PopBlindClick);
+    connectCommand(s.PopDisp2, &ParaTable::PopDispClick);
+    connectCommand(s.PopHexDisp2, &ParaTable::PopHexDispClick);
+    connectCommand(s.PopDecDisp2, &ParaTable::PopDecDispClick);
+
+    PopClose = new QAction(QStringLiteral("Close"), this);
+    PopClose->setObjectName(QStringLiteral("PopClose"));
+    connect(PopClose, &QAction::triggered, this, &TParameter::PopCloseClick);
+
+    // The pop-up shows the items the user picks here; undo, redo, the
+    // selected transfers, shipment and find are on the main window's menu.
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addAction(s.PopCopy2);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(s.PopSlct2);
+    PopupMenu1->addAction(s.PopSlctUnlock2);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(s.PopChgDisp2);
+    PopupMenu1->addAction(s.PopBlind2);
+    PopupMenu1->addAction(s.PopDisp2);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(s.PopCVDisp2);
+    PopupMenu1->addAction(s.PopQuick2);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(s.PopHexDisp2);
+    PopupMenu1->addAction(s.PopDecDisp2);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(s.PopParaHelp2);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(PopClose);
+    connect(StringGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (SharedActions::instance().tablePopupAutoPopup())
+            PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(pos));
+    });
+    // Every command's key works in this window too.
+    for (QAction *a : {s.PopUndo2, s.PopRedo2, s.PopCopy2, s.PopDownLoad2, s.PopUpLoad2, s.PopSlct2,
+                       s.PopSlctUnlock2, s.PopParaHelp2, s.PopFind2})
+        addAction(a);
+
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &TParameter::focusWindowChanged);
+
+    ApplyParaTableLanguage();
+    Table.CurrentRow = 1;
+}
+
+TParameter::~TParameter()
+{
+    SharedActions::instance().setTableOpen(false);
+    if (Parameter == this)
+        Parameter = nullptr;
+}
+
+void TParameter::connectCommand(QAction *action, void (ParaTable::*handler)())
+{
+    // The handler sets the item's check mark itself, from the state before
+    // the click.
+    connect(action, &QAction::triggered, this, [this, action, handler] {
+        if (action->isCheckable())
+            action->setChecked(!action->isChecked());
+        (Table.*handler)();
+    });
+    SharedActions::instance().setAvailable(action, true);
+}
+
+void TParameter::placeUnder(const QWidget *main)
+{
+    const QRect m = main->frameGeometry();
+    move(m.left(), m.top() + m.height());
+    resize(m.width(), qMax(minimumHeight(), 480 - m.height()));
+}
+
+void TParameter::ApplyParaTableLanguage()
+{
+    const QString parameter = QStringLiteral("Parameter");
+    setWindowTitle(LangText(parameter, QStringLiteral("Form"), QStringLiteral("Parameter Table")));
+    PopClose->setText(LangText(parameter, QStringLiteral("PopMenu1"), QStringLiteral("Close")));
+}
+
+void TParameter::selectionChanged()
+{
+    const QModelIndexList sel = StringGrid1->selectionModel()->selectedIndexes();
+    if (sel.isEmpty()) {
+        const QModelIndex c = StringGrid1->currentIndex();
+        const int row = c.isValid() ? c.row() + 1 : Table.CurrentRow;
+        const int col = c.isValid() ? c.column() : GridCol::Value;
+        Table.Selection = {col, row, col, row};
+        return;
+    }
+    GridRect r{GridCol::Count, Table.StringGrid1.RowCount(), -1, -1};
+    for (const QModelIndex &i : sel) {
+        r.left = qMin(r.left, i.column());
+        r.right = qMax(r.right, i.column());
+        r.top = qMin(r.top, i.row() + 1);
+        r.bottom = qMax(r.bottom, i.row() + 1);
+    }
+    Table.Selection = r;
+}
+
+int TParameter::gridRowAt(const QPoint &viewportPos) const
+{
+    const QModelIndex i = StringGrid1->indexAt(viewportPos);
+    return i.isValid() ? i.row() + 1 : 0;
+}
+
+bool TParameter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == StringGrid1->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto *m = static_cast<QMouseEvent *>(event);
+            if (m->button() == Qt::LeftButton) {
+                const QModelIndex i = StringGrid1->indexAt(m->position().toPoint());
+                if (i.isValid())
+                    Table.blindPress(i.column(), i.row() + 1);
+            }
+            break;
+        }
+        case QEvent::MouseMove: {
+            if (Table.DragActive) {
+                auto *m = static_cast<QMouseEvent *>(event);
+                const QModelIndex i = StringGrid1->indexAt(m->position().toPoint());
+                if (i.isValid())
+                    Table.blindDrag(GridCol::Blind, i.row() + 1);
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            Table.blindRelease();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TParameter::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_F1) {
+        Q_EMIT helpRequested();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void TParameter::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    FormShow();
+}
+
+void TParameter::FormShow()
+{
+    Table.SetColumnRatios();
+    FormResize();
+    SharedActions::instance().setTableOpen(true);
+    Table.DragActive = false;
+    m_activated = false;
+    Q_EMIT shown();
+}
+
+void TParameter::focusWindowChanged(QWindow *focus)
+{
+    QWindow *previous = m_lastFocus;
+    m_lastFocus = focus;
+    if (!focus || focus != windowHandle() || !isVisible())
+        return;
+    // The first activation after showing, and every switch back from
+    // another window of the program.
+    if (!m_activated || isActivationFromProgramWindow(previous)) {
+        m_activated = true;
+        FormActivate();
+    }
+}
+
+void TParameter::FormActivate()
+{
+    Table.FormActivate();
+}
+
+bool TParameter::FormClose()
+{
+    if (QVLOption.ParaDisp.Checked() && Table.ConfirmSaveBlindPreset() == 0)
+        return false;
+    SharedActions::instance().setTableOpen(false);
+    Q_EMIT closed();
+    if (Link.CommPortOpen)
+        CloseCommPort();
+    return true;
+}
+
+void TParameter::closeEvent(QCloseEvent *e)
+{
+    if (!FormClose()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
+void TParameter::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    FormResize();
+}
+
+void TParameter::FormResize()
+{
+    const ColumnWidths w = Table.columnWidths(StringGrid1->viewport()->width());
+    for (int c = 0; c < GridCol::Count; ++c) {
+        const int width = w[static_cast<size_t>(c)];
+        StringGrid1->setColumnHidden(c, width < 0);
+        if (width >= 0)
+            StringGrid1->setColumnWidth(c, width);
+    }
+}
+
+} // namespace qvl

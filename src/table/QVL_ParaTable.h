@@ -1,0 +1,108 @@
+#pragma once
+// The parameter table window: the table of the drive type's parameters with
+// their values, limits, units and marks, under the main window. It draws the
+// grid that ParaTable fills and passes the user's clicks, selection and
+// commands there. Its pop-up menu shows the table's shared commands, the
+// same actions as the main window's Parameter menu and tool bar.
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+#include "table/ParaTable.h"
+
+class QAction;
+class QMenu;
+class QTableView;
+class QWindow;
+
+namespace qvl {
+
+// The grid as a table model: grid row 0 is the header, grid row g + 1 is
+// model row g. One reset per fill.
+class ParaGridModel : public QAbstractTableModel {
+public:
+    explicit ParaGridModel(ParaTable &table, QObject *parent = nullptr);
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    void gridReset();
+
+private:
+    ParaTable &m_table;
+};
+
+// Draws a cell by the table's colour rules.
+class ParaCellDelegate : public QStyledItemDelegate {
+public:
+    explicit ParaCellDelegate(ParaTable &table, QObject *parent = nullptr);
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    ParaTable &m_table;
+};
+
+class TParameter : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TParameter(QWidget *parent = nullptr);
+    ~TParameter() override;
+
+    // The table's state and commands.
+    ParaTable Table;
+
+    QTableView *StringGrid1;
+    QMenu *PopupMenu1;
+    // The window's own item; the others are the shared commands.
+    QAction *PopClose;
+
+    // Places the window directly under `main`: as wide as it, down to a
+    // 480-pixel screen's bottom (never lower than the minimum height).
+    void placeUnder(const QWidget *main);
+    void ApplyParaTableLanguage();
+    void InitParaTable(bool useBlindList, bool keepBlindFlags, bool keepWriteFlags)
+    {
+        Table.InitParaTable(useBlindList, keepBlindFlags, keepWriteFlags);
+    }
+
+    void FormShow();
+    void FormActivate();
+    // False when the close was refused (Cancel at the blind-list question).
+    bool FormClose();
+    void FormResize();
+    void PopCloseClick() { close(); }
+
+    // The grid row of a point of the grid's viewport (0 for none).
+    int gridRowAt(const QPoint &viewportPos) const;
+
+Q_SIGNALS:
+    // The window opened or closed: the main window puts its commands in step.
+    void shown();
+    void closed();
+    // F1 in the window: the program help.
+    void helpRequested();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    void connectCommand(QAction *action, void (ParaTable::*handler)());
+    void selectionChanged();
+    void focusWindowChanged(QWindow *focus);
+
+    ParaGridModel *m_model;
+    QPointer<QWindow> m_lastFocus;
+    bool m_activated = false;
+};
+
+// The one table window, for the program's life (null before it is made).
+extern TParameter *Parameter;
+
+} // namespace qvl

@@ -1,0 +1,6 @@
+target_sources(qarvelt_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ParaTable.cpp
+)
+target_sources(qarvelt_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/QVL_ParaTable.cpp
+)
