@@ -1,0 +1,308 @@
+#include "files/ParaFile.h"
+
+#include <QSet>
+
+#include "model/AulTimeUnitValues.h"
+#include "model/CellNumbers.h"
+#include "model/Datas.h"
+#include "model/TypeData.h"
+#include "model/TypeXmlFile.h"
+#include "model/ValueHelpers.h"
+#include "platform/MessageService.h"
+#include "platform/TextFile.h"
+#include "state/AppState.h"
+#include "state/QVL_EnvOp.h"
+
+namespace qvl {
+
+namespace {
+
+const QString kZero = QStringLiteral("0");
+const QString kOne = QStringLiteral("1");
+
+bool isCsvBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u' ' || u == u'\t' || u == u'\n' || u == u'\v' || u == u'\f' || u == u'\r';
+}
+
+// The comment goes on one line of the file: a line break in it would shift
+// every line after it.
+QString commentLine(const QString &comment)
+{
+    if (comment.isEmpty())
+        return NoCommentsText;
+    QString line = comment;
+    for (QChar &c : line)
+        if (c == u'\r' || c == u'\n')
+            c = u' ';
+    return line;
+}
+
+QString commentFromLine(const QString &line)
+{
+    return line == NoCommentsText ? QString() : line;
+}
+
+bool readInt(const QString &text, int *value)
+{
+    return parseCellInt(text, value);
+}
+
+} // namespace
+
+void SplitCsvLine(const QString &line, QStringList &fields)
+{
+    fields.clear();
+    QString field;
+    bool quoted = false;
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = line[i];
+        if (c == u'"') {
+            if (i + 1 < n && line[i + 1] == u'"') {
+                field += u'"';
+                ++i;
+            } else {
+                quoted = !quoted;
+            }
+        } else if (quoted) {
+            field += c;
+        } else if (c == u',') {
+            fields.append(field);
+            field.clear();
+        } else if (!isCsvBlank(c)) {
+            field += c;
+        }
+    }
+    fields.append(field);
+}
+
+QString CsvField(const QStringList &fields, int n)
+{
+    return fields.value(n - 1);
+}
+
+bool ParseRawValue(const QString &text, qint64 *value)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    if (i == n)
+        return false;
+    // Beyond this the number is far out of every range; it stops growing.
+    constexpr qint64 kSaturated = 1LL << 40;
+    qint64 v = 0;
+    for (; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < u'0' || u > u'9')
+            return false;
+        if (v < kSaturated)
+            v = v * 10 + (u - u'0');
+    }
+    if (value)
+        *value = negative ? -v : v;
+    return true;
+}
+
+bool RawValueFits(qint64 value)
+{
+    return value >= -2147483648LL && value <= 4294967295LL;
+}
+
+int AskUnknownParameter(const QString &comNo)
+{
+    const QString text = Msg(67) + u'\n' + Msg(80) + u' ' + comNo + QStringLiteral("\n\n") + Msg(81) + u'\n' +
+                         Msg(82);
+    return showMessage(text, boxCaption(), MsgIcon::Warning, MsgButtons::OkCancel) == IdOk ? IdOk : IdCancel;
+}
+
+int AskRefusedValue(int reason, const QString &comNo, const QString &value)
+{
+    const QString text = Msg(reason) + u'\n' + Msg(73) + u' ' + comNo + QStringLiteral(" = ") + value +
+                         QStringLiteral("\n\n") + Msg(81) + u'\n' + Msg(82);
+    return showMessage(text, boxCaption(), MsgIcon::Warning, MsgButtons::OkCancel) == IdOk ? IdOk : IdCancel;
+}
+
+QStringList ParaFileLines(const QString &comment, bool blindView)
+{
+    const inverter &inv = Model.CurrentInverter;
+    MainData.ParaNoList.clear();
+    MainData.ParaValueList.clear();
+    GetXmlTypePara(inv.TypeForm, inv.CpuVer, inv.CapaForm, 2);
+    QSet<QString> identification;
+    for (const QString &no : std::as_const(MainData.ParaNoList))
+        identification.insert(no.toCaseFolded());
+
+    QStringList lines;
+    lines.reserve(8 + Model.ParaLastIndex + 1);
+    lines << QStringLiteral("###") << inv.TypeForm << inv.CapaForm << inv.CpuVer << App.LanguageName
+          << commentLine(comment) << (blindView ? kOne : kZero);
+
+    if (!Model.Parameters) {
+        lines << kZero;
+        return lines;
+    }
+    const StringGrid &pd = Model.Parameters->ParaDat;
+    const StringGrid &up = Model.Parameters->UPara;
+    const bool changedOnly = QVLOption.SaveNotChgPara.Checked();
+    auto passesSaveRule = [&](int row) { return !changedOnly || up.Cells(UP::ChangeIndex, row) == kOne; };
+
+    int blindCount = 0;
+    for (int i = 0; i <= Model.DispLastIndex; ++i)
+        if (passesSaveRule(i + 1) && up.Cells(UP::BlindIndex, i + 1) == kOne)
+            ++blindCount;
+    lines << QString::number(blindCount);
+
+    for (int i = 0; i <= Model.ParaLastIndex; ++i) {
+        const int row = i + 1;
+        const QString &comNo = pd.Cells(PD::ComNo, row);
+        if (!identification.contains(comNo.toCaseFolded()) && !passesSaveRule(row))
+            continue;
+        const QString blindMark = up.Cells(UP::BlindIndex, row) == kOne ? kZero : kOne;
+        lines << comNo + u',' + up.Cells(UP::Value, row) + u',' + up.Cells(UP::SelectIndex, row) + u',' + blindMark;
+    }
+    return lines;
+}
+
+FileWriteResult SaveParaFile(const QString &path, const QString &comment, bool blindView)
+{
+    FileWriteResult result;
+    if (!Model.Parameters) {
+        result.error = QStringLiteral("No parameter set is loaded.");
+        return result;
+    }
+    const QStringList lines = ParaFileLines(comment, blindView);
+    result.ok = writeTextLines(path, lines, TextEncoding::Auto, &result.error);
+    if (result.ok)
+        result.error.clear();
+    return result;
+}
+
+ParaFileLayout ParaFileLayoutOf(const QStringList &lines)
+{
+    const QString first = lines.value(0);
+    if (first == QLatin1String("###"))
+        return ParaFileLayout::ThreeHash;
+    if (first == QLatin1String("##"))
+        return ParaFileLayout::TwoHash;
+    if (first == QLatin1String("#"))
+        return ParaFileLayout::OneHash;
+    return ParaFileLayout::Unknown;
+}
+
+ParaFileHeader ReadParaFileHeader(const QStringList &lines)
+{
+    ParaFileHeader h;
+    h.layout = ParaFileLayoutOf(lines);
+    auto blindLines = [&](int viewLine, int countLine) {
+        int view = 0;
+        int count = 0;
+        if (!readInt(lines.value(viewLine), &view) || !readInt(lines.value(countLine), &count)) {
+            h.error = QStringLiteral("The blind lines %1 and %2 must be whole numbers.").arg(viewLine).arg(countLine);
+            return;
+        }
+        h.blindView = view;
+        h.blindCount = count;
+    };
+    switch (h.layout) {
+    case ParaFileLayout::ThreeHash:
+        h.typeForm = lines.value(1);
+        h.capaForm = lines.value(2);
+        h.cpuVer = lines.value(3);
+        h.comment = commentFromLine(lines.value(5));
+        blindLines(6, 7);
+        h.firstDataLine = 8;
+        break;
+    case ParaFileLayout::TwoHash:
+        h.typeForm = lines.value(1);
+        h.capaForm = lines.value(2);
+        h.comment = commentFromLine(lines.value(3));
+        blindLines(4, 5);
+        h.firstDataLine = 6;
+        break;
+    case ParaFileLayout::OneHash:
+        h.typeForm = lines.value(1);
+        h.capaForm = lines.value(2);
+        h.comment = commentFromLine(lines.value(3));
+        h.firstDataLine = 4;
+        break;
+    case ParaFileLayout::Unknown:
+        h.error = QStringLiteral("The file is not a parameter file.");
+        break;
+    }
+    return h;
+}
+
+QStringList ParaDataLines(const QStringList &lines, int firstLine, bool endAtDollar)
+{
+    QStringList data;
+    const qsizetype first = qMax(firstLine, 0);
+    const qsizetype last = qMin<qsizetype>(lines.size(), first + kMaxDataLines) - 1;
+    for (qsizetype i = first; i <= last; ++i) {
+        const QString &line = lines[i];
+        if (line.isEmpty() || (endAtDollar && line == QLatin1String("$")))
+            break;
+        data.append(line);
+    }
+    return data;
+}
+
+ParaLoadResult LoadParaDataLines(const QStringList &dataLines, const ParaLoadOptions &options)
+{
+    ParaLoadResult result;
+    if (!Model.Parameters)
+        return result;
+    StringGrid &up = Model.Parameters->UPara;
+    QSet<QString> capacity;
+    for (const QString &no : options.skipCapacityNumbers)
+        capacity.insert(no.toCaseFolded());
+
+    QStringList fields;
+    for (const QString &line : dataLines) {
+        SplitCsvLine(line, fields);
+        const QString comNo = CsvField(fields, 1);
+        if (options.skipNumbers.contains(comNo) || capacity.contains(comNo.toCaseFolded()))
+            continue;
+        const int index = FindParameterIndex(comNo);
+        if (index < 0) {
+            if (AskUnknownParameter(comNo) == IdOk)
+                continue;
+            result.cancelled = true;
+            return result;
+        }
+        QString value = CsvField(fields, 2);
+        qint64 number = 0;
+        const int fault = !ParseRawValue(value, &number) ? 42 : !RawValueFits(number) ? 41 : 0;
+        if (fault) {
+            if (AskRefusedValue(fault, comNo, value) == IdOk)
+                continue;
+            result.cancelled = true;
+            return result;
+        }
+        value = QString::number(number);
+        if (!options.aulComNo.isEmpty() && comNo == options.aulComNo) {
+            QString substitute;
+            if (GetAulVal(comNo, value, &substitute) == 1)
+                value = substitute;
+        }
+        const int row = index + 1;
+        up.Cells(UP::Value, row) = value;
+        const QString select = CsvField(fields, 3);
+        up.Cells(UP::SelectIndex, row) = select.isEmpty() ? kZero : select;
+        up.Cells(UP::BlindIndex, row) = options.blindCount < 1 || CsvField(fields, 4) == kOne ? kZero : kOne;
+        double stored = 0;
+        if (parseCellNumber(value, &stored))
+            UpdateChangedFlag(comNo, stored);
+        for (int c : {UP::WriteIndex, UP::HexIndex, UP::OneSelectIndex, UP::CommErrIndex})
+            up.Cells(c, row) = kZero;
+        ++result.loaded;
+    }
+    return result;
+}
+
+} // namespace qvl

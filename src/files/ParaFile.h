@@ -1,0 +1,133 @@
+#pragma once
+// Parameter files: the "###" layout the program writes (".qvl"), the older
+// "##" and "#" layouts it still reads, and the comma-separated data lines
+// that every reader of a parameter set splits with SplitCsvLine.
+//
+// Widget-free: the caller passes what the windows hold (the comment of the
+// page setup, whether the Blind view is on) and shows the outcome.
+//
+// "###" file, one line each, CR LF after every line:
+//   0 "###"   1 type form   2 capacity form   3 CPU version   4 language
+//   5 comment ("No Comments." when empty)   6 blind view ("1"/"0")
+//   7 blind count   8.. data lines "ComNo,Value,SelectIndex,BlindMark"
+// "##": 0 "##", 1 type, 2 capacity, 3 comment, 4 blind view, 5 blind count,
+//   data from 6.  "#": 0 "#", 1 type, 2 capacity, 3 comment, data from 4.
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <optional>
+
+namespace qvl {
+
+// The comment line of a file whose comment is empty.
+inline const QString NoCommentsText = QStringLiteral("No Comments.");
+
+// A file holds at most this many data lines: the rows of the model.
+constexpr int kMaxDataLines = 3000;
+
+// Splits one comma-separated line into `fields` (emptied first). Outside
+// double quotes a comma ends a field and white space is dropped; inside them
+// every character is kept; "" gives one '"' inside and outside quotes. The
+// last field is always added, so a line gives at least one field.
+void SplitCsvLine(const QString &line, QStringList &fields);
+
+// Field n (counted from 1) of a split line; empty beyond the last field.
+QString CsvField(const QStringList &fields, int n);
+
+// A raw value as the files hold it: an optional sign and decimal digits.
+// A very long number gives a value far outside 32 bits.
+bool ParseRawValue(const QString &text, qint64 *value);
+// The value fits the 32 bits a parameter travels in, signed or not.
+bool RawValueFits(qint64 value);
+
+// The questions of the readers when a line cannot be used (OK skips the
+// line, Cancel stops the reading); both return IdOk or IdCancel.
+// A number the type does not have:
+int AskUnknownParameter(const QString &comNo);
+// A value that is refused: `reason` is the message number (42 not a number,
+// 41 out of range).
+int AskRefusedValue(int reason, const QString &comNo, const QString &value);
+
+struct FileWriteResult {
+    bool ok = false;
+    QString error; // the platform's reason when !ok
+};
+
+// The lines of a "###" file of the current parameter set (without line
+// ends). Refills MainData.ParaNoList/ParaValueList with the identification
+// numbers of the current type, which are always written; every other row is
+// written when it is changed or SaveNotChgPara is off.
+QStringList ParaFileLines(const QString &comment, bool blindView);
+
+// Writes the current parameter set as a "###" file to `path`, in one
+// atomic write: when it fails, the old file stays as it was and the result
+// tells why. The model is not changed.
+FileWriteResult SaveParaFile(const QString &path, const QString &comment, bool blindView);
+
+enum class ParaFileLayout {
+    Unknown,     // none of the three header marks
+    ThreeHash,   // "###"
+    TwoHash,     // "##"
+    OneHash,     // "#"
+};
+
+// What the header of a parameter file says. Reading it changes nothing.
+struct ParaFileHeader {
+    ParaFileLayout layout = ParaFileLayout::Unknown;
+    QString typeForm;
+    QString capaForm;      // "-xxxxP": identify from the identification parameters
+    QString cpuVer;        // "###" only
+    QString comment;       // "No Comments." reads as empty
+    // "###" and "##" only; a "#" file keeps the values the program had.
+    std::optional<int> blindView;
+    std::optional<int> blindCount;
+    int firstDataLine = 0;
+    QString error;         // why the header could not be read (empty when it could)
+
+    bool valid() const { return layout != ParaFileLayout::Unknown && error.isEmpty(); }
+};
+
+// Line 0 tells the layout; Unknown for anything but the three marks.
+ParaFileLayout ParaFileLayoutOf(const QStringList &lines);
+
+// Reads the header of a file's lines. A blind line that is not a whole
+// number leaves `error` set (and the header not valid).
+ParaFileHeader ReadParaFileHeader(const QStringList &lines);
+
+// The data lines from `firstLine`: up to the first empty line, at most
+// kMaxDataLines of them, and with `endAtDollar` (a parameter list) up to a
+// line "$". The limit counts data lines, not file lines, so that the header
+// does not cost a full table its last rows.
+QStringList ParaDataLines(const QStringList &lines, int firstLine, bool endAtDollar = false);
+
+// How the data lines of an opened file go into the model.
+struct ParaLoadOptions {
+    // The blind count in effect: the header's, or the program's own for a
+    // "#" file or a parameter list. At 1 or more field 4 sets "BlindIndex".
+    int blindCount = 0;
+    // Numbers whose lines are skipped: the CPU number while the CPU switch
+    // is off, the revision number while the revision switch is off (exact).
+    QStringList skipNumbers;
+    // Capacity-dependent numbers (CapPara, CapParaR) skipped while the
+    // capacity switch is off (without regard to case).
+    QStringList skipCapacityNumbers;
+    // The multi-rating number when the capacity switch is off and the type
+    // has one: a value the current capacity does not allow is replaced.
+    QString aulComNo;
+};
+
+struct ParaLoadResult {
+    int loaded = 0;          // rows that took a line's value
+    bool cancelled = false;  // the user stopped the load; lines after it were not read
+};
+
+// Puts data lines into UPara: "Value" (field 2), "SelectIndex" (field 3,
+// empty as "0"), "BlindIndex" (field 4 by the blind count), "ChangeIndex",
+// and "0" into the write, hex, one-select and error marks. A number the
+// type does not have, or a value that is not a whole number of 32 bits,
+// asks whether to skip the line (OK) or stop (Cancel); the lines before a
+// Cancel stay loaded. Does not reset the other rows.
+ParaLoadResult LoadParaDataLines(const QStringList &dataLines, const ParaLoadOptions &options);
+
+} // namespace qvl
