@@ -4,8 +4,8 @@
 //
 //   0  type base: a type form without its part from "(" on; "-" is ignored
 //   1  language: a key of the program ini's [Language]
-//   2..  "ComNo,Value" data lines, up to the first empty line, a line "$"
-//        or line index 2999
+//   2..  "ComNo,Value" data lines, up to the first empty line or a line "$",
+//        at most 3000 of them
 //
 // The merge puts the listed values into the current parameter set and
 // leaves everything else alone; the caller refreshes the table afterwards.
