@@ -252,6 +252,38 @@ QStringList ParaDataLines(const QStringList &lines, int firstLine, bool endAtDol
     return data;
 }
 
+bool ResetToShipmentValues(const QStringList &keepNumbers)
+{
+    TParameters *p = Model.Parameters;
+    if (!p)
+        return false;
+    const StringGrid &pd = p->ParaDat;
+    StringGrid &up = p->UPara;
+    bool complete = true;
+    for (int i = 0; i <= Model.ParaLastIndex; ++i) {
+        const int row = i + 1;
+        if (keepNumbers.contains(pd.Cells(PD::ComNo, row)))
+            continue;
+        int dIndex = 0;
+        QString shipment;
+        if (readInt(pd.Cells(PD::DIndex, row), &dIndex) && dIndex == 0)
+            shipment = pd.Cells(PD::Default, row);
+        else
+            shipment = GetShipmentValue(pd.Cells(PD::ComNo, row));
+        double number = 0;
+        if (!parseCellNumber(shipment, &number)) {
+            complete = false;
+            continue;
+        }
+        up.Cells(UP::Value, row) = shipment;
+        up.Cells(UP::ChangeIndex, row) = kZero;
+        up.Cells(UP::BlindIndex, row) = kZero;
+        if (static_cast<size_t>(row) < p->BlindSnapshot.size())
+            p->BlindSnapshot[static_cast<size_t>(row)] = kZero;
+    }
+    return complete;
+}
+
 ParaLoadResult LoadParaDataLines(const QStringList &dataLines, const ParaLoadOptions &options)
 {
     ParaLoadResult result;

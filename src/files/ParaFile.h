@@ -101,6 +101,14 @@ ParaFileHeader ReadParaFileHeader(const QStringList &lines);
 // does not cost a full table its last rows.
 QStringList ParaDataLines(const QStringList &lines, int firstLine, bool endAtDollar = false);
 
+// Before the data lines of an opened text file are loaded: every parameter
+// of the type back to its shipment value, with "ChangeIndex", "BlindIndex"
+// and its blind snapshot entry "0". The rows of `keepNumbers` (exact: the
+// CPU number and revision while their switches are off) are left alone, and
+// so is a row whose shipment value cannot be found (its box is shown). False
+// when such a row was met.
+bool ResetToShipmentValues(const QStringList &keepNumbers = {});
+
 // How the data lines of an opened file go into the model.
 struct ParaLoadOptions {
     // The blind count in effect: the header's, or the program's own for a

@@ -42,7 +42,11 @@ public:
     FilesFolder()
     {
         m.write("QARVELT.ini", QStringList{"[Language]", "English=1", "Deutsch=2"});
-        m.writeType("KXB2A_V100", "KXB2(A)(V100)", identityParaNos());
+        // 0002 is the multi-rating: 1 and 2 allowed, 3 replaced by 1.
+        m.writeType("KXB2A_V100", "KXB2(A)(V100)",
+                    identityParaNos() << paraNo("AUL", "", "0002")
+                                      << paraNo("AUL_Val1", "1", "One", "SubstitutedList=\"3\"")
+                                      << paraNo("AUL_Val2", "2", "Two"));
         m.writeType("KXC_V100", "KXC(V100)", identityParaNos());
         I_TypeFormSet();
         m.select("KXB2A_V100", "KXB2(A)", "V100", "-2");

@@ -248,6 +248,39 @@ protected:
     FilesFolder f;
 };
 
+TEST_F(FilesParaLoad, ResetPutsEveryRowButTheKeptOnesBackToItsShipmentValue)
+{
+    TParameters *p = Model.Parameters;
+    // 0002 takes the shipment value of 0001; FB05 has a broken one.
+    p->ParaDat.Cells(PD::DIndex, 2) = "1";
+    p->ParaDat.Cells(PD::Default, 2) = "0001";
+    p->ParaDat.Cells(PD::DIndex, 4) = "7";
+    StringGrid &u = p->UPara;
+    for (int r = 1; r <= 5; ++r) {
+        u.Cells(UP::Value, r) = "77";
+        u.Cells(UP::ChangeIndex, r) = "1";
+        u.Cells(UP::BlindIndex, r) = "1";
+        u.Cells(UP::SelectIndex, r) = "1";
+        p->BlindSnapshot[r] = "1";
+    }
+
+    EXPECT_FALSE(ResetToShipmentValues({"FB08"}));
+    EXPECT_THAT(f.snapshot(), ElementsAre("0001,1,0,1,0,0", "0002,1,0,1,0,0", "0003,3,0,1,0,0", "FB05,77,1,1,1,0",
+                                          "FB08,77,1,1,1,0"));
+    EXPECT_EQ(p->BlindSnapshot[1], "0");
+    EXPECT_EQ(p->BlindSnapshot[4], "1");
+    EXPECT_EQ(p->BlindSnapshot[5], "1");
+    ASSERT_EQ(f.boxes().shown.size(), 1);
+    EXPECT_EQ(f.boxes().shown[0].request.text, "Default value data is incorrect.");
+
+    p->ParaDat.Cells(PD::DIndex, 4) = "0";
+    f.boxes().clear();
+    EXPECT_TRUE(ResetToShipmentValues());
+    EXPECT_EQ(f.cell("FB05", UP::Value), "4");
+    EXPECT_EQ(f.cell("FB08", UP::Value), "100");
+    EXPECT_TRUE(f.boxes().shown.isEmpty());
+}
+
 TEST_F(FilesParaLoad, TakesValueSelectionAndBlindMarkByTheBlindCount)
 {
     const QStringList lines = {"0001,10,1,1", "0002,2,,0", "0003,30"};
@@ -267,6 +300,26 @@ TEST_F(FilesParaLoad, TakesValueSelectionAndBlindMarkByTheBlindCount)
                                               "0003,30,1,0," + c.blind[2] + ",0", "FB05,4,0,0,0,0",
                                               "FB08,100,0,0,0,0"))
             << "blind count " << c.blindCount;
+    }
+    EXPECT_TRUE(f.boxes().shown.isEmpty());
+}
+
+TEST_F(FilesParaLoad, AMultiRatingValueTheCapacityDoesNotAllowIsReplaced)
+{
+    struct Case {
+        const char *line;
+        QString aul;
+        QString value;
+    };
+    const Case cases[] = {
+        {"0002,3", "0002", "1"}, // replaced by its substitute
+        {"0002,2", "0002", "2"}, // allowed
+        {"0002,3", "", "3"},     // the capacity switch is on: taken as it is
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        LoadParaDataLines({c.line}, {.aulComNo = c.aul});
+        EXPECT_EQ(f.cell("0002", UP::Value), c.value) << c.line << " " << c.aul.toStdString();
     }
     EXPECT_TRUE(f.boxes().shown.isEmpty());
 }
