@@ -449,6 +449,9 @@ void TMain::buildToolBar()
         group = t.slot / 10;
         if (a->icon().isNull() && t.letters)
             a->setIcon(toolIcon(t.theme, t.letters));
+        // A menu shows a view's check mark, not its button.
+        if (a->isCheckable())
+            a->setIconVisibleInMenu(false);
         ToolBar2->addAction(a);
         if (QWidget *w = ToolBar2->widgetForAction(a))
             w->setObjectName(QString::fromLatin1(t.button));

@@ -228,9 +228,11 @@ QString ValueToHexText(double value, int index, bool *ok)
     }
     if (ok)
         *ok = true;
-    const quint64 mask = isThirtyTwoBit(index) ? 0xFFFFFFFFull : 0xFFFFull;
-    const quint64 bits = static_cast<quint64>(n) & mask;
-    return QString::number(bits, 16).toUpper();
+    // A 32-bit parameter shows all eight digits, so that it is never read as
+    // a 16-bit one.
+    if (isThirtyTwoBit(index))
+        return QStringLiteral("%1").arg(static_cast<quint64>(n) & 0xFFFFFFFFull, 8, 16, QChar(u'0')).toUpper();
+    return QString::number(static_cast<quint64>(n) & 0xFFFFull, 16).toUpper();
 }
 
 QString FormatParaDisplay(const QString &valueText, int index)

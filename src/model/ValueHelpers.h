@@ -43,7 +43,7 @@ QString FormatParaValue(int index, double value);
 // is not a hexadecimal number of at most 32 bits.
 double HexTextToValue(const QString &text, int index, bool *ok = nullptr);
 // Upper-case hexadecimal of the low 16 bits ("0" when they are all zero); all
-// 32 bits for a 32-bit parameter ("Byte" 4). *ok false (empty text) for a
+// 32 bits in eight digits for a 32-bit parameter ("Byte" 4). *ok false (empty text) for a
 // number that is not whole or does not fit 32 bits.
 QString ValueToHexText(double value, int index = -1, bool *ok = nullptr);
 // Display text of a raw value: current/voltage, hexadecimal or decimal. A

@@ -836,6 +836,7 @@ bool ParaTable::blindPress(int col, int row)
     if (!Model.Parameters || FindParameterIndex(StringGrid1.Cells(GridCol::ComNo, row)) < 0)
         return false;
     DragActive = true;
+    m_dragRow = row;
     DragState = StringGrid1.Cells(GridCol::Blind, row) != kOne;
     setBlindCell(row, DragState);
     SharedActions &s = SharedActions::instance();
@@ -848,9 +849,17 @@ void ParaTable::blindDrag(int col, int row)
 {
     if (!DragActive || col != GridCol::Blind || row < 1 || row >= StringGrid1.RowCount())
         return;
-    if (StringGrid1.Cells(GridCol::Blind, row) == (DragState ? kOne : kZero))
-        return;
-    setBlindCell(row, DragState);
+    // A quick drag skips rows between two mouse positions: they were passed
+    // all the same.
+    const int from = m_dragRow < 1 ? row : m_dragRow;
+    const int step = row >= from ? 1 : -1;
+    for (int r = from;; r += step) {
+        if (StringGrid1.Cells(GridCol::Blind, r) != (DragState ? kOne : kZero))
+            setBlindCell(r, DragState);
+        if (r == row)
+            break;
+    }
+    m_dragRow = row;
 }
 
 // --- Activation ------------------------------------------------------------------------

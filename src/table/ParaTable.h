@@ -163,6 +163,8 @@ private:
     void clearOneSelect();
     double shipmentValue(int index) const;
     bool hexOrDecOnMarkedRows(bool toHex);
+
+    int m_dragRow = 0; // the last row the drag passed
 };
 
 } // namespace qvl

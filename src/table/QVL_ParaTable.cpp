@@ -89,8 +89,10 @@ void ParaCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->setFont(font);
     painter->setPen(s.text.isValid() ? s.text : option.palette.text().color());
     const QRect textRect = option.rect.adjusted(2, 0, -2, 0);
-    painter->drawText(textRect, int(s.align) | Qt::TextSingleLine,
-                      m_table.StringGrid1.Cells(col, row));
+    // A text wider than its cell shows its beginning.
+    const QString text = painter->fontMetrics().elidedText(m_table.StringGrid1.Cells(col, row), Qt::ElideRight,
+                                                           textRect.width());
+    painter->drawText(textRect, int(s.align) | Qt::TextSingleLine, text);
     if (s.checkBox) {
         QStyleOptionButton box;
         const QWidget *w = option.widget;
@@ -270,6 +272,10 @@ bool TParameter::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == StringGrid1->viewport()) {
         switch (event->type()) {
+        case QEvent::Resize:
+            // The columns share the width left beside the scroll bar.
+            FormResize();
+            break;
         case QEvent::MouseButtonPress: {
             auto *m = static_cast<QMouseEvent *>(event);
             if (m->button() == Qt::LeftButton) {
