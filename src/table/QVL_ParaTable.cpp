@@ -133,8 +133,8 @@ TParameter::TParameter(QWidget *parent) : QWidget(parent, Qt::Window)
     StringGrid1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     StringGrid1->verticalHeader()->hide();
     StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    StringGrid1->verticalHeader()->setDefaultSectionSize(16);
     StringGrid1->verticalHeader()->setMinimumSectionSize(16);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(16);
     StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     StringGrid1->horizontalHeader()->setHighlightSections(false);
     StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -211,6 +211,10 @@ TParameter::TParameter(QWidget *parent) : QWidget(parent, Qt::Window)
 
 TParameter::~TParameter()
 {
+    // The grid and its model read the table, which goes before the window's
+    // children do: they go first.
+    delete StringGrid1;
+    delete m_model;
     SharedActions::instance().setTableOpen(false);
     if (Parameter == this)
         Parameter = nullptr;

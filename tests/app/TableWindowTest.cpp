@@ -1,0 +1,222 @@
+// The parameter table window with the main window: opening and closing it
+// switches the table's commands and the main window's copies, both menus
+// show one state, the blind column answers the mouse, the columns follow the
+// shipment option, and the blind-list question can keep the window open.
+
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "app/QVL_Main.h"
+#include "model/Datas.h"
+#include "model/TypeData.h"
+#include "model/ValueHelpers.h"
+#include "state/AppState.h"
+#include "state/QVL_EnvOp.h"
+#include "state/SharedActions.h"
+#include "platform/IniFile.h"
+#include "support/ProgramFolder.h"
+#include "table/QVL_ParaTable.h"
+
+using namespace qvl;
+
+namespace {
+
+class TableWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The KX120 sample as the start-up loads it, the last drive offered
+        // (no link check at each activation).
+        IniFile(App.ProgramIniPath).writeString("Options", "CheckInv", "1");
+        setLanguage("English");
+        App.TypeFolder = folder.file("dat/KX120_V101");
+        App.CapFolder = App.TypeFolder;
+        App.TypeInfoIniPath = App.TypeFolder + "/Info.ini";
+        Model.CurrentInverter.TypeForm = "KX120";
+        Model.CurrentInverter.CpuVer = "V101";
+        Model.CurrentInverter.CapaForm = "-0.4";
+        NewParameters()->FormCreate();
+        LoadInvTable();
+        LoadCapFile();
+        ASSERT_TRUE(InitUParaTable());
+        Model.DispLastIndex = Model.UserParaLastIndex;
+
+        main = std::make_unique<TMain>();
+        table = new TParameter(main.get());
+        main->connectTableWindow(table);
+        table->InitParaTable(true, true, false);
+    }
+
+    // The main window's Parameter-menu item that shows a command.
+    QAction *menuItem(QAction *command) const
+    {
+        for (QAction *a : main->ParameterMenu->actions())
+            if (a->objectName() == command->objectName() + "MenuItem")
+                return a;
+        return nullptr;
+    }
+    QToolButton *toolButton(const char *name) const
+    {
+        return main->ToolBar2->findChild<QToolButton *>(QString::fromLatin1(name));
+    }
+    QString &up(int col, int index) { return Model.Parameters->UPara.Cells(col, index + 1); }
+
+    test::ProgramFolder folder;
+    std::unique_ptr<TMain> main;
+    TParameter *table = nullptr;
+    SharedActions &actions = SharedActions::instance();
+};
+
+TEST_F(TableWindow, OpeningAndClosingSwitchesTheTablesCommandsOnBothWindows)
+{
+    QAction *chg = menuItem(main->PopChgDisp2);
+    ASSERT_NE(chg, nullptr);
+    EXPECT_FALSE(chg->isVisible());
+    EXPECT_FALSE(main->PopChgDisp2->isEnabled());
+    EXPECT_FALSE(toolButton("ToolBCV")->isEnabled());
+
+    main->ParameterEditorClick();
+    ASSERT_TRUE(table->isVisible());
+    EXPECT_FALSE(main->ParameterEditor->isEnabled());
+    EXPECT_TRUE(chg->isVisible());
+    EXPECT_TRUE(chg->isEnabled());
+    EXPECT_TRUE(main->PopSlct2->isEnabled());
+    // Nothing to undo yet.
+    EXPECT_FALSE(main->PopUndo2->isEnabled());
+    EXPECT_FALSE(toolButton("ToolBundo")->isEnabled());
+
+    table->close();
+    EXPECT_FALSE(table->isVisible());
+    EXPECT_TRUE(main->ParameterEditor->isEnabled());
+    EXPECT_FALSE(chg->isVisible());
+    EXPECT_FALSE(main->PopSlct2->isEnabled());
+    EXPECT_FALSE(actions.tableOpen());
+}
+
+TEST_F(TableWindow, ViewsShowTheirStateOnThePopUpTheMenuAndTheToolButton)
+{
+    main->ParameterEditorClick();
+    // A changed value, so that 'Changed' Only has a row to show.
+    up(UP::Value, 1) = QString::number(Model.Parameters->UPara.Cells(UP::Value, 2).toInt() + 1);
+    table->Table.FillParaTable();
+    const int allRows = table->StringGrid1->model()->rowCount();
+    QAction *chg = menuItem(main->PopChgDisp2);
+    chg->trigger();
+    EXPECT_TRUE(main->PopChgDisp2->isChecked());
+    EXPECT_TRUE(chg->isChecked());
+    EXPECT_TRUE(table->PopupMenu1->actions().contains(main->PopChgDisp2));
+    EXPECT_EQ(table->StringGrid1->model()->rowCount(), 1);
+    // Quick is locked while 'Changed' Only is on.
+    EXPECT_FALSE(main->PopQuick2->isEnabled());
+
+    // The pop-up's item turns it off again: one action, one state.
+    main->PopChgDisp2->trigger();
+    EXPECT_FALSE(chg->isChecked());
+    EXPECT_EQ(table->StringGrid1->model()->rowCount(), allRows);
+
+    // Current/Voltage: the tool button is down while the view is on.
+    if (!MainData.ListBuff.isEmpty()) {
+        toolButton("ToolBCV")->click();
+        EXPECT_TRUE(toolButton("ToolBCV")->isChecked());
+        EXPECT_TRUE(menuItem(main->PopCVDisp2)->isChecked());
+        EXPECT_FALSE(main->PopHexDisp2->isEnabled());
+    }
+}
+
+TEST_F(TableWindow, DraggingDownTheBlindColumnSetsEveryRowPassed)
+{
+    table->resize(1000, 400);
+    main->ParameterEditorClick();
+    QTest::qWait(1);
+    QTableView *grid = table->StringGrid1;
+    QWidget *vp = grid->viewport();
+    auto centre = [grid](int row) { return grid->visualRect(grid->model()->index(row, GridCol::Blind)).center(); };
+
+    QTest::mousePress(vp, Qt::LeftButton, {}, centre(0));
+    for (int r = 1; r <= 5; ++r) {
+        QMouseEvent move(QEvent::MouseMove, centre(r), vp->mapToGlobal(centre(r)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(vp, &move);
+    }
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, centre(5));
+    QString flags;
+    for (int i = 0; i <= 6; ++i)
+        flags += up(UP::BlindIndex, i);
+    EXPECT_EQ(flags, "1111110");
+
+    // A right press changes nothing.
+    QTest::mousePress(vp, Qt::RightButton, {}, centre(0));
+    QTest::mouseRelease(vp, Qt::RightButton, {}, centre(0));
+    EXPECT_EQ(up(UP::BlindIndex, 0), "1");
+}
+
+TEST_F(TableWindow, TheShipmentColumnFollowsTheOptionAndTheColumnsFillTheWidth)
+{
+    main->ParameterEditorClick();
+    QTableView *grid = table->StringGrid1;
+    EXPECT_TRUE(grid->isColumnHidden(GridCol::Shipment));
+    QVLOption.ParaShipment.init(true);
+    table->Table.SetColumnRatios();
+    table->FormResize();
+    EXPECT_FALSE(grid->isColumnHidden(GridCol::Shipment));
+    int sum = 0;
+    for (int c = 0; c < GridCol::Count; ++c)
+        sum += grid->columnWidth(c);
+    const int width = grid->viewport()->width();
+    EXPECT_LE(sum, width);
+    EXPECT_GE(sum, width * 98 / 100 - GridCol::Count);
+    EXPECT_EQ(grid->verticalHeader()->defaultSectionSize(), 16);
+}
+
+TEST_F(TableWindow, CancelAtTheBlindListQuestionKeepsTheWindowOpen)
+{
+    // The type names a list; a flag changed since it was loaded.
+    const QString xml = App.TypeFolder + "/type.xml";
+    QFile f(xml);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    f.close();
+    bytes.replace("</Type>", "<ParaNo Property=\"PARA_DISP\" Value=\"\">KX120.dsp</ParaNo>\n</Type>");
+    folder.write("dat/KX120_V101/type.xml", bytes);
+    MainData.reset();
+    I_TypeFormSet();
+    QVLOption.ParaDisp.init(true);
+    main->ParameterEditorClick();
+    up(UP::BlindIndex, 0) = "1";
+
+    folder.boxes.answers = {IdCancel};
+    table->close();
+    EXPECT_TRUE(table->isVisible());
+    EXPECT_FALSE(main->ParameterEditor->isEnabled());
+    // The main window does not close either while the user cancels.
+    folder.boxes.answers = {IdCancel};
+    EXPECT_FALSE(main->FormClose());
+
+    folder.boxes.answers = {IdNo};
+    table->close();
+    EXPECT_FALSE(table->isVisible());
+    EXPECT_EQ(folder.boxes.shown.size(), 3) << folder.boxes.texts().join("|").toStdString();
+}
+
+TEST_F(TableWindow, F1OpensTheProgramHelp)
+{
+    QList<QUrl> opened;
+    main->OpenHelpViewer = [&opened](const QUrl &u) {
+        opened.append(u);
+        return true;
+    };
+    main->ParameterEditorClick();
+    QTest::keyClick(table, Qt::Key_F1);
+    // No help file in the folder: the main window's message names it.
+    ASSERT_EQ(folder.boxes.shown.size(), 1);
+    EXPECT_TRUE(folder.boxes.shown[0].request.text.contains("QARVELT(Eng).chm"));
+}
+
+} // namespace
