@@ -9,4 +9,13 @@ target_sources(qarvelt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/QVL_EnvOpDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QVL_Main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QVL_Top.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ToolIcons.cpp
 )
+
+# The tool buttons' own pictures, as ":/icons/<name>.svg". Drawing them needs
+# Qt's SVG plugins at run time (libqt6svg6), not a link to Qt6::Svg.
+file(GLOB qvl_tool_pictures CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/icons/*.svg)
+qt_add_resources(qarvelt_ui qarvelt_tool_pictures
+  PREFIX /icons
+  BASE ${CMAKE_CURRENT_LIST_DIR}/icons
+  FILES ${qvl_tool_pictures})
