@@ -25,6 +25,7 @@
 #include "state/QVL_EnvOp.h"
 #include "app/QVL_EnvOpDialog.h"
 #include "app/QVL_Top.h"
+#include "app/ToolIcons.h"
 #include "state/SharedActions.h"
 #include "comm/CommState.h"
 #include "comm/Link.h"
@@ -92,10 +93,8 @@ const MenuSpec kMenus[] = {
 // A command's tool button. Slots order the tool bar; their tens are the
 // groups that a separator parts.
 struct ToolSpec {
-    const char *button; // null: no tool button
+    const char *button; // null: no tool button; its picture: toolButtonIcon
     int slot;
-    const char *theme;   // the desktop's icon, and the letters drawn when it has none
-    const char *letters; // null: the command brings its own picture
     MainText hint;
 };
 
@@ -120,52 +119,52 @@ struct CommandSpec {
     ToolSpec tool;
 };
 
-constexpr ToolSpec kNoTool{nullptr, 0, nullptr, nullptr, {nullptr, nullptr}};
+constexpr ToolSpec kNoTool{nullptr, 0, {nullptr, nullptr}};
 
 // In menu order; the tool bar follows the slots.
 const CommandSpec kCommands[] = {
     {"ToolBlineAction", nullptr, nullptr, &TMain::ToolBlineClick, Place::ToolBarOnly, NoFlags, {},
-     {nullptr, "Communication Check"}, {"ToolBline", 0, nullptr, nullptr, {"ToolB1", "Communication Check"}}},
+     {nullptr, "Communication Check"}, {"ToolBline", 0, {"ToolB1", "Communication Check"}}},
 
     {"ParaMakeNew", &TMain::ParaMakeNew, nullptr, nullptr, Place::FileMenu, NoFlags, Qt::CTRL | Qt::Key_N,
-     {"Menu11", "New"}, {"ToolBnew", 10, "document-new", "New", {"ToolB2", "New"}}},
+     {"Menu11", "New"}, {"ToolBnew", 10, {"ToolB2", "New"}}},
     {"ParaOpen", &TMain::ParaOpen, nullptr, nullptr, Place::FileMenu, NoFlags, Qt::CTRL | Qt::Key_O,
-     {"Menu12", "Open"}, {"ToolBopen", 11, "document-open", "Opn", {"ToolB3", "Open"}}},
+     {"Menu12", "Open"}, {"ToolBopen", 11, {"ToolB3", "Open"}}},
     {"ParaSaveOverWrite", &TMain::ParaSaveOverWrite, &SharedActions::ParaSaveOverWrite, nullptr, Place::FileMenu, NoFlags, {},
-     {"Menu13", "Save"}, {"ToolBsav", 12, "document-save", "Sav", {"ToolB4", "Save"}}},
+     {"Menu13", "Save"}, {"ToolBsav", 12, {"ToolB4", "Save"}}},
     {"ParaSaveChangeName", &TMain::ParaSaveChangeName, nullptr, nullptr, Place::FileMenu, NoFlags, {},
-     {"Menu14", "Save As"}, {"ToolBsavas", 13, "document-save-as", "SA", {"ToolB5", "Save As"}}},
+     {"Menu14", "Save As"}, {"ToolBsavas", 13, {"ToolB5", "Save As"}}},
     {"PrintSetup", &TMain::PrintSetup, nullptr, nullptr, Place::FileMenu, SeparatorBefore, {},
-     {"Menu16", "Page Setup"}, {"ToolBprinter", 14, "document-page-setup", "PS", {"ToolB6", "Page Setup"}}},
+     {"Menu16", "Page Setup"}, {"ToolBprinter", 14, {"ToolB6", "Page Setup"}}},
     {"Print", &TMain::Print, nullptr, nullptr, Place::FileMenu, NoFlags, {},
-     {"Menu17", "Print"}, {"ToolBprint", 15, "document-print-preview", "Prt", {"ToolB7", "Preview and Print"}}},
+     {"Menu17", "Print"}, {"ToolBprint", 15, {"ToolB7", "Preview and Print"}}},
     {"RS232C1", &TMain::RS232C1, nullptr, &TMain::RS232C1Click, Place::FileMenu, SeparatorBefore, {},
-     {"Menu18", "RS-232C Setup"}, {"ToolBrs", 16, "preferences-system-network", "RS", {"ToolB8", "RS-232C Setup"}}},
+     {"Menu18", "RS-232C Setup"}, {"ToolBrs", 16, {"ToolB8", "RS-232C Setup"}}},
     {"ToolsEnd", &TMain::ToolsEnd, nullptr, &TMain::ToolsEndClick, Place::FileMenu, SeparatorBefore, {},
      {"Menu19", "Exit"}, kNoTool},
 
     {"ParameterEditor", &TMain::ParameterEditor, nullptr, &TMain::ParameterEditorClick, Place::ParameterMenu, NoFlags, {},
      {"Menu21", "Parameter Table"},
-     {"ToolBTable", 20, "x-office-spreadsheet", "Tbl", {"ToolB9", "Parameter Table"}}},
+     {"ToolBTable", 20, {"ToolB9", "Parameter Table"}}},
     {"PopUndo2", &TMain::PopUndo2, &SharedActions::PopUndo2, nullptr, Place::ParameterMenu, SeparatorBefore, Qt::CTRL | Qt::Key_Z,
-     {"Menu22", "Undo"}, {"ToolBundo", 21, "edit-undo", "Un", {"ToolB10", "Undo"}}},
+     {"Menu22", "Undo"}, {"ToolBundo", 21, {"ToolB10", "Undo"}}},
     {"PopRedo2", &TMain::PopRedo2, &SharedActions::PopRedo2, nullptr, Place::ParameterMenu, NoFlags, Qt::CTRL | Qt::ALT | Qt::Key_Z,
-     {"Menu23", "Redo"}, {"ToolBredo", 22, "edit-redo", "Re", {"ToolB11", "Redo"}}},
+     {"Menu23", "Redo"}, {"ToolBredo", 22, {"ToolB11", "Redo"}}},
     {"PopCopy2", &TMain::PopCopy2, &SharedActions::PopCopy2, nullptr, Place::ParameterMenu, SeparatorBefore, Qt::CTRL | Qt::Key_C,
      {"Menu24", "Copy"}, kNoTool},
     {"DownLoad", &TMain::DownLoad, &SharedActions::DownLoad, nullptr, Place::ParameterMenu, SeparatorBefore, {},
-     {"Menu25", "Parameter Import"}, {"ToolBpr", 23, "go-down", "Imp", {"ToolB12", "Parameter Import"}}},
+     {"Menu25", "Parameter Import"}, {"ToolBpr", 23, {"ToolB12", "Parameter Import"}}},
     {"UpLoad", &TMain::UpLoad, &SharedActions::UpLoad, nullptr, Place::ParameterMenu, NoFlags, {},
-     {"Menu26", "Parameter Export"}, {"ToolBpw", 24, "go-up", "Exp", {"ToolB13", "Parameter Export"}}},
+     {"Menu26", "Parameter Export"}, {"ToolBpw", 24, {"ToolB13", "Parameter Export"}}},
     {"PopDownLoad2", &TMain::PopDownLoad2, &SharedActions::PopDownLoad2, nullptr, Place::ParameterMenu,
      SeparatorBefore, Qt::Key_F3, {"Menu27", "Selected Parameter Import"},
-     {"ToolBpsr", 25, "go-bottom", "sI", {"ToolB14", "Selected Parameter Import"}}},
+     {"ToolBpsr", 25, {"ToolB14", "Selected Parameter Import"}}},
     {"PopUpLoad2", &TMain::PopUpLoad2, &SharedActions::PopUpLoad2, nullptr, Place::ParameterMenu, NoFlags,
      Qt::Key_F2, {"Menu28", "Selected Parameter Export"},
-     {"ToolBpsw", 26, "go-top", "sE", {"ToolB15", "Selected Parameter Export"}}},
+     {"ToolBpsw", 26, {"ToolB15", "Selected Parameter Export"}}},
     {"PopComp", &TMain::PopComp, &SharedActions::PopComp, nullptr, Place::ParameterMenu, SeparatorBefore, {},
      {"Menu2j", "Parameter Comparison"},
-     {"ToolBpcp", 27, "view-restore", "Cmp", {"ToolB21", "Parameter Comparison"}}},
+     {"ToolBpcp", 27, {"ToolB21", "Parameter Comparison"}}},
     {"PopSlct2", &TMain::PopSlct2, &SharedActions::PopSlct2, nullptr, Place::ParameterMenu, SeparatorBefore, Qt::CTRL | Qt::Key_S,
      {"Menu2a", "Select"}, kNoTool},
     {"PopSlctUnlock2", &TMain::PopSlctUnlock2, &SharedActions::PopSlctUnlock2, nullptr, Place::ParameterMenu, NoFlags,
@@ -177,9 +176,9 @@ const CommandSpec kCommands[] = {
     {"PopDisp2", &TMain::PopDisp2, &SharedActions::PopDisp2, nullptr, Place::ParameterMenu, StartsDisabled, {},
      {"Menu2d", "All Parameters"}, kNoTool},
     {"PopCVDisp2", &TMain::PopCVDisp2, &SharedActions::PopCVDisp2, nullptr, Place::ParameterMenu, SeparatorBefore, {},
-     {"Menu2l", "Current/Voltage"}, {"ToolBCV", 29, "", "C/V", {"ToolB24", "Current/Voltage"}}},
+     {"Menu2l", "Current/Voltage"}, {"ToolBCV", 29, {"ToolB24", "Current/Voltage"}}},
     {"PopQuick2", &TMain::PopQuick2, &SharedActions::PopQuick2, nullptr, Place::ParameterMenu, NoFlags, {},
-     {"Menu2k", "Quick"}, {"ToolBQuick", 30, "", "Q", {"ToolB23", "Quick"}}},
+     {"Menu2k", "Quick"}, {"ToolBQuick", 30, {"ToolB23", "Quick"}}},
     {"PopHexDisp2", &TMain::PopHexDisp2, &SharedActions::PopHexDisp2, nullptr, Place::ParameterMenu, SeparatorBefore, {},
      {"Menu2e", "Hex."}, kNoTool},
     {"PopDecDisp2", &TMain::PopDecDisp2, &SharedActions::PopDecDisp2, nullptr, Place::ParameterMenu, NoFlags, {},
@@ -189,27 +188,27 @@ const CommandSpec kCommands[] = {
     {"PopParaHelp2", &TMain::PopParaHelp2, &SharedActions::PopParaHelp2, nullptr, Place::ParameterMenu, SeparatorBefore, Qt::Key_F10,
      {"Menu2h", "Show Parameter Help"}, kNoTool},
     {"PopFind2", &TMain::PopFind2, &SharedActions::PopFind2, nullptr, Place::ParameterMenu, SeparatorBefore, Qt::CTRL | Qt::Key_F,
-     {"Menu2i", "Find"}, {"ToolBfind", 28, "edit-find", "Fnd", {"ToolB16", "Find"}}},
+     {"Menu2i", "Find"}, {"ToolBfind", 28, {"ToolB16", "Find"}}},
 
     {"InvRunPLKV", &TMain::InvRunPLKV, &SharedActions::InvRunPLKV, nullptr, Place::MenuBar, NoFlags, {},
-     {"Menu3", "Key Pad"}, {"ToolBpanel", 40, "input-keyboard", "Pad", {"ToolB17", "Key Pad"}}},
+     {"Menu3", "Key Pad"}, {"ToolBpanel", 40, {"ToolB17", "Key Pad"}}},
 
     {"MonInvInfo", &TMain::MonInvInfo, &SharedActions::MonInvInfo, nullptr, Place::Monitor, NoFlags, {},
      {"Menu41", "Inverter Info."},
-     {"ToolBInvInfo", 50, "dialog-information", "Inf", {"ToolB22", "Inverter Infomation"}}},
+     {"ToolBInvInfo", 50, {"ToolB22", "Inverter Infomation"}}},
     {"MonChart", &TMain::MonChart, nullptr, nullptr, Place::Monitor, NoFlags, {},
-     {"Menu42", "Monitor"}, {"ToolBmon", 51, "utilities-system-monitor", "Mon", {"ToolB18", "Monitoring"}}},
+     {"Menu42", "Monitor"}, {"ToolBmon", 51, {"ToolB18", "Monitoring"}}},
 
     {"MMItoolsSetting", &TMain::MMItoolsSetting, nullptr, &TMain::MMItoolsSettingClick, Place::Tools, NoFlags, {},
      {"Menu51", "Environment Options"},
-     {"ToolBop", 60, "preferences-system", "Opt", {"ToolB19", "Environment Options"}}},
+     {"ToolBop", 60, {"ToolB19", "Environment Options"}}},
     {"AddRemoveType", &TMain::AddRemoveType, nullptr, nullptr, Place::Tools, NoFlags, {},
      {"Menu53", "Add/Remove type"}, kNoTool},
     {"MMIMt", &TMain::MMIMt, nullptr, nullptr, Place::Tools, NoFlags, {},
      {"Menu54", "Maintenance Mode"}, kNoTool},
 
     {"MMItoolsHelp", &TMain::MMItoolsHelp, nullptr, &TMain::MMItoolsHelpClick, Place::Help, NoFlags, Qt::Key_F1,
-     {"Menu61", "Contents"}, {"ToolBhelp", 70, "help-contents", "?", {"ToolB20", "Help"}}},
+     {"Menu61", "Contents"}, {"ToolBhelp", 70, {"ToolB20", "Help"}}},
     {"Version", &TMain::Version, nullptr, nullptr, Place::Help, NoFlags, {},
      {"Menu62", "About"}, kNoTool},
 
@@ -230,30 +229,6 @@ QString mainText(const char *key, const char *def)
 QString mainText(const MainText &t)
 {
     return mainText(t.key, t.english);
-}
-
-// A small picture of a few letters for a tool button the desktop's icon
-// theme has no picture for.
-QIcon letterIcon(const QString &letters)
-{
-    QPixmap pm(24, 24);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QColor(0x40, 0x40, 0x40));
-    p.setBrush(QColor(0xf0, 0xf0, 0xf0));
-    p.drawRoundedRect(QRectF(1.5, 1.5, 21, 21), 3, 3);
-    QFont f = p.font();
-    f.setPixelSize(letters.size() > 2 ? 8 : 10);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(pm.rect(), Qt::AlignCenter, letters);
-    return QIcon(pm);
-}
-
-QIcon toolIcon(const char *theme, const char *letters)
-{
-    return QIcon::fromTheme(QString::fromLatin1(theme), letterIcon(QString::fromLatin1(letters)));
 }
 
 // The link lamp: error, idle, busy.
@@ -447,8 +422,8 @@ void TMain::buildToolBar()
             }
         }
         group = t.slot / 10;
-        if (a->icon().isNull() && t.letters)
-            a->setIcon(toolIcon(t.theme, t.letters));
+        if (a->icon().isNull())
+            a->setIcon(toolButtonIcon(QString::fromLatin1(t.button)));
         // A menu shows a view's check mark, not its button.
         if (a->isCheckable())
             a->setIconVisibleInMenu(false);
