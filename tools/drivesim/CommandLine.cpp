@@ -39,6 +39,9 @@ QString usage()
         "                             a written multi-rating or time unit takes effect\n"
         "                             at once (default), never, or after N reads that\n"
         "                             still give the previous value\n"
+        "  --fail-read NUMBER[:N]     the first N reads (default 1) of the\n"
+        "                             communication number NUMBER get no answer\n"
+        "  --fail-write NUMBER[:N]    the same for its writes (W and P)\n"
         "  --help                     this text\n");
 }
 
@@ -138,6 +141,19 @@ bool parseCommandLine(const QStringList &args, Options *o, QString *error)
                 o->settingEffect = WriteEffect::afterReads(reads);
             else
                 return fail(QStringLiteral("unknown setting effect \"%1\"").arg(v));
+        } else if (a == QLatin1String("--fail-read") || a == QLatin1String("--fail-write")) {
+            const bool reads = a == QLatin1String("--fail-read");
+            if (!value(&v))
+                return fail(QStringLiteral("%1 needs a communication number").arg(a));
+            const int colon = v.indexOf(u':');
+            const QString number = colon < 0 ? v : v.left(colon);
+            bool ok = true;
+            const int times = colon < 0 ? 1 : v.mid(colon + 1).toInt(&ok);
+            quint16 address = 0;
+            if (number.size() != 4 || !addressOf(number, &address) || !ok || times < 1)
+                return fail(QStringLiteral("%1: \"%2\" is not NUMBER or NUMBER:N").arg(a, v));
+            const Fault f = Fault::silence(times).on(address);
+            o->faults.append(reads ? f.reads() : f.writes());
         } else {
             return fail(QStringLiteral("unknown argument \"%1\"").arg(a));
         }

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of qarvelt-drivesim.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,8 @@ struct Options {
     // terminal (its link when there is one), and that name.
     QString programIni;
     QString portName = QStringLiteral("COM1");
+    // --fail-read / --fail-write: requests that get no answer.
+    QList<Fault> faults;
     bool help = false;
 };
 

@@ -103,10 +103,12 @@ void DriveEngine::setValue(quint16 address, quint32 value)
     m_eeprom.insert(address, value);
 }
 
-std::optional<Fault> DriveEngine::takeFault(quint16 address)
+std::optional<Fault> DriveEngine::takeFault(quint16 address, bool write)
 {
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
         if (it->address >= 0 && it->address != address)
+            continue;
+        if ((it->request == Fault::Request::Read && write) || (it->request == Fault::Request::Write && !write))
             continue;
         Fault f = *it;
         if (it->count > 0 && --it->count == 0)
@@ -313,7 +315,7 @@ LoggedRequest DriveEngine::handleMaker(const QByteArray &frame, QByteArray *answ
         log.verdict = QStringLiteral("other station");
         return log;
     }
-    *fault = takeFault(address);
+    *fault = takeFault(address, cmd != 'R');
     if (*fault && (*fault)->kind == Fault::Kind::Silence) {
         log.verdict = QStringLiteral("silenced");
         return log;
@@ -376,7 +378,7 @@ LoggedRequest DriveEngine::handleModbus(const QByteArray &frame, QByteArray *ans
         log.verdict = QStringLiteral("other station");
         return log;
     }
-    *fault = takeFault(address);
+    *fault = takeFault(address, fc == 6);
     if (*fault && (*fault)->kind == Fault::Kind::Silence) {
         log.verdict = QStringLiteral("silenced");
         return log;

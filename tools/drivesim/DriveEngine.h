@@ -62,12 +62,29 @@ struct Fault {
     QByteArray bytes;
     // Only requests about this number (its two address bytes); -1: any.
     int address = -1;
+    // Only reads, only writes ("W" and "P"; MODBUS function 6), or any request.
+    enum class Request { Any, Read, Write };
+    Request request = Request::Any;
 
     // The same fault for requests about one number only.
     Fault on(quint16 number) const
     {
         Fault f = *this;
         f.address = number;
+        return f;
+    }
+
+    // The same fault for reads only, or for writes only.
+    Fault reads() const
+    {
+        Fault f = *this;
+        f.request = Request::Read;
+        return f;
+    }
+    Fault writes() const
+    {
+        Fault f = *this;
+        f.request = Request::Write;
         return f;
     }
 
@@ -198,8 +215,8 @@ public:
     static bool isLongReadAddress(quint16 address) { return address == 0xFC10 || address == 0xF300; }
 
 private:
-    // The first fault for a request about `address`.
-    std::optional<Fault> takeFault(quint16 address);
+    // The first fault for a request about `address` (a write when `write`).
+    std::optional<Fault> takeFault(quint16 address, bool write);
     // The value a read answers; counts the read for queued and settling values.
     quint32 readValue(quint16 address);
     QByteArray longReadData(quint16 address);

@@ -280,6 +280,34 @@ void SimulatedDrive::setValue(quint16 address, quint32 value)
     m_engine.setValue(address, value);
 }
 
+void SimulatedDrive::failRead(quint16 address, int times)
+{
+    addFault(Fault::silence(times).on(address).reads());
+}
+
+void SimulatedDrive::failWrite(quint16 address, int times)
+{
+    addFault(Fault::silence(times).on(address).writes());
+}
+
+QList<LoggedRequest> SimulatedDrive::writes() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QList<LoggedRequest> out;
+    for (const LoggedRequest &r : m_log)
+        if ((r.command == 'W' || r.command == 'P') && r.verdict == QLatin1String("answered"))
+            out.append(r);
+    return out;
+}
+
+QStringList SimulatedDrive::writeLog() const
+{
+    QStringList lines;
+    for (const LoggedRequest &r : writes())
+        lines.append(QStringLiteral("%1 %2=%3").arg(QLatin1Char(r.command)).arg(r.number()).arg(r.value));
+    return lines;
+}
+
 QList<LoggedRequest> SimulatedDrive::requests() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -57,7 +58,16 @@ public:
     quint32 eeprom(quint16 address) const;
     void setValue(quint16 address, quint32 value);
 
+    // The next `times` reads (or writes) of a number get no answer.
+    void failRead(quint16 address, int times = 1);
+    void failWrite(quint16 address, int times = 1);
+
     QList<LoggedRequest> requests() const;
+    // The writes the drive answered, in order: "W" (EEPROM and RAM) and "P"
+    // (RAM only) apart. MODBUS-RTU has one write (function 6), logged as "W".
+    QList<LoggedRequest> writes() const;
+    // The same as "W 0001=5" / "P FB91=1" lines.
+    QStringList writeLog() const;
     void clearRequests();
     // Waits until at least `count` requests are logged; false at the time-out.
     bool waitForRequests(int count, int timeoutMs) const;

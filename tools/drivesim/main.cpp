@@ -46,6 +46,8 @@ int main(int argc, char **argv)
     }
     for (quint16 number : drivesim::settingNumbers(table))
         drive.setWriteEffect(number, options.settingEffect);
+    for (const drivesim::Fault &fault : options.faults)
+        drive.addFault(fault);
     if (!options.logFile.isEmpty() && !drive.setLogFile(options.logFile, &error)) {
         std::fprintf(stderr, "qarvelt-drivesim: %s\n", qPrintable(error));
         return 1;
