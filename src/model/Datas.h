@@ -95,6 +95,17 @@ struct ModelState {
     // the table with the drive, 3 compare a file with the table, 4 drive
     // information, 5 trip information.
     int WorkMode = 0;
+    // A whole-table run was started (also set by the maintenance login to
+    // ask for the same table refresh); the caller clears it after use.
+    bool WorkStarted = false;
+    // The caller should show the result window after the run; the run clears
+    // it on Abort and when it ends in its own completion display.
+    bool ShowWorkResult = false;
+    // The file comparison: index of the compared file's first data line in
+    // MainData.FileBuffer1, and whether the capacity-dependent parameters
+    // take part.
+    int CompareStartLine = 0;
+    bool CompareCapaParams = false;
 
     // "FB07,0000,..." - the communication numbers of the loaded table, five
     // characters each, as the table files and the exchanges write them.

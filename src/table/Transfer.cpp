@@ -1,0 +1,740 @@
+#include "table/Transfer.h"
+
+#include <QSet>
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "comm/CommState.h"
+#include "comm/Link.h"
+#include "files/ParaFile.h"
+#include "model/Datas.h"
+#include "model/Language.h"
+#include "model/TypeData.h"
+#include "model/ValueHelpers.h"
+#include "platform/IniFile.h"
+#include "platform/Log.h"
+#include "platform/MessageService.h"
+#include "platform/ResetForTests.h"
+#include "state/AppState.h"
+#include "state/QVL_EnvOp.h"
+#include "table/ResultReport.h"
+
+namespace qvl {
+
+namespace {
+
+// The transfer values live with the rest of the model state; the transfers
+// own their meaning, so their reset is registered here.
+const ResetForTests transferValuesReset([] {
+    Model.WorkStarted = false;
+    Model.ShowWorkResult = false;
+    Model.CompareStartLine = 0;
+    Model.CompareCapaParams = false;
+});
+
+const QString kWorking = QStringLiteral("Working");
+const QString kWorkingRep = QStringLiteral("WorkingRep");
+
+QString &pd(int column, int index)
+{
+    return Model.Parameters->ParaDat.Cells(column, index + 1);
+}
+
+QString &up(int column, int index)
+{
+    return Model.Parameters->UPara.Cells(column, index + 1);
+}
+
+bool is32Bit(int index)
+{
+    return pd(PD::Byte, index).trimmed() == QLatin1String("4");
+}
+
+bool isSigned(int index)
+{
+    bool ok = false;
+    const double low = up(UP::LValue, index).trimmed().toDouble(&ok);
+    return ok && low < 0;
+}
+
+// A whole number as the table and the files write it.
+std::optional<qint64> wholeNumber(const QString &text)
+{
+    qint64 v = 0;
+    if (!ParseRawValue(text.trimmed(), &v))
+        return std::nullopt;
+    return v;
+}
+
+// Flag of ParaDat as a number; nullopt when it is none.
+std::optional<int> flagOf(int index)
+{
+    bool ok = false;
+    const int f = pd(PD::Flag, index).trimmed().toInt(&ok);
+    return ok ? std::optional<int>(f) : std::nullopt;
+}
+
+bool neverWritten(int index)
+{
+    const std::optional<int> f = flagOf(index);
+    return f && (*f & 1);
+}
+
+// Bit 1 of Flag (the last transfer failed), unless bit 0 is set; the text
+// is written only when the bit changes.
+void markFailed(int index, bool failed)
+{
+    const std::optional<int> f = flagOf(index);
+    if (!f || (*f & 1))
+        return;
+    const int next = failed ? (*f | 2) : (*f & ~2);
+    if (next != *f)
+        pd(PD::Flag, index) = QString::number(next);
+}
+
+QString displayName(int index)
+{
+    const QString title = pd(PD::FTitle, index);
+    return title.isEmpty() ? pd(PD::ComNo, index) : title;
+}
+
+bool maintenanceOnly(int index)
+{
+    return pd(PD::ComNo, index).startsWith(QLatin1Char('F'));
+}
+
+QString padLeft(const QString &text, int width)
+{
+    return text.size() >= width ? text : QString(width - text.size(), QLatin1Char(' ')) + text;
+}
+
+// A difference is reported inside the user range, or anywhere in maintenance mode.
+bool reportedDifference(int index)
+{
+    return index <= Model.UserParaLastIndex || Access.MaintenanceMode;
+}
+
+bool inCapacityLists(const QString &comNo)
+{
+    return MainData.CapPara.contains(comNo, Qt::CaseInsensitive)
+           || MainData.CapParaR.contains(comNo, Qt::CaseInsensitive);
+}
+
+// The decimal text of a value in the row's width and sign.
+QString valueText(int index, qint64 value)
+{
+    if (!is32Bit(index)) {
+        const quint16 low = static_cast<quint16>(value & 0xFFFF);
+        return isSigned(index) ? QString::number(static_cast<qint16>(low)) : QString::number(low);
+    }
+    const quint32 word = static_cast<quint32>(value & 0xFFFFFFFFLL);
+    return isSigned(index) ? QString::number(static_cast<qint32>(word)) : QString::number(word);
+}
+
+// The data text a write sends: the exchange takes a signed 32-bit number,
+// so an unsigned 32-bit value of 2^31 and more goes as its signed twin (the
+// same 32 bits).
+QString wireText(int index, const QString &value)
+{
+    if (!is32Bit(index))
+        return value;
+    const std::optional<qint64> v = wholeNumber(value);
+    if (v && *v > std::numeric_limits<qint32>::max() && *v <= std::numeric_limits<quint32>::max())
+        return QString::number(static_cast<qint32>(static_cast<quint32>(*v)));
+    return value;
+}
+
+// The table text of the comparisons: Value as a whole number in decimal; a
+// value that is none stays as it is (and differs from every number).
+QString tableText(int index)
+{
+    const QString &value = up(UP::Value, index);
+    const std::optional<qint64> v = wholeNumber(value);
+    return v ? QString::number(*v) : value;
+}
+
+// The last row a run covers: WorkLastRow, within the loaded table.
+int lastRunRow()
+{
+    return std::min({Model.WorkLastRow, Model.ParaLastIndex, kMaxParameterRows - 1});
+}
+
+} // namespace
+
+QStringList LoadReportTexts(int width)
+{
+    QStringList t(ReportText::Count);
+    t[ReportText::CommErrorHeading] =
+        LangText(kWorkingRep, QStringLiteral("Info1"), QStringLiteral("* Communication Error Parameters"));
+    t[ReportText::DiffHeading] =
+        LangText(kWorkingRep, QStringLiteral("Info2"), QStringLiteral("* Different Value Parameters"));
+    t[ReportText::NotInTable] =
+        LangText(kWorkingRep, QStringLiteral("Info4"), QStringLiteral("* Parameters not exist in Parameter Table"));
+    t[ReportText::NotInDrive] =
+        LangText(kWorkingRep, QStringLiteral("Info5"), QStringLiteral("* Parameters not exist in Inverter"));
+    t[ReportText::MaintenanceName] =
+        LangText(kWorkingRep, QStringLiteral("Buff"), QStringLiteral("Maintenance Parameter"));
+    t[ReportText::Skipped] =
+        LangText(kWorkingRep, QStringLiteral("Info6"), QStringLiteral("* Comparison skip Parameters"));
+    t[ReportText::NoError] =
+        LangText(kWorking, QStringLiteral("NoErrInfo"), QStringLiteral("Communication was finished without error."));
+    t[ReportText::NoErrorCompare] =
+        LangText(kWorking, QStringLiteral("NoErrInfo2"), QStringLiteral("No error in the comparison."));
+    t[ReportText::Aborted] = LangText(kWorking, QStringLiteral("AbortInfo"), QStringLiteral("Processing was aborted."));
+    t[ReportText::NoDifference] =
+        LangText(kWorking, QStringLiteral("NoDiffInfo"), QStringLiteral("No Different Value."));
+    t[ReportText::NoItem] = LangText(kWorkingRep, QStringLiteral("Info3"), QStringLiteral("No Item."));
+    t[ReportText::InverterTitle] =
+        padLeft(LangText(kWorkingRep, QStringLiteral("Result1"), QStringLiteral("Inverter")), width);
+    t[ReportText::ProgramTitle] =
+        padLeft(LangText(kWorkingRep, QStringLiteral("Result2"), QStringLiteral("QARVELT")), width);
+    t[ReportText::TitleTitle] = LangText(kWorkingRep, QStringLiteral("Result3"), QStringLiteral("Title"));
+    t[ReportText::FileTitle] = padLeft(LangText(kWorkingRep, QStringLiteral("Result4"), QStringLiteral("File")), width);
+    const QString six(6, QLatin1Char(' '));
+    const QString two(2, QLatin1Char(' '));
+    t[ReportText::DriveColumns] = six + t[ReportText::InverterTitle] + two + t[ReportText::ProgramTitle] + two
+                                  + t[ReportText::TitleTitle];
+    t[ReportText::FileColumns] = six + t[ReportText::FileTitle] + two + t[ReportText::ProgramTitle] + two
+                                 + t[ReportText::TitleTitle];
+    return t;
+}
+
+QString TransferCaption(int workMode)
+{
+    if (workMode == 0)
+        return LangText(kWorking, QStringLiteral("FormIm"), QStringLiteral("Parameter Import"));
+    if (workMode == 1)
+        return LangText(kWorking, QStringLiteral("FormEx"), QStringLiteral("Parameter Export"));
+    return LangText(kWorking, QStringLiteral("FormComp"), QStringLiteral("Parameter Comparison"));
+}
+
+bool WriteTransferGuard(int value)
+{
+    const int index = FindParameterIndex(QStringLiteral("FB91"));
+    if (index < 0) {
+        logInfo(QStringLiteral("The drive type has no FB91: no transfer guard is written."));
+        return true;
+    }
+    quint8 status = 0;
+    TransactParameter(index, QString::number(value), status, QStringLiteral("P"));
+    Link.CommError = status;
+    return status == 0;
+}
+
+QString DriveValueText(int index, quint32 value)
+{
+    return valueText(index, value);
+}
+
+int TransferProgress(qint64 index, int lastRow)
+{
+    if (lastRow <= 0)
+        return index > 0 ? 100 : 0;
+    return static_cast<int>(std::clamp<qint64>(index * 100 / lastRow, 0, 100));
+}
+
+// --- The run -------------------------------------------------------------------
+
+TransferRun::TransferRun(TransferView &view, ResultReport *report) : m_view(view), m_report(report) {}
+
+QString TransferRun::text(int entry) const
+{
+    return entry >= 0 && entry < ReportTexts.size() ? ReportTexts[entry] : QString();
+}
+
+void TransferRun::append(const QString &line)
+{
+    if (m_report)
+        m_report->append(line);
+}
+
+void TransferRun::FormShow()
+{
+    ValueColumnWidth = 10;
+    ReportTexts = LoadReportTexts(ValueColumnWidth);
+    const int mode = Model.WorkMode;
+    m_view.setStatus(Msg(mode == 0 ? 61 : mode == 1 ? 62 : 63));
+    if (mode == 1 && QVLOption.WriteNotChgPara.Checked())
+        m_view.setHint(Msg(83), true);
+    m_view.setProgress(0);
+    Running = false;
+    CancelRequested = false;
+}
+
+bool TransferRun::Button1Click()
+{
+    if (Running) {
+        CancelRequested = true;
+        return false;
+    }
+    return true;
+}
+
+void TransferRun::StBtnClick()
+{
+    if (Running)
+        return;
+    if (ReportTexts.size() != ReportText::Count)
+        ReportTexts = LoadReportTexts(ValueColumnWidth);
+    m_outcome = Outcome();
+    Running = true;
+    m_view.setRunning(true);
+    Model.WorkStarted = true;
+    const int mode = Model.WorkMode;
+    m_view.setStatus(Msg(mode == 0 ? 64 : mode == 1 ? 65 : 66));
+    m_view.repaintNow();
+
+    if (Model.Parameters) {
+        switch (mode) {
+        case 0:
+            runImport();
+            break;
+        case 1:
+            runExport();
+            break;
+        case 2:
+            runCompareDrive();
+            break;
+        case 3:
+            runCompareFile();
+            break;
+        default:
+            logWarning(QStringLiteral("The transfer window has no run for mode %1.").arg(mode));
+            m_view.closeWindow();
+            break;
+        }
+    }
+
+    m_view.setRunning(false);
+    Running = false;
+}
+
+bool TransferRun::rowStep(qint64 index)
+{
+    m_view.processEvents();
+    m_view.setProgress(TransferProgress(index, Model.WorkLastRow));
+    if (!CancelRequested)
+        return true;
+    const int answer = showMessage(Msg(120), Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::OkCancel,
+                                   Placement::mainWindow());
+    if (answer == IdOk) {
+        m_outcome.cancelled = true;
+        return false;
+    }
+    CancelRequested = false;
+    return true;
+}
+
+int TransferRun::askTransferError(int index)
+{
+    const QString body = Msg(67) + u'\n' + Msg(68) + u' ' + displayName(index) + QStringLiteral("\n\n") + Msg(69)
+                         + u'\n' + Msg(70) + u'\n' + Msg(71);
+    const int answer = showMessage(body, Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::AbortRetryIgnore,
+                                   Placement::mainWindow());
+    m_view.processEvents();
+    return answer;
+}
+
+int TransferRun::askDifference(int index)
+{
+    const QString body = Msg(72) + u'\n' + Msg(73) + u' ' + displayName(index) + QStringLiteral("\n\n") + Msg(69)
+                         + u'\n' + Msg(70) + u'\n' + Msg(71);
+    const int answer = showMessage(body, Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::AbortRetryIgnore,
+                                   Placement::mainWindow());
+    m_view.processEvents();
+    return answer;
+}
+
+void TransferRun::abortRun()
+{
+    m_outcome.aborted = true;
+    Model.ShowWorkResult = false;
+    m_view.closeWindow();
+}
+
+void TransferRun::listFailedRow(int index)
+{
+    const bool maintenance = Access.MaintenanceMode;
+    if (maintenanceOnly(index) && !maintenance)
+        return;
+    const bool generic = (maintenanceOnly(index) || pd(PD::FTitle, index).isEmpty()) && !maintenance;
+    append(displayName(index) + QStringLiteral(": ") + (generic ? text(ReportText::MaintenanceName) : pd(PD::FName, index)));
+}
+
+TransferRun::Step TransferRun::failedRow(int index)
+{
+    markFailed(index, true);
+    if (QVLOption.ParaErrDisp.Checked()) {
+        const int answer = askTransferError(index);
+        if (answer == IdAbort)
+            return Step::Abort;
+        if (answer == IdRetry)
+            return Step::Again;
+    }
+    ++m_outcome.failures;
+    listFailedRow(index);
+    return Step::Next;
+}
+
+TransferRun::Step TransferRun::difference(int index, const QString &line)
+{
+    if (QVLOption.CompMsgDisp.Checked()) {
+        const int answer = askDifference(index);
+        if (answer == IdAbort)
+            return Step::Abort;
+        if (answer == IdRetry)
+            return Step::Again;
+    }
+    ++m_outcome.differences;
+    append(line);
+    return Step::Next;
+}
+
+QString TransferRun::differenceLine(int index, const QString &otherText, const QString &tableText) const
+{
+    QString name = displayName(index);
+    if (name.size() == 2)
+        name.prepend(QStringLiteral("  "));
+    else if (name.size() == 3)
+        name.prepend(u' ');
+    bool ok = false;
+    double mul = pd(PD::Mul, index).trimmed().toDouble(&ok);
+    if (!ok || mul == 0)
+        mul = 1;
+    const auto column = [&](const QString &raw) {
+        const std::optional<qint64> v = wholeNumber(raw);
+        return padLeft(v ? FormatParaValue(index, static_cast<double>(*v) / mul) : raw, ValueColumnWidth);
+    };
+    return name + QStringLiteral(": ") + column(otherText) + QStringLiteral(" ,") + column(tableText)
+           + QStringLiteral("  (") + pd(PD::FName, index) + u')';
+}
+
+void TransferRun::finish(bool completion, const QString &hintText, bool hintVisible, int completionText,
+                         bool autoSave)
+{
+    if (completion) {
+        m_outcome.completion = true;
+        m_view.setStatus(text(CancelRequested ? ReportText::Aborted : completionText));
+        m_view.setHint(hintText, hintVisible);
+        m_view.showCompletion();
+    }
+    if (autoSave && AutoResultSaveOn() && m_report) {
+        // A failed save is reported by the save itself; the run still ends.
+        QString path;
+        if (SaveResult(*m_report, Model.WorkMode, &path) == SaveOutcome::Saved) {
+            m_outcome.autoSaved = true;
+            m_outcome.savedPath = path;
+        }
+    }
+    if (!completion)
+        m_view.closeWindow();
+}
+
+// --- Import and export -----------------------------------------------------------
+
+void TransferRun::runImport()
+{
+    append(text(ReportText::CommErrorHeading));
+    const int last = lastRunRow();
+    // The value of each row read so far; none keeps the row's Value (a
+    // fallback that is no number).
+    std::vector<std::optional<qint64>> values(static_cast<size_t>(std::max(last + 1, 0)));
+    int i = 0;
+    while (i <= last) {
+        quint8 status = 0;
+        const quint32 answer = TransactParameter(i, up(UP::Value, i), status, QStringLiteral("R"));
+        Link.CommError = status;
+        if (status == 0) {
+            values[i] = answer;
+            markFailed(i, false);
+            up(UP::WriteIndex, i) = QStringLiteral("0");
+            up(UP::CommErrIndex, i) = QStringLiteral("0");
+            ++i;
+            if (!rowStep(i))
+                break;
+            continue;
+        }
+        if (QVLOption.ReadError.Checked()) {
+            values[i] = wholeNumber(up(UP::Value, i));
+        } else {
+            const QString shipment = pd(PD::DIndex, i).trimmed() == QLatin1String("0")
+                                         ? pd(PD::Default, i)
+                                         : GetShipmentValue(pd(PD::Default, i));
+            values[i] = wholeNumber(shipment);
+        }
+        if (!values[i])
+            logWarning(QStringLiteral("No fallback value for %1: it keeps %2.").arg(pd(PD::ComNo, i), up(UP::Value, i)));
+        if (IsParaHidden(i)) {
+            markFailed(i, true);
+            ++i;
+            continue;
+        }
+        const Step step = failedRow(i);
+        if (step == Step::Abort) {
+            abortRun();
+            return;
+        }
+        if (step == Step::Next)
+            ++i;
+        if (!rowStep(i))
+            break;
+    }
+
+    // Store the rows the loop completed: 0 .. i - 1.
+    for (int r = 0; r < i && r <= last; ++r) {
+        if (!values[r])
+            continue;
+        const QString t = valueText(r, *values[r]);
+        up(UP::Value, r) = t;
+        UpdateChangedFlag(pd(PD::ComNo, r), t.toDouble());
+    }
+
+    // The KX90's CPU versions below 300 keep 0630 at 0.
+    if (Model.CurrentInverter.TypeForm == QLatin1String("KX90")) {
+        const int fe08 = FindParameterIndex(QStringLiteral("FE08"));
+        const int p0630 = FindParameterIndex(QStringLiteral("0630"));
+        if (fe08 >= 0 && p0630 >= 0) {
+            quint8 status = 0;
+            const quint32 answer = TransactParameter(fe08, up(UP::Value, fe08), status, QStringLiteral("R"));
+            Link.CommError = status;
+            if (status == 0) {
+                up(UP::Value, fe08) = valueText(fe08, answer);
+                const std::optional<qint64> cpu = wholeNumber(up(UP::Value, fe08));
+                if (cpu && *cpu < 300)
+                    up(UP::Value, p0630) = QStringLiteral("0");
+            } else {
+                logWarning(QStringLiteral("FE08 could not be read again: 0630 stays as imported."));
+            }
+        }
+    }
+
+    if (!m_outcome.cancelled)
+        m_view.setProgress(100);
+    const bool completion = QVLOption.ParaResult.Checked() && m_outcome.failures < 1;
+    if (completion)
+        Model.ShowWorkResult = false;
+    finish(completion, QString(), false, ReportText::NoError, m_outcome.failures > 0);
+}
+
+void TransferRun::runExport()
+{
+    append(text(ReportText::CommErrorHeading));
+    const int last = lastRunRow();
+    const bool changedOnly = QVLOption.WriteNotChgPara.Checked();
+    const QString defaultCommand = QVLOption.EEPWriteEnable.Checked() ? QStringLiteral("W") : QStringLiteral("P");
+    int i = 0;
+    while (i <= last) {
+        if (neverWritten(i) || (changedOnly && up(UP::ChangeIndex, i) == QLatin1String("0"))) {
+            ++i;
+            continue;
+        }
+        const QString command =
+            pd(PD::Memory, i).trimmed() == QLatin1String("RAM") ? QStringLiteral("P") : defaultCommand;
+        quint8 status = 0;
+        const QString &value = up(UP::Value, i);
+        const quint32 echo = TransactParameter(i, wireText(i, value), status, command);
+        Link.CommError = status;
+        if (status == 0 && value == valueText(i, echo)) {
+            up(UP::WriteIndex, i) = QStringLiteral("0");
+            up(UP::CommErrIndex, i) = QStringLiteral("0");
+            ++i;
+            if (!rowStep(i))
+                break;
+            continue;
+        }
+        const Step step = failedRow(i);
+        if (step == Step::Abort) {
+            abortRun();
+            return;
+        }
+        if (step == Step::Next)
+            ++i;
+        if (!rowStep(i))
+            break;
+    }
+    if (!m_outcome.cancelled)
+        m_view.setProgress(100);
+    const bool completion = QVLOption.ParaResult.Checked() && m_outcome.failures < 1;
+    if (completion)
+        Model.ShowWorkResult = false;
+    finish(completion, QString(), false, ReportText::NoError, m_outcome.failures > 0);
+}
+
+// --- Comparisons -------------------------------------------------------------------
+
+void TransferRun::runCompareDrive()
+{
+    append(text(ReportText::DiffHeading));
+    append(text(ReportText::DriveColumns));
+    if (m_report)
+        m_report->appendBuffer(text(ReportText::CommErrorHeading));
+    const int last = lastRunRow();
+    int i = 0;
+    while (i <= last) {
+        if (IsParaHidden(i)) {
+            ++i;
+            continue;
+        }
+        quint8 status = 0;
+        const quint32 answer = TransactParameter(i, up(UP::Value, i), status, QStringLiteral("R"));
+        Link.CommError = status;
+        Step step = Step::Next;
+        if (status != 0) {
+            markFailed(i, true);
+            if (QVLOption.ParaErrDisp.Checked()) {
+                const int a = askTransferError(i);
+                step = a == IdAbort ? Step::Abort : a == IdRetry ? Step::Again : Step::Next;
+            }
+            if (step == Step::Next) {
+                ++m_outcome.failures;
+                if (m_report)
+                    m_report->appendBuffer(displayName(i) + QStringLiteral(": ") + pd(PD::FName, i));
+            }
+        } else {
+            const QString driveText = valueText(i, answer);
+            const QString table = tableText(i);
+            if (driveText != table && reportedDifference(i))
+                step = difference(i, differenceLine(i, driveText, table));
+        }
+        if (step == Step::Abort) {
+            abortRun();
+            return;
+        }
+        if (step == Step::Next)
+            ++i;
+        if (!rowStep(i))
+            break;
+    }
+    if (!m_outcome.cancelled)
+        m_view.setProgress(100);
+
+    const int failures = m_outcome.failures;
+    const int differences = m_outcome.differences;
+    if (differences == 0)
+        append(text(ReportText::NoItem));
+    if (failures > 0 && m_report) {
+        m_report->ResultDisp.append(QString());
+        m_report->ResultDisp.append(m_report->ResultBuff);
+    }
+    bool completion = false;
+    QString hint;
+    bool hintVisible = false;
+    if (failures == 0 && differences == 0) {
+        completion = true;
+        hintVisible = QVLOption.CompResult.Checked();
+        hint = text(ReportText::NoDifference);
+        Model.ShowWorkResult = false;
+    } else if (failures == 0 && QVLOption.ParaResult.Checked()) {
+        completion = true;
+        if (!QVLOption.CompResult.Checked())
+            Model.ShowWorkResult = false;
+    }
+    finish(completion, hint, hintVisible, ReportText::NoError, failures > 0 || differences > 0);
+}
+
+void TransferRun::runCompareFile()
+{
+    const QString disp = IniFile(App.TypeInfoIniPath).readString(QStringLiteral("Setup"), QStringLiteral("Disp"),
+                                                                  QStringLiteral("0*"));
+    append(text(ReportText::DiffHeading));
+    append(text(ReportText::FileColumns));
+    QString notInTable = text(ReportText::NotInTable);
+    QString notInFile = text(ReportText::NotInDrive);
+    QString skipped = text(ReportText::Skipped);
+    const bool capa = Model.CompareCapaParams;
+    const bool suMode = QVLOption.SUMode.Checked();
+    const int last = lastRunRow();
+    QSet<QString> fileNumbers;
+    const QStringList &file = MainData.FileBuffer1;
+    QStringList fields;
+
+    for (int n = std::max(Model.CompareStartLine, 0); n < kMaxDataLines; ++n) {
+        const QString line = n < file.size() ? file[n] : QString();
+        if (line.isEmpty())
+            break;
+        SplitCsvLine(line, fields);
+        const QString comNo = CsvField(fields, 1);
+        const QString fileValue = CsvField(fields, 2);
+        if (!capa && inCapacityLists(comNo))
+            continue;
+        fileNumbers.insert(comNo);
+        const int index = FindParameterIndex(comNo);
+        qint64 progressIndex = 0;
+        if (index < 0) {
+            if (!suMode && disp != QLatin1String("0*") && comNo.left(2) > disp)
+                continue;
+            ++m_outcome.notInTable;
+            notInTable += u'\n' + comNo + QStringLiteral(": ") + fileValue;
+        } else {
+            if (index > Model.WorkLastRow || IsParaHidden(index))
+                continue;
+            const QString table = tableText(index);
+            if (fileValue != table && reportedDifference(index)) {
+                const Step step = difference(index, differenceLine(index, fileValue, table));
+                if (step == Step::Abort) {
+                    abortRun();
+                    return;
+                }
+            }
+            progressIndex = index + 1;
+        }
+        if (!rowStep(progressIndex))
+            break;
+    }
+    if (!m_outcome.cancelled)
+        m_view.setProgress(100);
+
+    for (int i = 0; i <= last; ++i) {
+        const QString &comNo = pd(PD::ComNo, i);
+        if (fileNumbers.contains(comNo))
+            continue;
+        const QString entry = u'\n' + comNo + QStringLiteral(": ") + up(UP::Value, i);
+        if (capa || !inCapacityLists(comNo)) {
+            ++m_outcome.notInFile;
+            notInFile += entry;
+        } else {
+            ++m_outcome.skipped;
+            skipped += entry;
+        }
+    }
+    QString second;
+    const auto add = [&second](int count, const QString &section) {
+        if (count <= 0)
+            return;
+        if (!second.isEmpty())
+            second += QStringLiteral("\n\n");
+        second += section;
+    };
+    add(m_outcome.notInTable, notInTable);
+    add(m_outcome.notInFile, notInFile);
+    add(m_outcome.skipped, skipped);
+    if (m_report)
+        m_report->appendBuffer(second);
+    MainData.FileBuffer1.clear();
+
+    const int differences = m_outcome.differences;
+    const bool sections = m_outcome.notInTable > 0 || m_outcome.notInFile > 0 || m_outcome.skipped > 0;
+    if (differences == 0)
+        append(text(ReportText::NoItem));
+    if (sections && m_report) {
+        m_report->ResultDisp.append(QString());
+        m_report->ResultDisp.append(m_report->ResultBuff);
+    }
+    bool completion = false;
+    QString hint;
+    bool hintVisible = false;
+    if (differences == 0 && !sections) {
+        completion = true;
+        hintVisible = QVLOption.CompResult.Checked();
+        hint = text(ReportText::NoDifference);
+        Model.ShowWorkResult = false;
+    } else if (!sections && QVLOption.ParaResult.Checked()) {
+        completion = true;
+        if (!QVLOption.CompResult.Checked())
+            Model.ShowWorkResult = false;
+    }
+    finish(completion, hint, hintVisible, ReportText::NoErrorCompare, m_outcome.notInTable > 0 || differences > 0);
+}
+
+} // namespace qvl

@@ -1,0 +1,179 @@
+#pragma once
+// The whole-table transfers without their window: import (read every
+// parameter from the drive into the table), export (write the table to the
+// drive), the comparison of the table with the drive and the comparison of a
+// parameter file (MainData.FileBuffer1) with the table. Model.WorkMode picks
+// the operation, rows 0 .. Model.WorkLastRow take part.
+//
+// One TransferRun serves the transfer window for the program's life. The
+// window implements TransferView and forwards its events:
+//
+//     show:     run.FormShow()              texts, status line, flags
+//     Start:    run.StBtnClick()            the whole run, events let in
+//                                           between rows through the view
+//     Cancel:   if (run.Button1Click()) close();   (only asks during a run)
+//     close box during a run: run.Button1Click()
+//
+// The run reports into a ResultReport (the communication result window's
+// content) and asks its questions through the message service. It sets
+// Model.WorkStarted at Start and clears Model.ShowWorkResult where the
+// outcome needs no result window.
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <optional>
+
+namespace qvl {
+
+class ResultReport;
+
+// What the run needs of the transfer window. Every call comes from the run,
+// on the user-interface thread.
+class TransferView {
+public:
+    virtual ~TransferView() = default;
+    // The status line (Label1).
+    virtual void setStatus(const QString &text) = 0;
+    // The hint line (Label2): its text, shown or hidden.
+    virtual void setHint(const QString &text, bool visible) = 0;
+    // The progress bar, 0 to 100.
+    virtual void setProgress(int percent) = 0;
+    // true at Start: Start disabled. false at the run's very end: Start and
+    // Cancel enabled again.
+    virtual void setRunning(bool running) = 0;
+    // Draw the window now (after the start texts, before the first row).
+    virtual void repaintNow() = 0;
+    // Let pending events run once: between rows and after each question, so
+    // that Cancel and the close box reach Button1Click.
+    virtual void processEvents() = 0;
+    // The completion display: Start and Cancel hidden, OK shown and enabled;
+    // the window stays open until OK.
+    virtual void showCompletion() = 0;
+    // Close the window: the modal show returns to the caller.
+    virtual void closeWindow() = 0;
+};
+
+// Entries of TransferRun::ReportTexts.
+namespace ReportText {
+enum : int {
+    CommErrorHeading,  // "* Communication Error Parameters"
+    DiffHeading,       // "* Different Value Parameters"
+    DriveColumns,      // column heading of the comparison with the drive
+    NotInTable,        // "* Parameters not exist in Parameter Table"
+    FileColumns,       // column heading of the file comparison
+    NotInDrive,        // "* Parameters not exist in Inverter"
+    MaintenanceName,   // "Maintenance Parameter"
+    Skipped,           // "* Comparison skip Parameters"
+    NoError,           // "Communication was finished without error."
+    NoErrorCompare,    // "No error in the comparison."
+    Aborted,           // "Processing was aborted."
+    NoDifference,      // "No Different Value."
+    NoItem,            // "No Item."
+    InverterTitle,     // "Inverter"
+    ProgramTitle,      // "QARVELT"
+    TitleTitle,        // "Title"
+    FileTitle,         // "File"
+    Count
+};
+}
+
+// The report's fixed texts from the current language file ([WorkingRep],
+// [Working]), the column headings built with titles padded on the left to
+// `valueColumnWidth`.
+QStringList LoadReportTexts(int valueColumnWidth);
+// The transfer window's caption in a mode ([Working] FormIm, FormEx, FormComp).
+QString TransferCaption(int workMode);
+
+// The transfer guard that the callers write to FB91 (with "P") before every
+// whole-table transfer with the drive: the access value lets the drive take
+// every parameter, the release value only the user range. The maintenance
+// login and the drive information write the access value too.
+constexpr int kTransferGuardAccess = 1;
+constexpr int kTransferGuardRelease = 0;
+// Writes the guard value to FB91 with the width of its row. True when the
+// drive took it, or when the type has no FB91 (nothing to guard). False
+// when the write failed: the caller stops with message 3.
+bool WriteTransferGuard(int value);
+
+// The decimal text of a drive value as the row holds it: 16 bits ("Byte"
+// other than 4) cut to their low half, 32 bits whole; signed when the row's
+// lower limit (UPara LValue) is below 0, else unsigned.
+QString DriveValueText(int index, quint32 value);
+// Progress of a run at `index` of 0 .. lastRow: index * 100 / lastRow,
+// kept within 0 to 100 (lastRow 0: 100 once the index is past it).
+int TransferProgress(qint64 index, int lastRow);
+
+class TransferRun {
+public:
+    // Runs report into `report` (not owned; it may be changed between runs).
+    explicit TransferRun(TransferView &view, ResultReport *report = nullptr);
+
+    void setReport(ResultReport *report) { m_report = report; }
+    ResultReport *report() const { return m_report; }
+
+    // A run is in progress.
+    bool Running = false;
+    // The user asked to stop the run; seen at the next row step.
+    bool CancelRequested = false;
+    // Width of the comparison's value columns (10 at every show).
+    int ValueColumnWidth = 10;
+    // The report's fixed texts (ReportText entries), reloaded at every show.
+    QStringList ReportTexts;
+
+    // The window is shown: texts reloaded, status line by the mode, the
+    // export's hint in mode 1 with WriteNotChgPara, progress 0, flags clear.
+    void FormShow();
+    // Start: runs the operation of Model.WorkMode to its end.
+    void StBtnClick();
+    // Cancel (and the close box): during a run only asks to stop and gives
+    // false; otherwise true, and the window closes.
+    bool Button1Click();
+
+    // --- What the last run did (for the window's tests and the callers) ------
+    struct Outcome {
+        int failures = 0;       // rows that failed (import, export, mode 2)
+        int differences = 0;    // differences listed (modes 2 and 3)
+        int notInTable = 0;     // mode 3: file numbers the table lacks
+        int notInFile = 0;      // mode 3: table rows the file lacks
+        int skipped = 0;        // mode 3: capacity rows left out
+        bool aborted = false;   // Abort in a question
+        bool cancelled = false; // OK to the cancel question
+        bool completion = false; // ended in the completion display
+        bool autoSaved = false;
+        QString savedPath;      // the automatic save's file
+    };
+    const Outcome &outcome() const { return m_outcome; }
+
+private:
+    enum class Step { Next, Again, Abort };
+
+    void runImport();
+    void runExport();
+    void runCompareDrive();
+    void runCompareFile();
+
+    // The row step: events, progress at `index`, the cancel question. False
+    // when the loop is to stop (cancelled).
+    bool rowStep(qint64 index);
+    // The failed-row handling of import and export (question, count, list).
+    Step failedRow(int index);
+    // The difference handling of the comparisons; `line` is what is listed.
+    Step difference(int index, const QString &line);
+    int askTransferError(int index);
+    int askDifference(int index);
+    void abortRun();
+    void listFailedRow(int index);
+    QString differenceLine(int index, const QString &otherText, const QString &tableText) const;
+    // The end of a run: progress, completion display or close, automatic save.
+    void finish(bool completion, const QString &hintText, bool hintVisible, int completionText, bool autoSave);
+
+    void append(const QString &line);
+    QString text(int entry) const;
+
+    TransferView &m_view;
+    ResultReport *m_report = nullptr;
+    Outcome m_outcome;
+};
+
+} // namespace qvl

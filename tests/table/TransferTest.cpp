@@ -1,0 +1,841 @@
+// The whole-table transfers without their window. TransferDrive runs them
+// against the simulated drive of the KX120 sample on a pseudo-terminal, in
+// both protocols; TransferRun covers what needs no drive (the file
+// comparison, the progress) or a drive that misbehaves in ways the simulated
+// one does not (a wrong echo, the second FE08 read), on the fake port.
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "SimulatedDrive.h"
+#include "TypeTable.h"
+#include "comm/CommState.h"
+#include "comm/Frames.h"
+#include "comm/Link.h"
+#include "model/Datas.h"
+#include "model/TypeData.h"
+#include "model/ValueHelpers.h"
+#include "platform/IniFile.h"
+#include "state/AppState.h"
+#include "state/QVL_EnvOp.h"
+#include "support/FakePort.h"
+#include "support/ProgramFolder.h"
+#include "table/ResultReport.h"
+#include "table/Transfer.h"
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList &l, std::ostream *os)
+{
+    *os << '[' << l.join(QStringLiteral(" | ")).toStdString() << ']';
+}
+QT_END_NAMESPACE
+
+using namespace qvl;
+using qvl::test::ProgramFolder;
+
+namespace {
+
+// The transfer window as the run sees it: records what it is told and can
+// press Cancel at a given row step.
+class FakeView final : public TransferView {
+public:
+    void setStatus(const QString &text) override { statuses.append(text); }
+    void setHint(const QString &text, bool visible) override
+    {
+        hint = text;
+        hintVisible = visible;
+    }
+    void setProgress(int percent) override { progress.append(percent); }
+    void setRunning(bool on) override { running.append(on); }
+    void repaintNow() override { ++repaints; }
+    void processEvents() override
+    {
+        ++steps;
+        if (run && steps == cancelAtStep)
+            run->CancelRequested = true;
+    }
+    void showCompletion() override { ++completions; }
+    void closeWindow() override { ++closes; }
+
+    TransferRun *run = nullptr;
+    int cancelAtStep = -1;
+    QStringList statuses;
+    QString hint;
+    bool hintVisible = false;
+    QList<int> progress;
+    QList<bool> running;
+    int repaints = 0;
+    int steps = 0;
+    int completions = 0;
+    int closes = 0;
+};
+
+QString &pdCell(int column, int index)
+{
+    return Model.Parameters->ParaDat.Cells(column, index + 1);
+}
+QString &upCell(int column, int index)
+{
+    return Model.Parameters->UPara.Cells(column, index + 1);
+}
+int indexOf(const char *comNo)
+{
+    return FindParameterIndex(QLatin1String(comNo));
+}
+QString valueOf(const char *comNo)
+{
+    return upCell(UP::Value, indexOf(comNo));
+}
+
+void setOptions(bool readError, bool errDisp, bool changedOnly, bool eeprom, bool paraResult = true,
+                bool compResult = true)
+{
+    QVLOption.ReadError.init(readError);
+    QVLOption.ParaErrDisp.init(errDisp);
+    QVLOption.WriteNotChgPara.init(changedOnly);
+    QVLOption.EEPWriteEnable.init(eeprom);
+    QVLOption.ParaResult.init(paraResult);
+    QVLOption.CompResult.init(compResult);
+    QVLOption.CompMsgDisp.init(false);
+    QVLOption.ParaSkipSave.init(false);
+    QVLOption.SUMode.init(false);
+}
+
+// ============================================================================
+// Against the simulated drive
+// ============================================================================
+
+enum class Proto { Maker, Modbus };
+
+class TransferDrive : public ::testing::TestWithParam<Proto> {
+protected:
+    void SetUp() override
+    {
+        modbus = GetParam() == Proto::Modbus;
+        setLanguage(QStringLiteral("English"));
+        App.TypeFolder = folder.file(QStringLiteral("dat/KX120_V101"));
+        App.CapFolder = App.TypeFolder;
+        App.TypeInfoIniPath = App.TypeFolder + QStringLiteral("/Info.ini");
+        inverter &inv = Model.CurrentInverter;
+        inv.TypeForm = QStringLiteral("KX120");
+        inv.CpuVer = QStringLiteral("V101");
+        inv.CapaForm = QStringLiteral("-0.4");
+        NewParameters()->FormCreate();
+        LoadInvTable();
+        LoadCapFile();
+        ASSERT_TRUE(InitUParaTable());
+        ASSERT_FALSE(App.StartupAbort);
+
+        QString error;
+        ASSERT_TRUE(types.load(App.TypeFolder, &error)) << error.toStdString();
+        drivesim::DriveConfig config;
+        config.protocol = modbus ? drivesim::Protocol::Modbus : drivesim::Protocol::Maker;
+        drive = std::make_unique<drivesim::SimulatedDrive>(config, types);
+        ASSERT_TRUE(drive->start(&error)) << error.toStdString();
+        IniFile ini(App.ProgramIniPath);
+        ini.writeString(QStringLiteral("Ports"), QStringLiteral("COM1"), drive->portPath());
+        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Prtocol"), modbus ? "1" : "0");
+        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Baudrate"), QStringLiteral("4"));
+        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Parity"), QStringLiteral("1"));
+        // Generous for a busy machine; each failed read waits this long.
+        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Delay"), QStringLiteral("700"));
+        ListCommPorts();
+        LoadCommSettings();
+        ASSERT_EQ(OpenCommPort(), 0);
+
+        setOptions(true, false, false, true);
+        Model.WorkLastRow = Model.ParaLastIndex;
+        view.run = &run;
+        folder.boxes.clear();
+    }
+    void TearDown() override
+    {
+        CloseCommPort();
+        if (drive)
+            drive->stop();
+    }
+
+    void runMode(int mode)
+    {
+        Model.WorkMode = mode;
+        Model.ShowWorkResult = true;
+        Model.WorkStarted = false;
+        report.clear();
+        run.FormShow();
+        run.StBtnClick();
+    }
+    static quint16 address(const QString &comNo)
+    {
+        quint16 a = 0;
+        drivesim::addressOf(comNo, &a);
+        return a;
+    }
+    quint16 address(int index) const { return address(pdCell(PD::ComNo, index)); }
+    // The drive takes the table's values.
+    void driveFromTable()
+    {
+        for (int i = 0; i <= Model.ParaLastIndex; ++i)
+            drive->setValue(address(i), static_cast<quint32>(DataTextToInt32(upCell(UP::Value, i))));
+    }
+    // Reads of `comNo` the drive saw (answered or not).
+    int readsOf(const char *comNo) const
+    {
+        int n = 0;
+        for (const drivesim::LoggedRequest &r : drive->requests())
+            n += r.command == 'R' && r.address == address(QLatin1String(comNo));
+        return n;
+    }
+
+    ProgramFolder folder;
+    drivesim::TypeTable types;
+    std::unique_ptr<drivesim::SimulatedDrive> drive;
+    bool modbus = false;
+    FakeView view;
+    ResultReport report;
+    TransferRun run{view, &report};
+};
+
+TEST_P(TransferDrive, WholeTableImportExportAndComparisonAgree)
+{
+    // Every row gets a value of its own; 32-bit rows beyond 16 bits where
+    // the protocol carries them.
+    QList<quint32> sent;
+    for (int i = 0; i <= Model.ParaLastIndex; ++i) {
+        quint32 v = static_cast<quint32>(i * 211 + 7) & 0xFFFF;
+        if (!modbus && pdCell(PD::Byte, i) == QLatin1String("4"))
+            v = 0x80000000u + static_cast<quint32>(i);
+        drive->setValue(address(i), v);
+        sent.append(v);
+    }
+    runMode(0);
+    EXPECT_TRUE(Model.WorkStarted);
+    EXPECT_EQ(run.outcome().failures, 0);
+    EXPECT_EQ(report.ResultDisp, QStringList{"* Communication Error Parameters"});
+    for (int i = 0; i <= Model.ParaLastIndex; ++i) {
+        // FC10 is read with its long answer: its first word.
+        EXPECT_EQ(upCell(UP::Value, i), DriveValueText(i, sent[i])) << pdCell(PD::ComNo, i).toStdString();
+        EXPECT_EQ(upCell(UP::CommErrIndex, i), "0");
+    }
+    EXPECT_EQ(valueOf("0451"), modbus ? QString::number(146 * 211 + 7) : QStringLiteral("2147483794"));
+    EXPECT_EQ(view.progress.last(), 100);
+    EXPECT_EQ(view.completions, 1); // ParaResult on, no failure
+    EXPECT_FALSE(Model.ShowWorkResult);
+    EXPECT_EQ(view.statuses.last(), "Communication was finished without error.");
+
+    // Export everything to a drive that holds zeros.
+    for (int i = 0; i <= Model.ParaLastIndex; ++i)
+        drive->setValue(address(i), 0);
+    drive->clearRequests();
+    runMode(1);
+    EXPECT_EQ(run.outcome().failures, 0) << report.text().toStdString();
+    for (int i = 0; i <= Model.ParaLastIndex; ++i) {
+        const bool neverWritten = pdCell(PD::Flag, i).toInt() & 1;
+        EXPECT_EQ(drive->ram(address(i)), neverWritten ? 0u : sent[i]) << pdCell(PD::ComNo, i).toStdString();
+    }
+    // The guard rows (Flag bit 0) are never written.
+    for (const drivesim::LoggedRequest &w : drive->writes())
+        EXPECT_NE(w.number(), "FB91");
+
+    // The drive now holds the table: nothing differs.
+    for (int i = 0; i <= Model.ParaLastIndex; ++i)
+        if (pdCell(PD::Flag, i).toInt() & 1)
+            drive->setValue(address(i), sent[i]);
+    runMode(2);
+    EXPECT_EQ(run.outcome().differences, 0) << report.text().toStdString();
+    EXPECT_EQ(run.outcome().failures, 0);
+    EXPECT_EQ(report.ResultDisp.last(), "No Item.");
+    EXPECT_EQ(view.hint, "No Different Value.");
+}
+
+TEST_P(TransferDrive, EdgeValuesKeepTheirWidthAndSign)
+{
+    struct Case {
+        const char *comNo;
+        quint32 drive;
+        const char *stored;
+        bool makerOnly; // a 32-bit value beyond 16 bits
+    };
+    const Case cases[] = {
+        {"0001", 0xFFFF, "65535", false},          // 16 bits unsigned
+        {"0343", 0xFFFF, "-1", false},             // 16 bits signed
+        {"0343", 0x8000, "-32768", false},
+        {"0451", 0xFFFF, "65535", false},          // 32 bits unsigned
+        {"0452", 0xFFFF, "65535", false},          // 32 bits signed
+        {"0451", 0x80000000u, "2147483648", true},
+        {"0451", 0xFFFFFFFFu, "4294967295", true},
+        {"0452", 0x80000000u, "-2147483648", true},
+    };
+    setOptions(true, false, false, true);
+    for (const Case &c : cases) {
+        if (c.makerOnly && modbus)
+            continue;
+        SCOPED_TRACE(std::string(c.comNo) + " " + c.stored);
+        const int i = indexOf(c.comNo);
+        Model.WorkLastRow = i; // the rows up to it
+        drive->setValue(address(i), c.drive);
+        runMode(0);
+        EXPECT_EQ(valueOf(c.comNo), c.stored);
+
+        // Written back, the echo matches the stored text.
+        drive->setValue(address(i), 0);
+        runMode(1);
+        EXPECT_EQ(run.outcome().failures, 0) << report.text().toStdString();
+        EXPECT_EQ(drive->ram(address(i)), c.drive);
+
+        runMode(2);
+        EXPECT_EQ(run.outcome().differences, 0) << report.text().toStdString();
+    }
+}
+
+TEST_P(TransferDrive, CancelAfterRowNineStoresRowsZeroToNine)
+{
+    QStringList before;
+    for (int i = 0; i <= Model.ParaLastIndex; ++i) {
+        drive->setValue(address(i), 1000u + static_cast<quint32>(i));
+        before.append(upCell(UP::Value, i));
+    }
+    // The first request is withdrawn (Cancel), the second taken (OK).
+    struct Case {
+        bool withdrawFirst;
+        int lastStored;
+    } cases[] = {{false, 9}, {true, 11}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.withdrawFirst);
+        for (int i = 0; i <= Model.ParaLastIndex; ++i)
+            upCell(UP::Value, i) = before[i];
+        drive->clearRequests();
+        folder.boxes.clear();
+        view = FakeView();
+        view.run = &run;
+        view.cancelAtStep = 10; // the row step after row 9
+        int asked = 0;
+        folder.boxes.responder = [&](const MessageRequest &r) {
+            ++asked;
+            EXPECT_EQ(r.text, "Stop the processing?");
+            EXPECT_EQ(r.buttons, MsgButtons::OkCancel);
+            EXPECT_EQ(r.caption, Model.MsgBoxCaption);
+            if (c.withdrawFirst && asked == 1) {
+                view.cancelAtStep = 12;
+                return int(IdCancel);
+            }
+            return int(IdOk);
+        };
+        runMode(0);
+        EXPECT_TRUE(run.outcome().cancelled);
+        for (int i = 0; i <= Model.ParaLastIndex; ++i)
+            EXPECT_EQ(upCell(UP::Value, i), i <= c.lastStored ? QString::number(1000 + i) : before[i]) << i;
+        const QString next = pdCell(PD::ComNo, c.lastStored + 1);
+        EXPECT_EQ(readsOf(next.toLatin1().constData()), 0); // never read
+        EXPECT_NE(view.progress.last(), 100);
+        EXPECT_EQ(view.completions, 1);
+        EXPECT_EQ(view.statuses.last(), "Processing was aborted.");
+    }
+}
+
+TEST_P(TransferDrive, RetriesReadTheRowAgainAndListItOnce)
+{
+    setOptions(true, true, false, true);
+    Model.WorkLastRow = indexOf("0009");
+    drive->failRead(address(QStringLiteral("0009")), 4);
+    folder.boxes.answers = {IdRetry, IdRetry, IdRetry, IdIgnore};
+    const QString before = valueOf("0009");
+    runMode(0);
+    EXPECT_EQ(readsOf("0009"), 4);
+    ASSERT_EQ(folder.boxes.shown.size(), 4);
+    EXPECT_EQ(folder.boxes.shown[0].request.text,
+              "Data is incorrect.\nCommunication error at parameter: Acceleration time 1\n\n"
+              "Abort: Stop the processing.\nRetry: Try this parameter again.\nIgnore: Skip this parameter and go on.");
+    EXPECT_EQ(folder.boxes.shown[0].request.buttons, MsgButtons::AbortRetryIgnore);
+    EXPECT_EQ(report.ResultDisp, QStringList({"* Communication Error Parameters", "Acceleration time 1: F009"}));
+    EXPECT_EQ(run.outcome().failures, 1);
+    EXPECT_EQ(pdCell(PD::Flag, indexOf("0009")), "2");
+    EXPECT_EQ(valueOf("0009"), before); // ReadError: the table value stays
+    // A failure: no completion display, the window closes.
+    EXPECT_EQ(view.completions, 0);
+    EXPECT_EQ(view.closes, 1);
+    EXPECT_TRUE(Model.ShowWorkResult);
+}
+
+TEST_P(TransferDrive, AbortStoresNothingAndNeedsNoResultWindow)
+{
+    setOptions(true, true, false, true);
+    Model.WorkLastRow = indexOf("0009");
+    drive->setValue(address(QStringLiteral("0001")), 4321);
+    drive->failRead(address(QStringLiteral("0005")));
+    folder.boxes.answers = {IdAbort};
+    const QString before = valueOf("0001");
+    runMode(0);
+    EXPECT_TRUE(run.outcome().aborted);
+    EXPECT_EQ(valueOf("0001"), before);
+    EXPECT_EQ(pdCell(PD::Flag, indexOf("0005")), "2");
+    EXPECT_FALSE(Model.ShowWorkResult);
+    EXPECT_TRUE(Model.WorkStarted);
+    EXPECT_EQ(readsOf("0006"), 0);
+    EXPECT_EQ(view.closes, 1);
+    EXPECT_EQ(view.running, QList<bool>({true, false}));
+}
+
+TEST_P(TransferDrive, FailedReadsFallBackByTheOptions)
+{
+    struct Case {
+        const char *name;
+        bool readError;
+        const char *comNo;
+        const char *expected;
+    };
+    // 0010 takes the shipment value of 0009; 0213 that of 0204, which takes 0012's.
+    const Case cases[] = {
+        {"table value", true, "0010", "77"},
+        {"own shipment value", false, "0009", "100"},
+        {"shipment value of the named parameter", false, "0010", "100"},
+        {"a chain of references", false, "0213", "6000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setOptions(c.readError, false, false, true);
+        const int i = indexOf(c.comNo);
+        Model.WorkLastRow = i;
+        upCell(UP::Value, i) = QStringLiteral("77");
+        drive->failRead(address(QLatin1String(c.comNo)));
+        runMode(0);
+        EXPECT_EQ(valueOf(c.comNo), c.expected);
+        EXPECT_EQ(run.outcome().failures, 1);
+        EXPECT_TRUE(folder.boxes.shown.isEmpty()); // ParaErrDisp off: no question
+    }
+}
+
+TEST_P(TransferDrive, HiddenRowsFailSilentlyAndMaintenanceRowsAreCountedUnlisted)
+{
+    setOptions(true, false, false, true);
+    Model.WorkLastRow = Model.ParaLastIndex;
+    drive->failRead(address(QStringLiteral("0742"))); // Flag 12: hidden at the user level
+    drive->failRead(address(QStringLiteral("FD00"))); // maintenance-only
+    runMode(0);
+    EXPECT_EQ(run.outcome().failures, 1);
+    EXPECT_EQ(report.ResultDisp, QStringList{"* Communication Error Parameters"});
+    EXPECT_EQ(pdCell(PD::Flag, indexOf("0742")), "14");
+    EXPECT_EQ(pdCell(PD::Flag, indexOf("FD00")), "1"); // bit 0 set: bit 1 untouched
+    EXPECT_EQ(view.completions, 0); // a counted failure prevents it
+
+    Access.MaintenanceMode = true;
+    drive->failRead(address(QStringLiteral("FD01")));
+    runMode(0);
+    EXPECT_EQ(report.ResultDisp, QStringList({"* Communication Error Parameters", "Inverter status 1: FD01"}));
+    Access.MaintenanceMode = false;
+}
+
+TEST_P(TransferDrive, ExportSkipsUnchangedAndGuardedRowsAndWritesRamRowsToRam)
+{
+    if (modbus)
+        GTEST_SKIP() << "MODBUS-RTU has one write for EEPROM and RAM";
+    struct Case {
+        const char *name;
+        bool changedOnly;
+        bool eeprom;
+        QStringList log;
+    };
+    // Changed: 0001 (EEPROM), 0007 (RAM), FB91 (never written).
+    const Case cases[] = {
+        {"changed rows to EEPROM", true, true, {"W 0001=5", "P 0007=1"}},
+        {"changed rows to RAM", true, false, {"P 0001=5", "P 0007=1"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setOptions(true, false, c.changedOnly, c.eeprom);
+        for (int i = 0; i <= Model.ParaLastIndex; ++i)
+            upCell(UP::ChangeIndex, i) = QStringLiteral("0");
+        for (const char *n : {"0001", "0007", "FB91"}) {
+            upCell(UP::ChangeIndex, indexOf(n)) = QStringLiteral("1");
+            upCell(UP::WriteIndex, indexOf(n)) = QStringLiteral("1");
+        }
+        upCell(UP::Value, indexOf("0001")) = QStringLiteral("5");
+        upCell(UP::Value, indexOf("0007")) = QStringLiteral("1");
+        drive->clearRequests();
+        view.completions = 0;
+        runMode(1);
+        EXPECT_EQ(drive->writeLog(), c.log);
+        EXPECT_EQ(upCell(UP::WriteIndex, indexOf("0001")), "0");
+        EXPECT_EQ(upCell(UP::WriteIndex, indexOf("FB91")), "1");
+        EXPECT_EQ(view.completions, 1);
+    }
+    // Every row but the guarded ones, EEPROM rows with W and RAM rows with P.
+    setOptions(true, false, false, true);
+    drive->clearRequests();
+    runMode(1);
+    int written = 0;
+    for (const drivesim::LoggedRequest &w : drive->writes()) {
+        const int i = FindParameterIndex(w.number());
+        ASSERT_GE(i, 0) << w.number().toStdString();
+        EXPECT_EQ(QString(QLatin1Char(w.command)), pdCell(PD::Memory, i) == "RAM" ? "P" : "W") << i;
+        ++written;
+    }
+    int writable = 0;
+    for (int i = 0; i <= Model.ParaLastIndex; ++i)
+        writable += !(pdCell(PD::Flag, i).toInt() & 1);
+    EXPECT_EQ(written, writable);
+}
+
+TEST_P(TransferDrive, FailedWriteIsListedAndKeepsTheTable)
+{
+    setOptions(true, false, false, true);
+    Model.WorkLastRow = indexOf("0009");
+    drive->failWrite(address(QStringLiteral("0004")));
+    runMode(1);
+    EXPECT_EQ(report.ResultDisp, QStringList({"* Communication Error Parameters", "Panel display selection: F004"}));
+    EXPECT_EQ(pdCell(PD::Flag, indexOf("0004")), "2");
+    EXPECT_EQ(readsOf("0004"), 0);
+}
+
+TEST_P(TransferDrive, ComparisonReportsDifferencesUpToTheUserRangeOutsideMaintenance)
+{
+    driveFromTable();
+    const int user = Model.UserParaLastIndex;
+    ASSERT_LT(user, Model.ParaLastIndex);
+    drive->setValue(address(user), DataTextToInt32(upCell(UP::Value, user)) + 1);
+    drive->setValue(address(user + 1), DataTextToInt32(upCell(UP::Value, user + 1)) + 1);
+    Model.WorkLastRow = user + 1;
+    struct Case {
+        bool maintenance;
+        int differences;
+    } cases[] = {{false, 1}, {true, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.maintenance);
+        Access.MaintenanceMode = c.maintenance;
+        runMode(2);
+        EXPECT_EQ(run.outcome().differences, c.differences) << report.text().toStdString();
+        ASSERT_GE(report.ResultDisp.size(), 2 + c.differences);
+        EXPECT_EQ(report.ResultDisp[0], "* Different Value Parameters");
+        EXPECT_EQ(report.ResultDisp[1], "        Inverter     QARVELT  Title");
+        EXPECT_TRUE(report.ResultDisp[2].endsWith("  (" + pdCell(PD::FName, user) + ")"));
+        if (c.maintenance) {
+            EXPECT_TRUE(report.ResultDisp[3].endsWith("  (" + pdCell(PD::FName, user + 1) + ")"));
+        }
+        // Differences and ParaResult: the completion display, the result window after it.
+        EXPECT_EQ(view.completions, 1);
+        EXPECT_FALSE(view.hintVisible);
+        EXPECT_TRUE(Model.ShowWorkResult);
+        view.completions = 0;
+    }
+    Access.MaintenanceMode = false;
+}
+
+TEST_P(TransferDrive, ComparisonListsFailedReadsAfterTheDifferences)
+{
+    driveFromTable();
+    setOptions(true, false, false, true);
+    QVLOption.ParaSkipSave.init(true);
+    Model.WorkLastRow = indexOf("0009");
+    drive->failRead(address(QStringLiteral("0004")));
+    runMode(2);
+    EXPECT_EQ(report.ResultDisp,
+              QStringList({"* Different Value Parameters", "        Inverter     QARVELT  Title", "No Item.", "",
+                           "* Communication Error Parameters", "Panel display selection: F004"}));
+    EXPECT_TRUE(run.outcome().autoSaved);
+    QStringList saved;
+    ASSERT_TRUE(readTextLines(run.outcome().savedPath, &saved));
+    EXPECT_EQ(saved, report.ResultDisp);
+    EXPECT_EQ(view.closes, 1);
+}
+
+TEST_P(TransferDrive, GuardWriteGoesToFb91AndReportsAFailure)
+{
+    EXPECT_TRUE(WriteTransferGuard(kTransferGuardAccess));
+    EXPECT_EQ(drive->writeLog(), QStringList{modbus ? "W FB91=1" : "P FB91=1"});
+    drive->failWrite(address(QStringLiteral("FB91")));
+    EXPECT_FALSE(WriteTransferGuard(kTransferGuardRelease));
+    EXPECT_EQ(Link.CommError, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothProtocols, TransferDrive, ::testing::Values(Proto::Maker, Proto::Modbus),
+                         [](const auto &info) { return info.param == Proto::Maker ? "Maker" : "Modbus"; });
+
+// ============================================================================
+// Without a drive, or on the fake port
+// ============================================================================
+
+// One parameter of a hand-made table.
+struct P {
+    QString comNo;
+    QString value = "0";
+    QString title = "";
+    QString byte = "2";
+    QString low = "0";
+    QString mul = "1";
+    QString tmul = "#";
+    QString flag = "0";
+    QString memory = "EEP";
+};
+
+class TransferRun_ : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setLanguage(QStringLiteral("English"));
+        NewParameters()->FormCreate();
+        App.TypeInfoIniPath = folder.file(QStringLiteral("Info.ini"));
+        setOptions(true, false, false, true);
+        view.run = &run;
+    }
+    void load(const QList<P> &params, int userLast = -1)
+    {
+        TParameters *p = Model.Parameters;
+        p->ParaDat.setRow(0, ParaDatHeadings);
+        p->UPara.setRow(0, UParaHeadings);
+        for (int i = 0; i < params.size(); ++i) {
+            const P &x = params[i];
+            p->ParaDat.setRow(i + 1, {x.comNo, "0", x.value, "F" + x.comNo, x.title, "", x.byte, "0", "0", "65535", "0",
+                                      x.low, x.tmul, x.mul, x.memory, x.flag, "0", ""});
+            p->UPara.setRow(i + 1, {x.value, "65535", x.low, "0", "0", "0", "0", "0", "0", "0"});
+        }
+        Model.ParaLastIndex = params.size() - 1;
+        Model.UserParaLastIndex = userLast < 0 ? Model.ParaLastIndex : userLast;
+        Model.WorkLastRow = Model.ParaLastIndex;
+        RebuildComNoList();
+    }
+    void runMode(int mode)
+    {
+        Model.WorkMode = mode;
+        Model.ShowWorkResult = true;
+        report.clear();
+        run.FormShow();
+        run.StBtnClick();
+    }
+    // The maker's protocol on the fake port: reads answer `values`, writes
+    // echo what was written, or `echo` for the numbers it names.
+    void fakeDrive()
+    {
+        port = std::make_shared<FakePort>(folder.fakeClock);
+        Link.CommHandle = port;
+        Link.CommPortOpen = 1;
+        Link.CommTimeout = 200;
+        port->onWrite = [this](const QByteArray &request) {
+            const bool is32 = request.at(1) == 'L';
+            const int at = is32 ? 2 : 1;
+            const char cmd = request.at(at);
+            const QString number = QString::fromLatin1(request.mid(at + 1, 2).toHex().toUpper());
+            ++requestsFor[number + cmd];
+            if (silentFor.contains(number + cmd) && silentFor[number + cmd]-- > 0)
+                return;
+            QByteArray answer = request.left(at + 3);
+            quint32 v = 0;
+            if (cmd == 'R') {
+                v = values.value(number);
+            } else {
+                for (int i = at + 3; i < request.size() - 1; ++i)
+                    v = (v << 8) | static_cast<quint8>(request.at(i));
+                written.append(QString(QLatin1Char(cmd)) + u' ' + number + u'=' + QString::number(v));
+                v = echo.value(number, v);
+            }
+            for (int b = (is32 ? 3 : 1); b >= 0; --b)
+                answer.append(static_cast<char>((v >> (8 * b)) & 0xFF));
+            answer.append(static_cast<char>(SumChecksum(reinterpret_cast<const quint8 *>(answer.constData()),
+                                                        static_cast<int>(answer.size()) - 1)));
+            port->feed(answer, 2);
+        };
+    }
+
+    ProgramFolder folder;
+    FakeView view;
+    ResultReport report;
+    TransferRun run{view, &report};
+    std::shared_ptr<FakePort> port;
+    QHash<QString, quint32> values;
+    QHash<QString, quint32> echo;
+    QHash<QString, int> silentFor;
+    QHash<QString, int> requestsFor;
+    QStringList written;
+};
+
+using TransferRunTest = TransferRun_;
+
+TEST_F(TransferRunTest, EchoThatDiffersFailsTheRow)
+{
+    load({{.comNo = "0001", .value = "5", .title = "Speed"},
+          {.comNo = "0002", .value = "07", .title = "Mode"},
+          {.comNo = "0003", .value = "9", .title = "Gain"}});
+    fakeDrive();
+    echo["0001"] = 6; // the drive took another value
+    for (int i = 0; i < 3; ++i)
+        upCell(UP::WriteIndex, i) = QStringLiteral("1");
+    runMode(1);
+    EXPECT_EQ(written, QStringList({"W 0001=5", "W 0002=7", "W 0003=9"}));
+    // A leading zero: the echo text "7" differs from "07".
+    EXPECT_EQ(report.ResultDisp, QStringList({"* Communication Error Parameters", "Speed: F0001", "Mode: F0002"}));
+    EXPECT_EQ(pdCell(PD::Flag, 0), "2");
+    EXPECT_EQ(upCell(UP::WriteIndex, 0), "1");
+    EXPECT_EQ(upCell(UP::WriteIndex, 2), "0");
+    EXPECT_EQ(run.outcome().failures, 2);
+}
+
+TEST_F(TransferRunTest, Kx90CpuFixUpComparesNumbers)
+{
+    struct Case {
+        const char *cpu;
+        bool secondReadFails;
+        const char *p0630;
+    } cases[] = {
+        {"250", false, "0"}, {"1200", false, "5"}, {"300", false, "5"}, {"301", false, "5"}, {"299", true, "5"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cpu);
+        load({{.comNo = "0630", .value = "1"}, {.comNo = "FE08", .value = "0"}});
+        Model.CurrentInverter.TypeForm = QStringLiteral("KX90");
+        fakeDrive();
+        values["0630"] = 5;
+        values["FE08"] = QString::fromLatin1(c.cpu).toUInt();
+        requestsFor.clear();
+        if (c.secondReadFails) {
+            // The loop's read succeeds, the fix-up's read gets no answer.
+            port->onWrite = [this, inner = port->onWrite](const QByteArray &r) {
+                if (r.mid(2, 2) == QByteArray("\xFE\x08", 2) && requestsFor.value("FE08R") == 1) {
+                    ++requestsFor["FE08R"];
+                    return;
+                }
+                inner(r);
+            };
+        }
+        runMode(0);
+        EXPECT_EQ(valueOf("0630"), c.p0630);
+        EXPECT_EQ(valueOf("FE08"), c.cpu);
+        EXPECT_EQ(requestsFor.value("FE08R"), 2);
+    }
+}
+
+TEST_F(TransferRunTest, ProgressStaysWithinTheBar)
+{
+    struct Case {
+        qint64 index;
+        int last;
+        int percent;
+    } cases[] = {{0, 0, 0}, {1, 0, 100}, {5, 10, 50}, {11, 10, 100}, {-1, 10, 0}, {2999, 2998, 100}};
+    for (const Case &c : cases)
+        EXPECT_EQ(TransferProgress(c.index, c.last), c.percent) << c.index << "/" << c.last;
+
+    // A run over one row ends at 100.
+    load({{.comNo = "0001", .value = "5"}});
+    fakeDrive();
+    values["0001"] = 5;
+    runMode(0);
+    EXPECT_EQ(view.progress, QList<int>({0, 100, 100}));
+}
+
+TEST_F(TransferRunTest, ShowAndCancelBeforeStart)
+{
+    load({{.comNo = "0001"}});
+    QVLOption.WriteNotChgPara.init(true);
+    Model.WorkMode = 1;
+    run.FormShow();
+    EXPECT_EQ(view.statuses, QStringList{"Press Start to export the parameters."});
+    EXPECT_TRUE(view.hintVisible);
+    EXPECT_EQ(view.hint, "Only changed parameters are exported.");
+    EXPECT_EQ(TransferCaption(1), "Parameter Export");
+    // Cancel before Start closes; a cancel during a run only asks to stop.
+    EXPECT_TRUE(run.Button1Click());
+    EXPECT_FALSE(Model.WorkStarted);
+    run.Running = true;
+    EXPECT_FALSE(run.Button1Click());
+    EXPECT_TRUE(run.CancelRequested);
+}
+
+// --- The file comparison ---------------------------------------------------------
+
+// A difference line: name, file value, table value, each right-aligned in ten.
+QString diffLine(const QString &name, const QString &file, const QString &table, const QString &fname)
+{
+    return QStringLiteral("%1: %2 ,%3  (%4)").arg(name).arg(file, 10).arg(table, 10).arg(fname);
+}
+
+TEST_F(TransferRunTest, FileComparisonListsDifferencesAndTheThreeSections)
+{
+    load({{.comNo = "0001", .value = "7", .title = "Acc", .mul = "10", .tmul = "#.#"},
+          {.comNo = "0002", .value = "3", .title = "Dec"},
+          {.comNo = "0003", .value = "1", .title = "Mode"},
+          {.comNo = "0004", .value = "4", .title = "Ga"},
+          {.comNo = "0005", .value = "9", .title = "Capa"},
+          {.comNo = "0006", .value = "6", .title = "Hidden", .flag = "16"},
+          {.comNo = "0007", .value = "2", .title = "Not in file"}});
+    MainData.CapPara = QStringList{"0005"};
+    MainData.FileBuffer1 = {"###", "KX120", "0001,007", "0002,3", "0003,abc", "0004,5", "0005,1", "0006,0",
+                            "0099,12", "", "0007,2"};
+    Model.CompareStartLine = 2;
+    Model.CompareCapaParams = false;
+    QVLOption.ParaSkipSave.init(true);
+    runMode(3);
+    const QStringList expected = {
+        "* Different Value Parameters",
+        "            File     QARVELT  Title",
+        // "007" against "7": different texts, the same number.
+        " Acc:        0.7 ,       0.7  (F0001)",
+        // Not a number: listed as it stands.
+        diffLine("Mode", "abc", "       1", "F0003"),
+        diffLine("  Ga", "       5", "       4", "F0004"),
+        "",
+        "* Parameters not exist in Parameter Table",
+        "0099: 12",
+        "",
+        "* Parameters not exist in Inverter",
+        "0007: 2",
+        "",
+        "* Comparison skip Parameters",
+        "0005: 9",
+    };
+    EXPECT_EQ(report.ResultDisp, expected);
+    EXPECT_EQ(run.outcome().differences, 3);
+    EXPECT_TRUE(MainData.FileBuffer1.isEmpty());
+    EXPECT_TRUE(run.outcome().autoSaved); // a number missing from the table
+    EXPECT_EQ(view.closes, 1);
+    EXPECT_TRUE(Model.ShowWorkResult);
+    EXPECT_TRUE(folder.boxes.shown.isEmpty());
+}
+
+TEST_F(TransferRunTest, FileComparisonRules)
+{
+    struct Case {
+        const char *name;
+        QString disp;
+        bool suMode;
+        bool capa;
+        QStringList file;
+        QStringList report;
+        bool completion;
+        bool autoSaved;
+    };
+    const QString heading = "* Different Value Parameters";
+    const QString columns = "            File     QARVELT  Title";
+    const QString skipped = "* Comparison skip Parameters";
+    const Case cases[] = {
+        {"capacity row left out", "0*", false, false, {"0001,7", "0002,4"},
+         {heading, columns, "No Item.", "", skipped, "0002: 3"}, false, false},
+        {"capacity row compared when asked", "0*", false, true, {"0001,7", "0002,4"},
+         {heading, columns, diffLine(" Dec", "       4", "       3", "F0002")}, true, true},
+        {"all equal", "0*", false, true, {"0001,7", "0002,3"}, {heading, columns, "No Item."}, true, false},
+        {"beyond Disp passed over", "00", false, true, {"0001,7", "0002,3", "0100,1"},
+         {heading, columns, "No Item."}, true, false},
+        {"beyond Disp with SUMode", "00", true, true, {"0001,7", "0002,3", "0100,1"},
+         {heading, columns, "No Item.", "", "* Parameters not exist in Parameter Table", "0100: 1"}, false, true},
+        {"only rows missing from the file", "0*", false, true, {"0001,7"},
+         {heading, columns, "No Item.", "", "* Parameters not exist in Inverter", "0002: 3"}, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        load({{.comNo = "0001", .value = "7", .title = "Acc"}, {.comNo = "0002", .value = "3", .title = "Dec"}});
+        MainData.CapPara = QStringList{"0002"};
+        folder.write(QStringLiteral("Info.ini"), QByteArray("[Setup]\r\nDisp=") + c.disp.toLatin1() + "\r\n");
+        setOptions(true, false, false, true);
+        QVLOption.SUMode.init(c.suMode);
+        QVLOption.ParaSkipSave.init(true);
+        Model.CompareCapaParams = c.capa;
+        Model.CompareStartLine = 0;
+        MainData.FileBuffer1 = c.file;
+        view.completions = 0;
+        runMode(3);
+        EXPECT_EQ(report.ResultDisp, c.report);
+        EXPECT_EQ(view.completions, c.completion ? 1 : 0);
+        EXPECT_EQ(run.outcome().autoSaved, c.autoSaved);
+    }
+}
+
+} // namespace

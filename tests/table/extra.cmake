@@ -1,0 +1,7 @@
+# The whole-table transfers run the real transaction against the simulated
+# drive on a pseudo-terminal.
+# Pseudo-terminal suites: import, export and the comparison with the drive.
+qvl_add_test_folder(table PTY_SUITES TransferDrive)
+if(TARGET test_table)
+  target_link_libraries(test_table PRIVATE qarvelt_drivesim)
+endif()
