@@ -13,11 +13,13 @@
 #include "comm/QVL_Progress.h"
 #include "comm/QVL_SearchDrv.h"
 #include "identify/AulTimeUnit.h"
+#include "identify/DriveIdentity.h"
 #include "identify/QVL_AUL.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "platform/QtMessageService.h"
 #include "table/QVL_ParaTable.h"
+#include "table/Working.h"
 
 namespace qvl {
 
@@ -25,9 +27,7 @@ std::unique_ptr<TMain> CreateProgramWindows(const QStringList &arguments)
 {
     // The main window; its creation runs the whole start-up.
     auto main = std::make_unique<TMain>();
-    // The drive checks ask the user through the main window's dialog. Their
-    // other windows (the options dialog, the parameter table) are not part
-    // of the program yet, so those steps are left out (DriveCheckUi empty).
+    // The drive checks ask the user through the main window's dialog.
     setAulTimeUnitDialog(main->AulDialog.get());
     main->FormCreate(arguments);
 
@@ -44,6 +44,15 @@ std::unique_ptr<TMain> CreateProgramWindows(const QStringList &arguments)
     if (!App.StartupAbort) {
         auto *table = new TParameter(main.get());
         main->connectTableWindow(table);
+        // The transfer window, for the program's life.
+        new TWorkBar(main.get());
+        // What the drive checks ask of the windows.
+        TMain *m = main.get();
+        DriveCheckUi.ShowOptionsDialog = [m] { m->MMItoolsSettingClick(); };
+        DriveCheckUi.FillParaTable = [] {
+            if (Parameter)
+                Parameter->Table.FillParaTable();
+        };
     }
     // The start-up's progress window, the multi-rating dialog and the
     // search prompt (the ones the program uses are made where needed).

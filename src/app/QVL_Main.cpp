@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -33,12 +34,16 @@
 #include "comm/LinkLamp.h"
 #include "comm/QVL_COM.h"
 #include "identify/AulTimeUnit.h"
+#include "identify/DriveIdentity.h"
 #include "model/Datas.h"
 #include "model/Language.h"
 #include "identify/QVL_AUL.h"
 #include "model/TypeData.h"
 #include "state/MonitorState.h"
 #include "table/QVL_ParaTable.h"
+#include "table/QVL_Rep.h"
+#include "table/Transfer.h"
+#include "table/Working.h"
 #include "platform/IniFile.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -152,9 +157,9 @@ const CommandSpec kCommands[] = {
      {"Menu23", "Redo"}, {"ToolBredo", 22, {"ToolB11", "Redo"}}},
     {"PopCopy2", &TMain::PopCopy2, &SharedActions::PopCopy2, nullptr, Place::ParameterMenu, SeparatorBefore, Qt::CTRL | Qt::Key_C,
      {"Menu24", "Copy"}, kNoTool},
-    {"DownLoad", &TMain::DownLoad, &SharedActions::DownLoad, nullptr, Place::ParameterMenu, SeparatorBefore, {},
+    {"DownLoad", &TMain::DownLoad, &SharedActions::DownLoad, &TMain::DownLoadClick, Place::ParameterMenu, SeparatorBefore, {},
      {"Menu25", "Parameter Import"}, {"ToolBpr", 23, {"ToolB12", "Parameter Import"}}},
-    {"UpLoad", &TMain::UpLoad, &SharedActions::UpLoad, nullptr, Place::ParameterMenu, NoFlags, {},
+    {"UpLoad", &TMain::UpLoad, &SharedActions::UpLoad, &TMain::UpLoadClick, Place::ParameterMenu, NoFlags, {},
      {"Menu26", "Parameter Export"}, {"ToolBpw", 24, {"ToolB13", "Parameter Export"}}},
     {"PopDownLoad2", &TMain::PopDownLoad2, &SharedActions::PopDownLoad2, nullptr, Place::ParameterMenu,
      SeparatorBefore, Qt::Key_F3, {"Menu27", "Selected Parameter Import"},
@@ -162,7 +167,7 @@ const CommandSpec kCommands[] = {
     {"PopUpLoad2", &TMain::PopUpLoad2, &SharedActions::PopUpLoad2, nullptr, Place::ParameterMenu, NoFlags,
      Qt::Key_F2, {"Menu28", "Selected Parameter Export"},
      {"ToolBpsw", 26, {"ToolB15", "Selected Parameter Export"}}},
-    {"PopComp", &TMain::PopComp, &SharedActions::PopComp, nullptr, Place::ParameterMenu, SeparatorBefore, {},
+    {"PopComp", &TMain::PopComp, &SharedActions::PopComp, &TMain::PopCompClick, Place::ParameterMenu, SeparatorBefore, {},
      {"Menu2j", "Parameter Comparison"},
      {"ToolBpcp", 27, {"ToolB21", "Parameter Comparison"}}},
     {"PopSlct2", &TMain::PopSlct2, &SharedActions::PopSlct2, nullptr, Place::ParameterMenu, SeparatorBefore, Qt::CTRL | Qt::Key_S,
@@ -733,6 +738,114 @@ void TMain::connectTableWindow(TParameter *table)
     connect(table, &TParameter::helpRequested, this, &TMain::MMItoolsHelpClick);
 }
 
+// --- Whole-table transfers ------------------------------------------------------
+
+void TMain::DownLoadClick()
+{
+    if (!DownLoad->isEnabled())
+        return;
+    ParaImport();
+    if (Link.CommPortOpen)
+        CloseCommPort();
+}
+
+void TMain::UpLoadClick()
+{
+    if (!UpLoad->isEnabled())
+        return;
+    ParaExport();
+    if (Link.CommPortOpen)
+        CloseCommPort();
+}
+
+void TMain::PopCompClick()
+{
+    if (!PopComp->isEnabled())
+        return;
+    ParaCompare();
+    if (Link.CommPortOpen)
+        CloseCommPort();
+}
+
+void TMain::ParaImport()
+{
+    runWholeTable(0);
+}
+
+void TMain::ParaExport()
+{
+    runWholeTable(1);
+}
+
+void TMain::ParaCompare()
+{
+    runWholeTable(2);
+}
+
+void TMain::runWholeTable(int mode)
+{
+    const bool compare = mode == 2;
+    const bool linkUp = CheckCommunication();
+    if (RSset.SpDrv1)
+        return;
+    const int settings = AulTimeUnitCheck(linkUp);
+    if (settings != AulCheckAgreed) {
+        // A drive read that failed there is a link that failed.
+        if (settings == AulCheckNotChecked)
+            showMessage(Msg(3), boxCaption(), MsgIcon::Warning, MsgButtons::Ok, boxPlacement());
+        focusTableGrid();
+        return;
+    }
+    // The guard that lets the drive take the transfer; without it nothing
+    // is transferred.
+    const bool allRows = mode == 0 || QVLOption.SUMode.Checked();
+    if (!linkUp || !WriteTransferGuard(allRows ? kTransferGuardAccess : kTransferGuardRelease)) {
+        showMessage(Msg(3), boxCaption(), MsgIcon::Warning, MsgButtons::Ok, boxPlacement());
+        focusTableGrid();
+        return;
+    }
+    Model.ShowWorkResult = true;
+    auto *result = new TResultForm1(this);
+    result->DockUnder = this;
+    ResultForm1 = result;
+    Model.WorkLastRow = allRows ? Model.ParaLastIndex : Model.UserParaLastIndex;
+    Model.WorkMode = mode;
+    if (!compare)
+        MainData.ComCancel = false;
+
+    bool go = true;
+    if (!compare || QVLOption.TypCapChk.Checked())
+        DriveTypeCheck();
+    if (!compare && (!MainData.TypeCheck || !MainData.FormCheck) &&
+        (QVLOption.TypCapChk.Checked() || MainData.ComCancel))
+        go = false;
+
+    if (go && WorkBar) {
+        WorkBar->CentreOver = this;
+        WorkBar->Label2->hide();
+        WorkBar->exec();
+        QCoreApplication::processEvents();
+        if (Model.WorkStarted) {
+            const bool wanted =
+                compare ? (QVLOption.CompResult.Checked() || QVLOption.ParaResult.Checked()) : QVLOption.ParaResult.Checked();
+            if (Model.ShowWorkResult && wanted)
+                result->exec();
+            if (!compare && Parameter)
+                Parameter->InitParaTable(false, true, true);
+        }
+    }
+    ResultForm1 = nullptr;
+    delete result;
+    Model.WorkStarted = false;
+    focusTableGrid();
+}
+
+void TMain::focusTableGrid()
+{
+    if (Parameter && !ParameterEditor->isEnabled() && Parameter->StringGrid1->focusPolicy() != Qt::NoFocus)
+        Parameter->StringGrid1->setFocus();
+}
+
 void TMain::RS232C1Click()
 {
     showRSset(this);
@@ -819,8 +932,12 @@ void TMain::FormActivate()
     InvRun->setEnabled(runStop);
     InvStop->setEnabled(runStop);
 
-    if (App.MainActivationStage != 0)
+    if (App.MainActivationStage != 0) {
+        // The check of a later activation leaves no port open behind it.
+        if (Link.CommPortOpen)
+            CloseCommPort();
         return;
+    }
     App.MainActivationStage = 1;
     // Table and drive agree on the multi-rating and the time unit (a type
     // taken from a file has them from the file). Without the link nothing is

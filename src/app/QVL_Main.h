@@ -63,6 +63,16 @@ public:
 
     // --- Handlers ----------------------------------------------------------
     void ToolBlineClick();
+    // "Parameter Import", "Parameter Export", "Parameter Comparison": the
+    // whole-table transfers in the transfer window, then the port closed.
+    void DownLoadClick();
+    void UpLoadClick();
+    void PopCompClick();
+    void ParaImport();
+    void ParaExport();
+    void ParaCompare();
+    // The table's grid takes the focus when the table window is open.
+    void focusTableGrid();
     // "Parameter Table": shows the table window.
     void ParameterEditorClick();
     // The table window opens and closes: the table's commands and "Parameter
@@ -164,6 +174,9 @@ private:
     void buildCommands();
     void buildMenus();
     QAction *followerOf(QAction *command, bool whileTableOpen);
+    // The common road of the three whole-table transfers (0 import, 1
+    // export, 2 comparison with the drive).
+    void runWholeTable(int mode);
     void buildToolBar();
     void setLampImage(int image);
     void focusWindowChanged(QWindow *focus);

@@ -869,12 +869,12 @@ void ParaTable::FormActivate()
     UpdateCurrentVoltageBase();
     UndoDepth = QVLOption.UndoMaxSet.Position;
     MainData.ParaTableAct = true;
-    if (!ReadOfferLastInverter(IniFile(App.ProgramIniPath)) && MainData.DrvChkAct &&
-        App.MainActivationStage != 1) {
+    if (!ReadOfferLastInverter(IniFile(App.ProgramIniPath)) && MainData.DrvChkAct && App.MainActivationStage != 1)
         AulTimeUnitCheck(CheckCommunication());
-        if (Link.CommPortOpen)
-            CloseCommPort();
-    }
+    // No activation leaves the port open behind it (the rated values'
+    // link check opens it too).
+    if (Link.CommPortOpen)
+        CloseCommPort();
 }
 
 } // namespace qvl

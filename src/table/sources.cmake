@@ -5,4 +5,6 @@ target_sources(qarvelt_core PRIVATE
 )
 target_sources(qarvelt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/QVL_ParaTable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QVL_Rep.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Working.cpp
 )

@@ -125,6 +125,12 @@ TEST(FirstActivation, PutsTheChosenMultiRatingIntoTheTableAndComparesItWithTheDr
         EXPECT_EQ(Model.Parameters->ParaDat.Cells(PD::Default, FindParameterIndex("0300") + 1), c.carrier);
         EXPECT_EQ(drive.requests().isEmpty(), c.checkInv && QLatin1String(c.checkInv) == QLatin1String("1"));
         EXPECT_EQ(Link.CommPortOpen, 0);
+        // A later activation checks the link again (when the last drive is
+        // not offered) and leaves no port open either.
+        const int before = static_cast<int>(drive.requests().size());
+        main->FormActivate();
+        EXPECT_EQ(drive.requests().size() > before, !c.checkInv || QLatin1String(c.checkInv) == QLatin1String("0"));
+        EXPECT_EQ(Link.CommPortOpen, 0);
         setAulTimeUnitDialog(nullptr);
         main.reset();
         drive.stop();

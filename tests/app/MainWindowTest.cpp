@@ -318,19 +318,19 @@ TEST_F(MainWindow, CommandsOfPartsNotBuiltYetStayDisabledWhateverTheLinkCheckSay
     SharedActions &shared = SharedActions::instance();
     shared.setTransfersEnabled(true);
     shared.setDriveToolsEnabled(true);
-    for (QAction *a : {main.DownLoad, main.UpLoad, main.PopDownLoad2, main.PopUpLoad2, main.PopComp, main.InvRunPLKV,
-                       main.MonInvInfo, main.ParaMakeNew, main.ParaOpen, main.Version})
+    for (QAction *a : {main.PopDownLoad2, main.PopUpLoad2, main.InvRunPLKV, main.MonInvInfo, main.ParaMakeNew,
+                       main.ParaOpen, main.Version})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-    for (QAction *a : {main.ToolsEnd, main.MMItoolsHelp, main.RS232C1, main.MMItoolsSetting})
+    for (QAction *a : {main.ToolsEnd, main.MMItoolsHelp, main.RS232C1, main.MMItoolsSetting, main.DownLoad})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_TRUE(main.ToolBline->isEnabled());
 
     // Once a command's handler is there, the link check switches it.
-    main.setCommandAvailable(main.DownLoad, true);
-    shared.setTransfersEnabled(true);
-    EXPECT_TRUE(main.DownLoad->isEnabled());
-    shared.setTransfersEnabled(false);
-    EXPECT_FALSE(main.DownLoad->isEnabled());
+    main.setCommandAvailable(main.InvRunPLKV, true);
+    shared.setDriveToolsEnabled(true);
+    EXPECT_TRUE(main.InvRunPLKV->isEnabled());
+    shared.setDriveToolsEnabled(false);
+    EXPECT_FALSE(main.InvRunPLKV->isEnabled());
 }
 
 TEST_F(MainWindow, ShowTimeRulesFollowTheTypesInfoIniTypeXmlAndOptions)

@@ -1,0 +1,200 @@
+#include "table/Working.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "model/Datas.h"
+#include "model/Language.h"
+#include "model/TypeData.h"
+#include "table/QVL_Rep.h"
+
+namespace qvl {
+
+TWorkBar *WorkBar = nullptr;
+
+TWorkBar::TWorkBar(QWidget *owner) : QDialog(owner)
+{
+    WorkBar = this;
+    setObjectName(QStringLiteral("WorkBar"));
+    setWindowTitle(QStringLiteral("Parameter Import"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+
+    Label1 = new QLabel(QStringLiteral("It is under communication (import)."), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label2 = new QLabel(QStringLiteral("* Export 'Change' Parameters only"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->hide();
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setMinimumWidth(313);
+    StBtn = new QPushButton(QStringLiteral("Start"), this);
+    StBtn->setObjectName(QStringLiteral("StBtn"));
+    Button1 = new QPushButton(QStringLiteral("Cancel"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button2 = new QPushButton(QStringLiteral("OK"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Label3 = new QLabel(QStringLiteral("Communication. No. :"), this);
+    Label4 = new QLabel(QStringLiteral("-"), this);
+    Label3->hide();
+    Label4->hide();
+    for (QPushButton *b : {StBtn, Button1, Button2})
+        b->setAutoDefault(false);
+    StBtn->setDefault(true);
+
+    connect(StBtn, &QPushButton::clicked, this, &TWorkBar::StBtnClick);
+    connect(Button1, &QPushButton::clicked, this, &TWorkBar::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TWorkBar::Button2Click);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(StBtn);
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 8);
+    layout->addWidget(Label1);
+    layout->addWidget(Label2);
+    layout->addWidget(ProgressBar1);
+    layout->addLayout(buttons);
+    // As large as its lines need: the hint line comes and goes.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setMinimumSize(339, 113);
+    // Below the middle of a 640 x 480 screen until the first show centres
+    // it over the main window.
+    const QSize size = sizeHint().expandedTo(minimumSize());
+    move(qMax(0, (640 - size.width()) / 2), qMax(0, 480 - (size.height() + 402) / 2));
+}
+
+TWorkBar::~TWorkBar()
+{
+    if (WorkBar == this)
+        WorkBar = nullptr;
+}
+
+void TWorkBar::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TWorkBar::FormShow()
+{
+    MainData.ParaTableAct = false;
+    if (CentreOver) {
+        const QRect m = CentreOver->frameGeometry();
+        move(m.left() + (m.width() - frameGeometry().width()) / 2, y());
+    }
+    Run.setReport(ResultForm1 ? &ResultForm1->Report : nullptr);
+    ApplyWorkBarLanguage();
+    StBtn->show();
+    StBtn->setEnabled(true);
+    Button1->show();
+    Button1->setEnabled(true);
+    Button2->hide();
+    Button2->setEnabled(false);
+    Label3->hide();
+    Label4->hide();
+    Run.FormShow();
+}
+
+void TWorkBar::ApplyWorkBarLanguage()
+{
+    const QString working = QStringLiteral("Working");
+    setWindowTitle(TransferCaption(Model.WorkMode));
+    StBtn->setText(LangText(working, QStringLiteral("Button1"), QStringLiteral("Start")));
+    Button1->setText(LangText(working, QStringLiteral("Button2"), QStringLiteral("Cancel")));
+    Button2->setText(LangText(working, QStringLiteral("Button3"), QStringLiteral("OK")));
+}
+
+void TWorkBar::StBtnClick()
+{
+    if (Run.Running)
+        return;
+    Run.StBtnClick();
+}
+
+void TWorkBar::Button1Click()
+{
+    if (Run.Button1Click())
+        reject();
+}
+
+void TWorkBar::closeEvent(QCloseEvent *e)
+{
+    // During a run the close box only asks to stop.
+    if (Run.Running) {
+        Run.Button1Click();
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+void TWorkBar::reject()
+{
+    // Escape behaves like the close box.
+    if (Run.Running) {
+        Run.Button1Click();
+        return;
+    }
+    QDialog::reject();
+}
+
+void TWorkBar::setStatus(const QString &text)
+{
+    Label1->setText(text);
+}
+
+void TWorkBar::setHint(const QString &text, bool visible)
+{
+    Label2->setText(text);
+    Label2->setVisible(visible);
+}
+
+void TWorkBar::setProgress(int percent)
+{
+    ProgressBar1->setValue(percent);
+}
+
+void TWorkBar::setRunning(bool running)
+{
+    StBtn->setEnabled(!running);
+    if (!running)
+        Button1->setEnabled(true);
+}
+
+void TWorkBar::repaintNow()
+{
+    repaint();
+}
+
+void TWorkBar::processEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+void TWorkBar::showCompletion()
+{
+    StBtn->hide();
+    Button1->hide();
+    Button2->show();
+    Button2->setEnabled(true);
+    Button2->setDefault(true);
+    Button2->setFocus();
+}
+
+void TWorkBar::closeWindow()
+{
+    done(QDialog::Accepted);
+}
+
+} // namespace qvl

@@ -1,0 +1,58 @@
+#pragma once
+// The transfer window: one whole-table import, export or comparison, started
+// by the user with Start, with a status line, a progress bar, Cancel during
+// the run and OK after it. The run itself is TransferRun; this window shows
+// it and passes its buttons on.
+
+#include <QDialog>
+
+#include "table/Transfer.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace qvl {
+
+class TWorkBar : public QDialog, public TransferView {
+    Q_OBJECT
+
+public:
+    explicit TWorkBar(QWidget *owner);
+    ~TWorkBar() override;
+
+    TransferRun Run{*this};
+
+    QLabel *Label1, *Label2, *Label3, *Label4;
+    QProgressBar *ProgressBar1;
+    QPushButton *StBtn, *Button1, *Button2;
+
+    // Where the window is centred on every show (the main window).
+    QWidget *CentreOver = nullptr;
+
+    void FormShow();
+    void ApplyWorkBarLanguage();
+    void StBtnClick();
+    void Button1Click();
+    void Button2Click() { accept(); }
+
+    // TransferView
+    void setStatus(const QString &text) override;
+    void setHint(const QString &text, bool visible) override;
+    void setProgress(int percent) override;
+    void setRunning(bool running) override;
+    void repaintNow() override;
+    void processEvents() override;
+    void showCompletion() override;
+    void closeWindow() override;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void reject() override;
+};
+
+// The one transfer window, for the program's life (null before it is made).
+extern TWorkBar *WorkBar;
+
+} // namespace qvl
