@@ -349,6 +349,8 @@ TEST_P(TransferDrive, RetriesReadTheRowAgainAndListItOnce)
               "Data is incorrect.\nCommunication error at parameter: Acceleration time 1\n\n"
               "Abort: Stop the processing.\nRetry: Try this parameter again.\nIgnore: Skip this parameter and go on.");
     EXPECT_EQ(folder.boxes.shown[0].request.buttons, MsgButtons::AbortRetryIgnore);
+    EXPECT_EQ(folder.boxes.shown[0].request.caption, Model.MsgBoxCaption);
+    EXPECT_EQ(folder.boxes.shown[0].request.placement.kind(), Placement::Kind::MainWindow);
     EXPECT_EQ(report.ResultDisp, QStringList({"* Communication Error Parameters", "Acceleration time 1: F009"}));
     EXPECT_EQ(run.outcome().failures, 1);
     EXPECT_EQ(pdCell(PD::Flag, indexOf("0009")), "2");
@@ -384,26 +386,35 @@ TEST_P(TransferDrive, FailedReadsFallBackByTheOptions)
         const char *name;
         bool readError;
         const char *comNo;
+        const char *dIndex; // null: as the type has it
         const char *expected;
+        int boxes;
     };
     // 0010 takes the shipment value of 0009; 0213 that of 0204, which takes 0012's.
     const Case cases[] = {
-        {"table value", true, "0010", "77"},
-        {"own shipment value", false, "0009", "100"},
-        {"shipment value of the named parameter", false, "0010", "100"},
-        {"a chain of references", false, "0213", "6000"},
+        {"table value", true, "0010", nullptr, "77", 0},
+        {"own shipment value", false, "0009", nullptr, "100", 0},
+        {"shipment value of the named parameter", false, "0010", nullptr, "100", 0},
+        {"a chain of references", false, "0213", nullptr, "6000", 0},
+        // No shipment value (message 32): the table value stays.
+        {"a reference that is none", false, "0009", "2", "77", 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         setOptions(c.readError, false, false, true);
         const int i = indexOf(c.comNo);
+        const QString dIndex = pdCell(PD::DIndex, i);
+        if (c.dIndex)
+            pdCell(PD::DIndex, i) = QLatin1String(c.dIndex);
         Model.WorkLastRow = i;
         upCell(UP::Value, i) = QStringLiteral("77");
         drive->failRead(address(QLatin1String(c.comNo)));
+        folder.boxes.clear();
         runMode(0);
+        pdCell(PD::DIndex, i) = dIndex;
         EXPECT_EQ(valueOf(c.comNo), c.expected);
         EXPECT_EQ(run.outcome().failures, 1);
-        EXPECT_TRUE(folder.boxes.shown.isEmpty()); // ParaErrDisp off: no question
+        EXPECT_EQ(folder.boxes.shown.size(), c.boxes); // ParaErrDisp off: no question
     }
 }
 
@@ -520,6 +531,31 @@ TEST_P(TransferDrive, ComparisonReportsDifferencesUpToTheUserRangeOutsideMainten
         view.completions = 0;
     }
     Access.MaintenanceMode = false;
+}
+
+TEST_P(TransferDrive, DifferenceQuestionRetriesAndIgnores)
+{
+    driveFromTable();
+    setOptions(true, false, false, true);
+    QVLOption.CompMsgDisp.init(true);
+    Model.WorkLastRow = indexOf("0009");
+    drive->setValue(address(QStringLiteral("0004")), 3);
+    folder.boxes.answers = {IdRetry, IdIgnore};
+    runMode(2);
+    EXPECT_EQ(readsOf("0004"), 2);
+    ASSERT_EQ(folder.boxes.shown.size(), 2);
+    EXPECT_EQ(folder.boxes.shown[0].request.text,
+              "Data is different.\nParameter: Panel display selection\n\n"
+              "Abort: Stop the processing.\nRetry: Try this parameter again.\nIgnore: Skip this parameter and go on.");
+    EXPECT_EQ(run.outcome().differences, 1);
+    EXPECT_EQ(report.ResultDisp.mid(2), QStringList({"Panel display selection:          3 ,         0  (F004)"}));
+
+    // Abort ends the run at once: no result window follows.
+    folder.boxes.answers = {IdAbort};
+    runMode(2);
+    EXPECT_TRUE(run.outcome().aborted);
+    EXPECT_FALSE(Model.ShowWorkResult);
+    EXPECT_EQ(report.ResultDisp.size(), 2);
 }
 
 TEST_P(TransferDrive, ComparisonListsFailedReadsAfterTheDifferences)
