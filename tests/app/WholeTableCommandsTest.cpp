@@ -1,0 +1,245 @@
+// Parameter Import, Export and Comparison from the main window against the
+// simulated drive: the guard write, the transfer window pressed as a user
+// would, the values in the table or the drive afterwards, the result window
+// when the outcome calls for it; and a drive that does not answer.
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "DriveProfile.h"
+#include "SimulatedDrive.h"
+#include "app/QVL_Main.h"
+#include "comm/CommState.h"
+#include "comm/Link.h"
+#include "identify/AulTimeUnit.h"
+#include "model/Datas.h"
+#include "model/TypeData.h"
+#include "model/ValueHelpers.h"
+#include "platform/IniFile.h"
+#include "state/AppState.h"
+#include "state/QVL_EnvOp.h"
+#include "state/SharedActions.h"
+#include "support/ProgramFolder.h"
+#include "table/QVL_ParaTable.h"
+#include "table/QVL_Rep.h"
+#include "table/Working.h"
+
+using namespace qvl;
+
+namespace {
+
+// Keeps the table's multi-rating and time unit (no question pops up).
+class KeepTable final : public AulTimeUnitDialog {
+public:
+    AulTimeUnitAnswer ask(const AulTimeUnitQuestion &) override { return {2, 0}; }
+};
+
+// Presses Start in the transfer window, OK after the run, and closes the
+// result window after reading it, as a user would.
+class UserAtTheWindows : public QObject {
+public:
+    UserAtTheWindows()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start(5);
+    }
+    int runs = 0;
+    QStringList results; // the result windows' texts
+    bool cancelBeforeStart = false;
+
+private:
+    void poll()
+    {
+        if (WorkBar && WorkBar->isVisible()) {
+            if (cancelBeforeStart && WorkBar->Button1->isVisible()) {
+                WorkBar->Button1->click();
+                return;
+            }
+            if (WorkBar->Button2->isVisible()) {
+                WorkBar->Button2->click();
+                return;
+            }
+            if (WorkBar->StBtn->isVisible() && WorkBar->StBtn->isEnabled() && !WorkBar->Run.Running) {
+                ++runs;
+                WorkBar->StBtn->click();
+            }
+            return;
+        }
+        if (ResultForm1 && ResultForm1->isVisible()) {
+            results.append(ResultForm1->ResultDisp->toPlainText());
+            ResultForm1->close();
+        }
+    }
+    QTimer m_timer;
+};
+
+void loadSampleType(test::ProgramFolder &folder)
+{
+    setLanguage("English");
+    App.TypeFolder = folder.file("dat/KX120_V101");
+    App.CapFolder = App.TypeFolder;
+    App.TypeInfoIniPath = App.TypeFolder + "/Info.ini";
+    Model.CurrentInverter.TypeForm = "KX120";
+    Model.CurrentInverter.CpuVer = "V101";
+    Model.CurrentInverter.CapaForm = "-0.4";
+    NewParameters()->FormCreate();
+    LoadInvTable();
+    LoadCapFile();
+    ASSERT_TRUE(InitUParaTable());
+    Model.DispLastIndex = Model.UserParaLastIndex;
+    // The main window's catalogue lists, as the start-up leaves them: the
+    // drive check reads the type's numbers there.
+    I_TypeFormSet();
+    I_TypeNoSet();
+    I_CpuFormSet("KX120");
+    I_CapaChk("KX120", "V101");
+    inverter &inv = Model.CurrentInverter;
+    const int type = MainData.I_TypeForm.indexOf("KX120");
+    const int cpu = MainData.I_CpuForm.indexOf("V101");
+    const int capa = MainData.I_CapaForm.indexOf("-0.4");
+    ASSERT_TRUE(type >= 0 && cpu >= 0 && capa >= 0);
+    inv.TypeNo = MainData.I_TypeNo.value(type);
+    inv.AreaNo = MainData.I_AreaNo.value(type);
+    inv.CpuNo = MainData.I_CpuNo.value(cpu);
+    inv.CapaNo = MainData.I_CapaNo.value(capa);
+    inv.CapaArea = MainData.I_CapaArea.value(capa);
+}
+
+class WholeTableCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(table.load(folder.file("dat/KX120_V101"), &error)) << error.toStdString();
+        drive = std::make_unique<drivesim::SimulatedDrive>(drivesim::DriveConfig(), table);
+        drivesim::IdentityProfile profile;
+        profile.capacity = "-0.4";
+        ASSERT_TRUE(drivesim::applyIdentity(*drive, table, profile, &error)) << error.toStdString();
+        ASSERT_TRUE(drive->start(&error)) << error.toStdString();
+        IniFile ini(App.ProgramIniPath);
+        ini.writeString("Ports", "COM1", drive->portPath());
+        for (const char *kv : {"Commport=COM1", "Baudrate=4", "Parity=1", "Prtocol=0", "Delay=1000"}) {
+            const QString s = QLatin1String(kv);
+            ini.writeString("Comms", s.section(u'=', 0, 0), s.section(u'=', 1));
+        }
+        // The last drive is offered: activations do not check the link.
+        ini.writeString("Options", "CheckInv", "1");
+        ListCommPorts();
+        LoadCommSettings();
+        loadSampleType(folder);
+        setAulTimeUnitDialog(&keep);
+
+        main = std::make_unique<TMain>();
+        auto *t = new TParameter(main.get());
+        main->connectTableWindow(t);
+        new TWorkBar(main.get());
+        t->InitParaTable(true, true, false);
+        drive->clearRequests();
+    }
+    void TearDown() override
+    {
+        setAulTimeUnitDialog(nullptr);
+        main.reset();
+        drive->stop();
+    }
+    QString value(const char *comNo) const { return GetParaValueText(QLatin1String(comNo)); }
+    void setTableValue(const char *comNo, const QString &v)
+    {
+        Model.Parameters->UPara.Cells(UP::Value, FindParameterIndex(QLatin1String(comNo)) + 1) = v;
+    }
+
+    test::ProgramFolder folder;
+    drivesim::TypeTable table;
+    std::unique_ptr<drivesim::SimulatedDrive> drive;
+    KeepTable keep;
+    std::unique_ptr<TMain> main;
+};
+
+TEST_F(WholeTableCommands, ImportReadsTheDriveIntoTheTableBehindTheAccessGuard)
+{
+    drive->setValue(0x0001, 5);
+    drive->setValue(0x0003, 2);
+    UserAtTheWindows user;
+    main->DownLoadClick();
+
+    EXPECT_EQ(user.runs, 1);
+    EXPECT_EQ(value("0001"), "5");
+    EXPECT_EQ(value("0003"), "2");
+    // The guard came first, with the access value.
+    const QStringList writes = drive->writeLog();
+    ASSERT_FALSE(writes.isEmpty());
+    EXPECT_EQ(writes.first(), "P FB91=1");
+    // A run without errors ends in its own completion text: no result window.
+    EXPECT_TRUE(user.results.isEmpty());
+    EXPECT_FALSE(Model.WorkStarted);
+    EXPECT_EQ(ResultForm1, nullptr);
+    EXPECT_EQ(Link.CommPortOpen, 0);
+    // The table shows what was read.
+    EXPECT_EQ(Parameter->Table.StringGrid1.Cells(GridCol::Value, 2).trimmed(), "5");
+    EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join("|").toStdString();
+}
+
+TEST_F(WholeTableCommands, ExportWritesTheTableAndComparisonListsADifference)
+{
+    QVLOption.WriteNotChgPara.init(false);
+    setTableValue("0002", "2");
+    UserAtTheWindows user;
+    main->UpLoadClick();
+    EXPECT_EQ(user.runs, 1);
+    // Without maintenance mode the guard takes the release value.
+    ASSERT_FALSE(drive->writeLog().isEmpty());
+    EXPECT_EQ(drive->writeLog().first(), "P FB91=0");
+    EXPECT_TRUE(drive->writeLog().contains("W 0002=2"));
+    EXPECT_EQ(drive->eeprom(0x0002), 2u);
+
+    // The drive changes one value; the comparison asks and lists it.
+    drive->setValue(0x0003, 3);
+    QVLOption.CompResult.init(true);
+    QVLOption.CompMsgDisp.init(true);
+    folder.boxes.answers = {IdIgnore};
+    main->PopCompClick();
+    EXPECT_EQ(user.runs, 2);
+    ASSERT_EQ(folder.boxes.shown.size(), 1) << folder.boxes.texts().join("|").toStdString();
+    EXPECT_TRUE(folder.boxes.shown[0].request.text.startsWith(Msg(72)));
+    ASSERT_EQ(user.results.size(), 1);
+    EXPECT_TRUE(user.results[0].contains("Forward/reverse run selection")) << user.results[0].toStdString();
+    // A comparison changes nothing in the table.
+    EXPECT_EQ(value("0003"), "0");
+}
+
+TEST_F(WholeTableCommands, CancelBeforeStartChangesNothing)
+{
+    drive->setValue(0x0001, 5);
+    UserAtTheWindows user;
+    user.cancelBeforeStart = true;
+    const QString before = value("0001");
+    main->DownLoadClick();
+    EXPECT_EQ(user.runs, 0);
+    EXPECT_EQ(value("0001"), before);
+    EXPECT_TRUE(user.results.isEmpty());
+    EXPECT_FALSE(WorkBar->isVisible());
+}
+
+TEST_F(WholeTableCommands, ADriveThatDoesNotAnswerGivesMessage3AndNoWindow)
+{
+    drive->setConnected(false);
+    UserAtTheWindows user;
+    for (auto command : {&TMain::DownLoadClick, &TMain::UpLoadClick, &TMain::PopCompClick}) {
+        folder.boxes.clear();
+        // The commands stay available: the user may have just plugged the drive out.
+        SharedActions::instance().setTransfersEnabled(true);
+        (main.get()->*command)();
+        ASSERT_FALSE(folder.boxes.shown.isEmpty());
+        EXPECT_EQ(folder.boxes.shown.last().request.text, Msg(3));
+    }
+    EXPECT_EQ(user.runs, 0);
+    EXPECT_EQ(ResultForm1, nullptr);
+    EXPECT_TRUE(drive->writeLog().isEmpty());
+    EXPECT_EQ(Link.CommPortOpen, 0);
+}
+
+} // namespace
