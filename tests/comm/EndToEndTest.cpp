@@ -76,6 +76,8 @@ protected:
 TEST_P(EndToEnd, LinkCheckAndEveryParameterAsShipped)
 {
     startDrive();
+    // With the table window open, its selected transfers follow the check too.
+    SharedActions::instance().setTableOpen(true);
     ASSERT_TRUE(CheckCommunication());
     EXPECT_EQ(Link.CommPortOpen, 1);
     EXPECT_EQ(Link.CommDcb.baudRate, 19200);

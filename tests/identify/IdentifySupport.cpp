@@ -34,6 +34,8 @@ SampleFixture::SampleFixture()
     NewParameters()->FormCreate();
     setAulTimeUnitDialog(&dialog);
     DriveCheckUi.ShowOptionsDialog = [this] { ++optionsShown; };
+    // The table window is open, so its selected transfers follow the checks too.
+    SharedActions::instance().setTableOpen(true);
     DriveCheckUi.FillParaTable = [this] { ++tableFilled; };
 }
 
