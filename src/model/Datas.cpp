@@ -44,6 +44,12 @@ void ModelState::reset()
     QuickCount = 0;
     WorkLastRow = 0;
     WorkMode = 0;
+    WorkStarted = false;
+    ShowWorkResult = false;
+    CompareStartLine = 0;
+    CompareCapaParams = false;
+    BlindMode = false;
+    BlindCount = 0;
     ComNoList.clear();
     ComNoIndex.clear();
     CurrentInverter = inverter();

@@ -15,7 +15,6 @@
 #include "platform/IniFile.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
-#include "platform/ResetForTests.h"
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
 #include "table/ResultReport.h"
@@ -23,15 +22,6 @@
 namespace qvl {
 
 namespace {
-
-// The transfer values live with the rest of the model state; the transfers
-// own their meaning, so their reset is registered here.
-const ResetForTests transferValuesReset([] {
-    Model.WorkStarted = false;
-    Model.ShowWorkResult = false;
-    Model.CompareStartLine = 0;
-    Model.CompareCapaParams = false;
-});
 
 const QString kWorking = QStringLiteral("Working");
 const QString kWorkingRep = QStringLiteral("WorkingRep");
