@@ -224,6 +224,40 @@ TEST_F(WholeTableCommands, CancelBeforeStartChangesNothing)
     EXPECT_FALSE(WorkBar->isVisible());
 }
 
+TEST_F(WholeTableCommands, ADriveOfAnotherCapacityStopsTheTransfersByTheOption)
+{
+    // The drive answers as a -0.75; the table is a -0.4.
+    drivesim::IdentityProfile other;
+    other.capacity = "-0.75";
+    QString error;
+    ASSERT_TRUE(drivesim::applyIdentity(*drive, table, other, &error)) << error.toStdString();
+    drive->setValue(0x0001, 5);
+    struct Case {
+        const char *name;
+        bool typCapChk;
+        QList<int> answers; // to the drive check's question
+        bool transferred;
+    };
+    const Case cases[] = {
+        {"check on, Cancel", true, {IdCancel}, false},
+        {"check on, OK (options, then still stopped)", true, {IdOk}, false},
+        {"check off: no question, the import runs", false, {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setTableValue("0001", "1");
+        QVLOption.TypCapChk.init(c.typCapChk);
+        folder.boxes.clear();
+        folder.boxes.answers = c.answers;
+        UserAtTheWindows user;
+        main->DownLoadClick();
+        EXPECT_EQ(user.runs, c.transferred ? 1 : 0);
+        EXPECT_EQ(value("0001"), c.transferred ? "5" : "1");
+        EXPECT_EQ(folder.boxes.shown.size(), c.answers.size()) << folder.boxes.texts().join("|").toStdString();
+        EXPECT_EQ(ResultForm1, nullptr);
+    }
+}
+
 TEST_F(WholeTableCommands, ADriveThatDoesNotAnswerGivesMessage3AndNoWindow)
 {
     drive->setConnected(false);
