@@ -1,4 +1,8 @@
 target_sources(qarvelt_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/DriveTypeSwitch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ParaFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ParaOpen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PclFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SaveTargets.cpp
 )

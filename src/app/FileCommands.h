@@ -1,0 +1,50 @@
+#pragma once
+// The file commands of the main window: New, Open, Save and Save As, and
+// the merge of a parameter list into the current set. Each handler does
+// nothing while its command is disabled, so that a tool button and a menu
+// item act alike.
+//
+// The current file is LoadFolder + CurrentFileName (AppState); the writers
+// write SaveFolder + SaveFileName. The comment of the current set travels in
+// the main window's CommentsBuff (CommentsChk: it holds a file's comment for
+// the page setup).
+
+#include <QString>
+
+namespace qvl {
+
+class TMain;
+
+// New: asks before unsaved edits are lost, lets the user choose a drive in
+// the start-up form and loads its shipment values. A type whose data cannot
+// be loaded is reported and the program stays with the type it had.
+void ParaMakeNewClick(TMain &main);
+
+// Open: asks before unsaved edits are lost, lets the user choose a file and
+// opens it (OpenParaFile).
+void ParaOpenClick(TMain &main);
+
+// The open procedure for a chosen file: recognition, identity check with
+// its question, a switch of drive type where the user wants it, and the
+// load. The file becomes current only when its values are loaded; a refused,
+// cancelled or failed open leaves the set, the type and the current file as
+// they were. True when the file was loaded.
+bool OpenParaFile(TMain &main, const QString &path);
+
+// Save: writes the current set over the current file (the parameter file
+// layout for every name but ".cfg").
+void ParaSaveOverWriteClick(TMain &main);
+
+// Save As: writes the set under a name chosen in the save dialog, as a
+// parameter file or as the table export (".csv").
+void ParaSaveChangeNameClick(TMain &main);
+
+// Merges a parameter list (".pcl") into the current set and refreshes the
+// table; the merged values count as an unsaved edit.
+void PclFileMerge(TMain &main, const QString &path);
+
+// The main window's caption for the current drive: "QARVELT <type><capacity>
+// (CPU Ver.<cpu>)".
+QString DriveCaption();
+
+} // namespace qvl

@@ -1,0 +1,267 @@
+#include "files/ParaOpen.h"
+
+#include "files/DriveTypeSwitch.h"
+#include "files/PclFile.h"
+#include "identify/DriveIdentity.h"
+#include "model/AulTimeUnitValues.h"
+#include "model/CapacityRules.h"
+#include "model/Datas.h"
+#include "model/TypeData.h"
+#include "model/TypeXmlFile.h"
+#include "model/WaitCursor.h"
+
+namespace qvl {
+
+namespace {
+
+const QString kCapacityFromIdentity = QStringLiteral("-xxxxP");
+
+void warn(const QString &text)
+{
+    showMessage(text, boxCaption(), MsgIcon::Warning, MsgButtons::Ok);
+}
+
+IdentityQuestion question(int message, QList<int> second, MsgButtons buttons, bool capacity = false,
+                          bool cpu = false, bool revision = false)
+{
+    IdentityQuestion q;
+    q.message = message;
+    q.secondLines = std::move(second);
+    q.buttons = buttons;
+    q.noOffCapacity = capacity;
+    q.noOffCpu = cpu;
+    q.noOffRevision = revision;
+    return q;
+}
+
+// The question of a file of another type: OK switches, Cancel stops.
+IdentityQuestion otherType(int message)
+{
+    return question(message, {152, 13}, MsgButtons::OkCancel);
+}
+
+} // namespace
+
+OpenedKind RecogniseParaFile(const QString &fileName, const QStringList &lines)
+{
+    const bool createdBy = lines.value(3).contains(QLatin1String("Created By"));
+    if (fileName.right(4).toUpper() == QLatin1String(".CFG") && !createdBy) {
+        for (const QString &base : std::as_const(MainData.I_TypeBase))
+            if (!base.isEmpty() && fileName.startsWith(base, Qt::CaseInsensitive))
+                return OpenedKind::Keypad;
+    }
+    switch (ParaFileLayoutOf(lines)) {
+    case ParaFileLayout::ThreeHash: return OpenedKind::ThreeHash;
+    case ParaFileLayout::TwoHash: return OpenedKind::TwoHash;
+    case ParaFileLayout::OneHash: return OpenedKind::OneHash;
+    case ParaFileLayout::Unknown: break;
+    }
+    return createdBy ? OpenedKind::WriterUnit : OpenedKind::ParameterList;
+}
+
+IdentityQuestion ThreeHashQuestion(const IdentityFacts &f)
+{
+    constexpr MsgButtons ync = MsgButtons::YesNoCancel;
+    if (!f.T)
+        return otherType(144);
+    if (!f.A)
+        return otherType(151);
+    if (!f.K) {
+        if (f.P && !f.C)
+            return question(10, {154, 12, 13}, ync, true);
+        if (!f.P && !f.C)
+            return question(10, {154, 12, 13}, ync, true, true);
+        if (!f.P)
+            return question(14, {154, 153, 13}, ync, false, true);
+        return {};
+    }
+    if (!f.P)
+        return otherType(144);
+    if (!f.R && f.C)
+        return question(143, {154, 153, 13}, ync, false, false, true);
+    if (!f.R)
+        return question(142, {154, 12, 13}, ync, true, false, true);
+    if (!f.C)
+        return question(142, {154, 12, 13}, ync, true);
+    return {};
+}
+
+IdentityQuestion WriterUnitQuestion(const IdentityFacts &f)
+{
+    constexpr MsgButtons ync = MsgButtons::YesNoCancel;
+    if (!f.T)
+        return otherType(144);
+    if (!f.C && f.P)
+        return question(10, {154, 12, 13}, ync, true);
+    if (!f.C)
+        return question(10, {154, 12, 13}, ync, true, true);
+    if (!f.P)
+        return question(14, {154, 153, 13}, ync, false, true);
+    return {};
+}
+
+IdentityFacts ThreeHashIdentity(const ParaFileHeader &header, const QStringList &dataLines)
+{
+    IdentityFacts f;
+    const inverter &inv = Model.CurrentInverter;
+    MainData.ParaNoList.clear();
+    MainData.ParaValueList.clear();
+    QStringList fields;
+    for (const QString &line : dataLines) {
+        SplitCsvLine(line, fields);
+        MainData.ParaNoList.append(CsvField(fields, 1));
+        MainData.ParaValueList.append(CsvField(fields, 2));
+    }
+    QString check;
+    GetXmlPara(QStringLiteral("CHECK_CPU_VER"), inv.TypeForm, inv.CpuVer, &check);
+    f.K = check == QLatin1String("1");
+    I_TypeFormSet();
+    I_TypeNoSet();
+
+    f.fileType = header.typeForm;
+    f.fileCapa = header.capaForm;
+    f.fileCpu = header.cpuVer;
+    const bool typeLine = header.typeForm == inv.TypeForm;
+    const bool capaLine = header.capaForm == inv.CapaForm;
+    const bool cpuLine = header.cpuVer == inv.CpuVer;
+    int t = -1;
+    int c = -1;
+    int p = -1;
+    if (header.capaForm != kCapacityFromIdentity || TypeXmlCheck(&t, &c, &p, IdFromFile) == -1) {
+        f.T = typeLine;
+        f.C = capaLine;
+        f.P = cpuLine;
+        return f;
+    }
+    const TMainData &m = MainData;
+    if (t < 0 || t >= m.I_TypeForm.size()) {
+        f.T = typeLine;
+    } else {
+        f.fileType = m.I_TypeForm[t];
+        f.T = inv.TypeNo == m.I_TypeNo.value(t);
+        f.A = inv.AreaNo == m.I_AreaNo.value(t);
+    }
+    if (p < 0 || p >= m.I_CpuForm.size()) {
+        f.P = cpuLine;
+    } else {
+        f.fileCpu = m.I_CpuForm[p];
+        f.P = inv.CpuNo == m.I_CpuNo.value(p);
+        f.R = inv.CpuRev == m.I_CpuRev.value(p);
+    }
+    if (c < 0 || c >= m.I_CapaForm.size()) {
+        f.C = capaLine;
+    } else {
+        f.fileCapa = m.I_CapaForm[c];
+        f.C = inv.CapaNo == m.I_CapaNo.value(c) && inv.CapaArea == m.I_CapaArea.value(c);
+    }
+    return f;
+}
+
+void AskIdentity(const IdentityQuestion &q, const IdentityFacts &f, OpenPlan *plan)
+{
+    plan->proceed = true;
+    if (q.message == 0)
+        return;
+    QStringList second;
+    for (int n : q.secondLines)
+        second << Msg(n);
+    const QString text = Msg(q.message) + u'\n' + QStringLiteral("* ") + f.fileType + f.fileCapa +
+                         QStringLiteral(" (") + f.fileCpu + QStringLiteral(") ") + QStringLiteral("\n\n") +
+                         second.join(u'\n');
+    const int answer = showMessage(text, boxCaption(), MsgIcon::Warning, q.buttons);
+    if (answer == IdYes || answer == IdOk) {
+        plan->switchType = true;
+    } else if (answer == IdNo && q.buttons == MsgButtons::YesNoCancel) {
+        plan->capacity = plan->capacity && !q.noOffCapacity;
+        plan->cpu = plan->cpu && !q.noOffCpu;
+        plan->revision = plan->revision && !q.noOffRevision;
+    } else {
+        plan->proceed = false;
+    }
+}
+
+OpenPlan PlanTextFileOpen(OpenedKind kind, const QStringList &lines)
+{
+    OpenPlan plan;
+    plan.kind = kind;
+    const inverter &inv = Model.CurrentInverter;
+
+    if (kind == OpenedKind::ParameterList) {
+        if (!PclCheck(lines))
+            return plan;
+        plan.fileType = PclTypeBase(lines);
+        plan.firstDataLine = kPclFirstDataLine;
+        plan.proceed = true;
+        return plan;
+    }
+    if (kind != OpenedKind::ThreeHash && kind != OpenedKind::TwoHash && kind != OpenedKind::OneHash)
+        return plan;
+
+    plan.header = ReadParaFileHeader(lines);
+    if (!plan.header.valid()) {
+        warn(Msg(67) + u'\n' + plan.header.error);
+        return plan;
+    }
+    const ParaFileHeader &h = plan.header;
+    plan.firstDataLine = h.firstDataLine;
+    plan.fileType = h.typeForm;
+    plan.fileCapa = h.capaForm;
+
+    if (kind == OpenedKind::ThreeHash) {
+        GetXmlPara(QStringLiteral("CPU"), inv.TypeForm, inv.CpuVer, nullptr, &plan.cpuNo);
+        GetXmlPara(QStringLiteral("CPUrev"), inv.TypeForm, inv.CpuVer, nullptr, &plan.cpuRevNo);
+        const IdentityFacts f = ThreeHashIdentity(h, ParaDataLines(lines, h.firstDataLine));
+        plan.fileType = f.fileType;
+        plan.fileCapa = f.fileCapa;
+        plan.fileCpu = f.fileCpu;
+        AskIdentity(ThreeHashQuestion(f), f, &plan);
+        return plan;
+    }
+
+    // "##" and "#": no switch of drive type is offered.
+    if (h.typeForm != inv.TypeForm) {
+        warn(Msg(9) + u'\n' + h.typeForm + h.capaForm + u' ' + Msg(86));
+        return plan;
+    }
+    if (kind == OpenedKind::TwoHash && h.capaForm != inv.CapaForm) {
+        const QString text = Msg(10) + u'\n' + QStringLiteral("* ") + h.typeForm + h.capaForm + u' ' + Msg(87) +
+                             QStringLiteral("\n\n") + Msg(11) + u'\n' + Msg(12) + u'\n' + Msg(13);
+        // Shown where the system puts it.
+        const int answer = showMessage(text, boxCaption(), MsgIcon::Warning, MsgButtons::YesNoCancel, Placement());
+        if (answer == IdNo)
+            plan.capacity = false;
+        else if (answer != IdYes)
+            return plan;
+    }
+    plan.proceed = true;
+    return plan;
+}
+
+bool LoadPlannedValues(const OpenPlan &plan, const QStringList &lines)
+{
+    WaitCursor wait;
+    const QStringList data =
+        ParaDataLines(lines, plan.firstDataLine, plan.kind == OpenedKind::ParameterList);
+    QStringList keep;
+    if (!plan.cpu && !plan.cpuNo.isEmpty())
+        keep << plan.cpuNo;
+    if (!plan.revision && !plan.cpuRevNo.isEmpty())
+        keep << plan.cpuRevNo;
+    if (plan.header.blindCount)
+        Model.BlindCount = *plan.header.blindCount;
+
+    ResetToShipmentValues(keep);
+    ApplyFileAulTimeUnit(data);
+    CapFileRuleSet(QString());
+
+    ParaLoadOptions options;
+    options.blindCount = Model.BlindCount;
+    options.skipNumbers = keep;
+    if (!plan.capacity) {
+        options.skipCapacityNumbers = MainData.CapPara + MainData.CapParaR;
+        options.aulComNo = CurrentTypeParaNo(QStringLiteral("AUL"));
+    }
+    return !LoadParaDataLines(data, options).cancelled;
+}
+
+} // namespace qvl
