@@ -1,0 +1,442 @@
+// The file commands of the main window on the KX120 sample: a round trip
+// through Save, New and Open; the identity questions and the type switch of
+// an opened file; opens and switches that fail or are cancelled leave the
+// set, the type and the current file as they were; the parameter-list merge;
+// Save of a ".DAT" file and of a folder that cannot be written; the names
+// and writers of Save As and the table export.
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTableView>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "AppTestSupport.h"
+#include "app/FileCommands.h"
+#include "app/QVL_Main.h"
+#include "app/QVL_Top.h"
+#include "files/FileState.h"
+#include "model/Datas.h"
+#include "model/TypeData.h"
+#include "model/ValueHelpers.h"
+#include "platform/IniFile.h"
+#include "platform/TextFile.h"
+#include "state/AppState.h"
+#include "state/QVL_EnvOp.h"
+#include "support/ProgramFolder.h"
+#include "table/QVL_ParaTable.h"
+
+using namespace qvl;
+
+namespace {
+
+const QString kCpuNo = "FE08";
+
+class FileCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        IniFile ini(App.ProgramIniPath);
+        ini.writeString("Options", "CheckInv", "1");
+        // The start-up form offers the sample type as the last selection.
+        for (auto [key, value] : {std::pair{"InvTypeNo", "0"}, {"InvFormNo", "0"}, {"InvCpuNo", "0"},
+                                  {"InvType", "KX120"}, {"InvForm", "-0.4"}, {"InvCpu", "V101"}})
+            ini.writeString("Default", key, value);
+        setLanguage("English");
+        App.TypeFolder = folder.file("dat/KX120_V101");
+        App.CapFolder = App.TypeFolder;
+        App.TypeInfoIniPath = App.TypeFolder + "/Info.ini";
+        inverter &inv = Model.CurrentInverter;
+        inv.TypeForm = "KX120";
+        inv.CpuVer = "V101";
+        inv.CapaForm = "-0.4";
+        inv.TypeNo = "120";
+        inv.AreaNo = "1";
+        inv.CpuNo = "101";
+        inv.CpuRev = "0-9";
+        inv.CapaNo = "1";
+        inv.CapaArea = "0";
+        NewParameters()->FormCreate();
+        LoadInvTable();
+        LoadCapFile();
+        ASSERT_TRUE(InitUParaTable());
+        Model.DispLastIndex = Model.UserParaLastIndex;
+        I_TypeFormSet();
+        I_TypeNoSet();
+        App.LoadFolder = folder.path();
+        App.SaveFolder = folder.path();
+
+        main = std::make_unique<TMain>();
+        table = new TParameter(main.get());
+        main->connectTableWindow(table);
+        table->InitParaTable(true, true, false);
+        for (QAction *a : {main->ParaMakeNew, main->ParaOpen, main->ParaSaveOverWrite, main->ParaSaveChangeName})
+            main->setCommandAvailable(a, true);
+        main->setCommandEnabled(main->ParaSaveOverWrite, false);
+        main->ApplyMainLanguage();
+        main->setWindowTitle(DriveCaption());
+    }
+
+    QString &value(const QString &comNo)
+    {
+        return Model.Parameters->UPara.Cells(UP::Value, FindParameterIndex(comNo) + 1);
+    }
+    // Sets a value as an edit of the table does.
+    void edit(const QString &comNo, int v)
+    {
+        value(comNo) = QString::number(v);
+        UpdateChangedFlag(comNo, v);
+        table->Table.EditCount++;
+    }
+    QStringList values() const
+    {
+        QStringList s;
+        for (int r = 1; r <= Model.ParaLastIndex + 1; ++r)
+            s << Model.Parameters->UPara.Cells(UP::Value, r);
+        return s;
+    }
+    // A "###" file of the sample type with the given header lines 1 to 3 and data lines.
+    QString writeFile(const QString &name, const QStringList &header, const QStringList &data,
+                      const QString &blindCount = "0")
+    {
+        QStringList lines{"###"};
+        lines << header << "English" << "From a file" << "0" << blindCount << data;
+        EXPECT_TRUE(writeTextLines(folder.file(name), lines));
+        return folder.file(name);
+    }
+    void open(const QString &path, QList<int> answers = {})
+    {
+        boxes().clear();
+        boxes().fileAnswers = {path};
+        boxes().answers = answers;
+        ParaOpenClick(*main);
+    }
+    ScriptedMessageService &boxes() { return folder.boxes; }
+    // What an open that did not happen leaves unchanged.
+    struct State {
+        QStringList values;
+        QString type, capa, cpu, file, folder, caption, comment, typeFolder;
+        int editCount;
+        bool operator==(const State &) const = default;
+    };
+    State state() const
+    {
+        const inverter &inv = Model.CurrentInverter;
+        return {values(),         inv.TypeForm,       inv.CapaForm,        inv.CpuVer,
+                App.CurrentFileName, App.LoadFolder,  main->windowTitle(), main->CommentsBuff,
+                App.TypeFolder,   table->Table.EditCount};
+    }
+
+    test::ProgramFolder folder;
+    std::unique_ptr<TMain> main;
+    TParameter *table = nullptr;
+};
+
+TEST_F(FileCommands, SavedValuesComeBackAfterNewAndOpen)
+{
+    edit("0009", 123);
+    edit("0010", 456);
+    main->CommentsBuff = "Line 4";
+    const QStringList saved = values();
+
+    boxes().fileAnswers = {folder.file("sets/first")};
+    QDir().mkpath(folder.file("sets"));
+    ParaSaveChangeNameClick(*main);
+    ASSERT_TRUE(QFile::exists(folder.file("sets/first.qvl"))) << boxes().texts().join('|').toStdString();
+    EXPECT_EQ(App.CurrentFileName, "first.qvl");
+    EXPECT_EQ(App.LoadFolder, folder.file("sets"));
+    EXPECT_EQ(main->windowTitle(), "QARVELT KX120-0.4 (CPU Ver.V101) " + Msg(1) + "first.qvl");
+    EXPECT_TRUE(main->ParaSaveOverWrite->isEnabled());
+    EXPECT_EQ(table->Table.EditCount, 0);
+
+    test::FormDriver driver({[](Ttype &f) { f.OkBtn->click(); }});
+    ParaMakeNewClick(*main);
+    EXPECT_EQ(driver.formsShown(), 1);
+    EXPECT_NE(values(), saved);
+    EXPECT_EQ(main->windowTitle(), "QARVELT KX120-0.4 (CPU Ver.V101)");
+    EXPECT_FALSE(main->ParaSaveOverWrite->isEnabled());
+    EXPECT_TRUE(main->CommentsBuff.isEmpty());
+    // New keeps the current file's name: Save As still presets from it.
+    EXPECT_EQ(App.CurrentFileName, "first.qvl");
+
+    open(folder.file("sets/first.qvl"));
+    EXPECT_TRUE(boxes().shown.isEmpty()) << boxes().texts().join('|').toStdString();
+    EXPECT_EQ(values(), saved);
+    EXPECT_EQ(main->CommentsBuff, "Line 4");
+    EXPECT_TRUE(App.FileLoaded);
+    EXPECT_FALSE(main->ParaSaveOverWrite->isEnabled());
+    EXPECT_EQ(main->windowTitle(),
+              "QARVELT KX120-0.4 (CPU Ver.V101) " + Msg(1) + "first.qvl (KX120-0.4)");
+}
+
+TEST_F(FileCommands, UnsavedEditsAreAskedAboutAndCancelKeepsThem)
+{
+    edit("0009", 7);
+    const State before = state();
+    boxes().answers = {IdCancel};
+    ParaOpenClick(*main);
+    boxes().answers = {IdCancel};
+    ParaMakeNewClick(*main);
+    EXPECT_EQ(boxes().texts(), (QStringList{Msg(119), Msg(119)}));
+    EXPECT_TRUE(boxes().fileRequests.isEmpty());
+    EXPECT_EQ(state(), before);
+}
+
+TEST_F(FileCommands, AFileWhoseIdentificationFailsIsComparedByItsHeaderLines)
+{
+    // "-xxxxP" with identification values that match no catalogue type: the
+    // header lines are compared, and "-xxxxP" is another capacity.
+    const QString path = writeFile("unknown.qvl", {"KX120", "-xxxxP", "V101"},
+                                   {"FB07,999", "FE08,999", "0008,7000", "0009,77", "0311,1"});
+    const State before = state();
+    open(path, {IdCancel});
+    ASSERT_EQ(boxes().shown.size(), 1);
+    EXPECT_TRUE(boxes().shown[0].request.text.startsWith(Msg(142) + "\n* KX120-xxxxP (V101) \n\n"));
+    EXPECT_EQ(state(), before);
+
+    // "No": loaded into the current type without the capacity parameters
+    // (0009 is one of them).
+    const QString capacityValue = value("0009");
+    open(path, {IdNo, IdOk});
+    EXPECT_EQ(value("0008"), "7000") << boxes().texts().join('|').toStdString();
+    EXPECT_EQ(value("0009"), capacityValue);
+    EXPECT_EQ(App.CurrentFileName, "unknown.qvl");
+    EXPECT_EQ(Model.CurrentInverter.CapaForm, "-0.4");
+}
+
+TEST_F(FileCommands, AFileOfAnotherCpuVersionSwitchesTheTypeWhenTheUserAgrees)
+{
+    const QString path = writeFile("v100.qvl", {"KX120", "-0.75", "V100"}, {"0009,55"});
+    open(path, {IdOk});
+    ASSERT_EQ(boxes().shown.size(), 1);
+    EXPECT_TRUE(boxes().shown[0].request.text.startsWith(Msg(144) + "\n* KX120-0.75 (V100) \n\n"));
+    EXPECT_EQ(Model.CurrentInverter.CpuVer, "V100");
+    EXPECT_EQ(Model.CurrentInverter.CapaForm, "-0.75");
+    EXPECT_TRUE(App.TypeFolder.endsWith("KX120_V100"));
+    EXPECT_TRUE(main->AssOp);
+    EXPECT_EQ(value("0009"), "55");
+    EXPECT_EQ(App.CurrentFileName, "v100.qvl");
+    EXPECT_EQ(main->windowTitle(),
+              "QARVELT KX120-0.75 (CPU Ver.V100) " + Msg(1) + "v100.qvl (KX120-0.75)");
+}
+
+TEST_F(FileCommands, AnOpenThatFailsOrIsCancelledLeavesTheSetTheTypeAndTheFileAsTheyWere)
+{
+    App.CurrentFileName = "before.qvl";
+    main->CommentsBuff = "kept";
+    edit("0009", 9);
+    table->Table.EditCount = 0;
+    const State before = state();
+
+    struct Case {
+        const char *name;
+        QStringList header, data;
+        QString blindCount;
+        QList<int> answers;
+    };
+    const Case cases[] = {
+        // A blind count that is no number: refused before the comment changes.
+        {"badheader", {"KX120", "-0.4", "V101"}, {"0009,1"}, "x", {}},
+        // Cancel at a number the type does not have, after other lines loaded.
+        {"unknown", {"KX120", "-0.4", "V101"}, {"0009,1", "ZZ99,1", "0010,2"}, "0", {IdCancel}},
+        // The same after a switch of drive type: the type comes back too.
+        {"switched", {"KX120", "-0.75", "V100"}, {"0009,1", "ZZ99,1"}, "0", {IdOk, IdCancel}},
+        // Cancel at a value that is no number.
+        {"value", {"KX120", "-0.4", "V101"}, {"0009,1", "0010,abc"}, "0", {IdCancel}},
+    };
+    for (const Case &c : cases) {
+        open(writeFile(QString(c.name) + ".qvl", c.header, c.data, c.blindCount), c.answers);
+        EXPECT_FALSE(boxes().shown.isEmpty()) << c.name;
+        EXPECT_EQ(state(), before) << c.name;
+        EXPECT_FALSE(App.StartupAbort);
+    }
+
+    // A save now writes the set over the file that was current before.
+    main->setCommandEnabled(main->ParaSaveOverWrite, true);
+    ParaSaveOverWriteClick(*main);
+    EXPECT_TRUE(QFile::exists(folder.file("before.qvl")));
+}
+
+TEST_F(FileCommands, ASwitchToATypeWhoseDataCannotBeLoadedKeepsTheProgramOnItsType)
+{
+    QFile::remove(folder.file("dat/KX120_V100/KX120(Eng).inv"));
+    edit("0009", 9);
+    table->Table.EditCount = 0;
+    const State before = state();
+    const int rows = Model.ParaLastIndex;
+    // OK switches; the loader then asks for the table file, which is cancelled.
+    open(writeFile("v100.qvl", {"KX120", "-0.75", "V100"}, {"0009,55"}), {IdOk});
+    EXPECT_FALSE(App.StartupAbort);
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(Model.ParaLastIndex, rows);
+    EXPECT_EQ(boxes().shown.last().request.text.count("KX120-0.75 (CPU Ver.V100)"), 1);
+}
+
+TEST_F(FileCommands, NewWithATypeThatCannotBeLoadedOrCancelledKeepsTheCurrentSet)
+{
+    edit("0009", 9);
+    table->Table.EditCount = 0;
+    App.CurrentFileName = "kept.qvl";
+    const State before = state();
+
+    {
+        test::FormDriver cancel({[](Ttype &f) { f.CancelBtnClick(); }});
+        ParaMakeNewClick(*main);
+        EXPECT_EQ(cancel.formsShown(), 1);
+        EXPECT_EQ(state(), before);
+    }
+
+    QFile::remove(folder.file("dat/KX90A_V200/KX90(A)(Eng).inv"));
+    test::FormDriver other({[](Ttype &f) {
+        test::choose(f, f.I_TypeForm, "KX90(A)");
+        f.OkBtn->click();
+    }});
+    ParaMakeNewClick(*main);
+    EXPECT_EQ(other.formsShown(), 1);
+    EXPECT_FALSE(App.StartupAbort);
+    EXPECT_EQ(state(), before);
+}
+
+TEST_F(FileCommands, AMergedListCountsAsAnEditAndAnotherFamilysListChangesNothing)
+{
+    const QStringList before = values();
+    writeTextLines(folder.file("other.pcl"), {"KX-90", "English", "0009,5"});
+    PclFileMerge(*main, folder.file("other.pcl"));
+    EXPECT_EQ(values(), before);
+    EXPECT_EQ(table->Table.EditCount, 0);
+    EXPECT_EQ(boxes().texts(), QStringList{Msg(9) + "\nKX90 " + Msg(86)});
+
+    writeTextLines(folder.file("mine.pcl"), {"KX-120", "English", "0009,5", "0010,6"});
+    PclFileMerge(*main, folder.file("mine.pcl"));
+    EXPECT_EQ(value("0009"), "5");
+    EXPECT_EQ(value("0010"), "6");
+    EXPECT_GT(table->Table.EditCount, 0);
+    // New now asks before the merged values are lost.
+    boxes().clear();
+    boxes().answers = {IdCancel};
+    ParaMakeNewClick(*main);
+    EXPECT_EQ(boxes().texts(), QStringList{Msg(119)});
+}
+
+TEST_F(FileCommands, SaveRewritesADatFileInTheParameterLayoutWithoutMakingItCurrent)
+{
+    QDir().mkpath(folder.file("old"));
+    writeTextLines(folder.file("old/set.DAT"), {"##", "KX120", "-0.4", "c", "0", "0", "0009,1"});
+    App.LoadFolder = folder.file("old");
+    App.CurrentFileName = "set.DAT";
+    const QString caption = main->windowTitle();
+    main->setCommandEnabled(main->ParaSaveOverWrite, true);
+    edit("0009", 31);
+    ParaSaveOverWriteClick(*main);
+    QStringList lines;
+    ASSERT_TRUE(readTextLines(folder.file("old/set.DAT"), &lines));
+    EXPECT_EQ(lines.value(0), "###");
+    EXPECT_TRUE(lines.contains("0009,31,0,1"));
+    EXPECT_EQ(main->windowTitle(), caption);
+    EXPECT_TRUE(main->ParaSaveOverWrite->isEnabled());
+    EXPECT_EQ(table->Table.EditCount, 0);
+}
+
+TEST_F(FileCommands, ASaveThatCannotBeWrittenKeepsTheUnsavedState)
+{
+    // A folder below a plain file cannot exist, whoever runs the test.
+    writeTextLines(folder.file("plain"), {"x"});
+    App.LoadFolder = folder.file("plain/sub");
+    App.CurrentFileName = "set.qvl";
+    main->setCommandEnabled(main->ParaSaveOverWrite, true);
+    edit("0009", 31);
+    const State before = state();
+    ParaSaveOverWriteClick(*main);
+    ASSERT_EQ(boxes().shown.size(), 1);
+    EXPECT_TRUE(boxes().shown[0].request.text.startsWith(Msg(16)));
+    EXPECT_EQ(state(), before);
+    EXPECT_TRUE(main->ParaSaveOverWrite->isEnabled());
+
+    // Save As into it as well; the old file elsewhere stays as it was.
+    writeTextLines(folder.file("keep.qvl"), {"old"});
+    boxes().clear();
+    boxes().fileAnswers = {folder.file("plain/sub/keep.qvl")};
+    ParaSaveChangeNameClick(*main);
+    EXPECT_EQ(state(), before);
+    QStringList lines;
+    ASSERT_TRUE(readTextLines(folder.file("keep.qvl"), &lines));
+    EXPECT_EQ(lines, QStringList{"old"});
+}
+
+TEST_F(FileCommands, SaveAsTakesTheExtensionThatIsThereElseOneByTheFilter)
+{
+    struct Case {
+        const char *current; // the current file's name: it presets the filter
+        const char *chosen;
+        const char *written; // empty: nothing written
+        bool parameterFile;
+        bool becomesCurrent;
+    };
+    const Case cases[] = {
+        {"a.csv", "x.txt", "x.txt.csv", false, false},
+        {"a.qvl", "y", "y.qvl", true, true},
+        {"a.csv", "z.QVL", "z.QVL", true, true},
+        {"a.qvl", "t.csv", "t.csv", false, false},
+        {"a.qvl", "c.cfg", "", false, false},
+    };
+    for (const Case &c : cases) {
+        table->Table.EditCount = 2;
+        App.CurrentFileName = c.current;
+        App.LoadFolder = folder.path();
+        const QString caption = main->windowTitle();
+        boxes().clear();
+        boxes().fileAnswers = {folder.file(c.chosen)};
+        ParaSaveChangeNameClick(*main);
+        const QString written = QString(c.written);
+        if (written.isEmpty()) {
+            EXPECT_EQ(boxes().shown.size(), 1) << c.chosen;
+            EXPECT_FALSE(QFile::exists(folder.file(c.chosen)));
+            EXPECT_EQ(table->Table.EditCount, 2);
+            continue;
+        }
+        QStringList lines;
+        ASSERT_TRUE(readTextLines(folder.file(written), &lines)) << c.chosen;
+        EXPECT_EQ(lines.value(0) == "###", c.parameterFile) << c.chosen;
+        EXPECT_EQ(App.CurrentFileName, c.becomesCurrent ? written : QString(c.current)) << c.chosen;
+        // The table export is no save of the set: its edits stay unsaved.
+        EXPECT_EQ(table->Table.EditCount, c.parameterFile ? 0 : 2) << c.chosen;
+        if (!c.becomesCurrent) {
+            EXPECT_EQ(main->windowTitle(), caption);
+        }
+    }
+
+    // A name that got its extension after the dialog is asked about when
+    // that file exists; No writes nothing.
+    writeTextLines(folder.file("x.txt.csv"), {"mine"});
+    App.CurrentFileName = "a.csv";
+    boxes().clear();
+    boxes().fileAnswers = {folder.file("x.txt")};
+    boxes().answers = {IdNo};
+    ParaSaveChangeNameClick(*main);
+    ASSERT_EQ(boxes().shown.size(), 1);
+    EXPECT_EQ(boxes().shown[0].request.buttons, MsgButtons::YesNo);
+    QStringList lines;
+    ASSERT_TRUE(readTextLines(folder.file("x.txt.csv"), &lines));
+    EXPECT_EQ(lines, QStringList{"mine"});
+}
+
+TEST_F(FileCommands, TheTableExportUnderADecimalCommaPartsCellsWithSemicolons)
+{
+    App.DecimalComma = true;
+    table->InitParaTable(true, true, false);
+    StringGrid &grid = table->Table.StringGrid1;
+    grid.Cells(GridCol::Title, 1) = "Acc; time";
+    App.CurrentFileName = "a.csv";
+    boxes().fileAnswers = {folder.file("table.csv")};
+    ParaSaveChangeNameClick(*main);
+    QStringList lines;
+    ASSERT_TRUE(readTextLines(folder.file("table.csv"), &lines));
+    ASSERT_EQ(lines.size(), grid.RowCount());
+    EXPECT_EQ(lines[0].count(';'), 7);
+    EXPECT_TRUE(lines[1].startsWith("\"Acc; time\";" + grid.Cells(GridCol::ComNo, 1) + ';'));
+    EXPECT_EQ(lines[1].count(';'), 8); // seven separators and the one inside the quoted title
+    EXPECT_TRUE(QFile(folder.file("table.csv")).open(QIODevice::ReadOnly));
+}
+
+} // namespace
