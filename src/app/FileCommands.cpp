@@ -388,6 +388,7 @@ void ParaSaveOverWriteClick(TMain &main)
 {
     if (!main.ParaSaveOverWrite->isEnabled())
         return;
+    const QString saveFolder = App.SaveFolder, saveName = App.SaveFileName;
     App.SaveFolder = App.LoadFolder;
     App.SaveFileName = App.CurrentFileName;
     if (App.SaveFileName.isEmpty()) {
@@ -397,8 +398,12 @@ void ParaSaveOverWriteClick(TMain &main)
     main.SaveDialog1.title = mainText("ToolB4", "Save");
     const QString ext = FileExtUpper(App.SaveFileName);
     const QString path = joinPath(App.SaveFolder, App.SaveFileName);
-    if (!runWriter(SaveWriterFor(ext, FileState.KeypadFileOpen), path, main))
+    if (!runWriter(SaveWriterFor(ext, FileState.KeypadFileOpen), path, main)) {
+        // Nothing was written: the last save folder stays the one to offer.
+        App.SaveFolder = saveFolder;
+        App.SaveFileName = saveName;
         return;
+    }
     afterWrite(main, ext);
     if (Parameter)
         Parameter->Table.EditCount = 0;
@@ -412,6 +417,7 @@ void ParaSaveChangeNameClick(TMain &main)
     const bool writerUnit = writerUnitFilter();
     const bool keypad = keypadFilter();
 
+    const QString saveFolder = App.SaveFolder, saveName = App.SaveFileName;
     FileDialogRequest &dialog = main.SaveDialog1;
     dialog.folder = App.LoadFolder;
     dialog.fileName.clear();
@@ -438,8 +444,11 @@ void ParaSaveChangeNameClick(TMain &main)
     App.SaveFileName = name;
     const QString ext = FileExtUpper(name);
     const SaveWriter writer = SaveAsWriterFor(ext, writerUnit, keypad, dialog.filterIndex);
-    if (!runWriter(writer, path, main))
+    if (!runWriter(writer, path, main)) {
+        App.SaveFolder = saveFolder;
+        App.SaveFileName = saveName;
         return;
+    }
     afterWrite(main, ext);
     // The table export is no save of the set: its unsaved edits stay.
     if (Parameter && writer != SaveWriter::TableCsv)

@@ -78,7 +78,8 @@ struct ParameterSetBackup::ModelFields {
 };
 
 ParameterSetBackup::ParameterSetBackup()
-    : m_model(std::make_unique<ModelFields>()), m_app(App), m_mainData(MainData)
+    : m_model(std::make_unique<ModelFields>()), m_app(App), m_mainData(MainData),
+      m_monitorFolder(Monitor.MonitorFolder), m_monitorFileName(Monitor.MonitorFileName)
 {
     if (Model.Parameters)
         m_parameters = std::make_unique<TParameters>(*Model.Parameters);
@@ -109,6 +110,8 @@ void ParameterSetBackup::restore()
     m_model->put(Model);
     App = m_app;
     MainData = m_mainData;
+    Monitor.MonitorFolder = m_monitorFolder;
+    Monitor.MonitorFileName = m_monitorFileName;
 }
 
 void ParameterSetBackup::commit()

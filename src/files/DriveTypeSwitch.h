@@ -15,7 +15,8 @@
 namespace qvl {
 
 // Takes a copy of the current parameter set and the state that a load of
-// type data or of a file changes. Unless commit() is called, the destructor
+// type data or of a file changes (model, paths, catalogue lists, monitor
+// file folder). Unless commit() is called, the destructor
 // puts it all back.
 class ParameterSetBackup {
 public:
@@ -35,6 +36,7 @@ private:
     std::unique_ptr<ModelFields> m_model;
     AppState m_app;
     TMainData m_mainData;
+    QString m_monitorFolder, m_monitorFileName;
     bool m_done = false;
 };
 

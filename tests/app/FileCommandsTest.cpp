@@ -23,6 +23,7 @@
 #include "platform/IniFile.h"
 #include "platform/TextFile.h"
 #include "state/AppState.h"
+#include "state/MonitorState.h"
 #include "state/QVL_EnvOp.h"
 #include "support/ProgramFolder.h"
 #include "table/QVL_ParaTable.h"
@@ -66,6 +67,7 @@ protected:
         I_TypeNoSet();
         App.LoadFolder = folder.path();
         App.SaveFolder = folder.path();
+        Monitor.MonitorFolder = folder.file("monitor");
 
         main = std::make_unique<TMain>();
         table = new TParameter(main.get());
@@ -116,7 +118,7 @@ protected:
     // What an open that did not happen leaves unchanged.
     struct State {
         QStringList values;
-        QString type, capa, cpu, file, folder, caption, comment, typeFolder;
+        QString type, capa, cpu, file, folder, caption, comment, typeFolder, saveFolder, monitorFolder;
         int editCount;
         bool operator==(const State &) const = default;
     };
@@ -125,7 +127,7 @@ protected:
         const inverter &inv = Model.CurrentInverter;
         return {values(),         inv.TypeForm,       inv.CapaForm,        inv.CpuVer,
                 App.CurrentFileName, App.LoadFolder,  main->windowTitle(), main->CommentsBuff,
-                App.TypeFolder,   table->Table.EditCount};
+                App.TypeFolder,   App.SaveFolder,      Monitor.MonitorFolder, table->Table.EditCount};
     }
 
     test::ProgramFolder folder;
