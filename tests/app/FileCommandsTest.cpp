@@ -207,6 +207,35 @@ TEST_F(FileCommands, AFileWhoseIdentificationFailsIsComparedByItsHeaderLines)
     EXPECT_EQ(Model.CurrentInverter.CapaForm, "-0.4");
 }
 
+TEST_F(FileCommands, OlderLayoutsOpenIntoTheCurrentTypeOnly)
+{
+    const State before = state();
+    auto older = [this](const QString &name, const QStringList &lines) {
+        EXPECT_TRUE(writeTextLines(folder.file(name), lines));
+        return folder.file(name);
+    };
+    // Another type: refused, nothing changes.
+    open(older("other.dat", {"##", "KX90(A)", "-20P4", "c", "0", "0", "0008,7000"}));
+    EXPECT_EQ(boxes().texts(), QStringList{Msg(9) + "\nKX90(A)-20P4 " + Msg(86)});
+    EXPECT_EQ(state(), before);
+
+    // Another capacity: Yes loads every parameter, the capacity ones too.
+    open(older("capa.dat", {"##", "KX120", "-0.75", "c", "0", "0", "0009,300"}), {IdYes});
+    ASSERT_EQ(boxes().shown.size(), 1);
+    EXPECT_TRUE(boxes().shown[0].request.placement.isDefault());
+    EXPECT_EQ(value("0009"), "300");
+    EXPECT_EQ(Model.CurrentInverter.CapaForm, "-0.4");
+    EXPECT_EQ(main->CommentsBuff, "c");
+
+    // "#" compares the type only; its blind count stays the program's.
+    Model.BlindCount = 0;
+    open(older("one.dat", {"#", "KX120", "-0.75", "No Comments.", "0009,400"}));
+    EXPECT_TRUE(boxes().shown.isEmpty());
+    EXPECT_EQ(value("0009"), "400");
+    EXPECT_TRUE(main->CommentsBuff.isEmpty());
+    EXPECT_EQ(App.CurrentFileName, "one.dat");
+}
+
 TEST_F(FileCommands, AFileOfAnotherCpuVersionSwitchesTheTypeWhenTheUserAgrees)
 {
     const QString path = writeFile("v100.qvl", {"KX120", "-0.75", "V100"}, {"0009,55"});
