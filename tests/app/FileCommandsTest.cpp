@@ -275,6 +275,8 @@ TEST_F(FileCommands, AnOpenThatFailsOrIsCancelledLeavesTheSetTheTypeAndTheFileAs
         {"switched", {"KX120", "-0.75", "V100"}, {"0009,1", "ZZ99,1"}, "0", {IdOk, IdCancel}},
         // Cancel at a value that is no number.
         {"value", {"KX120", "-0.4", "V101"}, {"0009,1", "0010,abc"}, "0", {IdCancel}},
+        // A type that has no data folder: OK, then the switch is refused.
+        {"notype", {"KX999", "-0.4", "V101"}, {"0009,1"}, "0", {IdOk}},
     };
     for (const Case &c : cases) {
         open(writeFile(QString(c.name) + ".qvl", c.header, c.data, c.blindCount), c.answers);
