@@ -232,7 +232,10 @@ void ParaTable::InitParaTable(bool useBlindList, bool keepBlindFlags, bool keepW
     p.UndoVal.clear();
     p.RedoComNo.clear();
     p.RedoVal.clear();
-    EditCount = 0;
+    // A new set has no unsaved changes; a transfer or list merge refreshes
+    // the same set, whose changes are still unsaved.
+    if (!keepWriteFlags)
+        EditCount = 0;
 
     // 7 - 9.
     FillParaTable();

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 
 #include "model/StringGrid.h"
 
@@ -66,6 +67,10 @@ public:
     int UndoCount = 0;
     int RedoCount = 0;
     int UndoDepth = 10;
+    // Unsaved changes of the set: every committed value, undo, redo and
+    // shipment restore counts one; the file commands ask before they
+    // discard the set while it is above 0 and reset it after a save. It does
+    // not follow the undo stack, which may be shorter or empty.
     int EditCount = 0;
     bool Typing = false;
     QString PriorText;
@@ -86,6 +91,15 @@ public:
     // The grid selection and current cell, as the window reports them.
     GridRect Selection;
 
+    // The text of the last copy.
+    QString CopyBuffer;
+    // "W" or "P": the write command of the last selected export.
+    QString WriteCommand;
+    // Opens a help topic: the help file and the topic inside it (for a
+    // compiled help file "html/<page>#<anchor>", for the older format the
+    // communication number). Empty: the help request does nothing more.
+    std::function<void(const QString &file, const QString &anchor)> ShowHelp;
+
     // --- Refresh -----------------------------------------------------------
     // After a change of the parameter set: views off (but the blind view of
     // the list or of the file just read), flags reset, undo cleared, grid,
@@ -101,6 +115,54 @@ public:
     int FindGridRow(int index);
     // Marks the rows of the selection and the current row for one command.
     void MarkSelectedRows();
+
+    // --- Typed value entry (the window passes the grid's keys here) ----------
+    // A character typed into the grid.
+    void StringGrid1KeyPress(QChar key);
+    // A key pressed in the grid (Qt::Key): Backspace, Enter, Esc, arrows,
+    // Delete; others do nothing. The grid's own handling follows.
+    void StringGrid1KeyDown(int key);
+    // The current cell moved to `row` or the grid was clicked there.
+    void StringGrid1Click(int row);
+    // The pop-up menu is about to open.
+    void StringGrid1ContextPopup();
+    // Enter: commits the text the value cell of CurrentRow shows.
+    void commitValue();
+
+    // --- Undo and redo --------------------------------------------------------
+    // Records the current value of parameter `index`; the caller has just
+    // appended its number to UndoComNo and stores the new value next.
+    void PushUndo(int index);
+    void PopUndoClick();
+    void PopRedoClick();
+    // Empties both stacks (the undo depth changed); unsaved changes stay.
+    void ClearUndoRedo();
+
+    // --- Shipment, copy, find, help ----------------------------------------------
+    // Every marked parameter back to its shipment value.
+    void PopDefClick();
+    // The selection with headings and titles, TAB-separated, CR LF lines.
+    QString copyText() const;
+    // copyText() to CopyBuffer and the clipboard.
+    void PopCopyClick();
+    // Opening the find dialog: the search starts at the top again. The
+    // text to propose, or empty to keep the dialog's last one.
+    QString ShowFindDialog();
+    // The next hit of `text` in the find list from FindPos on; it selects
+    // the row of the hit. False (message 45) when there is none.
+    bool FindDialog1Find(const QString &text, bool matchCase, bool wholeWord);
+    void FindDialog1Close();
+    // The help topic of the current row's parameter (F10, the menu, or a
+    // double click on `column` of the grid; one on the blind column opens
+    // nothing).
+    void PopParaHelpClick(bool doubleClick = false, int column = -1);
+
+    // --- Selected parameter import and export (F3, F2) -------------------------
+    void PopDownLoadClick();
+    void PopUpLoadClick();
+    void ImportSelectedParameters();
+    void ExportSelectedParameters(const QString &command);
+    void ExportEditedParameter(const QString &command);
 
     // --- View commands (the shared actions run these) ------------------------
     void PopChgDispClick();
@@ -153,6 +215,12 @@ Q_SIGNALS:
     void captionChanged(const QString &caption);
     // A command ends by giving the grid the focus.
     void focusGrid();
+    // The grid's selection becomes the value cell of `row` (CurrentRow); the
+    // grid scrolls so that the row is its top row (`toTop`) or, else, so
+    // that it is visible. The window raises no click for this move.
+    void currentCellMoved(int row, bool toTop);
+    // The find dialog opens; `text` is the text to propose (empty: keep).
+    void findDialogRequested(const QString &text);
 
 private:
     void setBlindCell(int row, bool blind);
@@ -162,6 +230,17 @@ private:
     void setFindEnabled(bool enabled);
     void clearOneSelect();
     double shipmentValue(int index) const;
+    // Typing ends: the value cell of CurrentRow shows PriorText again.
+    void cancelTyping();
+    void restorePriorText();
+    // One edit of the set: counted, and Save enabled for a set from a file.
+    void noteEdit();
+    void setValueCell(int row, int index, double raw);
+    // The grid row (from 1) showing parameter `index`, or 0 when none does.
+    int shownRowOf(int index);
+    void undoOrRedo(bool undo);
+    // The link check of the selected transfers; false when they stop.
+    bool linkGate();
     bool hexOrDecOnMarkedRows(bool toHex);
 
     int m_dragRow = 0; // the last row the drag passed

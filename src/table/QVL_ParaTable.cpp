@@ -2,7 +2,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -151,9 +157,20 @@ TParameter::TParameter(QWidget *parent) : QWidget(parent, Qt::Window)
             &TParameter::selectionChanged);
     connect(StringGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
-                if (current.isValid())
-                    Table.CurrentRow = current.row() + 1;
+                // A move of the current cell by the user is a click of the
+                // grid: it ends an entry being typed.
+                if (current.isValid() && !m_moving)
+                    Table.StringGrid1Click(current.row() + 1);
             });
+    connect(&Table, &ParaTable::currentCellMoved, this, &TParameter::moveCurrentCell);
+    connect(&Table, &ParaTable::findDialogRequested, this, &TParameter::openFindDialog);
+    connect(StringGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (!index.isValid())
+            return;
+        Table.CurrentRow = index.row() + 1;
+        Table.PopParaHelpClick(true, index.column());
+    });
+    StringGrid1->installEventFilter(this);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { selectionChanged(); });
 
     // The commands of the table.
@@ -167,6 +184,14 @@ TParameter::TParameter(QWidget *parent) : QWidget(parent, Qt::Window)
     connectCommand(s.PopDisp2, &ParaTable::PopDispClick);
     connectCommand(s.PopHexDisp2, &ParaTable::PopHexDispClick);
     connectCommand(s.PopDecDisp2, &ParaTable::PopDecDispClick);
+    connectCommand(s.PopUndo2, &ParaTable::PopUndoClick);
+    connectCommand(s.PopRedo2, &ParaTable::PopRedoClick);
+    connectCommand(s.PopCopy2, &ParaTable::PopCopyClick);
+    connectCommand(s.PopDef2, &ParaTable::PopDefClick);
+    connectCommand(s.PopDownLoad2, &ParaTable::PopDownLoadClick);
+    connectCommand(s.PopUpLoad2, &ParaTable::PopUpLoadClick);
+    connect(s.PopFind2, &QAction::triggered, this, &TParameter::ShowFindDialog);
+    s.setAvailable(s.PopFind2, true);
 
     PopClose = new QAction(QStringLiteral("Close"), this);
     PopClose->setObjectName(QStringLiteral("PopClose"));
@@ -195,6 +220,7 @@ TParameter::TParameter(QWidget *parent) : QWidget(parent, Qt::Window)
     PopupMenu1->addSeparator();
     PopupMenu1->addAction(PopClose);
     connect(StringGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        Table.StringGrid1ContextPopup();
         if (SharedActions::instance().tablePopupAutoPopup())
             PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(pos));
     });
@@ -273,8 +299,110 @@ int TParameter::gridRowAt(const QPoint &viewportPos) const
     return i.isValid() ? i.row() + 1 : 0;
 }
 
+void TParameter::moveCurrentCell(int row, bool toTop)
+{
+    const QModelIndex index = m_model->index(row - 1, GridCol::Value);
+    if (!index.isValid())
+        return;
+    m_moving = true;
+    StringGrid1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    StringGrid1->scrollTo(index, toTop ? QAbstractItemView::PositionAtTop : QAbstractItemView::EnsureVisible);
+    m_moving = false;
+}
+
+bool TParameter::gridKeyPress(QKeyEvent *e)
+{
+    const int key = e->key();
+    switch (key) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_Delete:
+        Table.StringGrid1KeyDown(key);
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        // The grid moves its current cell afterwards.
+        Table.StringGrid1KeyDown(key);
+        return false;
+    case Qt::Key_F10:
+        Table.PopParaHelpClick();
+        return true;
+    default:
+        break;
+    }
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = e->text();
+    if (text.size() != 1 || !text[0].isPrint())
+        return false;
+    Table.StringGrid1KeyDown(key);
+    Table.StringGrid1KeyPress(text[0]);
+    // Typed characters are the entry's, not a search of the grid's rows.
+    return true;
+}
+
+void TParameter::ShowFindDialog()
+{
+    if (!SharedActions::instance().PopFind2->isEnabled())
+        return;
+    Table.ShowFindDialog();
+}
+
+void TParameter::openFindDialog(const QString &text)
+{
+    if (!FindDialog1) {
+        FindDialog1 = new QDialog(this);
+        FindDialog1->setObjectName(QStringLiteral("FindDialog1"));
+        FindDialog1->setWindowTitle(QStringLiteral("Find"));
+        FindDialog1->setModal(false);
+        FindText = new QLineEdit(FindDialog1);
+        FindText->setObjectName(QStringLiteral("FindText"));
+        FindMatchCase = new QCheckBox(QStringLiteral("Match case"), FindDialog1);
+        FindMatchCase->setObjectName(QStringLiteral("FindMatchCase"));
+        FindWholeWord = new QCheckBox(QStringLiteral("Match whole word only"), FindDialog1);
+        FindWholeWord->setObjectName(QStringLiteral("FindWholeWord"));
+        auto *findButton = new QPushButton(QStringLiteral("Find Next"), FindDialog1);
+        findButton->setObjectName(QStringLiteral("FindNext"));
+        findButton->setDefault(true);
+        auto *cancel = new QPushButton(QStringLiteral("Cancel"), FindDialog1);
+        auto *line = new QHBoxLayout;
+        line->addWidget(new QLabel(QStringLiteral("Find what:"), FindDialog1));
+        line->addWidget(FindText);
+        auto *buttons = new QVBoxLayout;
+        buttons->addWidget(findButton);
+        buttons->addWidget(cancel);
+        auto *left = new QVBoxLayout;
+        left->addLayout(line);
+        left->addWidget(FindWholeWord);
+        left->addWidget(FindMatchCase);
+        auto *all = new QHBoxLayout(FindDialog1);
+        all->addLayout(left);
+        all->addLayout(buttons);
+        connect(findButton, &QPushButton::clicked, this, &TParameter::FindDialog1Find);
+        connect(cancel, &QPushButton::clicked, FindDialog1, &QDialog::reject);
+        connect(FindDialog1, &QDialog::finished, this, [this] { Table.FindDialog1Close(); });
+    }
+    if (!text.isEmpty())
+        FindText->setText(text);
+    FindDialog1->show();
+    FindDialog1->raise();
+    FindDialog1->activateWindow();
+}
+
+void TParameter::FindDialog1Find()
+{
+    if (FindDialog1)
+        Table.FindDialog1Find(FindText->text(), FindMatchCase->isChecked(), FindWholeWord->isChecked());
+}
+
 bool TParameter::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == StringGrid1 && event->type() == QEvent::KeyPress)
+        return gridKeyPress(static_cast<QKeyEvent *>(event));
     if (watched == StringGrid1->viewport()) {
         switch (event->type()) {
         case QEvent::Resize:
@@ -285,8 +413,10 @@ bool TParameter::eventFilter(QObject *watched, QEvent *event)
             auto *m = static_cast<QMouseEvent *>(event);
             if (m->button() == Qt::LeftButton) {
                 const QModelIndex i = StringGrid1->indexAt(m->position().toPoint());
-                if (i.isValid())
+                if (i.isValid()) {
+                    Table.StringGrid1Click(i.row() + 1);
                     Table.blindPress(i.column(), i.row() + 1);
+                }
             }
             break;
         }

@@ -13,6 +13,9 @@
 #include "table/ParaTable.h"
 
 class QAction;
+class QCheckBox;
+class QDialog;
+class QLineEdit;
 class QMenu;
 class QTableView;
 class QWindow;
@@ -58,6 +61,11 @@ public:
     QMenu *PopupMenu1;
     // The window's own item; the others are the shared commands.
     QAction *PopClose;
+    // The find dialog (modeless; made at its first opening).
+    QDialog *FindDialog1 = nullptr;
+    QLineEdit *FindText = nullptr;
+    QCheckBox *FindMatchCase = nullptr;
+    QCheckBox *FindWholeWord = nullptr;
 
     // Places the window directly under `main`: as wide as it, down to a
     // 480-pixel screen's bottom (never lower than the minimum height).
@@ -78,6 +86,10 @@ public:
     // The grid row of a point of the grid's viewport (0 for none).
     int gridRowAt(const QPoint &viewportPos) const;
 
+    // Find: opens the dialog (the main window's Find calls it too).
+    void ShowFindDialog();
+    void FindDialog1Find();
+
 Q_SIGNALS:
     // The window opened or closed: the main window puts its commands in step.
     void shown();
@@ -96,10 +108,15 @@ private:
     void connectCommand(QAction *action, void (ParaTable::*handler)());
     void selectionChanged();
     void focusWindowChanged(QWindow *focus);
+    void moveCurrentCell(int row, bool toTop);
+    void openFindDialog(const QString &text);
+    bool gridKeyPress(QKeyEvent *e);
 
     ParaGridModel *m_model;
     QPointer<QWindow> m_lastFocus;
     bool m_activated = false;
+    // The table moves the current cell: no click for that move.
+    bool m_moving = false;
 };
 
 // The one table window, for the program's life (null before it is made).

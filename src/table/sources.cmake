@@ -1,5 +1,7 @@
 target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ParaTable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ParaEdit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SelectedTransfer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResultReport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Transfer.cpp
 )

@@ -1,0 +1,277 @@
+// The selected parameter import and export (F3, F2): the marked rows of the
+// table, or the value being typed, read from or written to the drive one
+// transaction each, without the transfer window.
+
+#include <QAction>
+#include <cmath>
+
+#include "comm/CommState.h"
+#include "comm/Link.h"
+#include "comm/LinkCheck.h"
+#include "identify/AulTimeUnit.h"
+#include "model/CellNumbers.h"
+#include "model/Datas.h"
+#include "model/ValueHelpers.h"
+#include "state/MonitorState.h"
+#include "state/QVL_EnvOp.h"
+#include "state/SharedActions.h"
+#include "table/ParaEditSupport.h"
+#include "table/ParaTable.h"
+#include "table/Transfer.h"
+
+namespace qvl {
+
+using namespace edit;
+
+namespace {
+
+bool marked(int index)
+{
+    return up(UP::SelectIndex, index) == kOne || up(UP::OneSelectIndex, index) == kOne;
+}
+
+QString commandFor(int index, const QString &command)
+{
+    // A RAM parameter has no EEPROM copy to write.
+    return pd(PD::Memory, index).trimmed() == QLatin1String("RAM") ? QStringLiteral("P") : command;
+}
+
+// Writes `raw` to parameter `index`; true when the drive answered with the
+// value sent.
+bool writeValue(int index, double raw, const QString &command)
+{
+    quint8 status = 0;
+    const quint32 echo = TransactParameter(index, wireText(index, raw), status, commandFor(index, command));
+    Link.CommError = status;
+    if (status != 0)
+        return false;
+    double answered = 0;
+    return parseCellNumber(DriveValueText(index, echo), &answered) && answered == raw;
+}
+
+// The value lies within the parameter's limits.
+bool withinLimits(int index, double raw)
+{
+    TableView.LimitHit = 0;
+    LimitParaValue(numberText(raw), index);
+    const bool outside = TableView.LimitHit != 0;
+    TableView.LimitHit = 0;
+    return !outside;
+}
+
+} // namespace
+
+bool ParaTable::linkGate()
+{
+    const bool linkUp = CheckCommunication();
+    const int settings = AulTimeUnitCheck(linkUp);
+    if (settings == AulCheckNotChecked) {
+        box(3);
+        return false;
+    }
+    if (settings != AulCheckAgreed)
+        return false;
+    if (!linkUp) {
+        box(3);
+        return false;
+    }
+    return true;
+}
+
+void ParaTable::PopDownLoadClick()
+{
+    if (!SharedActions::instance().PopDownLoad2->isEnabled() || Monitor.MonitorRunning || RSset.SpDrv1)
+        return;
+    // The read rewrites the value cells: an entry being typed ends first.
+    cancelTyping();
+    ImportSelectedParameters();
+    if (Link.CommPortOpen)
+        CloseCommPort();
+    Q_EMIT focusGrid();
+}
+
+void ParaTable::PopUpLoadClick()
+{
+    if (!SharedActions::instance().PopUpLoad2->isEnabled() || Monitor.MonitorRunning || RSset.SpDrv1)
+        return;
+    WriteCommand = QVLOption.EEPWriteEnable.Checked() ? QStringLiteral("W") : QStringLiteral("P");
+    if (TypedLength != 0)
+        ExportEditedParameter(WriteCommand);
+    else
+        ExportSelectedParameters(WriteCommand);
+    TypedText.clear();
+    TypedLength = 0;
+    if (Link.CommPortOpen)
+        CloseCommPort();
+    Q_EMIT focusGrid();
+}
+
+void ParaTable::ImportSelectedParameters()
+{
+    if (!Model.Parameters || !SharedActions::instance().PopDownLoad2->isEnabled() || Monitor.MonitorRunning)
+        return;
+    LastGridIndex = StringGrid1.RowCount() - 2;
+    GridSearchStart = 0;
+    if (!linkGate()) {
+        clearOneSelect();
+        return;
+    }
+    MarkSelectedRows();
+    bool failed = false;
+    for (int r = 1; r <= LastGridIndex + 1; ++r) {
+        const int i = FindParameterIndex(StringGrid1.Cells(GridCol::ComNo, r));
+        if (i < 0)
+            continue;
+        if (marked(i)) {
+            quint8 status = 0;
+            const quint32 answer = TransactParameter(i, QString(), status, QStringLiteral("R"));
+            Link.CommError = status;
+            if (status != 0) {
+                // The table keeps its value, and a value not yet written
+                // stays marked so.
+                failed = true;
+                markTransfer(i, true);
+            } else {
+                markTransfer(i, false);
+                const QString text = DriveValueText(i, answer);
+                double v = 0;
+                parseCellNumber(text, &v);
+                const int changed = UpdateChangedFlag(pd(PD::ComNo, i), v);
+                StringGrid1.Cells(GridCol::Changed, r) = changed == 1 ? Msg(30) : kNoMark;
+                double old = 0;
+                const bool differs = !parseCellNumber(up(UP::Value, i), &old) || old != v;
+                up(UP::Value, i) = text;
+                setValueCell(r, i, v);
+                up(UP::WriteIndex, i) = kZero;
+                // The set now differs from the file it came from.
+                if (differs)
+                    noteEdit();
+            }
+        }
+        up(UP::OneSelectIndex, i) = kZero;
+    }
+    clearOneSelect();
+    UpdateLimitColumns();
+    Q_EMIT cellsChanged();
+    if (failed)
+        box(149);
+}
+
+void ParaTable::ExportSelectedParameters(const QString &command)
+{
+    if (!Model.Parameters || !SharedActions::instance().PopUpLoad2->isEnabled() || Monitor.MonitorRunning)
+        return;
+    LastGridIndex = StringGrid1.RowCount() - 2;
+    GridSearchStart = 0;
+    if (!linkGate()) {
+        clearOneSelect();
+        return;
+    }
+    MarkSelectedRows();
+    QStringList outside;
+    QStringList failures;
+    for (int r = 1; r <= LastGridIndex + 1; ++r) {
+        const int i = FindParameterIndex(StringGrid1.Cells(GridCol::ComNo, r));
+        if (i < 0 || !marked(i))
+            continue;
+        up(UP::OneSelectIndex, i) = kZero;
+        const QString &comNo = pd(PD::ComNo, i);
+        if (neverWritten(i)) {
+            box(46, MsgIcon::Error, comNo);
+            continue;
+        }
+        // The table's own value, not the rounded or 16-bit text the cell shows.
+        double raw = 0;
+        if (!parseCellNumber(up(UP::Value, i), &raw)) {
+            box(42, MsgIcon::Warning, comNo);
+            continue;
+        }
+        raw = std::round(raw);
+        if (!withinLimits(i, raw)) {
+            Clamped = true;
+            outside.append(comNo);
+            continue;
+        }
+        const bool ok = writeValue(i, raw, command);
+        up(UP::WriteIndex, i) = ok ? kZero : kOne;
+        markTransfer(i, !ok);
+        if (ok)
+            up(UP::Value, i) = numberText(raw);
+        else
+            failures.append(comNo);
+        setValueCell(r, i, raw);
+    }
+    clearOneSelect();
+    Q_EMIT cellsChanged();
+    if (!outside.isEmpty())
+        box(41, MsgIcon::Warning, outside.join(QStringLiteral(", ")));
+    if (!failures.isEmpty())
+        box(3, MsgIcon::Warning, failures.join(QStringLiteral(", ")));
+}
+
+void ParaTable::ExportEditedParameter(const QString &command)
+{
+    if (!Model.Parameters || !SharedActions::instance().PopUpLoad2->isEnabled() || Monitor.MonitorRunning)
+        return;
+    Clamped = false;
+    const QString comNo = StringGrid1.Cells(GridCol::ComNo, CurrentRow);
+    const int i = FindParameterIndex(comNo);
+    if (i < 0)
+        return;
+    const bool cv = PopCVDisp->isChecked();
+    double raw = 0;
+    bool hexEntry = false;
+    switch (readEntry(StringGrid1.Cells(GridCol::Value, CurrentRow), i, cv, &raw, &hexEntry)) {
+    case Entry::Empty:
+        box(40);
+        restorePriorText();
+        Q_EMIT cellsChanged();
+        return;
+    case Entry::NotNumber:
+        box(42);
+        restorePriorText();
+        Q_EMIT cellsChanged();
+        return;
+    case Entry::Ok:
+        break;
+    }
+    // Unlike Enter, the export does not clamp: a value outside the limits
+    // is not sent, and the cell keeps the typed text.
+    if (!withinLimits(i, raw)) {
+        Clamped = true;
+        box(41);
+        return;
+    }
+    if (!linkGate())
+        return;
+    if (neverWritten(i)) {
+        box(46, MsgIcon::Error);
+        return;
+    }
+    const bool ok = writeValue(i, raw, command);
+
+    // The typed value becomes the table's value either way; a failed write
+    // leaves it marked as not yet written.
+    Model.Parameters->UndoComNo.append(comNo);
+    PushUndo(i);
+    up(UP::Value, i) = numberText(raw);
+    if (hexEntry)
+        up(UP::HexIndex, i) = kOne;
+    else if (!cv)
+        up(UP::HexIndex, i) = kZero;
+    up(UP::WriteIndex, i) = ok ? kZero : kOne;
+    markTransfer(i, !ok);
+    setValueCell(CurrentRow, i, raw);
+    noteEdit();
+    TypedText.clear();
+    TypedLength = 0;
+    UpdateLimitColumns();
+    Typing = false;
+    const int changed = UpdateChangedFlag(pd(PD::ComNo, i), raw);
+    StringGrid1.Cells(GridCol::Changed, CurrentRow) = changed == 1 ? Msg(30) : kNoMark;
+    Q_EMIT cellsChanged();
+    if (!ok)
+        box(3, MsgIcon::Warning, comNo);
+}
+
+} // namespace qvl

@@ -1,0 +1,464 @@
+// The table's editing commands without their window: typed entry with its
+// checks and rounding, undo and redo with their depth, the count of unsaved
+// changes, shipment values, copy, find and the parameter help request.
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+#include "../model/TypeTestSupport.h"
+#include "model/Datas.h"
+#include "model/TypeData.h"
+#include "model/ValueHelpers.h"
+#include "state/AppState.h"
+#include "state/MonitorState.h"
+#include "state/QVL_EnvOp.h"
+#include "state/SharedActions.h"
+#include "table/ParaTable.h"
+
+using namespace qvl;
+using qvl::test::ModelFolder;
+using qvl::test::paraNo;
+
+namespace {
+
+struct P {
+    QString comNo;
+    QString value = "0";
+    QString def = "0";
+    QString mul = "1";
+    QString tmul = "#";
+    QString high = "1000";
+    QString low = "0";
+    QString cv = "";
+    QString byte = "2";
+    QString name = "";
+    QString hIndex = "0";
+};
+
+class Edit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m.write("dat/KX120_V101/Info.ini", QStringList{"[Setup]"});
+        setTypeXml({});
+        Model.CurrentInverter.TypeForm = "KX120";
+        Model.CurrentInverter.CapaForm = "-0.4";
+        Model.CurrentInverter.CpuVer = "V101";
+        m.write("QARVELT.ini", QStringList{"[Options]", "DF=\\dat"});
+        actions.setTableOpen(true);
+        QVLOption.ParaEnt.init(false);
+        QVLOption.UndoMaxSet.Position = 10;
+    }
+
+    void setTypeXml(const QStringList &paraNos)
+    {
+        m.write("dat/KX120_V101/type.xml", qvl::test::typeXml("KX120(V101)", paraNos));
+        MainData.reset();
+        I_TypeFormSet();
+    }
+
+    void load(const QList<P> &params)
+    {
+        TParameters *p = Model.Parameters;
+        p->ParaDat.setRow(0, ParaDatHeadings);
+        p->UPara.setRow(0, UParaHeadings);
+        for (int i = 0; i < params.size(); ++i) {
+            const P &x = params[i];
+            const QString name = x.name.isEmpty() ? "Name " + x.comNo : x.name;
+            p->ParaDat.setRow(i + 1, {x.comNo, "0", x.def, name, "Title " + x.comNo, "Hz", x.byte, "0", x.hIndex,
+                                      x.high, "0", x.low, x.tmul, x.mul, "EEP", "0", "0", x.cv});
+            p->UPara.setRow(i + 1, {x.value, x.high, x.low, "0", "0", "0", "0", "0", "0", "0"});
+        }
+        Model.ParaLastIndex = params.size() - 1;
+        Model.DispLastIndex = Model.ParaLastIndex;
+        p->BlindSnapshot.assign(params.size() + 1, "0");
+        RebuildComNoList();
+        t.InitParaTable(false, true, false);
+        at(1);
+    }
+
+    void at(int row)
+    {
+        t.StringGrid1Click(row);
+        t.Selection = {GridCol::Value, row, GridCol::Value, row};
+    }
+    void type(const QString &keys)
+    {
+        for (QChar c : keys)
+            t.StringGrid1KeyPress(c);
+    }
+    void enter() { t.StringGrid1KeyDown(Qt::Key_Return); }
+    // Types a value into a row and commits it.
+    void commit(int row, const QString &keys)
+    {
+        at(row);
+        type(keys);
+        enter();
+    }
+    QString &up(int col, int index) { return Model.Parameters->UPara.Cells(col, index + 1); }
+    QString value(int index) { return up(UP::Value, index); }
+    QString cell(int col, int row) const { return t.StringGrid1.Cells(col, row); }
+    QStringList texts() const { return m.folder.boxes.texts(); }
+
+    ModelFolder m;
+    ParaTable t;
+    SharedActions &actions = SharedActions::instance();
+};
+
+// --- Typed entry ----------------------------------------------------------------------------
+
+TEST_F(Edit, TypedEntryReadsDecimalHexAndAmpsChecksLimitsAndRounds)
+{
+    struct Case {
+        const char *name;
+        P param;
+        bool cvView, decimalComma;
+        QString keys;
+        QString value;     // Value afterwards
+        QString shown;     // value cell afterwards (trimmed)
+        int message;       // box shown, -1 none
+        QString hexMark;
+    };
+    const P plain{.comNo = "0001", .value = "5"};
+    const P tenths{.comNo = "0001", .value = "5", .mul = "10", .tmul = "#.#"};
+    const P signed16{.comNo = "0001", .value = "5", .low = "-100"};
+    const P amps{.comNo = "0001", .value = "5", .mul = "10", .tmul = "#.#", .high = "2000", .cv = "C"};
+    const Case cases[] = {
+        {"decimal", plain, false, false, "17", "17", "17", -1, "0"},
+        {"hex digits", plain, false, false, "h1F", "31", "h1F", -1, "1"},
+        {"hFFFF on a signed 16-bit row is -1", signed16, false, false, "hFFFF", "-1", "hFFFF", -1, "1"},
+        {"tenths", tenths, false, false, "12.5", "125", "12.5", -1, "0"},
+        {"more decimals than the divisor allows: rounded", tenths, false, false, "1.25", "13", "1.3", -1, "0"},
+        {"above the upper limit: clamped", plain, false, false, "1001", "1000", "1000", 41, "0"},
+        {"equal to the limit", plain, false, false, "1000", "1000", "1000", -1, "0"},
+        {"below the lower limit", signed16, false, false, "-101", "-100", "-100", 41, "0"},
+        {"amps in the current view", amps, true, false, "12.5A", "1250", "12.50A", -1, "0"},
+        {"amps without the letter", amps, true, false, "12.5", "1250", "12.50A", -1, "0"},
+        {"a lower-case unit letter is no number", amps, true, false, "12.5a", "5", "0.05A", 42, "0"},
+        {"decimal comma: comma read", tenths, false, true, "1,5", "15", "1,5", -1, "0"},
+        {"decimal comma: point refused", tenths, false, true, "1.5", "5", "0,5", 42, "0"},
+        {"decimal point: comma refused", tenths, false, false, "1,5", "5", "0.5", 42, "0"},
+        {"a minus anywhere: no number", plain, false, false, "1-2", "5", "5", 42, "0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m.folder.boxes.clear();
+        App.DecimalComma = c.decimalComma;
+        Monitor.CurrentBase = 10.0;
+        load({c.param, {.comNo = "0002"}});
+        if (c.cvView)
+            t.PopCVDispClick();
+        commit(1, c.keys);
+        EXPECT_EQ(value(0), c.value);
+        EXPECT_EQ(cell(GridCol::Value, 1).trimmed(), c.shown);
+        EXPECT_EQ(up(UP::HexIndex, 0), c.hexMark);
+        if (c.message < 0)
+            EXPECT_TRUE(texts().isEmpty()) << texts().join("|").toStdString();
+        else
+            EXPECT_EQ(texts(), QStringList{Msg(c.message)});
+        EXPECT_FALSE(t.Typing);
+        EXPECT_EQ(t.TypedLength, 0);
+    }
+    App.DecimalComma = false;
+}
+
+TEST_F(Edit, TypingBufferTakesTwelveCharactersAndAnHOnlyFirst)
+{
+    load({{.comNo = "0001", .value = "5", .high = "999999999999"}, {.comNo = "0002"}});
+    type("1234567890123");
+    EXPECT_EQ(t.TypedText, "123456789012");
+    EXPECT_EQ(cell(GridCol::Value, 1), "123456789012");
+    EXPECT_EQ(t.TypedLength, 12);
+    t.StringGrid1KeyDown(Qt::Key_Escape);
+    EXPECT_FALSE(t.Typing);
+    EXPECT_EQ(cell(GridCol::Value, 1).trimmed(), "5");
+
+    // "h" only first; other letters ignored.
+    type("1hxz2");
+    EXPECT_EQ(t.TypedText, "12");
+    t.StringGrid1KeyDown(Qt::Key_Escape);
+
+    // "h" and Enter: message 40, the old text back, and a new entry at once.
+    type("h");
+    enter();
+    EXPECT_EQ(texts(), QStringList{Msg(40)});
+    EXPECT_EQ(cell(GridCol::Value, 1).trimmed(), "5");
+    EXPECT_EQ(value(0), "5");
+    type("h1F");
+    enter();
+    EXPECT_EQ(value(0), "31");
+
+    // Backspace down to nothing, then Enter: message 40 again.
+    m.folder.boxes.clear();
+    type("7");
+    t.StringGrid1KeyDown(Qt::Key_Backspace);
+    EXPECT_EQ(cell(GridCol::Value, 1), "");
+    enter();
+    EXPECT_EQ(texts(), QStringList{Msg(40)});
+    EXPECT_EQ(value(0), "31");
+}
+
+TEST_F(Edit, EnterMovesOnByOptionAndAClickEndsTheEntry)
+{
+    QVLOption.ParaEnt.init(true);
+    load({{.comNo = "0001"}, {.comNo = "0002"}});
+    commit(1, "3");
+    EXPECT_EQ(t.CurrentRow, 2);
+    type("4");
+    enter();
+    // The last row: the entry is committed there and stays.
+    EXPECT_EQ(t.CurrentRow, 2);
+    EXPECT_EQ(value(1), "4");
+
+    type("9");
+    t.StringGrid1Click(1);
+    EXPECT_FALSE(t.Typing);
+    EXPECT_EQ(cell(GridCol::Value, 2).trimmed(), "4");
+    EXPECT_EQ(t.CurrentRow, 1);
+}
+
+// --- Unsaved changes and Save -------------------------------------------------------------
+
+TEST_F(Edit, EditsOfAFileSetEnableSaveAndStayCountedWhateverTheUndoStackHolds)
+{
+    struct Case {
+        const char *name;
+        int depth;
+    };
+    for (const Case &c : {Case{"no undo", 0}, Case{"depth 2", 2}}) {
+        SCOPED_TRACE(c.name);
+        QVLOption.UndoMaxSet.Position = c.depth;
+        load({{.comNo = "0001", .value = "5", .def = "5"}, {.comNo = "0002"}});
+        App.FileLoaded = true;
+        actions.setEnabled(actions.ParaSaveOverWrite, false);
+        // Back to the value it had: an edit all the same.
+        commit(1, "5");
+        EXPECT_TRUE(actions.ParaSaveOverWrite->isEnabled());
+        commit(1, "6");
+        EXPECT_EQ(t.PopUndo->isEnabled(), c.depth > 0);
+        while (t.PopUndo->isEnabled())
+            t.PopUndoClick();
+        EXPECT_GT(t.EditCount, 0);
+        // A new depth empties the stacks, not the count.
+        t.ClearUndoRedo();
+        EXPECT_GT(t.EditCount, 0);
+        // A transfer's refresh keeps the count; a new set does not.
+        t.InitParaTable(false, true, true);
+        EXPECT_GT(t.EditCount, 0);
+        t.InitParaTable(true, true, false);
+        EXPECT_EQ(t.EditCount, 0);
+    }
+    App.FileLoaded = false;
+}
+
+// --- Undo and redo ------------------------------------------------------------------------
+
+TEST_F(Edit, UndoKeepsItsDepthAndRedoFollowsTheStack)
+{
+    QVLOption.UndoMaxSet.Position = 10;
+    load({{.comNo = "0001", .value = "0"}, {.comNo = "0002", .value = "0"}});
+    for (int k = 1; k <= 11; ++k)
+        commit(1, QString::number(k));
+    EXPECT_EQ(t.UndoCount, 10);
+    for (int k = 0; k < 10; ++k)
+        t.PopUndoClick();
+    // The oldest entry went: the value after the first commit.
+    EXPECT_EQ(value(0), "1");
+    EXPECT_FALSE(t.PopUndo->isEnabled());
+    EXPECT_TRUE(t.PopRedo->isEnabled());
+    EXPECT_EQ(t.RedoCount, 10);
+    t.PopUndoClick(); // nothing left
+    EXPECT_EQ(value(0), "1");
+
+    // 5 -> 7 -> 9 on one row, and an edit of another row in between.
+    load({{.comNo = "0001", .value = "5"}, {.comNo = "0002", .value = "1"}});
+    commit(1, "7");
+    commit(2, "2");
+    commit(1, "9");
+    t.PopUndoClick();
+    EXPECT_EQ(value(0), "7");
+    EXPECT_EQ(t.CurrentRow, 1);
+    t.PopUndoClick();
+    EXPECT_EQ(value(1), "1");
+    EXPECT_EQ(cell(GridCol::Value, 2).trimmed(), "1");
+    EXPECT_EQ(t.CurrentRow, 2);
+    t.PopUndoClick();
+    EXPECT_EQ(value(0), "5");
+    t.PopRedoClick();
+    t.PopRedoClick();
+    EXPECT_EQ(value(0), "7");
+    EXPECT_EQ(value(1), "2");
+    // A commit after an undo empties the redo stack.
+    commit(2, "3");
+    EXPECT_FALSE(t.PopRedo->isEnabled());
+    EXPECT_EQ(t.RedoCount, 0);
+    t.PopRedoClick();
+    EXPECT_EQ(value(0), "7");
+
+    // Undo of a clamped commit restores the value before it.
+    commit(1, "5000");
+    EXPECT_EQ(value(0), "1000");
+    t.PopUndoClick();
+    EXPECT_EQ(value(0), "7");
+}
+
+// --- Shipment -----------------------------------------------------------------------------
+
+TEST_F(Edit, ShipmentRestoresMarkedRowsWithUndoCountAndLimits)
+{
+    // 0002's upper limit is the value of 0001.
+    load({{.comNo = "0001", .value = "50", .def = "20"},
+          {.comNo = "0002", .value = "5", .def = "5", .high = "0001", .hIndex = "1"},
+          {.comNo = "0003", .value = "9", .def = "1"},
+          {.comNo = "0004", .value = "4", .def = "3"}});
+    EXPECT_EQ(up(UP::HValue, 1), "50");
+    up(UP::SelectIndex, 3) = "1";
+    up(UP::WriteIndex, 1) = "0";
+    at(1);
+    t.Selection = {GridCol::Value, 1, GridCol::Value, 2};
+    t.PopDefClick();
+
+    EXPECT_EQ(value(0), "20");
+    EXPECT_EQ(value(1), "5");
+    EXPECT_EQ(value(2), "9"); // neither selected nor marked
+    EXPECT_EQ(value(3), "3"); // marked by Select
+    // Equal already: no write mark, no undo entry.
+    EXPECT_EQ(up(UP::WriteIndex, 1), "0");
+    EXPECT_EQ(up(UP::WriteIndex, 0), "1");
+    EXPECT_EQ(t.UndoCount, 2);
+    EXPECT_EQ(t.EditCount, 2);
+    EXPECT_EQ(up(UP::HValue, 1), "20");
+    EXPECT_EQ(cell(GridCol::High, 2).trimmed(), "20");
+    EXPECT_EQ(cell(GridCol::Changed, 1), "      ");
+    EXPECT_EQ(up(UP::SelectIndex, 3), "1");
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(up(UP::OneSelectIndex, i), "0");
+    t.PopUndoClick();
+    t.PopUndoClick();
+    EXPECT_EQ(value(0), "50");
+    EXPECT_EQ(value(3), "4");
+
+    // Delete in the grid is the same command.
+    at(3);
+    t.StringGrid1KeyDown(Qt::Key_Delete);
+    EXPECT_EQ(value(2), "1");
+}
+
+// --- Copy ---------------------------------------------------------------------------------
+
+TEST_F(Edit, CopyTakesHeadingsTitlesAndTheShownColumns)
+{
+    load({{.comNo = "0001", .value = "5", .def = "2"}, {.comNo = "0002", .value = "7", .def = "3"}});
+    const QString h0 = cell(0, 0), h3 = cell(3, 0), h4 = cell(4, 0), h5 = cell(5, 0), h6 = cell(6, 0);
+    struct Case {
+        const char *name;
+        GridRect selection;
+        bool shipment;
+        QString text;
+    };
+    const QString v1 = cell(3, 1), s1 = cell(4, 1), l1 = cell(5, 1), u1 = cell(6, 1);
+    const QString v2 = cell(3, 2), s2 = cell(4, 2), l2 = cell(5, 2), u2 = cell(6, 2);
+    const Case cases[] = {
+        {"one value cell", {3, 1, 3, 1}, false, h0 + "\t" + h3 + "\r\nTitle 0001\t" + v1 + "\r\n"},
+        {"columns 3 to 6 without the shipment column", {3, 1, 6, 2}, false,
+         h0 + "\t" + h3 + "\t" + h5 + "\t" + h6 + "\r\nTitle 0001\t" + v1 + "\t" + l1 + "\t" + u1 +
+             "\r\nTitle 0002\t" + v2 + "\t" + l2 + "\t" + u2 + "\r\n"},
+        {"columns 3 to 6 with it", {3, 1, 6, 2}, true,
+         h0 + "\t" + h3 + "\t" + h4 + "\t" + h5 + "\t" + h6 + "\r\nTitle 0001\t" + v1 + "\t" + s1 + "\t" + l1 +
+             "\t" + u1 + "\r\nTitle 0002\t" + v2 + "\t" + s2 + "\t" + l2 + "\t" + u2 + "\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QVLOption.ParaShipment.init(c.shipment);
+        t.Selection = c.selection;
+        t.PopCopyClick();
+        EXPECT_EQ(t.CopyBuffer, c.text);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.text);
+    }
+    QVLOption.ParaShipment.init(false);
+}
+
+// --- Find ----------------------------------------------------------------------------------
+
+TEST_F(Edit, FindGoesForwardToTheEndAndStartsAgainWhenOpened)
+{
+    load({{.comNo = "0001", .name = "Base"}, {.comNo = "F100", .name = "Max"}, {.comNo = "0003", .name = "Min"},
+          {.comNo = "F101", .name = "Top"}});
+    at(3);
+    EXPECT_EQ(t.ShowFindDialog(), cell(GridCol::Value, 3));
+    EXPECT_TRUE(t.FindDialog1Find("f10", false, false));
+    EXPECT_EQ(t.CurrentRow, 2);
+    EXPECT_TRUE(t.FindDialog1Find("f10", false, false));
+    EXPECT_EQ(t.CurrentRow, 4);
+    EXPECT_FALSE(t.FindDialog1Find("f10", false, false));
+    EXPECT_EQ(texts(), QStringList{Msg(45)});
+    EXPECT_EQ(t.CurrentRow, 4);
+    // Match case and whole word.
+    t.ShowFindDialog();
+    EXPECT_FALSE(t.FindDialog1Find("f10", true, false));
+    t.ShowFindDialog();
+    EXPECT_FALSE(t.FindDialog1Find("F10", false, true));
+    t.ShowFindDialog();
+    EXPECT_TRUE(t.FindDialog1Find("min", false, true));
+    EXPECT_EQ(t.CurrentRow, 3);
+
+    // The list names a row that the view no longer shows: passed over.
+    up(UP::Value, 1) = "1";
+    up(UP::Value, 3) = "1";
+    t.FillParaTable();
+    t.PopChgDispClick();
+    ASSERT_EQ(t.StringGrid1.RowCount(), 3);
+    t.ShowFindDialog();
+    EXPECT_TRUE(t.FindDialog1Find("f10", false, false));
+    EXPECT_EQ(cell(GridCol::ComNo, t.CurrentRow), "F100");
+    EXPECT_TRUE(t.FindDialog1Find("f10", false, false));
+    EXPECT_EQ(cell(GridCol::ComNo, t.CurrentRow), "F101");
+}
+
+// --- Parameter help ------------------------------------------------------------------------
+
+TEST_F(Edit, HelpAddressesThePageOfTheRowOrTellsTheFileIsMissing)
+{
+    load({{.comNo = "0001"}, {.comNo = "0002"}});
+    QStringList opened;
+    t.ShowHelp = [&opened](const QString &file, const QString &anchor) { opened.append(file + "::" + anchor); };
+    m.write("dat/KX120_V101/KX120.chm", QByteArray("help"));
+    App.ParaHelpFilePath = m.path("dat/KX120_V101/KX120.chm");
+    App.TypeFolder = m.path("dat/KX120_V101");
+
+    struct Case {
+        const char *name;
+        QStringList xml;
+        bool doubleClick;
+        int column;
+        QString opened;
+    };
+    const QString file = App.ParaHelpFilePath;
+    const Case cases[] = {
+        {"Help 1: the type's page, the title as anchor", {paraNo("Help", "", "1")}, false, -1,
+         file + "::html/KX120.html#Title 0002"},
+        {"no Help: a page of the lower-case title", {}, false, -1, file + "::html/title 0002.htm"},
+        {"double click on a value", {}, true, GridCol::Value, file + "::html/title 0002.htm"},
+        {"double click on the blind column", {}, true, GridCol::Blind, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setTypeXml(c.xml);
+        opened.clear();
+        at(2);
+        t.PopParaHelpClick(c.doubleClick, c.column);
+        EXPECT_EQ(opened.value(0), c.opened);
+        EXPECT_TRUE(texts().isEmpty());
+    }
+
+    // The file missing: message 118, nothing opened.
+    App.ParaHelpFilePath = m.path("dat/KX120_V101/missing.chm");
+    opened.clear();
+    t.PopParaHelpClick();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(texts(), QStringList{Msg(118)});
+}
+
+} // namespace
