@@ -301,7 +301,6 @@ void ParaOpenClick(TMain &main)
         return;
     if (!mayDiscardEdits())
         return;
-    MainData.FileBuffer1.clear();
     MainData.ParaNoList.clear();
     MainData.ParaValueList.clear();
 
