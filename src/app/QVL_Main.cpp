@@ -27,6 +27,7 @@
 #include "app/QVL_EnvOpDialog.h"
 #include "app/QVL_Top.h"
 #include "app/ToolIcons.h"
+#include "app/FileCommands.h"
 #include "state/SharedActions.h"
 #include "comm/CommState.h"
 #include "comm/Link.h"
@@ -131,13 +132,13 @@ const CommandSpec kCommands[] = {
     {"ToolBlineAction", nullptr, nullptr, &TMain::ToolBlineClick, Place::ToolBarOnly, NoFlags, {},
      {nullptr, "Communication Check"}, {"ToolBline", 0, {"ToolB1", "Communication Check"}}},
 
-    {"ParaMakeNew", &TMain::ParaMakeNew, nullptr, nullptr, Place::FileMenu, NoFlags, Qt::CTRL | Qt::Key_N,
+    {"ParaMakeNew", &TMain::ParaMakeNew, nullptr, &TMain::ParaMakeNewClick, Place::FileMenu, NoFlags, Qt::CTRL | Qt::Key_N,
      {"Menu11", "New"}, {"ToolBnew", 10, {"ToolB2", "New"}}},
-    {"ParaOpen", &TMain::ParaOpen, nullptr, nullptr, Place::FileMenu, NoFlags, Qt::CTRL | Qt::Key_O,
+    {"ParaOpen", &TMain::ParaOpen, nullptr, &TMain::ParaOpenClick, Place::FileMenu, NoFlags, Qt::CTRL | Qt::Key_O,
      {"Menu12", "Open"}, {"ToolBopen", 11, {"ToolB3", "Open"}}},
-    {"ParaSaveOverWrite", &TMain::ParaSaveOverWrite, &SharedActions::ParaSaveOverWrite, nullptr, Place::FileMenu, NoFlags, {},
+    {"ParaSaveOverWrite", &TMain::ParaSaveOverWrite, &SharedActions::ParaSaveOverWrite, &TMain::ParaSaveOverWriteClick, Place::FileMenu, NoFlags, {},
      {"Menu13", "Save"}, {"ToolBsav", 12, {"ToolB4", "Save"}}},
-    {"ParaSaveChangeName", &TMain::ParaSaveChangeName, nullptr, nullptr, Place::FileMenu, NoFlags, {},
+    {"ParaSaveChangeName", &TMain::ParaSaveChangeName, nullptr, &TMain::ParaSaveChangeNameClick, Place::FileMenu, NoFlags, {},
      {"Menu14", "Save As"}, {"ToolBsavas", 13, {"ToolB5", "Save As"}}},
     {"PrintSetup", &TMain::PrintSetup, nullptr, nullptr, Place::FileMenu, SeparatorBefore, {},
      {"Menu16", "Page Setup"}, {"ToolBprinter", 14, {"ToolB6", "Page Setup"}}},
@@ -736,6 +737,28 @@ void TMain::connectTableWindow(TParameter *table)
     connect(table, &TParameter::shown, this, [this] { setCommandEnabled(ParameterEditor, false); });
     connect(table, &TParameter::closed, this, [this] { setCommandEnabled(ParameterEditor, true); });
     connect(table, &TParameter::helpRequested, this, &TMain::MMItoolsHelpClick);
+}
+
+// --- File commands ----------------------------------------------------------------
+
+void TMain::ParaMakeNewClick()
+{
+    qvl::ParaMakeNewClick(*this);
+}
+
+void TMain::ParaOpenClick()
+{
+    qvl::ParaOpenClick(*this);
+}
+
+void TMain::ParaSaveOverWriteClick()
+{
+    qvl::ParaSaveOverWriteClick(*this);
+}
+
+void TMain::ParaSaveChangeNameClick()
+{
+    qvl::ParaSaveChangeNameClick(*this);
 }
 
 // --- Whole-table transfers ------------------------------------------------------

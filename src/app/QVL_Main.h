@@ -63,6 +63,11 @@ public:
 
     // --- Handlers ----------------------------------------------------------
     void ToolBlineClick();
+    // New, Open, Save, Save As (app/FileCommands).
+    void ParaMakeNewClick();
+    void ParaOpenClick();
+    void ParaSaveOverWriteClick();
+    void ParaSaveChangeNameClick();
     // "Parameter Import", "Parameter Export", "Parameter Comparison": the
     // whole-table transfers in the transfer window, then the port closed.
     void DownLoadClick();

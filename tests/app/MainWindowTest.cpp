@@ -318,10 +318,10 @@ TEST_F(MainWindow, CommandsOfPartsNotBuiltYetStayDisabledWhateverTheLinkCheckSay
     SharedActions &shared = SharedActions::instance();
     shared.setTransfersEnabled(true);
     shared.setDriveToolsEnabled(true);
-    for (QAction *a : {main.PopDownLoad2, main.PopUpLoad2, main.InvRunPLKV, main.MonInvInfo, main.ParaMakeNew,
-                       main.ParaOpen, main.Version})
+    for (QAction *a : {main.PopDownLoad2, main.PopUpLoad2, main.InvRunPLKV, main.MonInvInfo, main.Version})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-    for (QAction *a : {main.ToolsEnd, main.MMItoolsHelp, main.RS232C1, main.MMItoolsSetting, main.DownLoad})
+    for (QAction *a : {main.ToolsEnd, main.MMItoolsHelp, main.RS232C1, main.MMItoolsSetting, main.DownLoad,
+                       main.ParaMakeNew, main.ParaOpen})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_TRUE(main.ToolBline->isEnabled());
 
