@@ -36,7 +36,10 @@ void loaderBox(const QString &text, MsgIcon icon = MsgIcon::Warning)
 
 void abortStartup()
 {
-    loaderBox(Msg(85));
+    // At start-up the program ends here; later (a new type chosen while it
+    // runs) the caller keeps the type it had and says so.
+    if (App.MainActivationStage == 0)
+        loaderBox(Msg(85));
     App.StartupAbort = true;
 }
 

@@ -298,9 +298,12 @@ TEST_F(FileCommands, ASwitchToATypeWhoseDataCannotBeLoadedKeepsTheProgramOnItsTy
     table->Table.EditCount = 0;
     const State before = state();
     const int rows = Model.ParaLastIndex;
+    // The program is running: a loader's failure does not say it closes.
+    App.MainActivationStage = 2;
     // OK switches; the loader then asks for the table file, which is cancelled.
     open(writeFile("v100.qvl", {"KX120", "-0.75", "V100"}, {"0009,55"}), {IdOk});
     EXPECT_FALSE(App.StartupAbort);
+    EXPECT_FALSE(boxes().texts().contains(Msg(85))) << boxes().texts().join("|").toStdString();
     EXPECT_EQ(state(), before);
     EXPECT_EQ(Model.ParaLastIndex, rows);
     EXPECT_EQ(boxes().shown.last().request.text.count("KX120-0.75 (CPU Ver.V100)"), 1);
