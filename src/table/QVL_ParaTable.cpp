@@ -240,6 +240,7 @@ TParameter::~TParameter()
     // The grid and its model read the table, which goes before the window's
     // children do: they go first.
     StringGrid1->viewport()->removeEventFilter(this);
+    StringGrid1->removeEventFilter(this);
     delete StringGrid1;
     delete m_model;
     SharedActions::instance().setTableOpen(false);

@@ -4,6 +4,8 @@
 // shipment option, and the blind-list question can keep the window open.
 
 #include <QAction>
+#include <QDialog>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTableView>
@@ -217,6 +219,99 @@ TEST_F(TableWindow, F1OpensTheProgramHelp)
     // No help file in the folder: the main window's message names it.
     ASSERT_EQ(folder.boxes.shown.size(), 1);
     EXPECT_TRUE(folder.boxes.shown[0].request.text.contains("QARVELT(Eng).chm"));
+}
+
+// --- Editing in the window ------------------------------------------------------------
+
+TEST_F(TableWindow, KeysTypedIntoTheGridCommitAndTheUndoCommandsFollowOnBothWindows)
+{
+    table->resize(1000, 400);
+    main->ParameterEditorClick();
+    QTableView *grid = table->StringGrid1;
+    // 0001 (grid row 2) takes 0 to 6.
+    ASSERT_EQ(table->Table.StringGrid1.Cells(GridCol::ComNo, 2), "0001");
+    const QString before = up(UP::Value, 1);
+    grid->setCurrentIndex(grid->model()->index(1, GridCol::Value));
+    ASSERT_EQ(table->Table.CurrentRow, 2);
+    QTest::keyClicks(grid, "3");
+    EXPECT_EQ(table->Table.StringGrid1.Cells(GridCol::Value, 2), "3");
+    // The typed character is the entry's, not a jump to a row beginning with it.
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(up(UP::Value, 1), "3");
+    EXPECT_FALSE(table->Table.Typing);
+
+    QAction *undoItem = menuItem(main->PopUndo2);
+    QAction *redoItem = menuItem(main->PopRedo2);
+    ASSERT_TRUE(undoItem && redoItem);
+    EXPECT_TRUE(main->PopUndo2->isEnabled());
+    EXPECT_TRUE(undoItem->isEnabled());
+    EXPECT_TRUE(toolButton("ToolBundo")->isEnabled());
+    EXPECT_FALSE(redoItem->isEnabled());
+    EXPECT_FALSE(toolButton("ToolBredo")->isEnabled());
+
+    undoItem->trigger();
+    EXPECT_EQ(up(UP::Value, 1), before);
+    EXPECT_FALSE(toolButton("ToolBundo")->isEnabled());
+    EXPECT_TRUE(toolButton("ToolBredo")->isEnabled());
+    EXPECT_TRUE(redoItem->isEnabled());
+    toolButton("ToolBredo")->click();
+    EXPECT_EQ(up(UP::Value, 1), "3");
+
+    // Esc gives the old text back; Delete restores the shipment value.
+    QTest::keyClicks(grid, "5");
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_EQ(table->Table.StringGrid1.Cells(GridCol::Value, 2).trimmed(), "3");
+    EXPECT_EQ(up(UP::Value, 1), "3");
+    QTest::keyClick(grid, Qt::Key_Delete);
+    EXPECT_EQ(up(UP::Value, 1), GetShipmentValue("0001"));
+    EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join("|").toStdString();
+
+    // Closing the window disables both commands on the main window.
+    table->close();
+    EXPECT_FALSE(undoItem->isEnabled());
+    EXPECT_FALSE(toolButton("ToolBundo")->isEnabled());
+}
+
+TEST_F(TableWindow, DoubleClickOpensTheRowsHelpExceptOnTheBlindColumn)
+{
+    table->resize(1000, 400);
+    main->ParameterEditorClick();
+    folder.write("dat/KX120_V101/KX120.chm", QByteArray("help"));
+    App.ParaHelpFilePath = App.TypeFolder + "/KX120.chm";
+    QStringList opened;
+    table->Table.ShowHelp = [&opened](const QString &, const QString &anchor) { opened.append(anchor); };
+    QTableView *grid = table->StringGrid1;
+    auto centre = [grid](int row, int col) { return grid->visualRect(grid->model()->index(row, col)).center(); };
+    auto doubleClick = [grid](const QPoint &at) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    };
+
+    doubleClick(centre(2, GridCol::Blind));
+    EXPECT_TRUE(opened.isEmpty());
+    doubleClick(centre(2, GridCol::Name));
+    ASSERT_EQ(opened.size(), 1) << folder.boxes.texts().join("|").toStdString() << " row "
+                                << table->Table.CurrentRow;
+    EXPECT_TRUE(opened[0].endsWith(table->Table.StringGrid1.Cells(GridCol::Title, 3).toLower() + ".htm") ||
+                opened[0].contains("#" + table->Table.StringGrid1.Cells(GridCol::Title, 3)))
+        << opened[0].toStdString();
+}
+
+TEST_F(TableWindow, FindFromTheMainWindowSelectsTheRowOfTheHit)
+{
+    table->resize(1000, 400);
+    main->ParameterEditorClick();
+    main->PopFind2->trigger();
+    ASSERT_NE(table->FindDialog1, nullptr);
+    EXPECT_TRUE(table->FindDialog1->isVisible());
+    table->FindText->setText("f004");
+    table->FindDialog1Find();
+    const QModelIndex current = table->StringGrid1->currentIndex();
+    EXPECT_EQ(table->Table.StringGrid1.Cells(GridCol::ComNo, current.row() + 1), "0004");
+    EXPECT_EQ(current.column(), GridCol::Value);
+    EXPECT_EQ(table->Table.CurrentRow, current.row() + 1);
+    table->FindDialog1->reject();
 }
 
 } // namespace
