@@ -8,6 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "../model/TypeTestSupport.h"
+#include "comm/CommState.h"
+#include "comm/Frames.h"
+#include "comm/Link.h"
+#include "comm/SerialPort.h"
+#include "platform/IniFile.h"
+#include "support/FakePort.h"
 #include "model/Datas.h"
 #include "model/TypeData.h"
 #include "model/ValueHelpers.h"
@@ -459,6 +465,62 @@ TEST_F(Edit, HelpAddressesThePageOfTheRowOrTellsTheFileIsMissing)
     t.PopParaHelpClick();
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(texts(), QStringList{Msg(118)});
+}
+
+// --- The echo of a selected export ----------------------------------------------------------
+
+TEST_F(Edit, ExportComparesTheEchoAndReportsAWriteTheDriveDidNotTake)
+{
+    // A drive on the fake port in the maker's protocol: reads answer 0,
+    // writes echo what was written, or another value for 0001.
+    std::shared_ptr<FakePort> port;
+    QStringList written;
+    setPortOpener([&](const QString &device, QString *) -> std::shared_ptr<SerialPort> {
+        port = std::make_shared<FakePort>(m.folder.fakeClock, device);
+        port->onWrite = [&](const QByteArray &request) {
+            const int at = request.at(1) == 'L' ? 2 : 1;
+            const char cmd = request.at(at);
+            const QString number = QString::fromLatin1(request.mid(at + 1, 2).toHex().toUpper());
+            QByteArray answer = request.left(at + 3);
+            quint32 v = 0;
+            if (cmd != 'R') {
+                for (int i = at + 3; i < request.size() - 1; ++i)
+                    v = (v << 8) | static_cast<quint8>(request.at(i));
+                written.append(QString(QLatin1Char(cmd)) + u' ' + number + u'=' + QString::number(v));
+                if (number == "0001")
+                    v = 6;
+            }
+            for (int b = at == 2 ? 3 : 1; b >= 0; --b)
+                answer.append(static_cast<char>((v >> (8 * b)) & 0xFF));
+            answer.append(static_cast<char>(
+                SumChecksum(reinterpret_cast<const quint8 *>(answer.constData()), static_cast<int>(answer.size()) - 1)));
+            port->feed(answer, 2);
+        };
+        return port;
+    });
+    IniFile ini(App.ProgramIniPath);
+    ini.writeString("Ports", "COM1", "fake-1");
+    ini.writeString("Comms", "Commport", "COM1");
+    ListCommPorts();
+    LoadCommSettings();
+
+    load({{.comNo = "0001", .value = "5"}, {.comNo = "0002", .value = "7"}});
+    Model.Parameters->ParaDat.Cells(PD::Flag, 1) = "65536";
+    at(1);
+    t.Selection = {GridCol::Value, 1, GridCol::Value, 2};
+    t.PopUpLoadClick();
+    setPortOpener({});
+
+    EXPECT_EQ(written, QStringList({"W 0001=5", "W 0002=7"}));
+    EXPECT_EQ(texts(), QStringList{Msg(3) + "\n0001"});
+    // The table keeps what it had; the row is marked as not on the drive.
+    EXPECT_EQ(value(0), "5");
+    EXPECT_EQ(up(UP::WriteIndex, 0), "1");
+    EXPECT_EQ(up(UP::CommErrIndex, 0), "1");
+    EXPECT_EQ(Model.Parameters->ParaDat.Cells(PD::Flag, 1), "65538");
+    EXPECT_EQ(up(UP::WriteIndex, 1), "0");
+    EXPECT_EQ(up(UP::CommErrIndex, 1), "0");
+    EXPECT_EQ(Link.CommPortOpen, 0);
 }
 
 } // namespace
