@@ -8,11 +8,19 @@ target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SecretStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileTypeRegistration.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChmFile.cpp
 )
 target_sources(qarvelt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/QtMessageService.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowActivation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HelpWindow.cpp
 )
 
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 target_link_libraries(qarvelt_core PUBLIC PkgConfig::LIBSECRET)
+
+# Compiled help files (.chm) are read with chmlib, which has no pkg-config file.
+find_path(CHMLIB_INCLUDE_DIR chm_lib.h REQUIRED)
+find_library(CHMLIB_LIBRARY chm REQUIRED)
+target_include_directories(qarvelt_core PRIVATE ${CHMLIB_INCLUDE_DIR})
+target_link_libraries(qarvelt_core PUBLIC ${CHMLIB_LIBRARY})

@@ -4,6 +4,7 @@
 // link lamp, help, activation and the close.
 
 #include <QComboBox>
+#include <QFile>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -466,6 +467,8 @@ TEST_F(MainWindow, TheFirstToolButtonShowsTheLinkLampAndChecksTheLink)
 
 TEST_F(MainWindow, ContentsOpensTheProgramHelpOfTheLanguageOrSaysItIsMissing)
 {
+    // Without the shipped program help.
+    ASSERT_TRUE(QFile::remove(folder.file("QARVELT(Eng).chm")));
     loadLanguage();
     TMain main;
     QList<QUrl> opened;

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QLineEdit>
+#include <QFile>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTableView>
@@ -214,6 +215,7 @@ TEST_F(TableWindow, F1OpensTheProgramHelp)
         opened.append(u);
         return true;
     };
+    ASSERT_TRUE(QFile::remove(folder.file("QARVELT(Eng).chm")));
     main->ParameterEditorClick();
     QTest::keyClick(table, Qt::Key_F1);
     // No help file in the folder: the main window's message names it.
