@@ -517,7 +517,8 @@ void ParaTable::PopCopyClick()
 QString ParaTable::ShowFindDialog()
 {
     FindPos = 0;
-    const QString text = StringGrid1.Cells(Selection.left, Selection.top);
+    // A value cell's text without the blanks of its field.
+    const QString text = StringGrid1.Cells(Selection.left, Selection.top).trimmed();
     Q_EMIT findDialogRequested(text);
     return text;
 }

@@ -393,7 +393,7 @@ TEST_F(Edit, FindGoesForwardToTheEndAndStartsAgainWhenOpened)
     load({{.comNo = "0001", .name = "Base"}, {.comNo = "F100", .name = "Max"}, {.comNo = "0003", .name = "Min"},
           {.comNo = "F101", .name = "Top"}});
     at(3);
-    EXPECT_EQ(t.ShowFindDialog(), cell(GridCol::Value, 3));
+    EXPECT_EQ(t.ShowFindDialog(), cell(GridCol::Value, 3).trimmed());
     EXPECT_TRUE(t.FindDialog1Find("f10", false, false));
     EXPECT_EQ(t.CurrentRow, 2);
     EXPECT_TRUE(t.FindDialog1Find("f10", false, false));
