@@ -1,6 +1,7 @@
 #include "platform/HelpWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -64,6 +65,8 @@ bool showHelpFile(const QString &chmPath, const QString &page, const QString &an
         if (!g_window) {
             g_window = new HelpWindow();
             g_window->setTexts(g_texts);
+            // The window has no owner: it goes with the program.
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, g_window, [] { closeHelpWindow(); });
         }
         g_window->setFile(file);
         g_windowFileStamp = stamp;
@@ -163,6 +166,8 @@ QVariant HelpBrowser::loadResource(int type, const QUrl &name)
 HelpWindow::HelpWindow(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("HelpWindow"));
+    // An open help window does not keep the program running.
+    setAttribute(Qt::WA_QuitOnClose, false);
     auto *splitter = new QSplitter(this);
     m_tree = new QTreeWidget(splitter);
     m_tree->setObjectName(QStringLiteral("HelpContents"));
