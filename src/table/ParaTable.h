@@ -103,7 +103,8 @@ public:
     // --- Refresh -----------------------------------------------------------
     // After a change of the parameter set: views off (but the blind view of
     // the list or of the file just read), flags reset, undo cleared, grid,
-    // caption and find list rebuilt.
+    // caption and find list rebuilt. A new set (keepWriteFlags false) starts
+    // with no unsaved changes; a refresh after a transfer keeps EditCount.
     void InitParaTable(bool useBlindList, bool keepBlindFlags, bool keepWriteFlags);
     void FillParaTable();
     void UpdateLimitColumns();
