@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -18,7 +17,6 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 #include <QWindow>
 #include <algorithm>
 
@@ -48,6 +46,7 @@
 #include "platform/IniFile.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/HelpWindow.h"
 #include "platform/WindowActivation.h"
 
 namespace qvl {
@@ -191,7 +190,7 @@ const CommandSpec kCommands[] = {
      {"Menu2f", "Dec."}, kNoTool},
     {"PopDef2", &TMain::PopDef2, &SharedActions::PopDef2, nullptr, Place::ParameterMenu, SeparatorBefore, {},
      {"Menu2g", "Shipment"}, kNoTool},
-    {"PopParaHelp2", &TMain::PopParaHelp2, &SharedActions::PopParaHelp2, nullptr, Place::ParameterMenu, SeparatorBefore, Qt::Key_F10,
+    {"PopParaHelp2", &TMain::PopParaHelp2, &SharedActions::PopParaHelp2, &TMain::PopParaHelp2Click, Place::ParameterMenu, SeparatorBefore, Qt::Key_F10,
      {"Menu2h", "Show Parameter Help"}, kNoTool},
     {"PopFind2", &TMain::PopFind2, &SharedActions::PopFind2, nullptr, Place::ParameterMenu, SeparatorBefore, Qt::CTRL | Qt::Key_F,
      {"Menu2i", "Find"}, {"ToolBfind", 28, {"ToolB16", "Find"}}},
@@ -288,7 +287,9 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(client);
 
     PrinterNames = [] { return QPrinterInfo::availablePrinterNames(); };
-    OpenHelpViewer = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    OpenHelpViewer = [](const QString &path, const QString &page, const QString &anchor, QString *error) {
+        return showHelpFile(path, page, anchor, error);
+    };
 
     for (qsizetype i = 0; i < m_commands.size(); ++i) {
         if (!kCommands[i].handler)
@@ -737,6 +738,18 @@ void TMain::connectTableWindow(TParameter *table)
     connect(table, &TParameter::shown, this, [this] { setCommandEnabled(ParameterEditor, false); });
     connect(table, &TParameter::closed, this, [this] { setCommandEnabled(ParameterEditor, true); });
     connect(table, &TParameter::helpRequested, this, &TMain::MMItoolsHelpClick);
+    table->Table.ShowHelp = [this](const QString &file, const QString &page, const QString &anchor) {
+        QString error;
+        if (!OpenHelpViewer || !OpenHelpViewer(file, page, anchor, &error))
+            showMessage(Msg(5) + u'\n' + file + (error.isEmpty() ? QString() : u'\n' + error), boxCaption(),
+                        MsgIcon::Warning, MsgButtons::Ok, boxPlacement());
+    };
+}
+
+void TMain::PopParaHelp2Click()
+{
+    if (Parameter && PopParaHelp2->isEnabled())
+        Parameter->Table.PopParaHelpClick();
 }
 
 // --- File commands ----------------------------------------------------------------
@@ -883,7 +896,11 @@ void TMain::MMItoolsSettingClick()
         OptionDialog = new TQVLOptionDialog(this);
     else
         OptionDialog->FormShow();
+    const int undoDepth = QVLOption.UndoMaxSet.Position;
     OptionDialog->exec();
+    // A new undo depth starts the history afresh.
+    if (Parameter && QVLOption.UndoMaxSet.Position != undoDepth)
+        Parameter->Table.ClearUndoRedo();
     // The table follows the shipment column and the colours at once.
     if (Parameter) {
         Parameter->Table.SetColumnRatios();
@@ -911,8 +928,10 @@ bool TMain::FormHelp()
                     boxPlacement());
         return true;
     }
-    if (!OpenHelpViewer || !OpenHelpViewer(QUrl::fromLocalFile(path)))
-        showMessage(Msg(5) + u'\n' + path, boxCaption(), MsgIcon::Warning, MsgButtons::Ok, boxPlacement());
+    QString error;
+    if (!OpenHelpViewer || !OpenHelpViewer(path, QString(), QString(), &error))
+        showMessage(Msg(5) + u'\n' + path + (error.isEmpty() ? QString() : u'\n' + error), boxCaption(),
+                    MsgIcon::Warning, MsgButtons::Ok, boxPlacement());
     return true;
 }
 
@@ -1001,7 +1020,7 @@ bool TMain::FormClose()
                     MsgButtons::Ok, boxPlacement());
     if (Link.CommPortOpen)
         CloseCommPort();
-    // Help files open in the desktop's own viewer, which stays as it is.
+    closeHelpWindow();
     return true;
 }
 

@@ -26,7 +26,6 @@ class QAction;
 class QMenu;
 class QToolBar;
 class QToolButton;
-class QUrl;
 class QWindow;
 
 namespace qvl {
@@ -80,6 +79,8 @@ public:
     void focusTableGrid();
     // "Parameter Table": shows the table window.
     void ParameterEditorClick();
+    // "Show Parameter Help": the current row's help page.
+    void PopParaHelp2Click();
     // The table window opens and closes: the table's commands and "Parameter
     // Table" follow it.
     void connectTableWindow(TParameter *table);
@@ -163,7 +164,11 @@ public:
     // The printers of the system (replaceable for tests).
     std::function<QStringList()> PrinterNames;
     // Opens a help file with the desktop's viewer (replaceable for tests).
-    std::function<bool(const QUrl &)> OpenHelpViewer;
+    // Shows a page of a compiled help file in the program's help window;
+    // false with the reason when the file cannot be shown (replaceable for
+    // tests).
+    std::function<bool(const QString &path, const QString &page, const QString &anchor, QString *error)>
+        OpenHelpViewer;
 
     // Where this window's message boxes go.
     static Placement boxPlacement() { return Placement::mainWindow(); }

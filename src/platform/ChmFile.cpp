@@ -610,4 +610,14 @@ QString ChmFile::normalizePath(const QString &path, const QString &base)
     return out;
 }
 
+HelpTopic parameterHelpTopic(const QString &typeForm, const QString &title, bool typePage)
+{
+    if (typePage) {
+        const qsizetype paren = typeForm.indexOf(u'(');
+        const QString form = paren < 0 ? typeForm : typeForm.left(paren);
+        return {QStringLiteral("html/") + form + QStringLiteral(".html"), title};
+    }
+    return {QStringLiteral("html/") + title.toLower() + QStringLiteral(".htm"), QString()};
+}
+
 } // namespace qvl

@@ -102,16 +102,6 @@ void setExternalLinkOpener(ExternalLinkOpener opener)
     g_opener = std::move(opener);
 }
 
-HelpTopic parameterHelpTopic(const QString &typeForm, const QString &title, bool typePage)
-{
-    if (typePage) {
-        const qsizetype paren = typeForm.indexOf(u'(');
-        const QString form = paren < 0 ? typeForm : typeForm.left(paren);
-        return {QStringLiteral("html/") + form + QStringLiteral(".html"), title};
-    }
-    return {QStringLiteral("html/") + title.toLower() + QStringLiteral(".htm"), QString()};
-}
-
 // --- HelpBrowser -------------------------------------------------------------
 
 HelpBrowser::HelpBrowser(QWidget *parent) : QTextBrowser(parent)

@@ -36,16 +36,6 @@ namespace qvl {
 bool showHelpFile(const QString &chmPath, const QString &page = QString(), const QString &anchor = QString(),
                   QString *error = nullptr);
 
-// A parameter's topic in its drive type's help file. With the type's "Help"
-// property at "1" (`typePage`) the type has one page, "html/" + the type form
-// cut before its first "(" + ".html", and the parameter's title names the
-// anchor; else each parameter has its own page, "html/" + the title in lower
-// case + ".htm" (a "/" in the title is a folder of the file, as on Windows).
-struct HelpTopic {
-    QString page;
-    QString anchor;
-};
-HelpTopic parameterHelpTopic(const QString &typeForm, const QString &title, bool typePage);
 
 // Closes the help window and frees its file (when the program ends).
 void closeHelpWindow();

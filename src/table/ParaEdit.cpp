@@ -13,6 +13,7 @@
 #include "model/Datas.h"
 #include "model/TypeData.h"
 #include "model/ValueHelpers.h"
+#include "platform/ChmFile.h"
 #include "platform/MessageService.h"
 #include "platform/Paths.h"
 #include "state/AppState.h"
@@ -603,20 +604,13 @@ void ParaTable::PopParaHelpClick(bool doubleClick, int column)
         return;
     }
 
-    QString topic;
-    if (QVLOption.WinHelpSlct.Checked()) {
-        topic = comNo;
-    } else {
-        const QString title = StringGrid1.Cells(GridCol::Title, CurrentRow);
-        if (help == QLatin1String("1")) {
-            const QString page = inv.TypeForm.section(u'(', 0, 0);
-            topic = QStringLiteral("html/") + page + QStringLiteral(".html#") + title;
-        } else {
-            topic = QStringLiteral("html/") + title.toLower() + QStringLiteral(".htm");
-        }
-    }
+    // The older help format addresses a parameter by its number.
+    const HelpTopic topic = QVLOption.WinHelpSlct.Checked()
+                                ? HelpTopic{comNo, QString()}
+                                : parameterHelpTopic(inv.TypeForm, StringGrid1.Cells(GridCol::Title, CurrentRow),
+                                                     help == QLatin1String("1"));
     if (ShowHelp)
-        ShowHelp(file, topic);
+        ShowHelp(file, topic.page, topic.anchor);
 }
 
 } // namespace qvl

@@ -95,10 +95,10 @@ public:
     QString CopyBuffer;
     // "W" or "P": the write command of the last selected export.
     QString WriteCommand;
-    // Opens a help topic: the help file and the topic inside it (for a
-    // compiled help file "html/<page>#<anchor>", for the older format the
-    // communication number). Empty: the help request does nothing more.
-    std::function<void(const QString &file, const QString &anchor)> ShowHelp;
+    // Opens a help topic: the help file, the page in it and the anchor on the
+    // page (for the older format the page is the communication number).
+    // Empty: the help request does nothing more.
+    std::function<void(const QString &file, const QString &page, const QString &anchor)> ShowHelp;
 
     // --- Refresh -----------------------------------------------------------
     // After a change of the parameter set: views off (but the blind view of

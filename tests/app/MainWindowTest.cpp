@@ -471,9 +471,9 @@ TEST_F(MainWindow, ContentsOpensTheProgramHelpOfTheLanguageOrSaysItIsMissing)
     ASSERT_TRUE(QFile::remove(folder.file("QARVELT(Eng).chm")));
     loadLanguage();
     TMain main;
-    QList<QUrl> opened;
-    main.OpenHelpViewer = [&](const QUrl &url) {
-        opened.append(url);
+    QStringList opened;
+    main.OpenHelpViewer = [&](const QString &path, const QString &, const QString &, QString *) {
+        opened.append(path);
         return true;
     };
     main.MMItoolsHelp->trigger();
@@ -489,7 +489,7 @@ TEST_F(MainWindow, ContentsOpensTheProgramHelpOfTheLanguageOrSaysItIsMissing)
     folder.write("qarvelt(eng).CHM", "help");
     main.MMItoolsHelpClick();
     EXPECT_TRUE(folder.boxes.shown.isEmpty());
-    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(folder.file("qarvelt(eng).CHM"))});
+    EXPECT_EQ(opened, QStringList{folder.file("qarvelt(eng).CHM")});
 }
 
 TEST_F(MainWindow, ShowingTheWindowFillsTheMemberLoginAndMarksTheStartUpComplete)

@@ -210,15 +210,17 @@ TEST_F(TableWindow, CancelAtTheBlindListQuestionKeepsTheWindowOpen)
 
 TEST_F(TableWindow, F1OpensTheProgramHelp)
 {
-    QList<QUrl> opened;
-    main->OpenHelpViewer = [&opened](const QUrl &u) {
-        opened.append(u);
+    QStringList opened;
+    main->OpenHelpViewer = [&opened](const QString &path, const QString &, const QString &, QString *) {
+        opened.append(path);
         return true;
     };
-    ASSERT_TRUE(QFile::remove(folder.file("QARVELT(Eng).chm")));
     main->ParameterEditorClick();
     QTest::keyClick(table, Qt::Key_F1);
-    // No help file in the folder: the main window's message names it.
+    EXPECT_EQ(opened, QStringList{folder.file("QARVELT(Eng).chm")});
+    // Without the shipped help file the main window's message names it.
+    ASSERT_TRUE(QFile::remove(folder.file("QARVELT(Eng).chm")));
+    QTest::keyClick(table, Qt::Key_F1);
     ASSERT_EQ(folder.boxes.shown.size(), 1);
     EXPECT_TRUE(folder.boxes.shown[0].request.text.contains("QARVELT(Eng).chm"));
 }
@@ -282,7 +284,9 @@ TEST_F(TableWindow, DoubleClickOpensTheRowsHelpExceptOnTheBlindColumn)
     folder.write("dat/KX120_V101/KX120.chm", QByteArray("help"));
     App.ParaHelpFilePath = App.TypeFolder + "/KX120.chm";
     QStringList opened;
-    table->Table.ShowHelp = [&opened](const QString &, const QString &anchor) { opened.append(anchor); };
+    table->Table.ShowHelp = [&opened](const QString &, const QString &page, const QString &anchor) {
+        opened.append(page + (anchor.isEmpty() ? QString() : "#" + anchor));
+    };
     QTableView *grid = table->StringGrid1;
     auto centre = [grid](int row, int col) { return grid->visualRect(grid->model()->index(row, col)).center(); };
     auto doubleClick = [grid](const QPoint &at) {

@@ -429,7 +429,9 @@ TEST_F(Edit, HelpAddressesThePageOfTheRowOrTellsTheFileIsMissing)
 {
     load({{.comNo = "0001"}, {.comNo = "0002"}});
     QStringList opened;
-    t.ShowHelp = [&opened](const QString &file, const QString &anchor) { opened.append(file + "::" + anchor); };
+    t.ShowHelp = [&opened](const QString &file, const QString &page, const QString &anchor) {
+        opened.append(file + "::" + page + (anchor.isEmpty() ? QString() : "#" + anchor));
+    };
     m.write("dat/KX120_V101/KX120.chm", QByteArray("help"));
     App.ParaHelpFilePath = m.path("dat/KX120_V101/KX120.chm");
     App.TypeFolder = m.path("dat/KX120_V101");
