@@ -958,14 +958,16 @@ void TMain::focusWindowChanged(QWindow *focus)
         return;
     }
     // Another window of the program gave the focus back; a switch from
-    // another program, a message box or a file dialog is no activation.
-    if (isActivationFromProgramWindow(previous))
+    // another program, a message box or a file dialog, or a focus change
+    // under a modal dialog, is no activation.
+    if (isActivationFromProgramWindow(previous) && !aModalDialogIsOpen())
         FormActivate();
 }
 
 void TMain::FormActivate()
 {
     const bool offerLastInverter = ReadOfferLastInverter(IniFile(App.ProgramIniPath));
+    const bool portWasOpen = Link.CommPortOpen;
     bool linkUp = false;
     if (!offerLastInverter)
         linkUp = CheckCommunication();
@@ -975,8 +977,9 @@ void TMain::FormActivate()
     InvStop->setEnabled(runStop);
 
     if (App.MainActivationStage != 0) {
-        // The check of a later activation leaves no port open behind it.
-        if (Link.CommPortOpen)
+        // The check of a later activation leaves no port open behind it
+        // (a port that was open already stays as it was).
+        if (Link.CommPortOpen && !portWasOpen)
             CloseCommPort();
         return;
     }

@@ -19,4 +19,9 @@ bool isActivationFromProgramWindow(QWindow *previous)
     return from && !qobject_cast<QMessageBox *>(from) && !qobject_cast<QFileDialog *>(from);
 }
 
+bool aModalDialogIsOpen()
+{
+    return QApplication::activeModalWidget() != nullptr;
+}
+
 } // namespace qvl

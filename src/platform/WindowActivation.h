@@ -12,4 +12,9 @@ namespace qvl {
 // neither a message box nor a file dialog.
 bool isActivationFromProgramWindow(QWindow *previous);
 
+// A modal dialog of the program is open (a transfer, a question): the
+// windows under it are not being activated by the user, whatever the focus
+// does, and their activation steps must not touch the link meanwhile.
+bool aModalDialogIsOpen();
+
 } // namespace qvl

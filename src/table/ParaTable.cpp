@@ -869,14 +869,15 @@ void ParaTable::blindDrag(int col, int row)
 
 void ParaTable::FormActivate()
 {
+    const bool portWasOpen = Link.CommPortOpen;
     UpdateCurrentVoltageBase();
     UndoDepth = QVLOption.UndoMaxSet.Position;
     MainData.ParaTableAct = true;
     if (!ReadOfferLastInverter(IniFile(App.ProgramIniPath)) && MainData.DrvChkAct && App.MainActivationStage != 1)
         AulTimeUnitCheck(CheckCommunication());
     // No activation leaves the port open behind it (the rated values'
-    // link check opens it too).
-    if (Link.CommPortOpen)
+    // link check opens it too); a port that was open already stays.
+    if (Link.CommPortOpen && !portWasOpen)
         CloseCommPort();
 }
 

@@ -469,7 +469,7 @@ void TParameter::focusWindowChanged(QWindow *focus)
 {
     QWindow *previous = m_lastFocus;
     m_lastFocus = focus;
-    if (!focus || focus != windowHandle() || !isVisible())
+    if (!focus || focus != windowHandle() || !isVisible() || aModalDialogIsOpen())
         return;
     // The first activation after showing, and every switch back from
     // another window of the program.

@@ -15,6 +15,7 @@
 #include "app/QVL_Main.h"
 #include "comm/CommState.h"
 #include "comm/Link.h"
+#include "comm/LinkCheck.h"
 #include "identify/AulTimeUnit.h"
 #include "model/Datas.h"
 #include "model/TypeData.h"
@@ -256,6 +257,28 @@ TEST_F(WholeTableCommands, ADriveOfAnotherCapacityStopsTheTransfersByTheOption)
         EXPECT_EQ(folder.boxes.shown.size(), c.answers.size()) << folder.boxes.texts().join("|").toStdString();
         EXPECT_EQ(ResultForm1, nullptr);
     }
+}
+
+TEST_F(WholeTableCommands, AnActivationLeavesAPortThatWasOpenOpenAndClosesOnlyWhatItOpened)
+{
+    // A transfer has the port open while its window lets events run: an
+    // activation of the main window or the table must not close it.
+    ASSERT_TRUE(CheckCommunication());
+    ASSERT_EQ(Link.CommPortOpen, 1);
+    IniFile(App.ProgramIniPath).writeString("Options", "CheckInv", "0");
+    App.MainActivationStage = 2;
+    MainData.DrvChkAct = true;
+    main->FormActivate();
+    Parameter->FormActivate();
+    EXPECT_EQ(Link.CommPortOpen, 1);
+    // Closed, each activation checks the link and closes what it opened.
+    CloseCommPort();
+    drive->clearRequests();
+    main->FormActivate();
+    EXPECT_EQ(Link.CommPortOpen, 0);
+    Parameter->FormActivate();
+    EXPECT_EQ(Link.CommPortOpen, 0);
+    EXPECT_FALSE(drive->requests().isEmpty());
 }
 
 TEST_F(WholeTableCommands, ADriveThatDoesNotAnswerGivesMessage3AndNoWindow)
