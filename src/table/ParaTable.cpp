@@ -433,21 +433,26 @@ void ParaTable::clearOneSelect()
 
 // --- View commands ---------------------------------------------------------------
 
+std::pair<int, int> ParaTable::countMarked(int mark, int also, bool withAlso) const
+{
+    int count = 0;
+    int shown = 0;
+    for (int i = 0; i <= Model.DispLastIndex; ++i) {
+        if (upCell(mark, i) != kOne)
+            continue;
+        ++count;
+        if (!withAlso || upCell(also, i) == kOne)
+            ++shown;
+    }
+    return {count, shown};
+}
+
 void ParaTable::PopChgDispClick()
 {
     if (!Model.Parameters)
         return;
     if (!PopChgDisp->isChecked()) {
-        int changed = 0;
-        int shown = 0;
-        const bool blind = PopBlind->isChecked();
-        for (int i = 0; i <= Model.DispLastIndex; ++i) {
-            if (upCell(UP::ChangeIndex, i) != kOne)
-                continue;
-            ++changed;
-            if (!blind || upCell(UP::BlindIndex, i) == kOne)
-                ++shown;
-        }
+        const auto [changed, shown] = countMarked(UP::ChangeIndex, UP::BlindIndex, PopBlind->isChecked());
         if (changed == 0) {
             warn(43);
             setViewOn(PopChgDisp, false);
@@ -517,19 +522,10 @@ void ParaTable::PopBlindClick()
     if (!Model.Parameters)
         return;
     if (!PopBlind->isChecked()) {
-        int count = 0;
-        int shown = 0;
-        {
+        const auto [count, shown] = [this] {
             WaitCursor wait;
-            const bool changedOnly = PopChgDisp->isChecked();
-            for (int i = 0; i <= Model.DispLastIndex; ++i) {
-                if (upCell(UP::BlindIndex, i) != kOne)
-                    continue;
-                ++count;
-                if (!changedOnly || upCell(UP::ChangeIndex, i) == kOne)
-                    ++shown;
-            }
-        }
+            return countMarked(UP::BlindIndex, UP::ChangeIndex, PopChgDisp->isChecked());
+        }();
         if (count == 0) {
             warn(44);
             return;

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <utility>
 #include <functional>
 
 #include "model/StringGrid.h"
@@ -230,6 +231,9 @@ private:
     void setQuickEnabled(bool enabled);
     void setFindEnabled(bool enabled);
     void clearOneSelect();
+    // Rows of the display range whose mark `mark` is "1", and of them those
+    // whose mark `also` is "1" too (all of them without `withAlso`).
+    std::pair<int, int> countMarked(int mark, int also, bool withAlso) const;
     double shipmentValue(int index) const;
     // Typing ends: the value cell of CurrentRow shows PriorText again.
     void cancelTyping();
