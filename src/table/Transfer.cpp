@@ -316,24 +316,26 @@ bool TransferRun::rowStep(qint64 index)
     return true;
 }
 
-int TransferRun::askTransferError(int index)
+// The Abort/Retry/Ignore question about a row: its heading message, the
+// message before the row's name, then the three answers explained.
+int TransferRun::askAboutRow(int heading, int lead, int index)
 {
-    const QString body = Msg(67) + u'\n' + Msg(68) + u' ' + displayName(index) + QStringLiteral("\n\n") + Msg(69)
-                         + u'\n' + Msg(70) + u'\n' + Msg(71);
+    const QString body = Msg(heading) + u'\n' + Msg(lead) + u' ' + displayName(index) + QStringLiteral("\n\n") +
+                         Msg(69) + u'\n' + Msg(70) + u'\n' + Msg(71);
     const int answer = showMessage(body, Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::AbortRetryIgnore,
                                    Placement::mainWindow());
     m_view.processEvents();
     return answer;
 }
 
+int TransferRun::askTransferError(int index)
+{
+    return askAboutRow(67, 68, index);
+}
+
 int TransferRun::askDifference(int index)
 {
-    const QString body = Msg(72) + u'\n' + Msg(73) + u' ' + displayName(index) + QStringLiteral("\n\n") + Msg(69)
-                         + u'\n' + Msg(70) + u'\n' + Msg(71);
-    const int answer = showMessage(body, Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::AbortRetryIgnore,
-                                   Placement::mainWindow());
-    m_view.processEvents();
-    return answer;
+    return askAboutRow(72, 73, index);
 }
 
 void TransferRun::abortRun()

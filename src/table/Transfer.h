@@ -160,6 +160,7 @@ private:
     Step failedRow(int index);
     // The difference handling of the comparisons; `line` is what is listed.
     Step difference(int index, const QString &line);
+    int askAboutRow(int heading, int lead, int index);
     int askTransferError(int index);
     int askDifference(int index);
     void abortRun();
