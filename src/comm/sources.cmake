@@ -11,9 +11,11 @@ target_sources(qarvelt_core PRIVATE
 target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/StartupSearch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Exchange.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Keypad.cpp
 )
 target_sources(qarvelt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/QVL_COM.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QVL_LKV.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QVL_Progress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QVL_SearchDrv.cpp
 )

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "DrivePanel.h"
+
 #include <QRegularExpression>
 
 namespace drivesim {
@@ -42,6 +44,10 @@ QString usage()
         "  --fail-read NUMBER[:N]     the first N reads (default 1) of the\n"
         "                             communication number NUMBER get no answer\n"
         "  --fail-write NUMBER[:N]    the same for its writes (W and P)\n"
+        "  --panel HEX                answer these ten panel bytes (20 hex digits) for\n"
+        "                             FC10 instead of the live panel\n"
+        "  --fd01 N                   the value of the status number FD01 (0-65535;\n"
+        "                             bit 10, 1024: trip on a lost link)\n"
         "  --help                     this text\n");
 }
 
@@ -154,6 +160,15 @@ bool parseCommandLine(const QStringList &args, Options *o, QString *error)
                 return fail(QStringLiteral("%1: \"%2\" is not NUMBER or NUMBER:N").arg(a, v));
             const Fault f = Fault::silence(times).on(address);
             o->faults.append(reads ? f.reads() : f.writes());
+        } else if (a == QLatin1String("--panel")) {
+            if (!value(&v) || !parsePanelScript(v, &o->panelScript))
+                return fail(QStringLiteral("--panel needs ten bytes as 20 hex digits"));
+        } else if (a == QLatin1String("--fd01")) {
+            bool ok = false;
+            const int n = value(&v) ? v.toInt(&ok, 0) : -1;
+            if (!ok || n < 0 || n > 0xFFFF)
+                return fail(QStringLiteral("--fd01 needs a number 0-65535"));
+            o->fd01 = n;
         } else {
             return fail(QStringLiteral("unknown argument \"%1\"").arg(a));
         }

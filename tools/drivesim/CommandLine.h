@@ -24,6 +24,10 @@ struct Options {
     QString portName = QStringLiteral("COM1");
     // --fail-read / --fail-write: requests that get no answer.
     QList<Fault> faults;
+    // --panel: the ten panel bytes answered instead of the live panel.
+    QByteArray panelScript;
+    // --fd01: the value of the status number FD01.
+    int fd01 = -1;
     bool help = false;
 };
 

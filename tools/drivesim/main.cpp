@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "CommandLine.h"
+#include "DrivePanel.h"
 #include "SimulatedDrive.h"
 #include "platform/IniFile.h"
 
@@ -48,6 +49,11 @@ int main(int argc, char **argv)
         drive.setWriteEffect(number, options.settingEffect);
     for (const drivesim::Fault &fault : options.faults)
         drive.addFault(fault);
+    const std::shared_ptr<drivesim::DrivePanel> panel = drivesim::installPanel(drive);
+    if (!options.panelScript.isEmpty())
+        panel->setScript(options.panelScript);
+    if (options.fd01 >= 0)
+        drive.setValue(0xFD01, static_cast<quint32>(options.fd01));
     if (!options.logFile.isEmpty() && !drive.setLogFile(options.logFile, &error)) {
         std::fprintf(stderr, "qarvelt-drivesim: %s\n", qPrintable(error));
         return 1;
