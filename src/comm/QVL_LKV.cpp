@@ -367,6 +367,8 @@ void TRunPLKV::FormActivate()
 void TRunPLKV::Timer1Timer()
 {
     Timer1->stop();
+    if (m_session.loopRunning())
+        return;
     m_session.RunKeyPadLoop();
 }
 

@@ -1,0 +1,123 @@
+// The keypad's polling against the simulated drive on a pseudo-terminal, at
+// 19200 bps, 8 data bits, even parity, with the line time emulated.
+//
+// BM_KeypadPass: one pass of the polling loop without keys (the pass's time,
+// the panel-image read, the display update, the events). Counters:
+// "passes/s" the pass rate; "bound/s" the line's bound (request and answer
+// bytes at 11 bits each, plus the MODBUS frame gap); "cpu_ms/pass" the CPU
+// time the whole process spends per pass, the in-process simulated drive
+// included (the CPU column is the polling thread alone): waiting on the port
+// holds no core.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <ctime>
+
+#include "SimulatedDrive.h"
+#include "TypeTable.h"
+#include "DrivePanel.h"
+#include "comm/CommState.h"
+#include "comm/Keypad.h"
+#include "comm/Link.h"
+#include "comm/PortDirectory.h"
+#include "model/Datas.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "state/AppState.h"
+
+using namespace qvl;
+
+namespace {
+
+const QString kTypeFolder = QStringLiteral(QVL_SOURCE_DIR "/data/dat/KX120_V101");
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+void BM_KeypadPass(benchmark::State &state)
+{
+    const bool modbus = state.range(0) == 1;
+    QTemporaryDir dir;
+    drivesim::TypeTable types;
+    QString error;
+    if (!types.load(kTypeFolder, &error)) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    drivesim::DriveConfig config;
+    config.protocol = modbus ? drivesim::Protocol::Modbus : drivesim::Protocol::Maker;
+    config.lineTime = true;
+    drivesim::SimulatedDrive drive(config, types);
+    auto panel = drivesim::installPanel(drive);
+    panel->setFrequency(1250);
+    if (!drive.start(&error)) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    setProgramFolder(dir.path());
+    IniFile ini(App.ProgramIniPath);
+    ini.writeString("Ports", "COM1", drive.portPath());
+    ini.writeInteger("Comms", "Prtocol", modbus ? 1 : 0);
+    ini.writeInteger("Comms", "Baudrate", 4);
+    ini.writeInteger("Comms", "Parity", 1);
+    setSystemSerialDeviceLister([] { return QStringList(); });
+    TParameters *p = NewParameters();
+    int row = 0;
+    for (const drivesim::TypeEntry &e : types.entries) {
+        p->ParaDat.Cells(PD::ComNo, row + 1) = e.comNo;
+        p->ParaDat.Cells(PD::Byte, row + 1) = QString::number(e.bytes);
+        ++row;
+    }
+    Model.ParaLastIndex = row - 1;
+    RebuildComNoList();
+    Link.reset();
+    RSset.reset();
+    ListCommPorts();
+    LoadCommSettings();
+    if (OpenCommPort() != 0) {
+        state.SkipWithError("the port does not open");
+        drive.stop();
+        return;
+    }
+
+    KeypadSession session;
+    session.setLastTick(programClock().tickCount());
+    int failures = 0;
+    const double cpu0 = cpuSeconds();
+    for (auto _ : state) {
+        const int base = session.beginPass();
+        failures += session.KeyPadTransfer() ? 0 : 1;
+        session.updateDisplay();
+        programClock().processEvents();
+        session.keyStep(base);
+    }
+    const double cpu = cpuSeconds() - cpu0;
+    const double lineBytes = modbus ? 8 + 15 : 5 + 15;
+    const double bound = 1.0 / (lineBytes * 11.0 / 19200.0 + (modbus ? 0.002 : 0.0));
+    state.counters["passes/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["bound/s"] = bound;
+    state.counters["cpu_ms/pass"] = cpu * 1000.0 / double(state.iterations());
+    state.counters["failures"] = failures;
+    state.SetLabel(modbus ? "MODBUS-RTU, 19200 bps" : "maker's protocol, 19200 bps");
+    CloseCommPort();
+    drive.stop();
+}
+BENCHMARK(BM_KeypadPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
