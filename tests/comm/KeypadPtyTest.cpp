@@ -145,6 +145,37 @@ TEST_F(KeypadPty, UpHeldForThreePassesThenReleased)
     EXPECT_EQ(panel->frequency(), 3);
 }
 
+TEST_F(KeypadPty, RunBeforeTheLoopStartsIsSentAtOnceAndAgainInTheFirstPass)
+{
+    startDrive();
+    // The link check of the main window's command left the port open.
+    ASSERT_TRUE(CheckCommunication());
+    session.pressKey(KeypadKey::Run);
+    EXPECT_TRUE(session.lamps() & LampRun);
+    runLoop([&](int pass) {
+        if (pass == 1)
+            session.LKVExitClick();
+    });
+    EXPECT_EQ(keyWrites(), (QStringList{"P FA11=0", "P FA10=1", "P FA11=1", "P FA10=0", // at once
+                                        "P FA10=1", "P FA11=1", "P FA10=0"}));           // first pass, T = 0
+}
+
+TEST_F(KeypadPty, ModbusPanelImage)
+{
+    DriveConfig config;
+    config.protocol = drivesim::Protocol::Modbus;
+    startDrive(config);
+    fixture.writeIni("Comms", {"Prtocol=1"});
+    LoadCommSettings();
+    panel->setScript(QByteArray::fromHex("5B063F3F000000000001"));
+    ASSERT_TRUE(CheckCommunication());
+    ASSERT_TRUE(session.KeyPadTransfer());
+    session.updateDisplay();
+    EXPECT_EQ(session.display(), QStringLiteral("1200"));
+    EXPECT_EQ(session.lamps(), LampRun);
+    EXPECT_EQ(drive->requests().last().protocol, drivesim::Protocol::Modbus);
+}
+
 TEST_F(KeypadPty, KeysOfOnePassGoInKeyOrderWithTheSameBase)
 {
     startDrive();

@@ -128,3 +128,51 @@ TEST_P(KeypadRows, TypeWithoutAPanelNumberIsRefusedWithAMessage)
 INSTANTIATE_TEST_SUITE_P(Numbers, KeypadRows, ::testing::Values("FC10", "FA10", "FA11"));
 
 } // namespace
+
+namespace {
+
+// Typing without a drive: what the label shows after each key.
+TEST(KeypadTyping, PointsBackspaceAndDelete)
+{
+    LinkFixture fixture;
+    KeypadSession s;
+    s.toggleDirectInput();
+    const auto type = [&](const QString &keys) {
+        QStringList labels;
+        for (QChar c : keys)
+            s.directChar(c), labels << s.directLabel();
+        return labels;
+    };
+    // A point before any digit is refused with the invalid-input box.
+    EXPECT_EQ(type("."), QStringList{"fc  "});
+    EXPECT_EQ(fixture.folder.boxes.texts(), QStringList{Model.InvalidInputMessage});
+    // The second point is ignored; other characters too.
+    EXPECT_EQ(type("5,,x"), (QStringList{"5", "%", "%", "%"}));
+
+    s.directKey(DirectKey::Delete);
+    EXPECT_EQ(s.directLabel(), QString());
+    type("12.");
+    EXPECT_EQ(s.directLabel(), "1+");
+    s.directKey(DirectKey::Backspace);
+    EXPECT_EQ(s.directLabel(), "12");
+    s.directKey(DirectKey::Backspace);
+    EXPECT_EQ(s.directLabel(), "1");
+    // The point mark was cleared: a point may be typed again.
+    EXPECT_EQ(type(".4"), (QStringList{"!", "!4"}));
+    EXPECT_EQ(s.editText(), "1");
+
+    // Esc leaves without writing; the toggle shows "fc  " again.
+    s.directKey(DirectKey::Escape);
+    EXPECT_FALSE(s.directInputActive());
+    EXPECT_EQ(s.directLabel(), QString());
+    s.toggleDirectInput();
+    EXPECT_EQ(s.directLabel(), "fc  ");
+    EXPECT_EQ(s.display(), "    ");
+    // Enter before any digit does nothing (the text of the last input stays
+    // unsent).
+    s.directKey(DirectKey::Enter);
+    EXPECT_TRUE(s.directInputActive());
+    EXPECT_EQ(fixture.folder.boxes.shown.size(), 1);
+}
+
+} // namespace
