@@ -1,0 +1,278 @@
+#include "app/QVL_SU.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/QVL_Main.h"
+#include "comm/CommState.h"
+#include "comm/Link.h"
+#include "comm/LinkCheck.h"
+#include "model/Datas.h"
+#include "model/Language.h"
+#include "model/TypeData.h"
+#include "platform/IniFile.h"
+#include "platform/Log.h"
+#include "platform/MessageService.h"
+#include "state/AppState.h"
+#include "state/MaintenanceAccess.h"
+#include "state/QVL_EnvOp.h"
+#include "table/QVL_ParaTable.h"
+#include "table/Transfer.h"
+
+namespace qvl {
+
+TMMIMtpass *MMIMtpass = nullptr;
+
+namespace {
+
+const QString kSection = QStringLiteral("Maintenance");
+
+void setCurrentUser(const QString &user)
+{
+    if (Parameter)
+        Parameter->Table.CurrentUser = user;
+}
+
+void keep(const QString &password)
+{
+    QString error;
+    if (!WriteKeepFile(KeepFilePath(), password, &error))
+        logWarning(QStringLiteral("User.bin not written: %1").arg(error));
+}
+
+} // namespace
+
+TMMIMtpass::TMMIMtpass(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("MMIMtpass"));
+    setWindowTitle(QStringLiteral("QARVELN Maintenance Mode"));
+    setMinimumSize(304, 107);
+    resize(298, 238);
+    Label1 = new QLabel(QStringLiteral("Input Password."), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(16, 12, 200, 16);
+    Pass = new QLineEdit(this);
+    Pass->setObjectName(QStringLiteral("Pass"));
+    Pass->setMaxLength(10);
+    Pass->setEchoMode(QLineEdit::Password);
+    Pass->setGeometry(16, 32, 170, 22);
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(200, 30, 80, 25);
+    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setGeometry(200, 62, 80, 25);
+    CheckBox1 = new QCheckBox(QStringLiteral("Keep Maintenance Mode."), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setGeometry(16, 64, 180, 20);
+    CheckLink = [] { return CheckCommunication(); };
+    WriteAccessValue = [] { WriteTransferGuard(kTransferGuardAccess); };
+    connect(Button1, &QPushButton::clicked, this, &TMMIMtpass::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TMMIMtpass::Button2Click);
+    connect(Pass, &QLineEdit::returnPressed, this, &TMMIMtpass::Button1Click);
+    FormCreate();
+}
+
+void TMMIMtpass::FormCreate()
+{
+    if (App.StartupAbort)
+        return;
+    resize(width(), 140);
+    move((640 - width()) / 2, 480 - (height() + 402) / 2);
+    Pass->clear();
+    CheckBox1->setChecked(true);
+}
+
+void TMMIMtpass::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    FormShow();
+}
+
+void TMMIMtpass::FormShow()
+{
+    ApplyMaintenanceLanguage();
+    Pass->clear();
+    Pass->setFocus();
+}
+
+void TMMIMtpass::ApplyMaintenanceLanguage()
+{
+    setWindowTitle(LangText(kSection, QStringLiteral("Form"), QStringLiteral("Maintenance Mode")));
+    Label1->setText(LangText(kSection, QStringLiteral("Label"), QStringLiteral("Input Password.")));
+    CheckBox1->setText(LangText(kSection, QStringLiteral("Check"), QStringLiteral("Keep Maintenance Mode.")));
+    Button1->setText(LangText(kSection, QStringLiteral("Button1"), QStringLiteral("OK")));
+    Button2->setText(LangText(kSection, QStringLiteral("Button2"), QStringLiteral("Cancel")));
+}
+
+bool TMMIMtpass::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        FormActivate();
+    // A help request is answered and opens nothing.
+    if (e->type() == QEvent::WhatsThis)
+        return true;
+    return QDialog::event(e);
+}
+
+void TMMIMtpass::FormActivate()
+{
+    MainData.ParaTableAct = false;
+}
+
+void TMMIMtpass::closeEvent(QCloseEvent *e)
+{
+    FormClose();
+    QDialog::closeEvent(e);
+}
+
+void TMMIMtpass::FormClose()
+{
+    if (Link.CommPortOpen)
+        CloseCommPort();
+}
+
+void TMMIMtpass::Button2Click()
+{
+    FormClose();
+    reject();
+}
+
+void TMMIMtpass::box(const QString &text, bool error)
+{
+    showMessage(text, Msg(0), error ? MsgIcon::Error : MsgIcon::Warning, MsgButtons::Ok, Placement::mainWindow());
+}
+
+void TMMIMtpass::enterMaintenanceMode()
+{
+    QVLOption.SUMode.setChecked(true);
+    Model.DispLastIndex = Model.ParaLastIndex;
+    Access.MaintenanceMode = true;
+}
+
+void TMMIMtpass::finish()
+{
+    Model.WorkStarted = true;
+    keep(QString());
+    FormClose();
+    accept();
+}
+
+void TMMIMtpass::Button1Click()
+{
+    if (const int wait = MaintenanceAttempts.remainingMs(); wait > 0) {
+        box(LangText(kSection, QStringLiteral("Wait"), QStringLiteral("Too many wrong entries. Try again in %1 s."))
+                .arg((wait + 999) / 1000),
+            true);
+        return;
+    }
+    // The link is checked whatever was typed.
+    const bool linkUp = CheckLink();
+    const QString typed = Pass->text();
+    const auto writeAccess = [this, linkUp] {
+        if (linkUp)
+            WriteAccessValue();
+    };
+
+    if (typed.isEmpty()) {
+        if (Access.UserLevel > 0) {
+            setCurrentUser(QString());
+            Access.UserLevel = 0;
+            Model.WorkStarted = true;
+            keep(QString());
+        }
+        FormClose();
+        accept();
+        return;
+    }
+
+    switch (ClassifyAccessCode(typed)) {
+    case AccessCode::Fixed:
+        writeAccess();
+        box(Link.CommError ? Msg(57) + u'\n' + Msg(58) : Msg(57));
+        Access.UserLevel = -1;
+        MaintenanceAttempts.succeeded();
+        enterMaintenanceMode();
+        finish();
+        return;
+    case AccessCode::A:
+        writeAccess();
+        if (Link.CommError) {
+            box(Msg(3));
+            return;
+        }
+        box(Msg(57));
+        MaintenanceAttempts.succeeded();
+        enterMaintenanceMode();
+        finish();
+        return;
+    case AccessCode::B:
+        box(Msg(57) + u'\n' + Msg(58));
+        MaintenanceAttempts.succeeded();
+        enterMaintenanceMode();
+        finish();
+        return;
+    case AccessCode::Master:
+        writeAccess();
+        box(Link.CommError ? QStringLiteral("Hello, the master.\n") + Msg(58) : QStringLiteral("Hello, the master."));
+        MaintenanceAttempts.succeeded();
+        enterMaintenanceMode();
+        Access.MasterMode = true;
+        if (ShowMasterTab)
+            ShowMasterTab();
+        finish();
+        return;
+    case AccessCode::None:
+        break;
+    }
+
+    UserList = IniFile(App.TypeInfoIniPath).readSection(QStringLiteral("User"));
+    const UserMatch m = MatchTypedUser(typed, ReadUserList(App.TypeInfoIniPath));
+    if (!m.matched) {
+        MaintenanceAttempts.failed();
+        box(Msg(59), true);
+        return;
+    }
+    MaintenanceAttempts.succeeded();
+    if (Access.UserLevel != -1) {
+        box(Msg(158));
+        setCurrentUser(m.password);
+        Access.UserLevel = m.level;
+        Model.WorkStarted = true;
+        keep(CheckBox1->isChecked() ? m.password : QString());
+    }
+    FormClose();
+    accept();
+}
+
+void MMIMtClick(TMain &main)
+{
+    if (!MMIMtpass)
+        MMIMtpass = new TMMIMtpass(&main);
+    MMIMtpass->exec();
+    if (Model.WorkStarted) {
+        if (Parameter)
+            Parameter->Table.FillParaTable();
+        Model.WorkStarted = false;
+    }
+}
+
+void LoadCurrentUser(TMain &main)
+{
+    if (Access.UserLevel == -1)
+        return;
+    main.UserList = IniFile(App.TypeInfoIniPath).readSection(QStringLiteral("User"));
+    const LoadedUser u = LoadKeptUser(KeepFilePath(), App.TypeInfoIniPath);
+    if (!u.changed)
+        return;
+    Access.UserLevel = u.level;
+    setCurrentUser(u.currentUser);
+}
+
+} // namespace qvl

@@ -1,0 +1,311 @@
+#include "state/MaintenanceAccess.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/ResetForTests.h"
+#include "platform/TextFile.h"
+#include "state/AppState.h"
+
+namespace qvl {
+
+AttemptThrottle MaintenanceAttempts;
+static const ResetForTests attemptsReset([] { MaintenanceAttempts.reset(); });
+
+namespace {
+
+const QString kScheme = QStringLiteral("pbkdf2-sha256");
+constexpr int kKeyLength = 32;
+
+QByteArray deriveKey(const QString &password, const QByteArray &salt, int iterations)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
+                                              kKeyLength);
+}
+
+bool sameBytes(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+struct ParsedDigest {
+    bool ok = false;
+    int iterations = 0;
+    QByteArray salt, key;
+};
+
+ParsedDigest parseDigest(const QString &text)
+{
+    ParsedDigest d;
+    const QStringList parts = text.trimmed().split(u'$');
+    if (parts.size() != 4 || parts[0] != kScheme)
+        return d;
+    bool ok = false;
+    d.iterations = parts[1].toInt(&ok);
+    if (!ok || d.iterations < 1 || d.iterations > 10000000)
+        return d;
+    const auto salt = QByteArray::fromBase64Encoding(parts[2].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto key = QByteArray::fromBase64Encoding(parts[3].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!salt || !key || salt.decoded.isEmpty() || key.decoded.size() != kKeyLength)
+        return d;
+    d.salt = salt.decoded;
+    d.key = key.decoded;
+    d.ok = true;
+    return d;
+}
+
+bool isLowerHex(const QString &s, int length)
+{
+    if (s.size() != length)
+        return false;
+    for (QChar c : s)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+            return false;
+    return true;
+}
+
+bool fixedForm(const QString &s)
+{
+    if (s.size() != 6 || s.front() != u'(' || s.back() != u')')
+        return false;
+    for (int i = 1; i < 5; ++i)
+        if (s[i] < u'A' || s[i] > u'Z')
+            return false;
+    return true;
+}
+
+bool masterWordForm(const QString &s)
+{
+    if (s.size() != 6 || !(s[0] >= u'A' && s[0] <= u'Z'))
+        return false;
+    for (QChar c : s)
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')))
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString MakePasswordDigest(const QString &password, int iterations)
+{
+    QByteArray salt(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), salt.size() / 4);
+    return kScheme + u'$' + QString::number(iterations) + u'$' + QString::fromLatin1(salt.toBase64()) + u'$' +
+           QString::fromLatin1(deriveKey(password, salt, iterations).toBase64());
+}
+
+bool IsPasswordDigest(const QString &text)
+{
+    return parseDigest(text).ok;
+}
+
+bool DigestMatches(const QString &digest, const QString &password)
+{
+    const ParsedDigest d = parseDigest(digest);
+    return d.ok && sameBytes(deriveKey(password, d.salt, d.iterations), d.key);
+}
+
+QString HexToText(const QString &hex, bool *ok)
+{
+    QString text;
+    bool good = true;
+    for (qsizetype i = 0; i < hex.size(); i += 2) {
+        bool pairOk = false;
+        const uint code = hex.mid(i, 2).toUInt(&pairOk, 16);
+        if (!pairOk) {
+            good = false;
+            break;
+        }
+        text += QChar(static_cast<char16_t>(code));
+    }
+    if (ok)
+        *ok = good;
+    return good ? text : QString();
+}
+
+QString AccessCodeSettingsPath()
+{
+    return findPathNoCase(joinPath(App.AppDir, QStringLiteral("Maintenance.ini")));
+}
+
+AccessCode ClassifyAccessCode(const QString &typed, const QString &settingsPath)
+{
+    const IniFile ini(settingsPath);
+    const QString section = QStringLiteral("AccessCodes");
+    const auto matches = [&](const char *key, const QString &text) {
+        return DigestMatches(ini.readString(section, QLatin1String(key)), text);
+    };
+    const QString upper = typed.toUpper();
+    if ((typed == upper || typed == typed.toLower()) && fixedForm(upper) && matches("FixedAccessCode", upper))
+        return AccessCode::Fixed;
+    if (isLowerHex(typed, 7)) {
+        if (matches("AccessCodeA", typed))
+            return AccessCode::A;
+        if (matches("AccessCodeB", typed))
+            return AccessCode::B;
+        if (matches("MasterAccessCode2", typed))
+            return AccessCode::Master;
+    }
+    if (isLowerHex(typed, 6) && matches("MasterAccessCode1", typed))
+        return AccessCode::Master;
+    if (masterWordForm(typed) && matches("MasterAccessCode3", typed))
+        return AccessCode::Master;
+    return AccessCode::None;
+}
+
+bool UserEntry::matches(const QString &typed) const
+{
+    if (!valid || typed.isEmpty())
+        return false;
+    if (!digest.isEmpty())
+        return DigestMatches(digest, typed);
+    return password == typed;
+}
+
+QList<UserEntry> ReadUserList(const QString &infoIniPath)
+{
+    QList<UserEntry> users;
+    const IniFile ini(infoIniPath);
+    for (const auto &[key, value] : ini.readSectionValues(QStringLiteral("User"))) {
+        UserEntry e;
+        const qsizetype comma = value.lastIndexOf(u',');
+        if (comma > 0) {
+            const QString secret = value.left(comma).trimmed();
+            bool levelOk = false;
+            e.level = value.mid(comma + 1).trimmed().toInt(&levelOk);
+            bool hexOk = false;
+            if (IsPasswordDigest(secret)) {
+                e.digest = secret;
+                e.valid = levelOk;
+            } else {
+                e.password = HexToText(secret, &hexOk);
+                e.valid = levelOk && hexOk && !e.password.isEmpty();
+            }
+        }
+        if (!e.valid)
+            logWarning(QStringLiteral("A [User] entry of %1 cannot be used (key %2)").arg(infoIniPath, key));
+        users << e;
+    }
+    return users;
+}
+
+QString KeepFilePath()
+{
+    return joinPath(App.AppDir, QStringLiteral("User.bin"));
+}
+
+bool WriteKeepFile(const QString &path, const QString &password, QString *error)
+{
+    QByteArray bytes;
+    if (!password.isEmpty())
+        bytes = kKeepFileMark + '\n' + MakePasswordDigest(password).toLatin1() + '\n';
+    return writeFileAtomic(path, bytes, error);
+}
+
+KeptUser ReadKeepFile(const QString &path)
+{
+    KeptUser kept;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return kept;
+    const QByteArray bytes = f.readAll();
+    if (bytes.isEmpty())
+        return kept;
+    if (bytes.startsWith(kKeepFileMark + '\n')) {
+        kept.kind = KeptUser::Digest;
+        kept.text = QString::fromLatin1(bytes.mid(kKeepFileMark.size() + 1)).trimmed();
+        return kept;
+    }
+    QByteArray clear = bytes.left(16);
+    for (char &c : clear)
+        c = static_cast<char>(~static_cast<unsigned char>(c));
+    kept.kind = KeptUser::Clear;
+    kept.text = QString::fromUtf8(clear);
+    return kept;
+}
+
+bool KeptUser::matches(const UserEntry &entry) const
+{
+    if (!entry.valid)
+        return false;
+    if (kind == Clear)
+        return entry.matches(text);
+    if (kind == Digest)
+        return !entry.password.isEmpty() && DigestMatches(text, entry.password);
+    return false;
+}
+
+UserMatch MatchKeptUser(const KeptUser &kept, const QList<UserEntry> &users)
+{
+    UserMatch m;
+    for (const UserEntry &e : users)
+        if (kept.matches(e)) {
+            m.matched = true;
+            m.level = e.level;
+            m.password = e.password.isEmpty() && kept.kind == KeptUser::Clear ? kept.text : e.password;
+        }
+    return m;
+}
+
+UserMatch MatchTypedUser(const QString &typed, const QList<UserEntry> &users)
+{
+    for (const UserEntry &e : users)
+        if (e.matches(typed))
+            return {true, e.level, typed};
+    return {};
+}
+
+LoadedUser LoadKeptUser(const QString &keepPath, const QString &infoIniPath)
+{
+    LoadedUser r;
+    const KeptUser kept = ReadKeepFile(keepPath);
+    if (kept.kind == KeptUser::Nobody || Access.UserLevel == -1)
+        return r;
+    r.changed = true;
+    const UserMatch m = MatchKeptUser(kept, ReadUserList(infoIniPath));
+    if (!m.matched)
+        return r;
+    r.level = m.level;
+    r.currentUser = m.password;
+    if (kept.kind == KeptUser::Clear) {
+        QString error;
+        if (!WriteKeepFile(keepPath, kept.text, &error))
+            logWarning(QStringLiteral("The keep file could not be rewritten: %1").arg(error));
+    }
+    return r;
+}
+
+int AttemptThrottle::remainingMs() const
+{
+    if (m_pauseMs <= 0)
+        return 0;
+    const quint32 passed = programClock().tickCount() - m_since;
+    return passed >= static_cast<quint32>(m_pauseMs) ? 0 : m_pauseMs - static_cast<int>(passed);
+}
+
+void AttemptThrottle::failed()
+{
+    ++m_failures;
+    if (m_failures >= 3) {
+        m_pauseMs = qMin(5000 << qMin(m_failures - 3, 6), 300000);
+        m_since = programClock().tickCount();
+    }
+}
+
+void AttemptThrottle::succeeded()
+{
+    reset();
+}
+
+} // namespace qvl

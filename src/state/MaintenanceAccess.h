@@ -1,0 +1,115 @@
+#pragma once
+// Maintenance access without its dialog: the salted password digests, the
+// access codes of the install, the user list of a type's Info.ini [User],
+// the keep file User.bin, and the pause after repeated wrong entries.
+//
+// Digest text: "pbkdf2-sha256$<iterations>$<salt, base64>$<key, base64>",
+// PBKDF2 with HMAC-SHA256 over the password's UTF-8 bytes.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+namespace qvl {
+
+inline constexpr int kDigestIterations = 100000;
+
+// A digest of `password` with a fresh random salt.
+QString MakePasswordDigest(const QString &password, int iterations = kDigestIterations);
+// The text has the digest layout.
+bool IsPasswordDigest(const QString &text);
+// `password` gives `digest`; compared in constant time. False for a text
+// that is no digest.
+bool DigestMatches(const QString &digest, const QString &password);
+
+// Two hexadecimal digits per character (either case); a single digit left
+// at the end is one character. Empty when a pair is not hexadecimal.
+QString HexToText(const QString &hex, bool *ok = nullptr);
+
+// --- Access codes --------------------------------------------------------
+
+enum class AccessCode { None, Fixed, A, B, Master };
+
+// The install's setting file of the access-code digests:
+// <AppDir>/Maintenance.ini, [AccessCodes] FixedAccessCode, AccessCodeA,
+// AccessCodeB, MasterAccessCode1 to MasterAccessCode3.
+QString AccessCodeSettingsPath();
+// Which code a typed text is. The fixed code also matches typed wholly in
+// lower case; the others match exactly. A text of the wrong form is not
+// hashed at all.
+AccessCode ClassifyAccessCode(const QString &typed, const QString &settingsPath = AccessCodeSettingsPath());
+
+// --- User list -------------------------------------------------------------
+
+struct UserEntry {
+    QString password; // clear (from the hexadecimal form); empty for a digest entry
+    QString digest;   // digest form
+    int level = 0;
+    bool valid = false;
+    bool matches(const QString &typed) const;
+};
+
+// [User] of a type's Info.ini in file order: "<hex password>,<level>" or
+// "<digest>,<level>". A malformed entry is listed as not valid.
+QList<UserEntry> ReadUserList(const QString &infoIniPath);
+
+// --- Keep file ---------------------------------------------------------------
+
+// The keep file's first line in the safe form.
+inline const QByteArray kKeepFileMark = QByteArrayLiteral("QVLUSER1");
+
+QString KeepFilePath();
+// Empty text: an empty file; else the mark and a digest of the password.
+bool WriteKeepFile(const QString &path, const QString &password, QString *error = nullptr);
+
+struct KeptUser {
+    enum Kind { Nobody, Clear, Digest } kind = Nobody;
+    QString text; // the password (older complemented form) or the digest
+    bool matches(const UserEntry &entry) const;
+};
+// The older form: up to the first 16 bytes, each complemented, as UTF-8.
+KeptUser ReadKeepFile(const QString &path);
+
+struct UserMatch {
+    bool matched = false;
+    int level = 0;
+    QString password; // the entry's clear password (empty for a digest entry)
+};
+// The start's restore: the last entry that matches the kept user wins.
+UserMatch MatchKeptUser(const KeptUser &kept, const QList<UserEntry> &users);
+// The dialog's check: the first entry whose password is the typed text.
+UserMatch MatchTypedUser(const QString &typed, const QList<UserEntry> &users);
+
+// After a match the keep file is rewritten in the safe form when it held
+// the older one. Sets CurrentUser-like text into *currentUser; returns the
+// level (0 when nobody matched). Leaves everything alone while UserLevel is -1.
+struct LoadedUser {
+    bool changed = false;
+    int level = 0;
+    QString currentUser;
+};
+LoadedUser LoadKeptUser(const QString &keepPath, const QString &infoIniPath);
+
+// --- Wrong entries -----------------------------------------------------------
+
+// Counts wrong entries; from the third one on, the next try must wait
+// 5 s, doubling with every further wrong entry up to 5 minutes. Times come
+// from the program clock.
+class AttemptThrottle {
+public:
+    // Milliseconds the user must still wait; 0 when a try may be made.
+    int remainingMs() const;
+    void failed();
+    void succeeded();
+    void reset() { *this = AttemptThrottle(); }
+
+private:
+    int m_failures = 0;
+    quint32 m_since = 0;
+    int m_pauseMs = 0;
+};
+
+extern AttemptThrottle MaintenanceAttempts;
+
+} // namespace qvl
