@@ -257,6 +257,7 @@ TEST_F(KeypadPty, DirectInputWritesTheTypedFrequencyInSteps)
         session.directKey(DirectKey::Enter);
         // FA01 has the multiplier 100.
         EXPECT_EQ(drive->writeLog().last(), eeprom ? "W FA01=1250" : "P FA01=1250");
+        EXPECT_EQ(panel->frequency(), 1250);
         EXPECT_FALSE(session.directInputActive());
         EXPECT_TRUE(session.directLabel().isEmpty());
     }

@@ -10,6 +10,8 @@ namespace {
 constexpr quint16 kImage = 0xFC10;
 constexpr quint16 kStrobe = 0xFA10;
 constexpr quint16 kKey = 0xFA11;
+// The frequency command of the link (0.01 Hz): the panel shows it as set.
+constexpr quint16 kFrequencyCommand = 0xFA01;
 
 // Segment codes of the characters the panel shows.
 quint8 segmentCode(QChar c)
@@ -187,6 +189,12 @@ std::shared_ptr<DrivePanel> install(Target &target)
         return false;
     };
     target.setHook(kKey, key);
+    RegisterHook frequency;
+    frequency.write = [panel](quint16, quint32 value, bool) {
+        panel->setFrequency(static_cast<int>(qMin<quint32>(value, DrivePanel::kMaxFrequency)));
+        return false;
+    };
+    target.setHook(kFrequencyCommand, frequency);
     return panel;
 }
 

@@ -64,7 +64,8 @@ private:
 };
 
 // Puts a panel into a drive: FC10 answers its image, FA10 and FA11 writes
-// reach it (and are stored as well).
+// reach it, and a write of the frequency command FA01 sets its frequency
+// (all writes are stored as well).
 std::shared_ptr<DrivePanel> installPanel(SimulatedDrive &drive);
 std::shared_ptr<DrivePanel> installPanel(DriveEngine &engine);
 
