@@ -32,6 +32,7 @@
 #include "comm/LinkCheck.h"
 #include "comm/LinkLamp.h"
 #include "comm/QVL_COM.h"
+#include "comm/QVL_LKV.h"
 #include "identify/AulTimeUnit.h"
 #include "identify/DriveIdentity.h"
 #include "model/Datas.h"
@@ -195,7 +196,7 @@ const CommandSpec kCommands[] = {
     {"PopFind2", &TMain::PopFind2, &SharedActions::PopFind2, nullptr, Place::ParameterMenu, SeparatorBefore, Qt::CTRL | Qt::Key_F,
      {"Menu2i", "Find"}, {"ToolBfind", 28, {"ToolB16", "Find"}}},
 
-    {"InvRunPLKV", &TMain::InvRunPLKV, &SharedActions::InvRunPLKV, nullptr, Place::MenuBar, NoFlags, {},
+    {"InvRunPLKV", &TMain::InvRunPLKV, &SharedActions::InvRunPLKV, &TMain::InvRunPLKVClick, Place::MenuBar, NoFlags, {},
      {"Menu3", "Key Pad"}, {"ToolBpanel", 40, {"ToolB17", "Key Pad"}}},
 
     {"MonInvInfo", &TMain::MonInvInfo, &SharedActions::MonInvInfo, nullptr, Place::Monitor, NoFlags, {},
@@ -880,6 +881,13 @@ void TMain::focusTableGrid()
 {
     if (Parameter && !ParameterEditor->isEnabled() && Parameter->StringGrid1->focusPolicy() != Qt::NoFocus)
         Parameter->StringGrid1->setFocus();
+}
+
+void TMain::InvRunPLKVClick()
+{
+    if (!InvRunPLKV->isEnabled())
+        return;
+    ShowKeyPad(this);
 }
 
 void TMain::RS232C1Click()

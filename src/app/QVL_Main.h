@@ -79,6 +79,8 @@ public:
     void focusTableGrid();
     // "Parameter Table": shows the table window.
     void ParameterEditorClick();
+    // "Key Pad": the on-screen keypad, modal.
+    void InvRunPLKVClick();
     // "Show Parameter Help": the current row's help page.
     void PopParaHelp2Click();
     // The table window opens and closes: the table's commands and "Parameter

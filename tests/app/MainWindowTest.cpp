@@ -319,19 +319,19 @@ TEST_F(MainWindow, CommandsOfPartsNotBuiltYetStayDisabledWhateverTheLinkCheckSay
     SharedActions &shared = SharedActions::instance();
     shared.setTransfersEnabled(true);
     shared.setDriveToolsEnabled(true);
-    for (QAction *a : {main.PopDownLoad2, main.PopUpLoad2, main.InvRunPLKV, main.MonInvInfo, main.Version})
+    for (QAction *a : {main.PopDownLoad2, main.PopUpLoad2, main.MonInvInfo})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     for (QAction *a : {main.ToolsEnd, main.MMItoolsHelp, main.RS232C1, main.MMItoolsSetting, main.DownLoad,
-                       main.ParaMakeNew, main.ParaOpen})
+                       main.ParaMakeNew, main.ParaOpen, main.InvRunPLKV})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_TRUE(main.ToolBline->isEnabled());
 
     // Once a command's handler is there, the link check switches it.
-    main.setCommandAvailable(main.InvRunPLKV, true);
+    main.setCommandAvailable(main.MonInvInfo, true);
     shared.setDriveToolsEnabled(true);
-    EXPECT_TRUE(main.InvRunPLKV->isEnabled());
+    EXPECT_TRUE(main.MonInvInfo->isEnabled());
     shared.setDriveToolsEnabled(false);
-    EXPECT_FALSE(main.InvRunPLKV->isEnabled());
+    EXPECT_FALSE(main.MonInvInfo->isEnabled());
 }
 
 TEST_F(MainWindow, ShowTimeRulesFollowTheTypesInfoIniTypeXmlAndOptions)
