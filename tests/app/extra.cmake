@@ -11,3 +11,10 @@ endif()
 if(TARGET test_app AND TARGET qarvelt)
   add_dependencies(test_app qarvelt)
 endif()
+# The safety plug-in tests load plug-ins built here.
+if(TARGET test_app)
+  add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/../plugin ${CMAKE_CURRENT_BINARY_DIR}/plugin)
+  add_dependencies(test_app qvl_test_safety qvl_test_noentry)
+  target_compile_definitions(test_app PRIVATE QVL_TEST_PLUGIN="$<TARGET_FILE:qvl_test_safety>"
+                                              QVL_TEST_PLUGIN_NO_ENTRY="$<TARGET_FILE:qvl_test_noentry>")
+endif()
