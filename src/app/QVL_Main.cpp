@@ -25,6 +25,10 @@
 #include "app/QVL_EnvOpDialog.h"
 #include "app/QVL_Top.h"
 #include "app/ToolIcons.h"
+#include "app/StartWithFileMain.h"
+#include "app/SafetyPlugin.h"
+#include "app/QVL_Ver.h"
+#include "app/QVL_SU.h"
 #include "app/FileCommands.h"
 #include "state/SharedActions.h"
 #include "comm/CommState.h"
@@ -210,12 +214,12 @@ const CommandSpec kCommands[] = {
      {"ToolBop", 60, {"ToolB19", "Environment Options"}}},
     {"AddRemoveType", &TMain::AddRemoveType, nullptr, nullptr, Place::Tools, NoFlags, {},
      {"Menu53", "Add/Remove type"}, kNoTool},
-    {"MMIMt", &TMain::MMIMt, nullptr, nullptr, Place::Tools, NoFlags, {},
+    {"MMIMt", &TMain::MMIMt, nullptr, &TMain::MMIMtClick, Place::Tools, NoFlags, {},
      {"Menu54", "Maintenance Mode"}, kNoTool},
 
     {"MMItoolsHelp", &TMain::MMItoolsHelp, nullptr, &TMain::MMItoolsHelpClick, Place::Help, NoFlags, Qt::Key_F1,
      {"Menu61", "Contents"}, {"ToolBhelp", 70, {"ToolB20", "Help"}}},
-    {"Version", &TMain::Version, nullptr, nullptr, Place::Help, NoFlags, {},
+    {"Version", &TMain::Version, nullptr, &TMain::VersionClick, Place::Help, NoFlags, {},
      {"Menu62", "About"}, kNoTool},
 
     {"InvRun", &TMain::InvRun, nullptr, &TMain::InvRunClick, Place::Keys, AnyWindow, Qt::SHIFT | Qt::Key_F9,
@@ -502,11 +506,17 @@ void TMain::FormCreate(const QStringList &arguments)
     move(0, 0);
     fitHeightToToolBar();
     const QString file = arguments.size() > 1 ? arguments[1] : QString();
-    if (!file.isEmpty())
-        logWarning(QStringLiteral("Opening a parameter file at start-up is not part of this program yet; "
-                                  "%1 is not opened.")
-                       .arg(file));
-    StartTypeSelect();
+    if (file.isEmpty()) {
+        StartTypeSelect();
+        return;
+    }
+    // Started with a parameter file: its type and values without the
+    // start-up form (unless the file asks for it).
+    StartWithFileArgument(*this, file);
+    if (!App.StartupAbort) {
+        SafetyDllLoad(*this);
+        ToolsFixedCount = static_cast<int>(option->actions().size());
+    }
 }
 
 void TMain::ReadPathSettings()
@@ -571,6 +581,8 @@ TMain::SelectResult TMain::StartTypeSelect()
                    u')');
     Model.DispLastIndex = Model.UserParaLastIndex;
     setCommandEnabled(ParaSaveOverWrite, false);
+    // The safety plug-in adds its item to the Tools menu (once).
+    SafetyDllLoad(*this);
     ToolsFixedCount = static_cast<int>(option->actions().size());
     return SelectResult::Loaded;
 }
@@ -890,6 +902,16 @@ void TMain::InvRunPLKVClick()
     ShowKeyPad(this);
 }
 
+void TMain::MMIMtClick()
+{
+    qvl::MMIMtClick(*this);
+}
+
+void TMain::VersionClick()
+{
+    ShowAboutBox(this);
+}
+
 void TMain::RS232C1Click()
 {
     showRSset(this);
@@ -992,6 +1014,8 @@ void TMain::FormActivate()
         return;
     }
     App.MainActivationStage = 1;
+    // The maintenance user kept from the last run.
+    LoadCurrentUser(*this);
     // Table and drive agree on the multi-rating and the time unit (a type
     // taken from a file has them from the file). Without the link nothing is
     // compared; a read that fails leaves the settings unchecked, which this
@@ -1032,6 +1056,7 @@ bool TMain::FormClose()
     if (Link.CommPortOpen)
         CloseCommPort();
     closeHelpWindow();
+    SafetyDllFree();
     return true;
 }
 

@@ -79,6 +79,9 @@ public:
     void focusTableGrid();
     // "Parameter Table": shows the table window.
     void ParameterEditorClick();
+    // "Maintenance Mode": the access dialog; "About": the About box.
+    void MMIMtClick();
+    void VersionClick();
     // "Key Pad": the on-screen keypad, modal.
     void InvRunPLKVClick();
     // "Show Parameter Help": the current row's help page.

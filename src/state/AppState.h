@@ -7,11 +7,10 @@
 
 namespace qvl {
 
-// The one switch for opening a parameter file given on the command line.
-// Off until the start with a file argument exists: until then the argument is
-// not used (the log says so) and ".qvl" is not registered to open with the
-// program, since a double-clicked file would start it without being opened.
-inline constexpr bool kOpensFileArgument = false;
+// The program opens a parameter file given on its command line, so the
+// ".qvl" type may be registered to open with it (the option "Regist
+// file-type").
+inline constexpr bool kOpensFileArgument = true;
 
 struct AppState {
     // Set by any fatal start-up failure and never cleared: every later
