@@ -68,7 +68,10 @@ TAboutBox::TAboutBox(QWidget *owner, std::function<MemoryStatus()> memory)
     Image1 = label(Panel1, "Image1", QString(), QRect(8, 8, 48, 48));
     ProductName = label(Panel1, "ProductName", QString(), QRect(60, 4, 220, 48));
     ProductName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QFont f(QStringLiteral("Impact"));
+    // A heavy face of the desktop's own font: a named display face may be
+    // missing, and the fallback can be a font of symbols.
+    QFont f = font();
+    f.setWeight(QFont::Black);
     f.setPixelSize(36);
     ProductName->setFont(f);
     Label3 = label(Panel1, "Label3", QString(), QRect(200, 56, 80, 16));
@@ -119,7 +122,11 @@ void TAboutBox::FormCreate()
 
     ListInstalledTypes();
     const inverter &inv = Model.CurrentInverter;
-    const int current = I_CpuVer->findText(inv.TypeForm + u':' + inv.CpuVer);
+    // The types' names read "KX120:V101" or, as the sample data write
+    // them, "KX120(V101)".
+    int current = I_CpuVer->findText(inv.TypeForm + u':' + inv.CpuVer);
+    if (current < 0)
+        current = I_CpuVer->findText(inv.TypeForm + u'(' + inv.CpuVer + u')');
     if (I_CpuVer->count() > 0)
         I_CpuVer->setCurrentIndex(current >= 0 ? current : 0);
     ShowMemoryStatus();

@@ -109,11 +109,20 @@ TEST_F(AboutBoxTest, TheBoxSelectsTheCurrentTypeAndShowsTheFigures)
     EXPECT_LT(shrunk.ProductName->font().pixelSize(), 36);
     EXPECT_LE(QFontMetrics(shrunk.ProductName->font()).horizontalAdvance(shrunk.ProductName->text()), 140);
 
+    // The sample types name themselves "KX90(A)(V200)": that form matches too.
+    addFolder("c", typeXml("KX120(V100)"));
+    Model.CurrentInverter.TypeForm = "KX120";
+    Model.CurrentInverter.CpuVer = "V100";
+    {
+        TAboutBox sample(nullptr, memory);
+        EXPECT_EQ(sample.I_CpuVer->currentText(), "KX120(V100)");
+    }
+
     // A type that is not listed: the first entry.
     Model.CurrentInverter.TypeForm = "KX1";
     TAboutBox other(nullptr, memory);
     EXPECT_EQ(other.I_CpuVer->currentIndex(), 0);
-    EXPECT_EQ(other.I_CpuVer->count(), 2);
+    EXPECT_EQ(other.I_CpuVer->count(), 3);
 }
 
 TEST_F(AboutBoxTest, ARelativeBackgroundPathReplacesTheFace)
