@@ -8,12 +8,11 @@
 
 namespace qvl {
 
-// State of the table window that the value operations read and write.
+// What the value operations read and write of the table window's state (the
+// table keeps it in step).
 struct TableViewState {
     bool PopCVDisp = false;  // the Current/Voltage view is on
     int LimitHit = 0;        // set when LimitParaValue clamped a value
-    int GridSearchRow = 0;
-    int GridLastRow = 0;
     void reset() { *this = TableViewState(); }
 };
 extern TableViewState TableView;
