@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev
-  libjpeg-dev libxlsxwriter-dev libsecret-1-dev libchm-dev
+  libjpeg-dev libxlsxwriter-dev libsecret-1-dev libchm-dev libxml2-dev libarchive-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libmodbus-dev socat poppler-utils
   xdg-utils shared-mime-info desktop-file-utils

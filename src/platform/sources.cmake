@@ -24,3 +24,9 @@ find_path(CHMLIB_INCLUDE_DIR chm_lib.h REQUIRED)
 find_library(CHMLIB_LIBRARY chm REQUIRED)
 target_include_directories(qarvelt_core PRIVATE ${CHMLIB_INCLUDE_DIR})
 target_link_libraries(qarvelt_core PUBLIC ${CHMLIB_LIBRARY})
+
+# Web pages are parsed with libxml2's HTML parser; type data packages are
+# unpacked with libarchive.
+pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
+pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
+target_link_libraries(qarvelt_core PUBLIC PkgConfig::LIBXML2 PkgConfig::LIBARCHIVE)
