@@ -1,0 +1,279 @@
+#include "files/KeypadFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include "files/ParaFile.h"
+#include "files/WriterUnitFile.h"
+#include "model/AulTimeUnitValues.h"
+#include "model/CapacityRules.h"
+#include "model/CellNumbers.h"
+#include "model/Datas.h"
+#include "model/TypeData.h"
+#include "model/TypeXmlFile.h"
+#include "model/ValueHelpers.h"
+#include "platform/IniFile.h"
+#include "platform/MessageService.h"
+#include "platform/Paths.h"
+#include "platform/TextFile.h"
+#include "state/AppState.h"
+
+namespace qvl {
+
+namespace {
+
+constexpr int kRecordSize = 4;
+constexpr quint16 kRegionNumber = 0x0099;
+constexpr int kMaxNameNumber = 99;
+const QString kZero = QStringLiteral("0");
+
+QString hex4(quint16 value)
+{
+    return QString::number(value, 16).toUpper().rightJustified(4, u'0');
+}
+
+// Four hexadecimal digits (either case) as 16 bits; false for any other text.
+bool comNoBits(const QString &comNo, quint16 *bits)
+{
+    if (comNo.size() != 4)
+        return false;
+    int v = 0;
+    for (const QChar c : comNo) {
+        const char16_t u = c.unicode();
+        int d = -1;
+        if (u >= u'0' && u <= u'9')
+            d = u - u'0';
+        else if (u >= u'a' && u <= u'f')
+            d = u - u'a' + 10;
+        else if (u >= u'A' && u <= u'F')
+            d = u - u'A' + 10;
+        if (d < 0)
+            return false;
+        v = v * 16 + d;
+    }
+    *bits = static_cast<quint16>(v);
+    return true;
+}
+
+// A cell's whole number, as the parameter files read it.
+bool cellWhole(const QString &text, qint64 *value)
+{
+    if (ParseRawValue(text.trimmed(), value))
+        return true;
+    int v = 0;
+    if (!parseCellInt(text, &v))
+        return false;
+    *value = v;
+    return true;
+}
+
+// The record's value into the row: signed where the row's lower limit is
+// negative, unless `asUnsigned`.
+void setValue(int index, quint16 raw, bool asUnsigned)
+{
+    StringGrid &up = Model.Parameters->UPara;
+    const int row = index + 1;
+    int value = raw;
+    int low = 0;
+    if (!asUnsigned && parseCellInt(up.Cells(UP::LValue, row), &low) && low < 0)
+        value = static_cast<qint16>(raw);
+    up.Cells(UP::Value, row) = QString::number(value);
+    UpdateChangedFlag(Model.Parameters->ParaDat.Cells(PD::ComNo, row), value);
+}
+
+} // namespace
+
+QList<KeypadRecord> KeypadRecords(const QByteArray &bytes)
+{
+    QList<KeypadRecord> records;
+    records.reserve(bytes.size() / kRecordSize);
+    const auto *b = reinterpret_cast<const quint8 *>(bytes.constData());
+    for (qsizetype at = 0; at + kRecordSize <= bytes.size(); at += kRecordSize) {
+        KeypadRecord r;
+        r.number = static_cast<quint16>(b[at] << 8 | b[at + 1]);
+        r.value = static_cast<quint16>(b[at + 2] << 8 | b[at + 3]);
+        records.append(r);
+    }
+    return records;
+}
+
+QString KeypadRegion(const QList<KeypadRecord> &records)
+{
+    static const char *const regions[] = {"JP", "USA", "ASIA", "EU", "CHN"};
+    for (const KeypadRecord &r : records) {
+        if (r.number != kRegionNumber)
+            continue;
+        return r.value >= 1 && r.value <= 5 ? QString::fromLatin1(regions[r.value - 1]) : QString();
+    }
+    return QString();
+}
+
+QString KeypadTypeBase(const QString &typeForm)
+{
+    const qsizetype paren = typeForm.indexOf(u'(');
+    return paren < 0 ? typeForm : typeForm.left(paren);
+}
+
+bool KeypadNameParts(const QString &fileName, QString *typeBase, QString *capacity)
+{
+    if (fileName.right(4).toUpper() != QLatin1String(".CFG"))
+        return false;
+    for (const QString &base : std::as_const(MainData.I_TypeBase)) {
+        if (base.isEmpty() || !fileName.startsWith(base, Qt::CaseInsensitive))
+            continue;
+        *typeBase = base;
+        const qsizetype hash = fileName.indexOf(u'#', base.size());
+        *capacity = hash < 0 ? QString() : fileName.mid(base.size(), hash - base.size());
+        return true;
+    }
+    return false;
+}
+
+KeypadOpenResult OpenKeypadCfgFile(const QString &path, const QStringList &lines)
+{
+    KeypadOpenResult result;
+    const QString name = nameOf(path);
+    if (name.right(4).toUpper() != QLatin1String(".CFG"))
+        return result;
+    if (lines.value(3).contains(QLatin1String("Created By")))
+        return result;
+    QString base;
+    if (!KeypadNameParts(name, &base, &result.fileCapa))
+        return result;
+
+    result.result = -1;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return result;
+    const QList<KeypadRecord> records = KeypadRecords(bytes);
+
+    const QString region = KeypadRegion(records);
+    result.fileType = region.isEmpty() ? base : base + u'(' + region + u')';
+    const inverter &inv = Model.CurrentInverter;
+    if (result.fileType != inv.TypeForm) {
+        showMessage(Msg(9) + u'\n' + result.fileType + u' ' + Msg(86), boxCaption(), MsgIcon::Warning,
+                    MsgButtons::Ok);
+        return result;
+    }
+    bool capacity = true;
+    if (result.fileCapa != inv.CapaForm) {
+        const QString text = Msg(10) + u'\n' + QStringLiteral("* ") + result.fileType + result.fileCapa + u' ' +
+                             Msg(87) + QStringLiteral("\n\n") + Msg(11) + u'\n' + Msg(12) + u'\n' + Msg(13);
+        const int answer = showMessage(text, boxCaption(), MsgIcon::Warning, MsgButtons::YesNoCancel);
+        if (answer == IdNo)
+            capacity = false;
+        else if (answer != IdYes)
+            return result;
+    }
+    if (!Model.Parameters)
+        return result;
+
+    // The multi-rating and time unit first: the capacity rules depend on them.
+    const QString aul = CurrentTypeParaNo(QStringLiteral("AUL")).toUpper();
+    const QString timeUnit = CurrentTypeParaNo(QStringLiteral("TimeUnit")).toUpper();
+    if (!aul.isEmpty() || !timeUnit.isEmpty()) {
+        for (const KeypadRecord &r : records) {
+            const QString number = hex4(r.number);
+            if (number != aul && number != timeUnit)
+                continue;
+            const int index = FindParameterIndex(number);
+            if (index >= 0)
+                setValue(index, r.value, true);
+        }
+    }
+    CapFileRuleSet(QString());
+
+    QSet<QString> capacityNumbers;
+    if (!capacity)
+        for (const QString &no : MainData.CapPara + MainData.CapParaR)
+            capacityNumbers.insert(no.toUpper());
+    for (const KeypadRecord &r : records) {
+        const QString number = hex4(r.number);
+        if (capacityNumbers.contains(number))
+            continue;
+        const int index = FindParameterIndex(number);
+        if (index >= 0)
+            setValue(index, r.value, false);
+    }
+    result.result = 0;
+    return result;
+}
+
+int MakeKeypadCfgName(const QString &folder, QString *name)
+{
+    const inverter &inv = Model.CurrentInverter;
+    const QString stem = KeypadTypeBase(inv.TypeForm) + inv.CapaForm + u'#';
+    for (int n = 0; n <= kMaxNameNumber; ++n) {
+        const QString candidate = stem + QString::number(n) + QStringLiteral(".cfg");
+        if (!QFileInfo::exists(joinPath(folder, candidate))) {
+            *name = candidate;
+            return 1;
+        }
+    }
+    showMessage(Msg(131), boxCaption(), MsgIcon::Warning, MsgButtons::Ok);
+    return -1;
+}
+
+KeypadCfgBuild BuildKeypadCfg(const QString &disp)
+{
+    KeypadCfgBuild build;
+    TParameters *p = Model.Parameters;
+    if (!p) {
+        build.error = QStringLiteral("No parameter set is loaded.");
+        return build;
+    }
+    const StringGrid &pd = p->ParaDat;
+    const StringGrid &up = p->UPara;
+    const bool all = disp == QLatin1String("0*");
+    QByteArray bytes;
+    bytes.reserve((Model.ParaLastIndex + 1) * kRecordSize);
+    for (int i = 0; i <= Model.ParaLastIndex; ++i) {
+        const int row = i + 1;
+        const QString &comNo = pd.Cells(PD::ComNo, row);
+        const QString &text = up.Cells(UP::Value, row);
+        qint64 value = 0;
+        if (!cellWhole(text, &value)) {
+            build.error = QStringLiteral("The value \"%1\" of %2 is not a whole number.").arg(text, comNo);
+            return build;
+        }
+        quint16 number = 0;
+        QString digits;
+        if (comNoBits(comNo, &number) && Hex16Field(value, &digits)) {
+            const quint16 bits = static_cast<quint16>(value & 0xFFFF);
+            bytes.append(static_cast<char>(number >> 8));
+            bytes.append(static_cast<char>(number & 0xFF));
+            bytes.append(static_cast<char>(bits >> 8));
+            bytes.append(static_cast<char>(bits & 0xFF));
+        } else {
+            build.leftOut << comNo + QStringLiteral(" = ") + text;
+        }
+        if (!all && comNo.left(2) == disp)
+            break;
+    }
+    build.bytes = bytes;
+    build.ok = true;
+    return build;
+}
+
+KeypadWriteResult SaveKeypadCfgFile(const QString &path)
+{
+    KeypadWriteResult result;
+    const QString disp =
+        IniFile(App.TypeInfoIniPath).readString(QStringLiteral("Setup"), QStringLiteral("Disp"), QStringLiteral("0*"));
+    const KeypadCfgBuild build = BuildKeypadCfg(disp);
+    result.leftOut = build.leftOut;
+    if (!build.ok) {
+        result.error = build.error;
+        return result;
+    }
+    result.ok = writeFileAtomic(path, build.bytes, &result.error);
+    if (result.ok)
+        result.error.clear();
+    return result;
+}
+
+} // namespace qvl
