@@ -5,6 +5,10 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +27,7 @@
 #include "comm/CommState.h"
 #include "comm/Link.h"
 #include "model/Language.h"
+#include "table/DroppedFiles.h"
 #include "platform/WindowActivation.h"
 #include "state/QVL_EnvOp.h"
 #include "state/SharedActions.h"
@@ -230,6 +235,8 @@ TParameter::TParameter(QWidget *parent) : QWidget(parent, Qt::Window)
         addAction(a);
 
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &TParameter::focusWindowChanged);
+    // Parameter files may be dropped anywhere on the window.
+    setAcceptDrops(true);
 
     ApplyParaTableLanguage();
     Table.CurrentRow = 1;
@@ -447,6 +454,53 @@ void TParameter::keyPressEvent(QKeyEvent *e)
         return;
     }
     QWidget::keyPressEvent(e);
+}
+
+namespace {
+
+// The local files of a drag; empty when it carries anything else.
+QStringList droppedFiles(const QMimeData *data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    const QList<QUrl> urls = data->urls();
+    for (const QUrl &url : urls) {
+        if (!url.isLocalFile())
+            return {};
+        paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
+} // namespace
+
+void TParameter::dragEnterEvent(QDragEnterEvent *e)
+{
+    if (!droppedFiles(e->mimeData()).isEmpty())
+        e->acceptProposedAction();
+}
+
+void TParameter::dragMoveEvent(QDragMoveEvent *e)
+{
+    if (!droppedFiles(e->mimeData()).isEmpty())
+        e->acceptProposedAction();
+}
+
+void TParameter::dropEvent(QDropEvent *e)
+{
+    const QStringList paths = droppedFiles(e->mimeData());
+    if (paths.isEmpty())
+        return;
+    e->acceptProposedAction();
+    // The drag ends first: the source is not held while the questions of
+    // the open are on the screen.
+    QMetaObject::invokeMethod(this, [this, paths] { WMDropFiles(paths); }, Qt::QueuedConnection);
+}
+
+void TParameter::WMDropFiles(const QStringList &paths)
+{
+    DropParaFiles(paths, Table.EditCount, OpenDroppedFile);
 }
 
 void TParameter::showEvent(QShowEvent *e)

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QWidget>
+#include <functional>
 
 #include "table/ParaTable.h"
 
@@ -86,6 +87,13 @@ public:
     // The grid row of a point of the grid's viewport (0 for none).
     int gridRowAt(const QPoint &viewportPos) const;
 
+    // Opens a dropped parameter file (the full path) as the Open command
+    // does; the main window installs it. Empty: an admitted drop opens nothing.
+    std::function<void(const QString &path)> OpenDroppedFile;
+    // The files of a drop, as full local paths: one parameter file is
+    // opened, anything else refused with its message (DropParaFiles).
+    void WMDropFiles(const QStringList &paths);
+
     // Find: opens the dialog (the main window's Find calls it too).
     void ShowFindDialog();
     void FindDialog1Find();
@@ -103,6 +111,10 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *e) override;
+    // Files dragged from the desktop or a file manager.
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
 
 private:
     void connectCommand(QAction *action, void (ParaTable::*handler)());

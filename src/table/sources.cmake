@@ -1,5 +1,6 @@
 target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ParaTable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DroppedFiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ParaEdit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SelectedTransfer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResultReport.cpp

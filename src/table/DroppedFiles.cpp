@@ -1,0 +1,55 @@
+#include "table/DroppedFiles.h"
+
+#include "model/Datas.h"
+#include "model/WaitCursor.h"
+#include "platform/MessageService.h"
+#include "platform/Paths.h"
+#include "state/AppState.h"
+
+namespace qvl {
+
+namespace {
+
+int dropBox(const QString &text, MsgButtons buttons)
+{
+    return showMessage(text, Model.MsgBoxCaption, MsgIcon::Warning, buttons, Placement::mainWindow());
+}
+
+} // namespace
+
+QString DropExtensionKey(const QString &path)
+{
+    return nameOf(toInternalPath(path)).right(4).toUpper();
+}
+
+bool IsAdmittedDropKey(const QString &key)
+{
+    return key == ParaFileExtUpper || key == QLatin1String(".DAT") || key == QLatin1String(".CFG") ||
+           key == QLatin1String(".PCL");
+}
+
+bool DropParaFiles(const QStringList &paths, int editCount, const std::function<void(const QString &)> &open)
+{
+    if (paths.isEmpty())
+        return false;
+    if (paths.size() > 1) {
+        dropBox(Msg(79), MsgButtons::Ok);
+        return false;
+    }
+    if (editCount > 0 && dropBox(Msg(119), MsgButtons::OkCancel) != IdOk)
+        return false;
+
+    WaitCursor wait;
+    // The path is used whole, however long it is.
+    const QString path = toInternalPath(paths.first());
+    if (!IsAdmittedDropKey(DropExtensionKey(path))) {
+        dropBox(Model.InvalidInputMessage.isEmpty() ? Msg(67) : Model.InvalidInputMessage, MsgButtons::Ok);
+        return false;
+    }
+    if (!open)
+        return false;
+    open(path);
+    return true;
+}
+
+} // namespace qvl
