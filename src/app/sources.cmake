@@ -6,7 +6,9 @@ target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/StartupChoice.cpp
 )
 target_sources(qarvelt_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/DroppedFileOpen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileCompare.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ParametersView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProgramEntry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QVL_EnvOpDialog.cpp

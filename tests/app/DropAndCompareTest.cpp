@@ -1,0 +1,474 @@
+// Parameter files dropped on the table window and the comparison of a file
+// with the table, on the KX120 sample: a dropped file opens as Open opens
+// it, a refused drop or open leaves the current file as it was; the file
+// comparison's header questions, the transfer window run in its file mode
+// and the differences in the result window, with the table, the current
+// file and its comment left as they were.
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "app/DroppedFileOpen.h"
+#include "app/FileCommands.h"
+#include "app/FileCompare.h"
+#include "app/QVL_Main.h"
+#include "files/ParaFile.h"
+#include "model/Datas.h"
+#include "model/TypeData.h"
+#include "model/ValueHelpers.h"
+#include "platform/IniFile.h"
+#include "platform/TextFile.h"
+#include "state/AppState.h"
+#include "state/QVL_EnvOp.h"
+#include "support/ProgramFolder.h"
+#include "table/QVL_ParaTable.h"
+#include "table/QVL_Rep.h"
+#include "table/Working.h"
+
+using namespace qvl;
+
+namespace {
+
+// Presses Start in the transfer window and OK after the run, and closes the
+// result window after reading it, as a user would.
+class UserAtTheWindows : public QObject {
+public:
+    UserAtTheWindows()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start(5);
+    }
+    int runs = 0;
+    QStringList results;
+
+private:
+    void poll()
+    {
+        if (WorkBar && WorkBar->isVisible()) {
+            if (WorkBar->Button2->isVisible()) {
+                WorkBar->Button2->click();
+            } else if (WorkBar->StBtn->isVisible() && WorkBar->StBtn->isEnabled() && !WorkBar->Run.Running) {
+                ++runs;
+                WorkBar->StBtn->click();
+            }
+            return;
+        }
+        if (ResultForm1 && ResultForm1->isVisible()) {
+            results.append(ResultForm1->ResultDisp->toPlainText());
+            ResultForm1->close();
+        }
+    }
+    QTimer m_timer;
+};
+
+class ParaFileFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        IniFile(App.ProgramIniPath).writeString("Options", "CheckInv", "1");
+        setLanguage("English");
+        App.TypeFolder = folder.file("dat/KX120_V101");
+        App.CapFolder = App.TypeFolder;
+        App.TypeInfoIniPath = App.TypeFolder + "/Info.ini";
+        inverter &inv = Model.CurrentInverter;
+        inv.TypeForm = "KX120";
+        inv.CpuVer = "V101";
+        inv.CapaForm = "-0.4";
+        inv.TypeNo = "120";
+        inv.AreaNo = "1";
+        inv.CpuNo = "101";
+        inv.CpuRev = "0-9";
+        inv.CapaNo = "1";
+        inv.CapaArea = "0";
+        NewParameters()->FormCreate();
+        LoadInvTable();
+        LoadCapFile();
+        ASSERT_TRUE(InitUParaTable());
+        Model.DispLastIndex = Model.UserParaLastIndex;
+        I_TypeFormSet();
+        I_TypeNoSet();
+        App.LoadFolder = folder.path();
+        App.SaveFolder = folder.path();
+
+        main = std::make_unique<TMain>();
+        table = new TParameter(main.get());
+        main->connectTableWindow(table);
+        InstallDroppedFileOpen(*main, *table);
+        new TWorkBar(main.get());
+        table->InitParaTable(true, true, false);
+        main->ApplyMainLanguage();
+        main->setWindowTitle(DriveCaption());
+    }
+
+    QString &value(const QString &comNo)
+    {
+        return Model.Parameters->UPara.Cells(UP::Value, FindParameterIndex(comNo) + 1);
+    }
+    QStringList values() const
+    {
+        QStringList s;
+        for (int r = 1; r <= Model.ParaLastIndex + 1; ++r)
+            s << Model.Parameters->UPara.Cells(UP::Value, r);
+        return s;
+    }
+    // The value cell of the grid row that shows `comNo`.
+    QString gridValue(const QString &comNo) const
+    {
+        const StringGrid &g = table->Table.StringGrid1;
+        for (int r = 1; r < g.RowCount(); ++r)
+            if (g.Cells(GridCol::ComNo, r).trimmed() == comNo)
+                return g.Cells(GridCol::Value, r);
+        return "(no row)";
+    }
+    // Writes `lines` below the program folder; the full path.
+    QString writeFile(const QString &relative, const QStringList &lines)
+    {
+        QDir().mkpath(QFileInfo(folder.file(relative)).absolutePath());
+        EXPECT_TRUE(writeTextLines(folder.file(relative), lines));
+        return folder.file(relative);
+    }
+    // A "###" file of the sample type with header lines 1 to 3 and data lines.
+    QString writeQvl(const QString &relative, const QStringList &header, const QStringList &data)
+    {
+        QStringList lines{"###"};
+        lines << header << "English" << "From a file" << "0" << "0" << data;
+        return writeFile(relative, lines);
+    }
+    ScriptedMessageService &boxes() { return folder.boxes; }
+
+    // What the current file and the set are.
+    struct State {
+        QStringList values;
+        QString file, folder, caption, comment;
+        bool commentStaged;
+        int blindCount;
+        bool operator==(const State &) const = default;
+    };
+    State state() const
+    {
+        return {values(),           App.CurrentFileName, App.LoadFolder, main->windowTitle(),
+                main->CommentsBuff, main->CommentsChk,   Model.BlindCount};
+    }
+
+    test::ProgramFolder folder;
+    std::unique_ptr<TMain> main;
+    TParameter *table = nullptr;
+};
+
+// --- Dropped files ---------------------------------------------------------------
+
+class ParaFileDrop : public ParaFileFixture {
+protected:
+    // Drops `paths` on the table window as the desktop does and lets the
+    // drop's open run.
+    bool drop(const QStringList &paths, QList<int> answers = {})
+    {
+        boxes().clear();
+        boxes().answers = answers;
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString &p : paths)
+            urls << QUrl::fromLocalFile(p);
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(table, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(table, &dropped);
+        QCoreApplication::processEvents();
+        return dropped.isAccepted();
+    }
+};
+
+TEST_F(ParaFileDrop, ADroppedParameterFileOpensWithItsValuesInTheTable)
+{
+    struct Case {
+        const char *name;
+        const char *value;
+    };
+    // The content decides the layout: a ".PCL" name with a "###" header is
+    // a parameter file.
+    const Case cases[] = {{"sets/first.qvl", "55"}, {"sets/LIST.PCL", "66"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeQvl(c.name, {"KX120", "-0.4", "V101"}, {"0004,7", QString("0010,") + c.value});
+        ASSERT_TRUE(drop({path}));
+        EXPECT_TRUE(boxes().shown.isEmpty()) << boxes().texts().join('|').toStdString();
+        EXPECT_EQ(value("0010"), c.value);
+        EXPECT_EQ(value("0004"), "7");
+        EXPECT_EQ(gridValue("0010"), FormatParaDisplay(c.value, FindParameterIndex("0010")));
+        EXPECT_EQ(App.CurrentFileName, QFileInfo(path).fileName());
+        EXPECT_EQ(App.LoadFolder, folder.file("sets"));
+        EXPECT_TRUE(App.FileLoaded);
+        EXPECT_EQ(main->CommentsBuff, "From a file");
+        EXPECT_TRUE(main->windowTitle().endsWith(Msg(1) + QFileInfo(path).fileName() + " (KX120-0.4)"));
+    }
+}
+
+TEST_F(ParaFileDrop, APathLongerThan254CharactersOpensWhole)
+{
+    QString relative = "deep";
+    while (folder.file(relative).size() < 300)
+        relative += "/a-folder-with-a-long-name";
+    const QString path = writeQvl(relative + "/set.qvl", {"KX120", "-0.4", "V101"}, {"0010,77"});
+    ASSERT_GT(path.size(), 300);
+    ASSERT_TRUE(drop({path}));
+    EXPECT_TRUE(boxes().shown.isEmpty()) << boxes().texts().join('|').toStdString();
+    EXPECT_EQ(value("0010"), "77");
+    EXPECT_EQ(App.CurrentFileName, "set.qvl");
+    EXPECT_EQ(App.LoadFolder, folder.file(relative));
+}
+
+TEST_F(ParaFileDrop, ARefusedDropChangesNothing)
+{
+    App.CurrentFileName = "before.qvl";
+    const QString good = writeQvl("good.qvl", {"KX120", "-0.4", "V101"}, {"0010,88"});
+    const QString other = writeFile("old.dlk", {"###", "KX120", "-0.4", "V101", "English", "c", "0", "0", "0010,88"});
+    const State before = state();
+
+    struct Case {
+        const char *name;
+        QStringList paths;
+        QList<int> answers;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {"two files", {good, good}, {}, {Msg(79)}},
+        {"another extension", {other}, {}, {Msg(67)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        drop(c.paths, c.answers);
+        EXPECT_EQ(boxes().texts(), c.texts);
+        EXPECT_EQ(state(), before);
+    }
+}
+
+TEST_F(ParaFileDrop, AnOpenThatStopsLeavesTheCurrentFileAsItWas)
+{
+    // A file of another type is refused by the open: the current file must
+    // not become the dropped one, or Save would write this set over it.
+    App.CurrentFileName = "before.qvl";
+    App.LoadFolder = folder.path();
+    const QString path = writeFile("other/kx90.dat", {"##", "KX90(A)", "-20P4", "c", "0", "0", "0008,7000"});
+    const State before = state();
+    drop({path});
+    EXPECT_EQ(boxes().texts(), QStringList{Msg(9) + "\nKX90(A)-20P4 " + Msg(86)});
+    EXPECT_EQ(state(), before);
+}
+
+// --- File comparison ---------------------------------------------------------------
+
+class ParaFileCompare : public ParaFileFixture {
+protected:
+    void SetUp() override
+    {
+        ParaFileFixture::SetUp();
+        QVLOption.CompResult.init(true);
+        QVLOption.ParaResult.init(false);
+        QVLOption.CompMsgDisp.init(false);
+        QVLOption.SUMode.init(false);
+    }
+    // Runs the command on `path` with `answers` to its boxes.
+    void compare(const QString &path, QList<int> answers = {})
+    {
+        boxes().clear();
+        boxes().fileAnswers = {path};
+        boxes().answers = answers;
+        PopFileCompClick(*main);
+    }
+    // The difference lines of a result: "<name>: <file> ,<table>  (<title>)".
+    static QStringList differenceLines(const QString &result)
+    {
+        static const QRegularExpression line(R"(^.+: .* ,.*  \(.*\)$)");
+        QStringList found;
+        for (const QString &l : result.split(u'\n'))
+            if (line.match(l).hasMatch())
+                found << l;
+        return found;
+    }
+};
+
+TEST_F(ParaFileCompare, ASavedFileListsExactlyTheValuesChangedSinceAndChangesNothing)
+{
+    QVLOption.SaveNotChgPara.init(false);
+    const QString path = folder.file("saved.qvl");
+    ASSERT_TRUE(SaveParaFile(path, "saved comment", false).ok);
+
+    // The table moves on; the current file is another one.
+    const QStringList changed{"0001", "0004", "0008"};
+    value("0001") = "2";
+    value("0004") = "5";
+    value("0008") = "6000";
+    table->InitParaTable(false, true, true);
+    App.CurrentFileName = "current.qvl";
+    App.LoadFolder = folder.file("current");
+    main->CommentsBuff = "current comment";
+    main->CommentsChk = true;
+    Model.BlindCount = 3;
+    main->setWindowTitle(DriveCaption() + ' ' + Msg(1) + "current.qvl");
+    const State before = state();
+    const QStringList grid = [this] {
+        QStringList g;
+        for (const char *c : {"0001", "0004", "0008"})
+            g << gridValue(c);
+        return g;
+    }();
+
+    UserAtTheWindows user;
+    compare(path);
+    EXPECT_TRUE(boxes().shown.isEmpty()) << boxes().texts().join('|').toStdString();
+    EXPECT_EQ(boxes().fileRequests.size(), 1);
+    EXPECT_EQ(boxes().fileRequests[0].title, "File to Compare");
+    EXPECT_EQ(boxes().fileRequests[0].folder, folder.file("current"));
+    EXPECT_EQ(user.runs, 1);
+    EXPECT_EQ(Model.WorkMode, 3);
+    EXPECT_EQ(Model.CompareStartLine, 8);
+    EXPECT_TRUE(Model.CompareCapaParams);
+    ASSERT_EQ(user.results.size(), 1);
+    const QStringList lines = differenceLines(user.results[0]);
+    ASSERT_EQ(lines.size(), changed.size()) << user.results[0].toStdString();
+    for (int i = 0; i < changed.size(); ++i) {
+        const int index = FindParameterIndex(changed[i]);
+        EXPECT_TRUE(lines[i].endsWith('(' + Model.Parameters->ParaDat.Cells(PD::FName, index + 1) + ')'))
+            << lines[i].toStdString();
+    }
+    // Nothing of the table or the current file changed.
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ((QStringList{gridValue("0001"), gridValue("0004"), gridValue("0008")}), grid);
+    EXPECT_EQ(ResultForm1, nullptr);
+    EXPECT_FALSE(Model.WorkStarted);
+}
+
+TEST_F(ParaFileCompare, AnOlderSingleMarkFileIsComparedWithItsCapacityParametersUnasked)
+{
+    const QString capaValue = value("0009");
+    const QString other = QString::number(capaValue.toInt() + 1);
+    const QString path = writeFile("one.dat", {"#", "KX120", "-0.75", "No Comments.", "0009," + other});
+    UserAtTheWindows user;
+    compare(path);
+    EXPECT_TRUE(boxes().shown.isEmpty()) << boxes().texts().join('|').toStdString();
+    EXPECT_EQ(user.runs, 1);
+    EXPECT_EQ(Model.CompareStartLine, 4);
+    EXPECT_TRUE(Model.CompareCapaParams);
+    ASSERT_EQ(user.results.size(), 1);
+    ASSERT_EQ(differenceLines(user.results[0]).size(), 1) << user.results[0].toStdString();
+    EXPECT_EQ(value("0009"), capaValue);
+}
+
+TEST_F(ParaFileCompare, TheHeaderDecidesWhetherAndHowTheComparisonRuns)
+{
+    struct Case {
+        const char *name;
+        QStringList lines;
+        QList<int> answers;
+        QStringList texts; // the boxes, in order
+        bool runs;
+        int capacityParams; // -1: left as it was (clear)
+        int startLine;
+    };
+    const QString capaQuestion = Msg(10) + "\n* KX120-0.75 (V101) " + Msg(87) + "\n\n" + Msg(11) + '\n' + Msg(12) +
+                                 '\n' + Msg(13);
+    const QStringList data{"English", "c", "0", "0", "0001,1"};
+    const Case cases[] = {
+        {"four marks", QStringList{"####", "KX120", "-0.4", "V101"} + data, {}, {Msg(67)}, false, -1, 0},
+        {"leading blank", QStringList{" ###", "KX120", "-0.4", "V101"} + data, {}, {Msg(67)}, false, -1, 0},
+        {"header cut short", {"###", "KX120", "-0.4"}, {}, {Msg(67)}, false, -1, 0},
+        {"type in another case",
+         QStringList{"###", "kx120", "-0.4", "V101"} + data,
+         {},
+         {Msg(9) + "\nkx120-0.4 (V101) " + Msg(86)},
+         false,
+         -1,
+         0},
+        {"older type", {"##", "KX90(A)", "-20P4", "c", "0", "0", "0001,1"}, {}, {Msg(9) + "\nKX90(A)-20P4 " + Msg(86)},
+         false, -1, 0},
+        {"capacity, Cancel", QStringList{"###", "KX120", "-0.75", "V101"} + data, {IdCancel}, {capaQuestion},
+         false, 1, 0},
+        {"capacity, No", QStringList{"###", "KX120", "-0.75", "V101"} + data, {IdNo}, {capaQuestion}, true,
+         0, 8},
+        {"capacity, Yes", QStringList{"###", "KX120", "-0.75", "V101"} + data, {IdYes}, {capaQuestion}, true,
+         1, 8},
+        {"older capacity, No",
+         {"##", "KX120", "-0.75", "c", "0", "0", "0001,1"},
+         {IdNo},
+         {Msg(10) + "\n* KX120-0.75 " + Msg(87) + "\n\n" + Msg(11) + '\n' + Msg(12) + '\n' + Msg(13)},
+         true,
+         0,
+         6},
+        {"CPU version, OK", QStringList{"###", "KX120", "-0.4", "V100"} + data, {IdOk},
+         {Msg(14) + "\n* KX120-0.4 (V100) " + Msg(87)}, true, 1, 8},
+        {"CPU version, Cancel", QStringList{"###", "KX120", "-0.4", "V100"} + data, {IdCancel},
+         {Msg(14) + "\n* KX120-0.4 (V100) " + Msg(87)}, false, 1, 0},
+        {"another language", QStringList{"###", "KX120", "-0.4", "V101", "Deutsch", "c", "0", "0", "0001,1"}, {},
+         {}, true, 1, 8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Model.CompareCapaParams = false;
+        UserAtTheWindows user;
+        compare(writeFile("cases.qvl", c.lines), c.answers);
+        EXPECT_EQ(boxes().texts(), c.texts);
+        EXPECT_EQ(user.runs, c.runs ? 1 : 0);
+        EXPECT_EQ(Model.CompareStartLine, c.startLine);
+        EXPECT_EQ(Model.CompareCapaParams, c.capacityParams == 1);
+        // The capacity question goes where the system puts it; the others
+        // are placed as the main window places its boxes.
+        for (const auto &shown : boxes().shown)
+            EXPECT_EQ(shown.request.placement.isDefault(), shown.request.text.startsWith(Msg(10)));
+        EXPECT_FALSE(WorkBar->isVisible());
+        EXPECT_EQ(ResultForm1, nullptr);
+    }
+}
+
+TEST_F(ParaFileCompare, WithoutTheResultOptionsNoResultWindowShows)
+{
+    QVLOption.CompResult.init(false);
+    QVLOption.ParaResult.init(false);
+    UserAtTheWindows user;
+    compare(writeQvl("diff.qvl", {"KX120", "-0.4", "V101"}, {"0001,5"}));
+    EXPECT_EQ(user.runs, 1);
+    EXPECT_TRUE(user.results.isEmpty());
+    EXPECT_EQ(ResultForm1, nullptr);
+}
+
+TEST_F(ParaFileCompare, CancelInTheDialogOrAFileThatCannotBeReadRunsNothing)
+{
+    MainData.FileBuffer1 = {"left over"};
+    Model.CompareStartLine = 8;
+    UserAtTheWindows user;
+    compare(QString());
+    EXPECT_TRUE(boxes().shown.isEmpty());
+    EXPECT_TRUE(MainData.FileBuffer1.isEmpty());
+    EXPECT_EQ(Model.CompareStartLine, 0);
+
+    compare(folder.file("missing.qvl"));
+    ASSERT_EQ(boxes().shown.size(), 1);
+    EXPECT_TRUE(boxes().shown[0].request.text.startsWith(folder.file("missing.qvl")));
+    EXPECT_EQ(user.runs, 0);
+}
+
+TEST_F(ParaFileCompare, TheMenuItemFollowsParameterComparison)
+{
+    QAction *item = FileCompMenuAdd(*main);
+    EXPECT_EQ(item->objectName(), "PopFileComp");
+    EXPECT_EQ(item->text(), "Parameter File Comparison");
+    const QList<QAction *> items = main->ParameterMenu->actions();
+    const qsizetype at = items.indexOf(main->PopComp);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(items.value(at + 1), item);
+}
+
+} // namespace
