@@ -15,6 +15,7 @@ target_sources(qarvelt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/QVL_Main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QVL_Top.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QVL_SU.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QVL_TypeMaint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QVL_Ver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SafetyPlugin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StartWithFileMain.cpp

@@ -7,6 +7,7 @@ target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Language.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TypeCatalogue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TypeData.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TypeFeatures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TypeLoad.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TypeXml.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TypeXmlFile.cpp
