@@ -6,6 +6,7 @@ target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Paths.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResetForTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SecretStore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SpreadsheetLauncher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileTypeRegistration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChmFile.cpp
