@@ -1,0 +1,58 @@
+#include "app/PcToolMenu.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "app/FileCommands.h"
+#include "app/QVL_Main.h"
+#include "files/PcTools.h"
+
+namespace qvl {
+
+namespace {
+
+// Marks the items made here, so that only they are destroyed again.
+const char *const kPcToolItem = "qvlPcToolItem";
+
+} // namespace
+
+void PclPctAdd(TMain &main, QMenu &tools)
+{
+    PcToolListRead();
+
+    const int base = qMax(0, main.ToolsFixedCount);
+    while (tools.actions().size() > base) {
+        QAction *last = tools.actions().last();
+        tools.removeAction(last);
+        if (last->property(kPcToolItem).toBool())
+            delete last;
+    }
+    if (PcTools.PcToolList.isEmpty())
+        return;
+
+    QAction *separator = new QAction(QStringLiteral("-"), &main);
+    separator->setSeparator(true);
+    separator->setObjectName(QStringLiteral("Separator"));
+    separator->setProperty(kPcToolItem, true);
+    tools.addAction(separator);
+    for (int k = 0; k < PcTools.PcToolList.size(); ++k) {
+        QAction *item = new QAction(PcTools.PcToolList[k].MenuCaption, &main);
+        item->setData(k);
+        item->setProperty(kPcToolItem, true);
+        QObject::connect(item, &QAction::triggered, &main, [&main, item] { MenuItemClick(main, item); });
+        tools.addAction(item);
+    }
+}
+
+void MenuItemClick(TMain &main, QAction *sender)
+{
+    if (!sender)
+        return;
+    bool ok = false;
+    const int index = sender->data().toInt(&ok);
+    if (!ok)
+        return;
+    PcToolRun(index, main.OpenDialog1, [&main](const QString &path) { PclFileMerge(main, path); });
+}
+
+} // namespace qvl
