@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QTableView>
 
@@ -14,10 +15,12 @@
 #include "comm/QVL_COM.h"
 #include "files/DriveTypeSwitch.h"
 #include "files/FileState.h"
+#include "files/KeypadFile.h"
 #include "files/ParaFile.h"
 #include "files/ParaOpen.h"
 #include "files/PclFile.h"
 #include "files/SaveTargets.h"
+#include "files/WriterUnitFile.h"
 #include "identify/AulTimeUnit.h"
 #include "model/AulTimeUnitValues.h"
 #include "model/CapacityRules.h"
@@ -82,11 +85,15 @@ void setSaveEnabled(TMain &main, bool enabled)
     main.setCommandEnabled(main.ParaSaveOverWrite, enabled);
 }
 
-// Configuration files (".cfg") are neither read nor written yet.
-void refuseConfigurationFile(const QString &name)
+// The rows a configuration file could not hold: their values do not fit its
+// 16 bits, or their number is no hexadecimal number.
+void reportLeftOut(const QString &path, const QStringList &leftOut)
 {
-    box(name + u'\n' +
-        mainText("CfgNotYet", "Configuration files (*.cfg) cannot be opened or saved by this version."));
+    if (leftOut.isEmpty())
+        return;
+    box(path + u'\n' +
+        mainText("CfgLeftOut", "These parameters could not be written to the file and are not in it:") + u'\n' +
+        leftOut.join(u'\n'));
 }
 
 // The caption after a save that made the written file current.
@@ -99,6 +106,7 @@ void setSavedCaption(TMain &main)
 bool runWriter(SaveWriter writer, const QString &path, TMain &main)
 {
     FileWriteResult result;
+    QStringList leftOut;
     {
         WaitCursor wait;
         switch (writer) {
@@ -113,10 +121,20 @@ bool runWriter(SaveWriter writer, const QString &path, TMain &main)
             result = SaveTableCsv(path, Parameter->Table.StringGrid1, QVLOption.ParaShipment.Checked(),
                                   App.DecimalComma);
             break;
-        case SaveWriter::WriterUnitCfg:
-        case SaveWriter::KeypadCfg:
-            refuseConfigurationFile(nameOf(path));
-            return false;
+        case SaveWriter::WriterUnitCfg: {
+            const WriterCfgWriteResult written = SaveWriterCfgXml(path);
+            result.ok = written.ok;
+            result.error = written.error;
+            leftOut = written.leftOut;
+            break;
+        }
+        case SaveWriter::KeypadCfg: {
+            const KeypadWriteResult written = SaveKeypadCfgFile(path);
+            result.ok = written.ok;
+            result.error = written.error;
+            leftOut = written.leftOut;
+            break;
+        }
         case SaveWriter::NoCfgFilter:
             box(nameOf(path) + u'\n' +
                 mainText("CfgNoFilter",
@@ -124,18 +142,23 @@ bool runWriter(SaveWriter writer, const QString &path, TMain &main)
             return false;
         }
     }
-    if (!result.ok)
+    if (!result.ok) {
         box(Msg(16) + u'\n' + path + u'\n' + result.error, MsgButtons::Ok, MsgIcon::Error);
-    return result.ok;
+        return false;
+    }
+    reportLeftOut(path, leftOut);
+    return true;
 }
 
 // After a completed write: a written ".qvl" or ".cfg" becomes the current
-// file; the grid takes the focus.
-void afterWrite(TMain &main, const QString &extUpper)
+// file, and whether it is a keypad file follows the writer, so that the
+// next Save writes it in its own layout; the grid takes the focus.
+void afterWrite(TMain &main, const QString &extUpper, SaveWriter writer)
 {
     if (extUpper == QLatin1String(".CFG") || extUpper == ParaFileExtUpper) {
         App.CurrentFileName = App.SaveFileName;
         App.LoadFolder = App.SaveFolder;
+        FileState.KeypadFileOpen = writer == SaveWriter::KeypadCfg;
         setSavedCaption(main);
         setSaveEnabled(main, true);
     }
@@ -315,6 +338,85 @@ void ParaOpenClick(TMain &main)
     OpenParaFile(main, path);
 }
 
+namespace {
+
+// The end of every completed open: the file becomes current, the caption
+// names it and what it stands for, the table is refilled and Save waits for
+// the first edit.
+void completeOpen(TMain &main, const QString &path, const QString &fileType, const QString &fileCapa)
+{
+    App.LoadFolder = folderOf(path);
+    App.CurrentFileName = nameOf(path);
+    main.setWindowTitle(DriveCaption() + u' ' + Msg(1) + App.CurrentFileName + QStringLiteral(" (") + fileType +
+                        fileCapa + u')');
+    if (Parameter)
+        Parameter->InitParaTable(true, true, false);
+    setSaveEnabled(main, false);
+    App.FileLoaded = true;
+}
+
+// After a switch of drive type the windows follow the new type.
+void followTypeSwitch(TMain &main)
+{
+    main.ApplyMainLanguage();
+    main.SetCvMenuEnable();
+    main.SetQuickMenuVisible();
+    main.SetParaHelpFile();
+}
+
+bool readFileBytes(const QString &path, QByteArray *bytes, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    *bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// The writer-unit configuration file: checksum, items, identity with its
+// question, a switch of drive type where the user wants it, and the load.
+bool openWriterUnitFile(TMain &main, const QString &path, const QStringList &lines)
+{
+    QByteArray bytes;
+    QString error;
+    if (!readFileBytes(path, &bytes, &error)) {
+        box(path + QStringLiteral("\n\n") + error, MsgButtons::Ok, MsgIcon::Error);
+        return false;
+    }
+    WriterCfgItems items;
+    const OpenPlan plan = PlanWriterUnitOpen(lines, bytes, &items);
+    if (!plan.proceed)
+        return false;
+
+    ParameterSetBackup backup;
+    if (plan.switchType) {
+        if (ChangeDriveType(plan.fileType, plan.fileCapa, plan.fileCpu, QStringList()) != 0)
+            return false;
+        main.AssOp = true;
+    }
+    {
+        WaitCursor wait;
+        LoadWriterCfgValues(items, plan.switchType || plan.capacity);
+    }
+    backup.commit();
+
+    FileState.KeypadFileOpen = false;
+    main.CommentsChk = false;
+    completeOpen(main, path, plan.fileType, plan.fileCapa);
+    if (plan.switchType)
+        followTypeSwitch(main);
+    main.focusTableGrid();
+    return true;
+}
+
+} // namespace
+
 bool OpenParaFile(TMain &main, const QString &path)
 {
     const QString name = nameOf(path);
@@ -327,11 +429,23 @@ bool OpenParaFile(TMain &main, const QString &path)
     if (MainData.I_TypeBase.isEmpty())
         I_TypeFormSet();
 
-    const OpenedKind kind = RecogniseParaFile(name, lines);
-    if (kind == OpenedKind::Keypad || kind == OpenedKind::WriterUnit) {
-        refuseConfigurationFile(name);
+    // The keypad reader decides first whether the file is its own.
+    const KeypadOpenResult keypad = OpenKeypadCfgFile(path, lines);
+    if (keypad.result == -1)
         return false;
+    if (keypad.result == 0) {
+        FileState.KeypadFileOpen = true;
+        main.CommentsChk = false;
+        completeOpen(main, path, keypad.fileType, keypad.fileCapa);
+        main.focusTableGrid();
+        return true;
     }
+
+    const OpenedKind kind = RecogniseParaFile(name, lines);
+    if (kind == OpenedKind::WriterUnit)
+        return openWriterUnitFile(main, path, lines);
+    if (kind == OpenedKind::Keypad)
+        return false; // the keypad reader has declined it already
     // Read and checked before anything changes.
     const OpenPlan plan = PlanTextFileOpen(kind, lines);
     if (!plan.proceed)
@@ -363,20 +477,9 @@ bool OpenParaFile(TMain &main, const QString &path)
         if (plan.header.blindView)
             FileState.FileBlindView = *plan.header.blindView;
     }
-    App.LoadFolder = folderOf(path);
-    App.CurrentFileName = name;
-    main.setWindowTitle(DriveCaption() + u' ' + Msg(1) + App.CurrentFileName + QStringLiteral(" (") +
-                        plan.fileType + plan.fileCapa + u')');
-    if (Parameter)
-        Parameter->InitParaTable(true, true, false);
-    setSaveEnabled(main, false);
-    App.FileLoaded = true;
-    if (plan.switchType) {
-        main.ApplyMainLanguage();
-        main.SetCvMenuEnable();
-        main.SetQuickMenuVisible();
-        main.SetParaHelpFile();
-    }
+    completeOpen(main, path, plan.fileType, plan.fileCapa);
+    if (plan.switchType)
+        followTypeSwitch(main);
     main.focusTableGrid();
     return true;
 }
@@ -395,15 +498,32 @@ void ParaSaveOverWriteClick(TMain &main)
         return;
     }
     main.SaveDialog1.title = mainText("ToolB4", "Save");
-    const QString ext = FileExtUpper(App.SaveFileName);
+    QString ext = FileExtUpper(App.SaveFileName);
+    if (ext == QLatin1String(".CFG") && !FileState.KeypadFileOpen) {
+        // A writer-unit file is confirmed in the save dialog first.
+        FileDialogRequest &dialog = main.SaveDialog1;
+        dialog.filterIndex = SaveFilterFirstCfg;
+        dialog.fileName = App.SaveFileName;
+        const QString chosen = toInternalPath(messageService().saveFileName(dialog));
+        QCoreApplication::processEvents();
+        if (chosen.isEmpty() || nameOf(chosen).isEmpty()) {
+            App.SaveFolder = saveFolder;
+            App.SaveFileName = saveName;
+            return;
+        }
+        App.SaveFolder = folderOf(chosen);
+        App.SaveFileName = nameOf(chosen);
+        ext = FileExtUpper(App.SaveFileName);
+    }
     const QString path = joinPath(App.SaveFolder, App.SaveFileName);
-    if (!runWriter(SaveWriterFor(ext, FileState.KeypadFileOpen), path, main)) {
+    const SaveWriter writer = SaveWriterFor(ext, FileState.KeypadFileOpen);
+    if (!runWriter(writer, path, main)) {
         // Nothing was written: the last save folder stays the one to offer.
         App.SaveFolder = saveFolder;
         App.SaveFileName = saveName;
         return;
     }
-    afterWrite(main, ext);
+    afterWrite(main, ext, writer);
     if (Parameter)
         Parameter->Table.EditCount = 0;
 }
@@ -423,8 +543,18 @@ void ParaSaveChangeNameClick(TMain &main)
     if (dialog.defaultExtension.isEmpty())
         dialog.defaultExtension = QStringLiteral("qvl");
     App.SaveFileName = App.CurrentFileName;
-    dialog.filterIndex = SaveAsPresetIndex(FileExtUpper(App.SaveFileName), writerUnit, keypad,
-                                           FileState.KeypadFileOpen, dialog.filterIndex);
+    const QString currentExt = FileExtUpper(App.SaveFileName);
+    dialog.filterIndex =
+        SaveAsPresetIndex(currentExt, writerUnit, keypad, FileState.KeypadFileOpen, dialog.filterIndex);
+    if (currentExt == QLatin1String(".CFG") && keypad && (!writerUnit || FileState.KeypadFileOpen)) {
+        // The keypad's own naming: the first free number in the save folder.
+        QString proposal;
+        if (MakeKeypadCfgName(App.SaveFolder, &proposal) != 1) {
+            App.SaveFileName = saveName;
+            return;
+        }
+        dialog.fileName = proposal;
+    }
 
     const QString chosen = toInternalPath(messageService().saveFileName(dialog));
     QCoreApplication::processEvents();
@@ -448,7 +578,7 @@ void ParaSaveChangeNameClick(TMain &main)
         App.SaveFileName = saveName;
         return;
     }
-    afterWrite(main, ext);
+    afterWrite(main, ext, writer);
     // The table export is no save of the set: its unsaved edits stay.
     if (Parameter && writer != SaveWriter::TableCsv)
         Parameter->Table.EditCount = 0;

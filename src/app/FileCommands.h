@@ -24,19 +24,24 @@ void ParaMakeNewClick(TMain &main);
 // opens it (OpenParaFile).
 void ParaOpenClick(TMain &main);
 
-// The open procedure for a chosen file: recognition, identity check with
+// The open procedure for a chosen file: the keypad reader first, then
+// recognition by content, identity check with
 // its question, a switch of drive type where the user wants it, and the
 // load. The file becomes current only when its values are loaded; a refused,
 // cancelled or failed open leaves the set, the type and the current file as
 // they were. True when the file was loaded.
 bool OpenParaFile(TMain &main, const QString &path);
 
-// Save: writes the current set over the current file (the parameter file
-// layout for every name but ".cfg").
+// Save: writes the current set over the current file: a keypad file at
+// once, a writer-unit configuration file (any other ".cfg") after the save
+// dialog has confirmed its name, every other name in the parameter file
+// layout.
 void ParaSaveOverWriteClick(TMain &main);
 
 // Save As: writes the set under a name chosen in the save dialog, as a
-// parameter file or as the table export (".csv").
+// parameter file, the table export (".csv"), a writer-unit configuration
+// file or a keypad file (".cfg", by the filters the type offers); for a
+// keypad file the dialog starts with the keypad's next free name.
 void ParaSaveChangeNameClick(TMain &main);
 
 // Merges a parameter list (".pcl") into the current set and refreshes the

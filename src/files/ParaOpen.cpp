@@ -1,11 +1,13 @@
 #include "files/ParaOpen.h"
 
 #include "files/DriveTypeSwitch.h"
+#include "files/KeypadFile.h"
 #include "files/PclFile.h"
 #include "identify/DriveIdentity.h"
 #include "model/AulTimeUnitValues.h"
 #include "model/CapacityRules.h"
 #include "model/Datas.h"
+#include "model/Language.h"
 #include "model/TypeData.h"
 #include "model/TypeXmlFile.h"
 #include "model/WaitCursor.h"
@@ -45,11 +47,10 @@ IdentityQuestion otherType(int message)
 OpenedKind RecogniseParaFile(const QString &fileName, const QStringList &lines)
 {
     const bool createdBy = lines.value(3).contains(QLatin1String("Created By"));
-    if (fileName.right(4).toUpper() == QLatin1String(".CFG") && !createdBy) {
-        for (const QString &base : std::as_const(MainData.I_TypeBase))
-            if (!base.isEmpty() && fileName.startsWith(base, Qt::CaseInsensitive))
-                return OpenedKind::Keypad;
-    }
+    QString base;
+    QString capacity;
+    if (!createdBy && KeypadNameParts(fileName, &base, &capacity))
+        return OpenedKind::Keypad;
     switch (ParaFileLayoutOf(lines)) {
     case ParaFileLayout::ThreeHash: return OpenedKind::ThreeHash;
     case ParaFileLayout::TwoHash: return OpenedKind::TwoHash;
@@ -234,6 +235,73 @@ OpenPlan PlanTextFileOpen(OpenedKind kind, const QStringList &lines)
             return plan;
     }
     plan.proceed = true;
+    return plan;
+}
+
+OpenPlan PlanWriterUnitOpen(const QStringList &lines, const QByteArray &bytes, WriterCfgItems *items)
+{
+    OpenPlan plan;
+    plan.kind = OpenedKind::WriterUnit;
+    const QString kMain = QStringLiteral("Main");
+    if (!WriterCfgChecksumMatches(bytes)) {
+        const QString text = LangText(kMain, QStringLiteral("CfgChecksum"),
+                                      QStringLiteral("The checksum of this configuration file does not match its "
+                                                     "contents: the file may have been changed or damaged.")) +
+                             QStringLiteral("\n\n") +
+                             LangText(kMain, QStringLiteral("CfgLoadAnyway"), QStringLiteral("Load it all the same?"));
+        if (showMessage(text, boxCaption(), MsgIcon::Warning, MsgButtons::OkCancel) != IdOk)
+            return plan;
+    }
+    *items = ReadWriterCfgItems(lines);
+    if (!items->ok()) {
+        warn(Msg(67) + u'\n' + items->error);
+        return plan;
+    }
+    MainData.ParaNoList = items->CFG_CNum;
+    MainData.ParaValueList = items->CFG_Val;
+    I_TypeFormSet();
+    I_TypeNoSet();
+
+    // What the file's identification values name; "Err." where they name nothing.
+    const QString err = QStringLiteral("Err.");
+    IdentityFacts f;
+    f.fileType = f.fileCapa = f.fileCpu = err;
+    int t = -1;
+    int c = -1;
+    int p = -1;
+    const TMainData &m = MainData;
+    const inverter &inv = Model.CurrentInverter;
+    if (TypeXmlCheck(&t, &c, &p, IdFromFile) == -1 || t < 0 || t >= m.I_TypeForm.size()) {
+        // There is no type to compare with or to switch to.
+        warn(LangText(kMain, QStringLiteral("CfgUnidentified"),
+                      QStringLiteral("The drive of this configuration file cannot be identified from its "
+                                     "identification values. The file is not opened.")));
+        return plan;
+    }
+    f.fileType = m.I_TypeForm[t];
+    f.T = inv.TypeNo == m.I_TypeNo.value(t);
+    if (p < 0 || p >= m.I_CpuForm.size()) {
+        f.P = false;
+    } else {
+        f.fileCpu = m.I_CpuForm[p];
+        f.P = inv.CpuNo == m.I_CpuNo.value(p);
+    }
+    if (c < 0 || c >= m.I_CapaForm.size()) {
+        f.C = false;
+    } else {
+        f.fileCapa = m.I_CapaForm[c];
+        f.C = inv.CapaNo == m.I_CapaNo.value(c) && inv.CapaArea == m.I_CapaArea.value(c);
+    }
+    plan.fileType = f.fileType;
+    plan.fileCapa = f.fileCapa;
+    plan.fileCpu = f.fileCpu;
+    AskIdentity(WriterUnitQuestion(f), f, &plan);
+    if (plan.proceed && plan.switchType && (f.fileCapa == err || f.fileCpu == err)) {
+        warn(LangText(kMain, QStringLiteral("CfgNoSwitch"),
+                      QStringLiteral("The capacity or CPU version of this configuration file cannot be identified: "
+                                     "the program cannot switch to its drive type.")));
+        plan.proceed = false;
+    }
     return plan;
 }
 

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include "files/ParaFile.h"
+#include "files/WriterUnitFile.h"
 #include "platform/MessageService.h"
 
 namespace qvl {
@@ -85,6 +86,14 @@ void AskIdentity(const IdentityQuestion &q, const IdentityFacts &f, OpenPlan *pl
 // and its question. Changes no value and no file state; a header line that
 // is not a whole number stops the open with a box before anything changed.
 OpenPlan PlanTextFileOpen(OpenedKind kind, const QStringList &lines);
+
+// Steps 13 and 14 of the open for a writer-unit configuration file (`bytes`
+// the file as stored, `lines` as text): a checksum that does not match is
+// asked about (OK loads all the same); the items go into *items and, for the
+// identity check, into ParaNoList / ParaValueList; a file whose drive cannot
+// be identified is refused with its box, and so is a switch to a capacity
+// or CPU version that the file does not identify. Changes no value.
+OpenPlan PlanWriterUnitOpen(const QStringList &lines, const QByteArray &bytes, WriterCfgItems *items);
 
 // Loads the values of a planned text-layout open into the current type:
 // reset to shipment values (the CPU rows kept while their switches are off),

@@ -263,4 +263,38 @@ TEST(ReadWriterCfgItems, ReadsWholeItemsAndStopsAtTheClosingTag)
     }
 }
 
+TEST_F(WriterUnitFile, ItemsLoadUpperCasedOverShipmentValues)
+{
+    // A type whose multi-rating is a parameter of family A.
+    f.m.writeType("KXE_V100", "KXE(EU)(V100)", test::identityParaNos() << test::paraNo("AUL", "", "A002"));
+    I_TypeFormSet();
+    f.m.select("KXE_V100", "KXE(EU)", "V100", "-2");
+    f.load({{.comNo = "0001", .value = "9", .shipment = "1", .blind = "1", .select = "1"},
+            {.comNo = "0002", .value = "9", .shipment = "2", .low = "-100"},
+            {.comNo = "0003", .value = "9", .shipment = "3"},
+            {.comNo = "0004", .value = "9", .shipment = "4"},
+            {.comNo = "A002", .value = "1", .shipment = "1"}});
+    MainData.CapPara = {"0003"};
+    MainData.CapParaR = {"a002"};
+    WriterCfgItems items;
+    items.CFG_CNum = {"FB07", "0001", "0002", "0003", "a002", "0001", "0777"};
+    items.CFG_Val = {"200", "65535", "65535", "33", "2", "7", "5"};
+
+    for (bool capacity : {true, false}) {
+        LoadWriterCfgValues(items, capacity);
+        EXPECT_EQ(f.cell("0001", UP::Value), "65535") << capacity; // the first of two items
+        EXPECT_EQ(f.cell("0001", UP::BlindIndex), "0") << capacity;
+        EXPECT_EQ(f.cell("0001", UP::SelectIndex), "0") << capacity;
+        EXPECT_EQ(f.cell("0001", UP::ChangeIndex), "1") << capacity;
+        EXPECT_EQ(f.cell("0002", UP::Value), "-1") << capacity;
+        EXPECT_EQ(f.cell("0003", UP::Value), capacity ? "33" : "3") << capacity;
+        EXPECT_EQ(f.cell("0004", UP::Value), "4") << capacity;
+        EXPECT_EQ(f.cell("0004", UP::ChangeIndex), "0") << capacity;
+        // The multi-rating is taken before the capacity rules, also while the
+        // capacity-dependent items are left out.
+        EXPECT_EQ(f.cell("A002", UP::Value), "2") << capacity;
+    }
+    EXPECT_TRUE(f.boxes().shown.isEmpty());
+}
+
 } // namespace

@@ -1,0 +1,264 @@
+// The configuration files through the main window's Save As, Save and Open
+// on the KX120 sample (it offers both the writer-unit and the keypad
+// filter): each saves and opens again to the same table, Save confirms a
+// writer-unit file in the dialog and writes a keypad file at once, Save As
+// proposes the keypad's next free name, and a writer-unit file whose
+// checksum does not match or whose drive cannot be identified is asked
+// about or refused.
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "AppTestSupport.h"
+#include "app/FileCommands.h"
+#include "app/QVL_Main.h"
+#include "files/FileState.h"
+#include "files/WriterUnitFile.h"
+#include "model/Datas.h"
+#include "model/TypeData.h"
+#include "model/ValueHelpers.h"
+#include "platform/IniFile.h"
+#include "platform/TextFile.h"
+#include "state/AppState.h"
+#include "state/MonitorState.h"
+#include "support/ProgramFolder.h"
+#include "table/QVL_ParaTable.h"
+
+using namespace qvl;
+
+namespace {
+
+class ConfigFileCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setLanguage("English");
+        App.TypeFolder = folder.file("dat/KX120_V101");
+        App.CapFolder = App.TypeFolder;
+        App.TypeInfoIniPath = App.TypeFolder + "/Info.ini";
+        inverter &inv = Model.CurrentInverter;
+        inv.TypeForm = "KX120";
+        inv.CpuVer = "V101";
+        inv.CapaForm = "-0.4";
+        inv.TypeNo = "120";
+        inv.AreaNo = "1";
+        inv.CpuNo = "101";
+        inv.CpuRev = "0-9";
+        inv.CapaNo = "1";
+        inv.CapaArea = "0";
+        NewParameters()->FormCreate();
+        LoadInvTable();
+        LoadCapFile();
+        ASSERT_TRUE(InitUParaTable());
+        Model.DispLastIndex = Model.UserParaLastIndex;
+        I_TypeFormSet();
+        I_TypeNoSet();
+        App.LoadFolder = folder.path();
+        App.SaveFolder = folder.path();
+        App.CurrentFileName.clear();
+        Monitor.MonitorFolder = folder.file("monitor");
+
+        main = std::make_unique<TMain>();
+        table = new TParameter(main.get());
+        main->connectTableWindow(table);
+        table->InitParaTable(true, true, false);
+        for (QAction *a : {main->ParaMakeNew, main->ParaOpen, main->ParaSaveOverWrite, main->ParaSaveChangeName})
+            main->setCommandAvailable(a, true);
+        main->setCommandEnabled(main->ParaSaveOverWrite, false);
+        main->ApplyMainLanguage();
+        main->setWindowTitle(DriveCaption());
+    }
+
+    void edit(const QString &comNo, int v)
+    {
+        Model.Parameters->UPara.Cells(UP::Value, FindParameterIndex(comNo) + 1) = QString::number(v);
+        UpdateChangedFlag(comNo, v);
+        table->Table.EditCount++;
+    }
+    QStringList values() const
+    {
+        QStringList s;
+        for (int r = 1; r <= Model.ParaLastIndex + 1; ++r)
+            s << Model.Parameters->ParaDat.Cells(PD::ComNo, r) + '=' + Model.Parameters->UPara.Cells(UP::Value, r);
+        return s;
+    }
+    // Save As under `name` with the filter the dialog shows.
+    void saveAs(const QString &name, int filterIndex)
+    {
+        boxes().clear();
+        main->SaveDialog1.filterIndex = filterIndex;
+        boxes().fileAnswers = {folder.file(name)};
+        ParaSaveChangeNameClick(*main);
+    }
+    void open(const QString &path, QList<int> answers = {})
+    {
+        boxes().clear();
+        boxes().fileAnswers = {path};
+        boxes().answers = answers;
+        ParaOpenClick(*main);
+    }
+    QString caption(const QString &file) const
+    {
+        return "QARVELT KX120-0.4 (CPU Ver.V101) " + Msg(1) + file;
+    }
+    // The writer-unit file's bytes with its checksum made to fit again.
+    static QByteArray resealed(QByteArray bytes)
+    {
+        const qsizetype at = bytes.indexOf("<!--ChecksumData::");
+        QString sum;
+        Hex16Field(CalcCrc16(0xFFFF, bytes.left(at)), &sum);
+        return bytes.left(at) + "<!--ChecksumData::" + sum.toLatin1() + "-->\n\r\n";
+    }
+    // A writer-unit file of the set with one of its texts replaced.
+    QString changedCopy(const QString &name, const QByteArray &from, const QByteArray &to, bool reseal)
+    {
+        QByteArray bytes = test::readBytes(folder.file("unit.cfg"));
+        EXPECT_TRUE(bytes.contains(from));
+        bytes.replace(from, to);
+        folder.write(name, reseal ? resealed(bytes) : bytes);
+        return folder.file(name);
+    }
+    ScriptedMessageService &boxes() { return folder.boxes; }
+
+    test::ProgramFolder folder;
+    std::unique_ptr<TMain> main;
+    TParameter *table = nullptr;
+};
+
+TEST_F(ConfigFileCommands, AWriterUnitFileSavesAndOpensToTheSameTable)
+{
+    edit("0009", 123);
+    edit("A002", 900);
+    const QStringList saved = values();
+    saveAs("unit.cfg", 3);
+    ASSERT_TRUE(boxes().shown.isEmpty()) << boxes().texts().join('|').toStdString();
+    QStringList lines;
+    ASSERT_TRUE(readTextLines(folder.file("unit.cfg"), &lines));
+    EXPECT_EQ(lines.value(3), "Created By QARVELT");
+    EXPECT_EQ(lines.value(5), "<Device DeviceSlot=\"0\" DeviceID=\"KX120-STD\">");
+    EXPECT_EQ(lines.value(7), "FB070078FB050001FB720001FE080065");
+    EXPECT_EQ(App.CurrentFileName, "unit.cfg");
+    EXPECT_EQ(main->windowTitle(), caption("unit.cfg"));
+    EXPECT_FALSE(FileState.KeypadFileOpen);
+    EXPECT_EQ(table->Table.EditCount, 0);
+
+    edit("0009", 5);
+    edit("A002", 1);
+    open(folder.file("unit.cfg"), {IdOk});
+    EXPECT_EQ(boxes().texts(), QStringList{Msg(119)});
+    EXPECT_EQ(values(), saved);
+    EXPECT_EQ(main->windowTitle(), caption("unit.cfg (KX120-0.4)"));
+    EXPECT_TRUE(App.FileLoaded);
+    EXPECT_FALSE(main->ParaSaveOverWrite->isEnabled());
+
+    // Save confirms a writer-unit file in the dialog, preset to its filter.
+    main->setCommandEnabled(main->ParaSaveOverWrite, true);
+    edit("0009", 77);
+    boxes().clear();
+    boxes().fileAnswers = {QString()};
+    const QByteArray before = test::readBytes(folder.file("unit.cfg"));
+    ParaSaveOverWriteClick(*main);
+    ASSERT_EQ(boxes().fileRequests.size(), 1);
+    EXPECT_EQ(boxes().fileRequests[0].filterIndex, 3);
+    EXPECT_EQ(boxes().fileRequests[0].fileName, "unit.cfg");
+    EXPECT_EQ(test::readBytes(folder.file("unit.cfg")), before);
+    EXPECT_GT(table->Table.EditCount, 0);
+
+    boxes().clear();
+    boxes().fileAnswers = {folder.file("unit.cfg")};
+    ParaSaveOverWriteClick(*main);
+    EXPECT_NE(test::readBytes(folder.file("unit.cfg")), before);
+    EXPECT_EQ(table->Table.EditCount, 0);
+}
+
+TEST_F(ConfigFileCommands, AKeypadFileSavesAndOpensToTheSameTable)
+{
+    edit("0009", 321);
+    edit("A002", 901);
+    const QStringList saved = values();
+    saveAs("KX120-0.4#0.cfg", 4);
+    ASSERT_TRUE(boxes().shown.isEmpty()) << boxes().texts().join('|').toStdString();
+    const QByteArray bytes = test::readBytes(folder.file("KX120-0.4#0.cfg"));
+    EXPECT_EQ(bytes.size(), (Model.ParaLastIndex + 1) * 4);
+    EXPECT_TRUE(FileState.KeypadFileOpen);
+    EXPECT_EQ(main->windowTitle(), caption("KX120-0.4#0.cfg"));
+
+    edit("0009", 5);
+    edit("A002", 1);
+    open(folder.file("KX120-0.4#0.cfg"), {IdOk});
+    EXPECT_EQ(boxes().texts(), QStringList{Msg(119)});
+    EXPECT_EQ(values(), saved);
+    EXPECT_TRUE(FileState.KeypadFileOpen);
+    EXPECT_EQ(main->windowTitle(), caption("KX120-0.4#0.cfg (KX120-0.4)"));
+
+    // Save writes a keypad file at once.
+    main->setCommandEnabled(main->ParaSaveOverWrite, true);
+    edit("0009", 78);
+    boxes().clear();
+    ParaSaveOverWriteClick(*main);
+    EXPECT_TRUE(boxes().fileRequests.isEmpty());
+    EXPECT_NE(test::readBytes(folder.file("KX120-0.4#0.cfg")), bytes);
+
+    // Save As proposes the next free keypad name.
+    boxes().clear();
+    boxes().fileAnswers = {QString()};
+    ParaSaveChangeNameClick(*main);
+    ASSERT_EQ(boxes().fileRequests.size(), 1);
+    EXPECT_EQ(boxes().fileRequests[0].filterIndex, 4);
+    EXPECT_EQ(boxes().fileRequests[0].fileName, "KX120-0.4#1.cfg");
+}
+
+TEST_F(ConfigFileCommands, AWriterUnitFileNamedLikeAKeypadFileOpensAsWriterUnitFile)
+{
+    edit("0009", 222);
+    const QStringList saved = values();
+    saveAs("KX120-0.4#7.cfg", 3);
+    ASSERT_TRUE(boxes().shown.isEmpty()) << boxes().texts().join('|').toStdString();
+    edit("0009", 5);
+    open(folder.file("KX120-0.4#7.cfg"), {IdOk});
+    EXPECT_EQ(values(), saved);
+    EXPECT_FALSE(FileState.KeypadFileOpen);
+}
+
+TEST_F(ConfigFileCommands, AChecksumThatDoesNotMatchIsAskedAbout)
+{
+    saveAs("unit.cfg", 3);
+    ASSERT_TRUE(boxes().shown.isEmpty());
+    // 0009 is written as its value in lower-case hexadecimal.
+    const QString shipment = Model.Parameters->UPara.Cells(UP::Value, FindParameterIndex("0009") + 1);
+    const QByteArray item = "0009" + QByteArray::number(shipment.toInt(), 16).rightJustified(4, '0');
+    const QString path = changedCopy("changed.cfg", item, "00090020", false);
+
+    const QStringList before = values();
+    const QString title = main->windowTitle();
+    open(path, {IdCancel});
+    ASSERT_EQ(boxes().shown.size(), 1);
+    EXPECT_EQ(boxes().shown[0].request.buttons, MsgButtons::OkCancel);
+    EXPECT_EQ(values(), before);
+    EXPECT_EQ(main->windowTitle(), title);
+    EXPECT_EQ(App.CurrentFileName, "unit.cfg");
+
+    open(path, {IdOk});
+    EXPECT_EQ(boxes().shown.size(), 1);
+    EXPECT_EQ(Model.Parameters->UPara.Cells(UP::Value, FindParameterIndex("0009") + 1), "32");
+    EXPECT_EQ(App.CurrentFileName, "changed.cfg");
+}
+
+TEST_F(ConfigFileCommands, AFileWhoseDriveCannotBeIdentifiedIsRefused)
+{
+    saveAs("unit.cfg", 3);
+    ASSERT_TRUE(boxes().shown.isEmpty());
+    const QString path = changedCopy("other.cfg", "FB070078", "FB0703E7", true);
+    const QStringList before = values();
+    open(path);
+    ASSERT_EQ(boxes().shown.size(), 1);
+    EXPECT_FALSE(boxes().shown[0].request.text.contains("Err."));
+    EXPECT_EQ(boxes().shown[0].request.buttons, MsgButtons::Ok);
+    EXPECT_EQ(values(), before);
+    EXPECT_EQ(Model.CurrentInverter.TypeForm, "KX120");
+    EXPECT_EQ(App.CurrentFileName, "unit.cfg");
+}
+
+} // namespace
