@@ -10,6 +10,7 @@ target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/TextFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileTypeRegistration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChmFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WebBrowser.cpp
 )
 target_sources(qarvelt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/QtMessageService.cpp
