@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/MemberLogin.h"
 #include "app/ParametersView.h"
 #include "app/QVL_Main.h"
 #include "comm/CommState.h"
@@ -486,9 +487,8 @@ TQVLOptionDialog::~TQVLOptionDialog()
 void TQVLOptionDialog::FormCreate()
 {
     // The Member Login tab belongs to a start-up that logged in to the
-    // member site, which this program does not do yet; the Master's tab
-    // opens with a master access code.
-    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet4), false);
+    // member site; the Master's tab opens with a master access code.
+    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet4), MemberLoginRan);
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet5), false);
 
     ApplyOptionsLanguage();

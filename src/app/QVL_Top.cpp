@@ -14,6 +14,7 @@
 
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
+#include "app/QVL_Login.h"
 #include "app/QVL_Main.h"
 #include "comm/CommState.h"
 #include "comm/Link.h"
@@ -21,6 +22,7 @@
 #include "comm/QVL_SearchDrv.h"
 #include "identify/DriveIdentity.h"
 #include "model/Language.h"
+#include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -329,7 +331,24 @@ void Ttype::TypeMain()
     if (URL.isEmpty()) {
         IniFile(App.ProgramIniPath).writeInteger(kOptions, QStringLiteral("MemberLogin"), 0);
     } else if (MemberLogin == 1) {
-        logWarning(QStringLiteral("The member-site login is not part of this program yet; it is skipped."));
+        auto *progress = new TProgress(this);
+        StartupProgress = progress;
+        progress->setWindowTitle(
+            LangText(QStringLiteral("Progress"), QStringLiteral("Login"),
+                     QStringLiteral("Web Latest data currently confirming...")));
+        progress->ProgressBar1->setValue(0);
+        progress->show();
+        programClock().processEvents();
+        MemberLoginRan = true;
+        const int login = StartupMemberLogin(progress, this);
+        progress->ProgressBar1->setValue(100);
+        progress->hide();
+        progress->deleteLater();
+        if (login == -1) {
+            App.StartupAbort = true;
+            return;
+        }
+        programClock().processEvents();
     }
 
     // 15. The data window for the messages of the set-up.

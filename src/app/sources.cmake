@@ -1,5 +1,6 @@
 target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AboutInfo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MemberLogin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProgramOptionEffects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SingleInstance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StartWithFile.cpp
@@ -13,6 +14,7 @@ target_sources(qarvelt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PcToolMenu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProgramEntry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QVL_EnvOpDialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QVL_Login.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QVL_Main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QVL_Top.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QVL_SU.cpp
