@@ -261,4 +261,37 @@ TEST_F(ConfigFileCommands, AFileWhoseDriveCannotBeIdentifiedIsRefused)
     EXPECT_EQ(App.CurrentFileName, "unit.cfg");
 }
 
+TEST_F(ConfigFileCommands, RowsAFileCannotHoldAndWritesThatFailAreReported)
+{
+    const struct {
+        const char *name;
+        int filterIndex;
+        bool written;
+    } cases[] = {
+        {"unit.cfg", 3, true},
+        {"KX120-0.4#0.cfg", 4, true},
+        {"missing/unit.cfg", 3, false},
+        {"missing/KX120-0.4#0.cfg", 4, false},
+    };
+    for (const auto &c : cases) {
+        App.CurrentFileName = "before"; // presets no filter
+        FileState.KeypadFileOpen = false;
+        table->Table.EditCount = 0;
+        edit("0009", 70000);
+        saveAs(c.name, c.filterIndex);
+        ASSERT_EQ(boxes().shown.size(), 1) << c.name;
+        const QString text = boxes().shown[0].request.text;
+        EXPECT_EQ(QFile::exists(folder.file(c.name)), c.written) << c.name;
+        if (c.written) {
+            EXPECT_TRUE(text.endsWith("\n0009 = 70000")) << c.name << ": " << text.toStdString();
+            EXPECT_EQ(App.CurrentFileName, QString(c.name)) << c.name;
+            EXPECT_EQ(table->Table.EditCount, 0) << c.name;
+        } else {
+            EXPECT_TRUE(text.startsWith(Msg(16))) << c.name << ": " << text.toStdString();
+            EXPECT_EQ(App.CurrentFileName, "before") << c.name;
+            EXPECT_EQ(table->Table.EditCount, 1) << c.name;
+        }
+    }
+}
+
 } // namespace
