@@ -187,6 +187,19 @@ TEST_F(MemberLoginTest, AnHttpAddressAsksBeforeThePasswordIsSent)
     EXPECT_TRUE(site.posts().isEmpty());
 }
 
+TEST_F(MemberLoginTest, AnHttpsAddressSendsThePasswordWithoutAsking)
+{
+    LocalWebSite secure(true);
+    secure.trustCertificate();
+    folder.boxes.responder = nullptr;
+    auto login = pageLogin(secure.loginId, secure.password);
+    login->address = secure.baseUrl();
+    EXPECT_EQ(login->LoginToMemberSite(), 1);
+    EXPECT_EQ(boxTexts(), QStringList{kSuccess});
+    ASSERT_EQ(secure.posts().size(), 1);
+    EXPECT_EQ(secure.posts()[0].formValue("H_KA_PASS"), secure.password);
+}
+
 TEST_F(MemberLoginTest, ASiteThatNeverAnswersEndsWithAMessage)
 {
     site.mode = LocalWebSite::Mode::NeverAnswer;

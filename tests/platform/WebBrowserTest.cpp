@@ -174,6 +174,38 @@ TEST_F(WebBrowserTest, ALoadThatCannotCompleteLeavesNoDocumentAndSaysWhy)
 
 }
 
+TEST_F(WebBrowserTest, CertificatesAreVerifiedAndARedirectNeverLeavesHttps)
+{
+    LocalWebSite secure(true);
+    const QUrl page(secure.baseUrl() + "login_ji.asp");
+    // A certificate no one trusts: the page does not load.
+    browser.navigate(page);
+    settle(browser);
+    EXPECT_EQ(browser.readyState(), WebBrowser::ReadyUninitialized);
+    EXPECT_FALSE(browser.errorString().isEmpty());
+    EXPECT_TRUE(secure.requests.isEmpty());
+
+    secure.trustCertificate();
+    WebBrowser trusting;
+    trusting.navigate(page);
+    settle(trusting);
+    ASSERT_EQ(trusting.readyState(), WebBrowser::ReadyComplete) << trusting.errorString().toStdString();
+    EXPECT_EQ(secure.requests.size(), 1);
+
+    // A redirect to an http address is refused; one to https is followed.
+    secure.mode = LocalWebSite::Mode::Redirect;
+    secure.redirectTo = site.baseUrl() + "login_ji.asp";
+    trusting.navigate(page);
+    settle(trusting);
+    EXPECT_EQ(trusting.readyState(), WebBrowser::ReadyUninitialized);
+    EXPECT_TRUE(site.requests.isEmpty());
+    secure.redirectTo = secure.origin() + "/moved/login_ji.asp";
+    trusting.navigate(page);
+    settle(trusting);
+    EXPECT_EQ(trusting.readyState(), WebBrowser::ReadyComplete);
+    EXPECT_EQ(trusting.document().url(), QUrl(secure.redirectTo));
+}
+
 TEST_F(WebBrowserTest, StopEndsALoadUnderWay)
 {
     site.mode = LocalWebSite::Mode::NeverAnswer;

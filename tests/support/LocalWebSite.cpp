@@ -1,12 +1,28 @@
 #include "support/LocalWebSite.h"
 
+#include <QFile>
 #include <QHostAddress>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
 
 namespace qvl::test {
 
 namespace {
+
+QByteArray fixture(const char *name)
+{
+    QFile f(QStringLiteral(QVL_FIXTURES_DIR "/web/") + QLatin1String(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QSslCertificate siteCertificate()
+{
+    return QSslCertificate(fixture("localhost.crt"), QSsl::Pem);
+}
 
 QByteArray page(const QString &title, const QString &body)
 {
@@ -36,29 +52,61 @@ QString LocalWebSite::Request::formValue(const QString &name) const
     return q.queryItemValue(name, QUrl::FullyDecoded);
 }
 
-LocalWebSite::LocalWebSite()
+LocalWebSite::LocalWebSite(bool tls) : m_tls(tls)
 {
-    m_server.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket *s = m_server.nextPendingConnection()) {
-            s->setParent(this);
-            QObject::connect(s, &QTcpSocket::readyRead, this, [this, s] { readFrom(s); });
-            QObject::connect(s, &QTcpSocket::disconnected, this, [this, s] {
-                m_pending.remove(s);
-                s->deleteLater();
-            });
-        }
-    });
+    if (tls) {
+        auto *server = new QSslServer;
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        conf.setLocalCertificate(siteCertificate());
+        conf.setPrivateKey(QSslKey(fixture("localhost.key"), QSsl::Rsa, QSsl::Pem));
+        conf.setPeerVerifyMode(QSslSocket::VerifyNone);
+        server->setSslConfiguration(conf);
+        m_server.reset(server);
+    } else {
+        m_server = std::make_unique<QTcpServer>();
+    }
+    m_server->listen(QHostAddress::LocalHost, 0);
+    // A TLS connection is pending once its handshake is done.
+    QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] { accept(); });
+}
+
+void LocalWebSite::accept()
+{
+    while (QTcpSocket *s = m_server->nextPendingConnection()) {
+        s->setParent(this);
+        QObject::connect(s, &QTcpSocket::readyRead, this, [this, s] { readFrom(s); });
+        QObject::connect(s, &QTcpSocket::disconnected, this, [this, s] {
+            m_pending.remove(s);
+            s->deleteLater();
+        });
+        if (s->bytesAvailable() > 0)
+            readFrom(s);
+    }
 }
 
 LocalWebSite::~LocalWebSite()
 {
-    m_server.close();
+    m_server->close();
+    if (m_trusted) {
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        QList<QSslCertificate> cas = conf.caCertificates();
+        cas.removeAll(siteCertificate());
+        conf.setCaCertificates(cas);
+        QSslConfiguration::setDefaultConfiguration(conf);
+    }
+}
+
+void LocalWebSite::trustCertificate()
+{
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.addCaCertificate(siteCertificate());
+    QSslConfiguration::setDefaultConfiguration(conf);
+    m_trusted = true;
 }
 
 QString LocalWebSite::origin() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
+    return QStringLiteral("%1://127.0.0.1:%2").arg(m_tls ? QStringLiteral("https") : QStringLiteral("http")).arg(m_server->serverPort());
 }
 
 QString LocalWebSite::baseUrl() const

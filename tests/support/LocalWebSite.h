@@ -7,6 +7,10 @@
 // cookie. The form's POST gets the member page for the right credentials and
 // the login page again, with the error text in its span, for wrong ones. It
 // records every request it receives; nothing else is contacted.
+//
+// A site made with `tls` speaks HTTPS with the certificate of
+// tests/fixtures/web (for 127.0.0.1), which no system trusts: trustCertificate()
+// makes this process trust it until the site goes.
 
 #include <QByteArray>
 #include <QHash>
@@ -14,6 +18,7 @@
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
+#include <memory>
 
 class QTcpSocket;
 
@@ -45,10 +50,13 @@ public:
         QString formValue(const QString &name) const;
     };
 
-    LocalWebSite();
+    explicit LocalWebSite(bool tls = false);
     ~LocalWebSite() override;
 
-    // "http://127.0.0.1:<port>/member/"
+    // Adds the site's certificate to the certificate authorities this process trusts.
+    void trustCertificate();
+
+    // "http://127.0.0.1:<port>/member/" ("https" with `tls`)
     QString baseUrl() const;
     QString origin() const;
 
@@ -70,7 +78,11 @@ private:
     void answer(QTcpSocket *socket, const Request &request);
     QByteArray loginPage(const QString &error) const;
 
-    QTcpServer m_server;
+    void accept();
+
+    std::unique_ptr<QTcpServer> m_server;
+    bool m_tls = false;
+    bool m_trusted = false;
     QHash<QTcpSocket *, QByteArray> m_pending;
 };
 
