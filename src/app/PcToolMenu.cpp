@@ -20,12 +20,14 @@ void PclPctAdd(TMain &main, QMenu &tools)
 {
     PcToolListRead();
 
-    const int base = qMax(0, main.ToolsFixedCount);
-    while (tools.actions().size() > base) {
-        QAction *last = tools.actions().last();
-        tools.removeAction(last);
-        if (last->property(kPcToolItem).toBool())
-            delete last;
+    // The items after the fixed ones go; an item made elsewhere is never
+    // destroyed here, even when the fixed count was not taken yet.
+    const QList<QAction *> items = tools.actions();
+    for (qsizetype i = qMax(0, main.ToolsFixedCount); i < items.size(); ++i) {
+        if (!items[i]->property(kPcToolItem).toBool())
+            continue;
+        tools.removeAction(items[i]);
+        delete items[i];
     }
     if (PcTools.PcToolList.isEmpty())
         return;

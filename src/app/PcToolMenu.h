@@ -10,8 +10,8 @@ namespace qvl {
 
 class TMain;
 
-// Rebuilds the tool list and the items: every item after the main window's
-// first ToolsFixedCount items of `tools` goes, then the separator
+// Rebuilds the tool list and the items: the PC-tool items after the main
+// window's first ToolsFixedCount items of `tools` go, then the separator
 // ("Separator") and one item per tool follow when the type offers any.
 void PclPctAdd(TMain &main, QMenu &tools);
 

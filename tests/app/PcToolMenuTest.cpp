@@ -114,6 +114,16 @@ TEST_F(PcToolMenu, TheTypesToolsFollowTheFixedItemsAndARebuildReplacesThem)
     EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join('|').toStdString();
 }
 
+TEST_F(PcToolMenu, ARebuildBeforeTheFixedCountIsTakenKeepsTheFixedItems)
+{
+    main->ToolsFixedCount = 0;
+    PclPctAdd(*main, *main->option);
+    PclPctAdd(*main, *main->option);
+    const QList<QAction *> all = main->option->actions();
+    ASSERT_EQ(all.size(), fixedItems.size() + 4);
+    EXPECT_EQ(all.mid(0, fixedItems.size()), fixedItems);
+}
+
 TEST_F(PcToolMenu, TheListToolMergesTheChosenListIntoTheTable)
 {
     PclPctAdd(*main, *main->option);
