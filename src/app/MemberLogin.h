@@ -98,11 +98,12 @@ protected:
     virtual void setProgressPosition(int percent) {}
     virtual bool progressCancelled() const { return false; }
     virtual Placement boxPlacement() const { return Placement(); }
+    // A box of the login under the shared caption, at boxPlacement().
+    int box(const QString &text, MsgIcon icon, MsgButtons buttons = MsgButtons::Ok, int defaultResult = 0);
 
 private:
     // The page's first form whose action is exactly "login_ji.asp".
     WebElement loginForm() const;
-    int box(const QString &text, MsgIcon icon, MsgButtons buttons = MsgButtons::Ok, int defaultResult = 0);
 
     std::unique_ptr<WebBrowser> m_browser;
 };

@@ -6,7 +6,6 @@
 #include <QPushButton>
 
 #include "comm/QVL_Progress.h"
-#include "model/Datas.h"
 #include "model/Language.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -111,13 +110,7 @@ void TLogin::Button1Click()
     if (m_loggingIn)
         return;
     if (Userid->text().isEmpty() || Password->text().isEmpty() || URL->text().isEmpty()) {
-        MessageRequest r;
-        r.text = MissingInputText;
-        r.caption = Model.MsgBoxCaption;
-        r.icon = MsgIcon::Warning;
-        r.placement = boxPlacement();
-        messageService().showMessage(r);
-        programClock().processEvents();
+        box(MissingInputText, MsgIcon::Warning);
         // An address is offered with the encrypted scheme.
         if (URL->text().isEmpty())
             URL->setText(QStringLiteral("https://"));
