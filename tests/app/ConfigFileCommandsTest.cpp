@@ -294,4 +294,37 @@ TEST_F(ConfigFileCommands, RowsAFileCannotHoldAndWritesThatFailAreReported)
     }
 }
 
+TEST_F(ConfigFileCommands, ACapacityTheFileDoesNotIdentifyLoadsIntoTheCurrentCapacityOnly)
+{
+    edit("0009", 99);
+    edit("0003", 2);
+    saveAs("unit.cfg", 3);
+    ASSERT_TRUE(boxes().shown.isEmpty());
+    // Capacity number 0x63 is in none of the type's capacity files.
+    const QString path = changedCopy("capa.cfg", "FB050001", "FB050063", true);
+    edit("0009", 5);
+    edit("0003", 1);
+    table->Table.EditCount = 0;
+    const QStringList before = values();
+
+    // A switch would need the file's capacity: refused, nothing changes.
+    open(path, {IdYes});
+    ASSERT_EQ(boxes().shown.size(), 2);
+    EXPECT_TRUE(boxes().shown[0].request.text.startsWith(Msg(10) + "\n* KX120Err. (V101) "));
+    EXPECT_EQ(boxes().shown[0].request.buttons, MsgButtons::YesNoCancel);
+    EXPECT_EQ(boxes().shown[1].request.buttons, MsgButtons::Ok);
+    EXPECT_EQ(values(), before);
+    EXPECT_EQ(Model.CurrentInverter.CapaForm, "-0.4");
+    EXPECT_EQ(App.CurrentFileName, "unit.cfg");
+
+    // No: loaded into the current type and capacity, without the
+    // capacity-dependent parameters (0009 among them).
+    open(path, {IdNo});
+    EXPECT_EQ(boxes().shown.size(), 1);
+    EXPECT_EQ(Model.Parameters->UPara.Cells(UP::Value, FindParameterIndex("0003") + 1), "2");
+    EXPECT_NE(Model.Parameters->UPara.Cells(UP::Value, FindParameterIndex("0009") + 1), "99");
+    EXPECT_EQ(App.CurrentFileName, "capa.cfg");
+    EXPECT_EQ(Model.CurrentInverter.CapaForm, "-0.4");
+}
+
 } // namespace
