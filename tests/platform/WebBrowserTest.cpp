@@ -118,7 +118,7 @@ TEST_F(WebBrowserTest, SubmitsTheSuccessfulControlsOfAFormWithTheCookieOfItsPage
     settle(browser);
 
     ASSERT_EQ(site.posts().size(), 1);
-    const LocalWebSite::Request &post = site.posts().first();
+    const LocalWebSite::Request post = site.posts().first();
     EXPECT_EQ(post.path, "/member/login_ji.asp?x=1");
     EXPECT_EQ(post.body, "text=a+b%26c&pw=p%C3%A4ss+word&h=%3D%2F%2B%7E*&on=on&r=2&sel=2&first=x&ta=line%0A%E4%BC%9A");
     EXPECT_EQ(post.header("Content-Type"), "application/x-www-form-urlencoded");
