@@ -1,4 +1,5 @@
 #include "app/FileCommands.h"
+#include "app/PcToolMenu.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -314,6 +315,7 @@ void ParaMakeNewClick(TMain &main)
     main.SetCvMenuEnable();
     main.SetQuickMenuVisible();
     main.SetParaHelpFile();
+    PclPctAdd(main, *main.option);
 }
 
 // --- Open -----------------------------------------------------------------------
@@ -362,6 +364,8 @@ void followTypeSwitch(TMain &main)
     main.SetCvMenuEnable();
     main.SetQuickMenuVisible();
     main.SetParaHelpFile();
+    // The Tools menu offers the new type's PC tools.
+    PclPctAdd(main, *main.option);
 }
 
 bool readFileBytes(const QString &path, QByteArray *bytes, QString *error)
@@ -560,6 +564,10 @@ void ParaSaveChangeNameClick(TMain &main)
     QCoreApplication::processEvents();
     if (chosen.isEmpty() || nameOf(chosen).isEmpty())
         return;
+    // The dialog keeps the filter the user left it on, as the next Save As
+    // starts from it and the writer follows it.
+    if (dialog.chosenFilterIndex > 0)
+        dialog.filterIndex = dialog.chosenFilterIndex;
     App.SaveFolder = folderOf(chosen);
     // The dialog asked about the name it returned; a name that gets its
     // extension only now is asked about here.

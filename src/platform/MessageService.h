@@ -67,6 +67,9 @@ struct FileDialogRequest {
     QString filter;
     int filterIndex = 1; // 1-based; 0 counts as 1
     QString defaultExtension;
+    // Set by the service when the dialog is accepted: the filter the user
+    // left selected (1-based); 0 when the service cannot tell.
+    mutable int chosenFilterIndex = 0;
 };
 
 // "A (*.a)|*.a|B|*.b" -> "A (*.a) (*.a);;B (*.b)": the name filters a Qt file dialog takes.

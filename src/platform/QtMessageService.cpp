@@ -141,8 +141,12 @@ QString QtMessageService::saveFileName(const FileDialogRequest &request)
     dialog.setDefaultSuffix(request.defaultExtension);
     if (!chosen.isEmpty())
         dialog.selectNameFilter(chosen);
+    request.chosenFilterIndex = 0;
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
+    const qsizetype picked = filters.indexOf(dialog.selectedNameFilter());
+    if (picked >= 0)
+        request.chosenFilterIndex = static_cast<int>(picked) + 1;
     return dialog.selectedFiles().first();
 }
 

@@ -328,3 +328,19 @@ TEST_F(ConfigFileCommands, ACapacityTheFileDoesNotIdentifyLoadsIntoTheCurrentCap
 }
 
 } // namespace
+
+// The layout follows the filter the user leaves the save dialog on, not the
+// one it was opened with.
+TEST_F(ConfigFileCommands, SaveAsWritesTheLayoutOfTheFilterTheUserPicked)
+{
+    edit("0009", 321);
+    boxes().clear();
+    main->SaveDialog1.filterIndex = 1;
+    boxes().fileAnswers = {folder.file("KX120-0.4#0.cfg")};
+    boxes().filterAnswers = {4};
+    ParaSaveChangeNameClick(*main);
+    ASSERT_TRUE(boxes().shown.isEmpty()) << boxes().texts().join('|').toStdString();
+    EXPECT_EQ(test::readBytes(folder.file("KX120-0.4#0.cfg")).size(), (Model.ParaLastIndex + 1) * 4);
+    EXPECT_TRUE(FileState.KeypadFileOpen);
+    EXPECT_EQ(main->SaveDialog1.filterIndex, 4);
+}

@@ -25,6 +25,7 @@ QString ScriptedMessageService::openFileName(const FileDialogRequest &request)
 
 QString ScriptedMessageService::saveFileName(const FileDialogRequest &request)
 {
+    request.chosenFilterIndex = filterAnswers.isEmpty() ? 0 : filterAnswers.takeFirst();
     return openFileName(request);
 }
 

@@ -28,6 +28,8 @@ public:
     QList<int> answers;
     // Paths returned by the next file dialogs (empty text: cancelled).
     QStringList fileAnswers;
+    // The filter each save dialog is left on (1-based); none: the preset.
+    QList<int> filterAnswers;
     // Consulted first when set.
     std::function<int(const MessageRequest &)> responder;
 
