@@ -6,6 +6,7 @@
 
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
+#include "app/DroppedFileOpen.h"
 #include "app/QVL_Main.h"
 #include "app/SingleInstance.h"
 #include "comm/CommState.h"
@@ -44,6 +45,8 @@ std::unique_ptr<TMain> CreateProgramWindows(const QStringList &arguments)
     if (!App.StartupAbort) {
         auto *table = new TParameter(main.get());
         main->connectTableWindow(table);
+        // Files dropped on the table open as the Open command opens them.
+        InstallDroppedFileOpen(*main, *table);
         // The transfer window, for the program's life.
         new TWorkBar(main.get());
         // What the drive checks ask of the windows.

@@ -30,6 +30,9 @@
 #include "app/QVL_Ver.h"
 #include "app/QVL_SU.h"
 #include "app/FileCommands.h"
+#include "app/FileCompare.h"
+#include "app/PcToolMenu.h"
+#include "app/QVL_TypeMaint.h"
 #include "state/SharedActions.h"
 #include "comm/CommState.h"
 #include "comm/Link.h"
@@ -212,7 +215,7 @@ const CommandSpec kCommands[] = {
     {"MMItoolsSetting", &TMain::MMItoolsSetting, nullptr, &TMain::MMItoolsSettingClick, Place::Tools, NoFlags, {},
      {"Menu51", "Environment Options"},
      {"ToolBop", 60, {"ToolB19", "Environment Options"}}},
-    {"AddRemoveType", &TMain::AddRemoveType, nullptr, nullptr, Place::Tools, NoFlags, {},
+    {"AddRemoveType", &TMain::AddRemoveType, nullptr, &TMain::AddRemoveTypeClick, Place::Tools, NoFlags, {},
      {"Menu53", "Add/Remove type"}, kNoTool},
     {"MMIMt", &TMain::MMIMt, nullptr, &TMain::MMIMtClick, Place::Tools, NoFlags, {},
      {"Menu54", "Maintenance Mode"}, kNoTool},
@@ -513,10 +516,19 @@ void TMain::FormCreate(const QStringList &arguments)
     // Started with a parameter file: its type and values without the
     // start-up form (unless the file asks for it).
     StartWithFileArgument(*this, file);
-    if (!App.StartupAbort) {
-        SafetyDllLoad(*this);
-        ToolsFixedCount = static_cast<int>(option->actions().size());
-    }
+    if (!App.StartupAbort)
+        CompleteStartupMenus();
+}
+
+void TMain::CompleteStartupMenus()
+{
+    // The safety plug-in's item, then the PC tools of the type after the
+    // fixed Tools items, and the file comparison after "Parameter Comparison".
+    SafetyDllLoad(*this);
+    ToolsFixedCount = static_cast<int>(option->actions().size());
+    PclPctAdd(*this, *option);
+    if (!PopFileComp)
+        PopFileComp = FileCompMenuAdd(*this);
 }
 
 void TMain::ReadPathSettings()
@@ -581,9 +593,7 @@ TMain::SelectResult TMain::StartTypeSelect()
                    u')');
     Model.DispLastIndex = Model.UserParaLastIndex;
     setCommandEnabled(ParaSaveOverWrite, false);
-    // The safety plug-in adds its item to the Tools menu (once).
-    SafetyDllLoad(*this);
-    ToolsFixedCount = static_cast<int>(option->actions().size());
+    CompleteStartupMenus();
     return SelectResult::Loaded;
 }
 
@@ -910,6 +920,11 @@ void TMain::MMIMtClick()
 void TMain::VersionClick()
 {
     ShowAboutBox(this);
+}
+
+void TMain::AddRemoveTypeClick()
+{
+    qvl::AddRemoveTypeClick(*this);
 }
 
 void TMain::RS232C1Click()

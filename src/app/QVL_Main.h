@@ -50,6 +50,9 @@ public:
     // again while the chosen type's data cannot be loaded. Cancelled: the
     // user cancelled the form (nothing was committed or loaded by this run).
     SelectResult StartTypeSelect();
+    // The start-up's last menu work: the plug-in item, the type's PC tools
+    // and the file comparison item.
+    void CompleteStartupMenus();
     void ReadPathSettings();
 
     // --- Show time ---------------------------------------------------------
@@ -82,6 +85,7 @@ public:
     // "Maintenance Mode": the access dialog; "About": the About box.
     void MMIMtClick();
     void VersionClick();
+    void AddRemoveTypeClick();
     // "Key Pad": the on-screen keypad, modal.
     void InvRunPLKVClick();
     // "Show Parameter Help": the current row's help page.
@@ -142,6 +146,8 @@ public:
     QStringList UserList;      // keys of the type's Info.ini [User]
     // Items of the Tools menu before the PC-tool entries.
     int ToolsFixedCount = 0;
+    // "Parameter File Comparison", made once the start-up has chosen a drive.
+    QAction *PopFileComp = nullptr;
 
     // A command's availability: a command whose handler is not part of the
     // program yet is disabled, whatever the enabling rules say; made
