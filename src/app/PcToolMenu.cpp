@@ -32,7 +32,7 @@ void PclPctAdd(TMain &main, QMenu &tools)
     if (PcTools.PcToolList.isEmpty())
         return;
 
-    QAction *separator = new QAction(QStringLiteral("-"), &main);
+    auto *separator = new QAction(&main);
     separator->setSeparator(true);
     separator->setObjectName(QStringLiteral("Separator"));
     separator->setProperty(kPcToolItem, true);
