@@ -94,6 +94,9 @@ int QtMessageService::showMessage(const MessageRequest &request)
 {
     PlacedMessageBox box(request.placement);
     box.setWindowTitle(request.caption);
+    // The texts are plain: a file name or a site's text that looks like
+    // markup is shown as it is, never rendered.
+    box.setTextFormat(Qt::PlainText);
     box.setText(request.text);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     switch (request.icon) {

@@ -81,6 +81,26 @@ TEST(QtMessageServiceTest, PlacesTheRealBoxAndReturnsTheClickedButton)
     EXPECT_EQ(seenAt, Placement::mainWindow().place(seenSize));
 }
 
+// A text that looks like markup (a file name, a web site's words) is shown as
+// it stands.
+TEST(QtMessageServiceTest, ShowsTextsThatLookLikeMarkupAsTheyStand)
+{
+    QtMessageService service;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(50, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        format = box->textFormat();
+        box->button(QMessageBox::Ok)->click();
+    });
+    MessageRequest r;
+    r.text = "<b>Wrong password</b>";
+    r.caption = "Confirmation";
+    r.buttons = MsgButtons::Ok;
+    service.showMessage(r);
+    EXPECT_EQ(format, Qt::PlainText);
+}
+
 // A box whose text wraps grows after it is first laid out: it is placed by
 // its final size, as the user sees it.
 TEST(QtMessageServiceTest, PlacesABoxWhoseTextWrapsByItsFinalSize)
