@@ -3,6 +3,7 @@
 #include "DrivePanel.h"
 
 #include <QRegularExpression>
+#include <cmath>
 
 namespace drivesim {
 
@@ -46,8 +47,26 @@ QString usage()
         "  --fail-write NUMBER[:N]    the same for its writes (W and P)\n"
         "  --panel HEX                answer these ten panel bytes (20 hex digits) for\n"
         "                             FC10 instead of the live panel\n"
-        "  --fd01 N                   the value of the status number FD01 (0-65535;\n"
-        "                             bit 10, 1024: trip on a lost link)\n"
+        "  --fd01 N                   the bits of the status word FD01 (0-65535; bit 10,\n"
+        "                             1024: trip on a lost link); bit 0 is set while\n"
+        "                             the drive runs\n"
+        "  --live NUMBER=SHAPE        the parameter NUMBER answers a value that changes\n"
+        "                             with time, in raw units of the table (5000 for\n"
+        "                             50.00 Hz at two decimals); SHAPE is one of\n"
+        "                               const:V\n"
+        "                               ramp:FROM:TO:SECONDS   FROM to TO, repeated\n"
+        "                               sine:MEAN:AMP:SECONDS  MEAN + AMP x sin(2 pi t / SECONDS)\n"
+        "                               step:SECONDS:V0,V1,... each value for SECONDS, in turn\n"
+        "                             (whole values also as 0x hex; t counts from the start)\n"
+        "  --alarm SECONDS=BITS       from SECONDS after the start the alarm word FC91\n"
+        "                             holds BITS (e.g. 5=0x0008; repeat for later changes)\n"
+        "  --trip-at SECONDS=CODE[:BITS]\n"
+        "                             SECONDS after the start the drive trips: FC90 answers\n"
+        "                             CODE (1-255), the alarm word gets BITS (default\n"
+        "                             0x0001) and the output stops; STOP resets the trip\n"
+        "  --ramp-rate HZ             acceleration and deceleration of the output\n"
+        "                             frequency FD00 after RUN and STOP, in Hz per second\n"
+        "                             (default 10)\n"
         "  --help                     this text\n");
 }
 
@@ -169,6 +188,36 @@ bool parseCommandLine(const QStringList &args, Options *o, QString *error)
             if (!ok || n < 0 || n > 0xFFFF)
                 return fail(QStringLiteral("--fd01 needs a number 0-65535"));
             o->fd01 = n;
+        } else if (a == QLatin1String("--live")) {
+            LiveItem item;
+            QString why;
+            if (!value(&v))
+                return fail(QStringLiteral("--live needs NUMBER=SHAPE"));
+            if (!parseLiveItem(v, &item, &why))
+                return fail(QStringLiteral("--live: %1").arg(why));
+            o->live.append(item);
+        } else if (a == QLatin1String("--alarm")) {
+            AlarmChange change;
+            QString why;
+            if (!value(&v))
+                return fail(QStringLiteral("--alarm needs SECONDS=BITS"));
+            if (!parseAlarmChange(v, &change, &why))
+                return fail(QStringLiteral("--alarm: %1").arg(why));
+            o->alarms.append(change);
+        } else if (a == QLatin1String("--trip-at")) {
+            TripEvent trip;
+            QString why;
+            if (!value(&v))
+                return fail(QStringLiteral("--trip-at needs SECONDS=CODE[:BITS]"));
+            if (!parseTripEvent(v, &trip, &why))
+                return fail(QStringLiteral("--trip-at: %1").arg(why));
+            o->trips.append(trip);
+        } else if (a == QLatin1String("--ramp-rate")) {
+            bool ok = false;
+            const double hz = value(&v) ? v.toDouble(&ok) : 0;
+            if (!ok || !(hz >= 0.01 && hz <= 10000))
+                return fail(QStringLiteral("--ramp-rate needs Hz per second, 0.01 to 10000"));
+            o->rampRate = static_cast<int>(std::lround(hz * 100));
         } else {
             return fail(QStringLiteral("unknown argument \"%1\"").arg(a));
         }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "DriveEngine.h"
+#include "DriveMonitor.h"
 #include "DriveProfile.h"
 
 namespace drivesim {
@@ -28,6 +29,11 @@ struct Options {
     QByteArray panelScript;
     // --fd01: the value of the status number FD01.
     int fd01 = -1;
+    // --live, --alarm, --trip-at, --ramp-rate: the live monitor values.
+    QList<LiveItem> live;
+    QList<AlarmChange> alarms;
+    QList<TripEvent> trips;
+    int rampRate = DriveMonitor::kDefaultRampRate; // 0.01 Hz per second
     bool help = false;
 };
 

@@ -162,6 +162,12 @@ void DrivePanel::setFrequency(int hundredths)
     m_frequency = qBound(0, hundredths, kMaxFrequency);
 }
 
+void DrivePanel::setRunning(bool running)
+{
+    std::lock_guard lock(m_mutex);
+    m_running = running;
+}
+
 QList<quint32> DrivePanel::keyValues() const
 {
     std::lock_guard lock(m_mutex);

@@ -44,6 +44,8 @@ public:
     int frequency() const;
     int item() const;
     void setFrequency(int hundredths);
+    // The drive started or stopped by other means than the keys (a trip).
+    void setRunning(bool running);
     // Every FA11 value written, in order (the key log).
     QList<quint32> keyValues() const;
 

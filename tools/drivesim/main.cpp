@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "CommandLine.h"
+#include "DriveMonitor.h"
 #include "DrivePanel.h"
 #include "SimulatedDrive.h"
 #include "platform/IniFile.h"
@@ -54,6 +55,21 @@ int main(int argc, char **argv)
         panel->setScript(options.panelScript);
     if (options.fd01 >= 0)
         drive.setValue(0xFD01, static_cast<quint32>(options.fd01));
+    // The live monitor values: the clock starts now.
+    const std::shared_ptr<drivesim::DriveMonitor> monitor = drivesim::installMonitor(drive, table, panel);
+    if (options.fd01 >= 0)
+        monitor->setStatusBits(static_cast<quint32>(options.fd01));
+    monitor->setRampRate(options.rampRate);
+    for (const drivesim::LiveItem &item : options.live) {
+        if (!monitor->setLive(item.comNo, item.shape, &error)) {
+            std::fprintf(stderr, "qarvelt-drivesim: --live: %s\n", qPrintable(error));
+            return 2;
+        }
+    }
+    for (const drivesim::AlarmChange &change : options.alarms)
+        monitor->addAlarmChange(change);
+    for (const drivesim::TripEvent &trip : options.trips)
+        monitor->addTrip(trip);
     if (!options.logFile.isEmpty() && !drive.setLogFile(options.logFile, &error)) {
         std::fprintf(stderr, "qarvelt-drivesim: %s\n", qPrintable(error));
         return 1;

@@ -2,6 +2,7 @@
 add_library(qarvelt_drivesim STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CommandLine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DriveEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DriveMonitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DrivePanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DriveProfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SimulatedDrive.cpp
