@@ -1,3 +1,5 @@
 target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/RatedValues.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MonitorValues.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MonitorCatalogue.cpp
 )
