@@ -32,6 +32,8 @@
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
 #include "support/ProgramFolder.h"
+#include "support/SampleDrive.h"
+#include "TransferUser.h"
 #include "table/QVL_ParaTable.h"
 #include "table/QVL_Rep.h"
 #include "table/Working.h"
@@ -40,66 +42,12 @@ using namespace qvl;
 
 namespace {
 
-// Presses Start in the transfer window and OK after the run, and closes the
-// result window after reading it, as a user would.
-class UserAtTheWindows : public QObject {
-public:
-    UserAtTheWindows()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
-        m_timer.start(5);
-    }
-    int runs = 0;
-    QStringList results;
-
-private:
-    void poll()
-    {
-        if (WorkBar && WorkBar->isVisible()) {
-            if (WorkBar->Button2->isVisible()) {
-                WorkBar->Button2->click();
-            } else if (WorkBar->StBtn->isVisible() && WorkBar->StBtn->isEnabled() && !WorkBar->Run.Running) {
-                ++runs;
-                WorkBar->StBtn->click();
-            }
-            return;
-        }
-        if (ResultForm1 && ResultForm1->isVisible()) {
-            results.append(ResultForm1->ResultDisp->toPlainText());
-            ResultForm1->close();
-        }
-    }
-    QTimer m_timer;
-};
-
 class ParaFileFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
         IniFile(App.ProgramIniPath).writeString("Options", "CheckInv", "1");
-        setLanguage("English");
-        App.TypeFolder = folder.file("dat/KX120_V101");
-        App.CapFolder = App.TypeFolder;
-        App.TypeInfoIniPath = App.TypeFolder + "/Info.ini";
-        inverter &inv = Model.CurrentInverter;
-        inv.TypeForm = "KX120";
-        inv.CpuVer = "V101";
-        inv.CapaForm = "-0.4";
-        inv.TypeNo = "120";
-        inv.AreaNo = "1";
-        inv.CpuNo = "101";
-        inv.CpuRev = "0-9";
-        inv.CapaNo = "1";
-        inv.CapaArea = "0";
-        NewParameters()->FormCreate();
-        LoadInvTable();
-        LoadCapFile();
-        ASSERT_TRUE(InitUParaTable());
-        Model.DispLastIndex = Model.UserParaLastIndex;
-        I_TypeFormSet();
-        I_TypeNoSet();
-        App.LoadFolder = folder.path();
-        App.SaveFolder = folder.path();
+        ASSERT_TRUE(test::loadSampleDrive(folder));
 
         main = std::make_unique<TMain>();
         table = new TParameter(main.get());
@@ -327,7 +275,7 @@ TEST_F(ParaFileCompare, ASavedFileListsExactlyTheValuesChangedSinceAndChangesNot
         return g;
     }();
 
-    UserAtTheWindows user;
+    test::UserAtTheWindows user;
     compare(path);
     EXPECT_TRUE(boxes().shown.isEmpty()) << boxes().texts().join('|').toStdString();
     EXPECT_EQ(boxes().fileRequests.size(), 1);
@@ -357,7 +305,7 @@ TEST_F(ParaFileCompare, AnOlderSingleMarkFileIsComparedWithItsCapacityParameters
     const QString capaValue = value("0009");
     const QString other = QString::number(capaValue.toInt() + 1);
     const QString path = writeFile("one.dat", {"#", "KX120", "-0.75", "No Comments.", "0009," + other});
-    UserAtTheWindows user;
+    test::UserAtTheWindows user;
     compare(path);
     EXPECT_TRUE(boxes().shown.isEmpty()) << boxes().texts().join('|').toStdString();
     EXPECT_EQ(user.runs, 1);
@@ -418,7 +366,7 @@ TEST_F(ParaFileCompare, TheHeaderDecidesWhetherAndHowTheComparisonRuns)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Model.CompareCapaParams = false;
-        UserAtTheWindows user;
+        test::UserAtTheWindows user;
         compare(writeFile("cases.qvl", c.lines), c.answers);
         EXPECT_EQ(boxes().texts(), c.texts);
         EXPECT_EQ(user.runs, c.runs ? 1 : 0);
@@ -437,7 +385,7 @@ TEST_F(ParaFileCompare, WithoutTheResultOptionsNoResultWindowShows)
 {
     QVLOption.CompResult.init(false);
     QVLOption.ParaResult.init(false);
-    UserAtTheWindows user;
+    test::UserAtTheWindows user;
     compare(writeQvl("diff.qvl", {"KX120", "-0.4", "V101"}, {"0001,5"}));
     EXPECT_EQ(user.runs, 1);
     EXPECT_TRUE(user.results.isEmpty());
@@ -448,7 +396,7 @@ TEST_F(ParaFileCompare, CancelInTheDialogOrAFileThatCannotBeReadRunsNothing)
 {
     MainData.FileBuffer1 = {"left over"};
     Model.CompareStartLine = 8;
-    UserAtTheWindows user;
+    test::UserAtTheWindows user;
     compare(QString());
     EXPECT_TRUE(boxes().shown.isEmpty());
     EXPECT_TRUE(MainData.FileBuffer1.isEmpty());

@@ -26,6 +26,7 @@
 #include "state/MonitorState.h"
 #include "state/QVL_EnvOp.h"
 #include "support/ProgramFolder.h"
+#include "support/SampleDrive.h"
 #include "table/QVL_ParaTable.h"
 
 using namespace qvl;
@@ -44,29 +45,7 @@ protected:
         for (auto [key, value] : {std::pair{"InvTypeNo", "0"}, {"InvFormNo", "0"}, {"InvCpuNo", "0"},
                                   {"InvType", "KX120"}, {"InvForm", "-0.4"}, {"InvCpu", "V101"}})
             ini.writeString("Default", key, value);
-        setLanguage("English");
-        App.TypeFolder = folder.file("dat/KX120_V101");
-        App.CapFolder = App.TypeFolder;
-        App.TypeInfoIniPath = App.TypeFolder + "/Info.ini";
-        inverter &inv = Model.CurrentInverter;
-        inv.TypeForm = "KX120";
-        inv.CpuVer = "V101";
-        inv.CapaForm = "-0.4";
-        inv.TypeNo = "120";
-        inv.AreaNo = "1";
-        inv.CpuNo = "101";
-        inv.CpuRev = "0-9";
-        inv.CapaNo = "1";
-        inv.CapaArea = "0";
-        NewParameters()->FormCreate();
-        LoadInvTable();
-        LoadCapFile();
-        ASSERT_TRUE(InitUParaTable());
-        Model.DispLastIndex = Model.UserParaLastIndex;
-        I_TypeFormSet();
-        I_TypeNoSet();
-        App.LoadFolder = folder.path();
-        App.SaveFolder = folder.path();
+        ASSERT_TRUE(test::loadSampleDrive(folder));
         Monitor.MonitorFolder = folder.file("monitor");
 
         main = std::make_unique<TMain>();

@@ -25,6 +25,7 @@
 #include "state/QVL_EnvOp.h"
 #include "state/SharedActions.h"
 #include "support/ProgramFolder.h"
+#include "TransferUser.h"
 #include "table/QVL_ParaTable.h"
 #include "table/QVL_Rep.h"
 #include "table/Working.h"
@@ -37,45 +38,6 @@ namespace {
 class KeepTable final : public AulTimeUnitDialog {
 public:
     AulTimeUnitAnswer ask(const AulTimeUnitQuestion &) override { return {2, 0}; }
-};
-
-// Presses Start in the transfer window, OK after the run, and closes the
-// result window after reading it, as a user would.
-class UserAtTheWindows : public QObject {
-public:
-    UserAtTheWindows()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
-        m_timer.start(5);
-    }
-    int runs = 0;
-    QStringList results; // the result windows' texts
-    bool cancelBeforeStart = false;
-
-private:
-    void poll()
-    {
-        if (WorkBar && WorkBar->isVisible()) {
-            if (cancelBeforeStart && WorkBar->Button1->isVisible()) {
-                WorkBar->Button1->click();
-                return;
-            }
-            if (WorkBar->Button2->isVisible()) {
-                WorkBar->Button2->click();
-                return;
-            }
-            if (WorkBar->StBtn->isVisible() && WorkBar->StBtn->isEnabled() && !WorkBar->Run.Running) {
-                ++runs;
-                WorkBar->StBtn->click();
-            }
-            return;
-        }
-        if (ResultForm1 && ResultForm1->isVisible()) {
-            results.append(ResultForm1->ResultDisp->toPlainText());
-            ResultForm1->close();
-        }
-    }
-    QTimer m_timer;
 };
 
 void loadSampleType(test::ProgramFolder &folder)
@@ -164,7 +126,7 @@ TEST_F(WholeTableCommands, ImportReadsTheDriveIntoTheTableBehindTheAccessGuard)
 {
     drive->setValue(0x0001, 5);
     drive->setValue(0x0003, 2);
-    UserAtTheWindows user;
+    test::UserAtTheWindows user;
     main->DownLoadClick();
 
     EXPECT_EQ(user.runs, 1);
@@ -188,7 +150,7 @@ TEST_F(WholeTableCommands, ExportWritesTheTableAndComparisonListsADifference)
 {
     QVLOption.WriteNotChgPara.init(false);
     setTableValue("0002", "2");
-    UserAtTheWindows user;
+    test::UserAtTheWindows user;
     main->UpLoadClick();
     EXPECT_EQ(user.runs, 1);
     // Without maintenance mode the guard takes the release value.
@@ -215,7 +177,7 @@ TEST_F(WholeTableCommands, ExportWritesTheTableAndComparisonListsADifference)
 TEST_F(WholeTableCommands, CancelBeforeStartChangesNothing)
 {
     drive->setValue(0x0001, 5);
-    UserAtTheWindows user;
+    test::UserAtTheWindows user;
     user.cancelBeforeStart = true;
     const QString before = value("0001");
     main->DownLoadClick();
@@ -250,7 +212,7 @@ TEST_F(WholeTableCommands, ADriveOfAnotherCapacityStopsTheTransfersByTheOption)
         QVLOption.TypCapChk.init(c.typCapChk);
         folder.boxes.clear();
         folder.boxes.answers = c.answers;
-        UserAtTheWindows user;
+        test::UserAtTheWindows user;
         main->DownLoadClick();
         EXPECT_EQ(user.runs, c.transferred ? 1 : 0);
         EXPECT_EQ(value("0001"), c.transferred ? "5" : "1");
@@ -284,7 +246,7 @@ TEST_F(WholeTableCommands, AnActivationLeavesAPortThatWasOpenOpenAndClosesOnlyWh
 TEST_F(WholeTableCommands, ADriveThatDoesNotAnswerGivesMessage3AndNoWindow)
 {
     drive->setConnected(false);
-    UserAtTheWindows user;
+    test::UserAtTheWindows user;
     for (auto command : {&TMain::DownLoadClick, &TMain::UpLoadClick, &TMain::PopCompClick}) {
         folder.boxes.clear();
         // The commands stay available: the user may have just plugged the drive out.
