@@ -33,41 +33,6 @@ QString hex4(quint16 value)
     return QString::number(value, 16).toUpper().rightJustified(4, u'0');
 }
 
-// Four hexadecimal digits (either case) as 16 bits; false for any other text.
-bool comNoBits(const QString &comNo, quint16 *bits)
-{
-    if (comNo.size() != 4)
-        return false;
-    int v = 0;
-    for (const QChar c : comNo) {
-        const char16_t u = c.unicode();
-        int d = -1;
-        if (u >= u'0' && u <= u'9')
-            d = u - u'0';
-        else if (u >= u'a' && u <= u'f')
-            d = u - u'a' + 10;
-        else if (u >= u'A' && u <= u'F')
-            d = u - u'A' + 10;
-        if (d < 0)
-            return false;
-        v = v * 16 + d;
-    }
-    *bits = static_cast<quint16>(v);
-    return true;
-}
-
-// A cell's whole number, as the parameter files read it.
-bool cellWhole(const QString &text, qint64 *value)
-{
-    if (ParseRawValue(text.trimmed(), value))
-        return true;
-    int v = 0;
-    if (!parseCellInt(text, &v))
-        return false;
-    *value = v;
-    return true;
-}
-
 // The record's value into the row: signed where the row's lower limit is
 // negative, unless `asUnsigned`.
 void setValue(int index, quint16 raw, bool asUnsigned)
@@ -236,13 +201,13 @@ KeypadCfgBuild BuildKeypadCfg(const QString &disp)
         const QString &comNo = pd.Cells(PD::ComNo, row);
         const QString &text = up.Cells(UP::Value, row);
         qint64 value = 0;
-        if (!cellWhole(text, &value)) {
+        if (!CellWholeNumber(text, &value)) {
             build.error = QStringLiteral("The value \"%1\" of %2 is not a whole number.").arg(text, comNo);
             return build;
         }
         quint16 number = 0;
         QString digits;
-        if (comNoBits(comNo, &number) && Hex16Field(value, &digits)) {
+        if (ParseHex4(comNo, &number) && Hex16Field(value, &digits)) {
             const quint16 bits = static_cast<quint16>(value & 0xFFFF);
             bytes.append(static_cast<char>(number >> 8));
             bytes.append(static_cast<char>(number & 0xFF));

@@ -36,41 +36,6 @@ std::array<quint16, 256> makeCrcTable()
     return table;
 }
 
-// A cell's whole number: the files' strict form, else the table's own.
-bool cellWhole(const QString &text, qint64 *value)
-{
-    if (ParseRawValue(text.trimmed(), value))
-        return true;
-    int v = 0;
-    if (!parseCellInt(text, &v))
-        return false;
-    *value = v;
-    return true;
-}
-
-// Four hexadecimal digits, either case: the 16-bit value.
-bool parseHex4(const QString &text, int *value)
-{
-    if (text.size() != 4)
-        return false;
-    int v = 0;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        int d = -1;
-        if (u >= u'0' && u <= u'9')
-            d = u - u'0';
-        else if (u >= u'a' && u <= u'f')
-            d = u - u'a' + 10;
-        else if (u >= u'A' && u <= u'F')
-            d = u - u'A' + 10;
-        if (d < 0)
-            return false;
-        v = v * 16 + d;
-    }
-    *value = v;
-    return true;
-}
-
 // Appends the items of one line, eight characters each from its start.
 // With `closed`, the items end at a number slot holding "<" (the closing
 // tag); a line that ends before it is an error. Without, only whole items
@@ -84,8 +49,8 @@ bool readItems(const QString &line, bool closed, WriterCfgItems *items, int line
         if (!closed && pos + kItemLength > line.size())
             return true;
         const QString digits = line.mid(pos + 4, 4);
-        int value = 0;
-        if (!parseHex4(digits, &value)) {
+        quint16 value = 0;
+        if (!ParseHex4(digits, &value)) {
             items->error = closed && pos + 4 >= line.size()
                                ? QStringLiteral("Line %1 ends without the closing tag after its last item.")
                                      .arg(lineIndex + 1)
@@ -101,7 +66,7 @@ bool readItems(const QString &line, bool closed, WriterCfgItems *items, int line
 
 bool readIntegerField(const QString &what, const QString &text, qint64 *value, QString *error)
 {
-    if (cellWhole(text, value))
+    if (CellWholeNumber(text, value))
         return true;
     *error = QStringLiteral("%1 \"%2\" is not a whole number.").arg(what, text);
     return false;
@@ -128,6 +93,39 @@ bool Hex16Field(qint64 value, QString *field)
     if (value < -32768 || value > 65535)
         return false;
     *field = QString::number(static_cast<quint16>(value & 0xFFFF), 16).toUpper().rightJustified(4, u'0');
+    return true;
+}
+
+bool ParseHex4(const QString &text, quint16 *value)
+{
+    if (text.size() != 4)
+        return false;
+    int v = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        int d = -1;
+        if (u >= u'0' && u <= u'9')
+            d = u - u'0';
+        else if (u >= u'a' && u <= u'f')
+            d = u - u'a' + 10;
+        else if (u >= u'A' && u <= u'F')
+            d = u - u'A' + 10;
+        if (d < 0)
+            return false;
+        v = v * 16 + d;
+    }
+    *value = static_cast<quint16>(v);
+    return true;
+}
+
+bool CellWholeNumber(const QString &text, qint64 *value)
+{
+    if (ParseRawValue(text.trimmed(), value))
+        return true;
+    int v = 0;
+    if (!parseCellInt(text, &v))
+        return false;
+    *value = v;
     return true;
 }
 
@@ -290,8 +288,8 @@ bool WriterCfgChecksumMatches(const QByteArray &bytes)
     const QByteArray rest = bytes.mid(at + mark.size(), 7);
     if (rest.size() < 7 || !rest.endsWith("-->"))
         return false;
-    int stored = 0;
-    if (!parseHex4(QString::fromLatin1(rest.left(4)), &stored))
+    quint16 stored = 0;
+    if (!ParseHex4(QString::fromLatin1(rest.left(4)), &stored))
         return false;
     return CalcCrc16(0xFFFF, reinterpret_cast<const quint8 *>(bytes.constData()), at) == stored;
 }

@@ -39,6 +39,14 @@ quint16 CalcCrc16(quint16 start, const QByteArray &bytes);
 // its 16 bits (-1 gives "FFFF"); false for a number that does not fit.
 bool Hex16Field(qint64 value, QString *field);
 
+// Four hexadecimal digits (either case) as their 16-bit value; false for any
+// other text, so that a number such as "G000" is never taken for another.
+bool ParseHex4(const QString &text, quint16 *value);
+
+// A table cell's whole number as the configuration files write it: the
+// files' strict form, else the table's own.
+bool CellWholeNumber(const QString &text, qint64 *value);
+
 // The text of an XML attribute value: &, <, >, " and ' as entities and every
 // character beyond ASCII as a character reference, so that the file stays
 // ASCII and agrees with its UTF-8 declaration.
