@@ -98,12 +98,12 @@ TEST(MonitorScale, ConvertByUnit)
     EXPECT_DOUBLE_EQ(ConvertMonitorValue(50, true, 2.0, true, QStringLiteral("(A)"), 52, 400), 100.0);
 }
 
-class DecimalCommaTest : public ::testing::Test {
+class MonitorDecimalCommaTest : public ::testing::Test {
 protected:
     test::ProgramFolder folder{false};
 };
 
-TEST_F(DecimalCommaTest, FormatAndParse)
+TEST_F(MonitorDecimalCommaTest, FormatAndParse)
 {
     EXPECT_EQ(s(FormatMonitorValue(QStringLiteral("100"), 12.3456)), "12.35");
     EXPECT_EQ(s(FormatMonitorValue(QStringLiteral("1"), 12.6)), "13");
@@ -185,7 +185,7 @@ TEST(ChannelFields, OffsetShowsWhatIsKept)
     EXPECT_EQ(CheckOffsetText(QString()).status, FieldCheck::NotNumber);
 }
 
-TEST(ChannelCountsTest, AlarmWordAndTripCodeTakeAChannel)
+TEST(MonitorChannelCounts, AlarmWordAndTripCodeTakeAChannel)
 {
     const bool four[10] = {true, true, true, true, false, false, false, false, false, false};
     ChannelCounts c = CountChannels(four, true, false, 3000, 40);
@@ -208,7 +208,7 @@ TEST(ChannelCountsTest, AlarmWordAndTripCodeTakeAChannel)
     EXPECT_EQ(c.MinTimePerDiv, 0);
 }
 
-TEST(ChannelCountsTest, TimeBaseRaisedOnlyBelowTheMinimum)
+TEST(MonitorChannelCounts, TimeBaseRaisedOnlyBelowTheMinimum)
 {
     EXPECT_EQ(TimeBaseAfterMinimum(25000, 1000), 25000);
     EXPECT_EQ(TimeBaseAfterMinimum(500, 1000), 1000);
