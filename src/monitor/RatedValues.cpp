@@ -1,5 +1,6 @@
 #include "monitor/RatedValues.h"
 
+#include "comm/CommState.h"
 #include "comm/Link.h"
 #include "comm/LinkCheck.h"
 #include "model/CellNumbers.h"
@@ -53,7 +54,11 @@ void UpdateCurrentVoltageBase()
 
     const int kV = FindParameterIndex(QStringLiteral("FE71"));
     const double dV = divisorOf(kV);
-    if (!ReadOfferLastInverter(IniFile(App.ProgramIniPath)))
+    // The on-line values need an open link: a window that checked the link
+    // earlier may have closed the port since, so with the option on the link
+    // is checked (and left open) here as well.
+    if (!ReadOfferLastInverter(IniFile(App.ProgramIniPath)) ||
+        (QVLOption.CheckBox3.Checked() && Link.CommPortOpen == 0))
         Monitor.LinkOk = CheckCommunication();
     const bool online = QVLOption.CheckBox3.Checked() && Monitor.LinkOk;
 

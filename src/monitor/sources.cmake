@@ -3,3 +3,6 @@ target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MonitorValues.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MonitorCatalogue.cpp
 )
+target_sources(qarvelt_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/QVL_Mon.cpp
+)

@@ -1,0 +1,1250 @@
+#include "monitor/QVL_Mon.h"
+
+#include <QAction>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QLocale>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QValueAxis>
+#include <cmath>
+
+#include "comm/Link.h"
+#include "comm/LinkCheck.h"
+#include "model/CellNumbers.h"
+#include "model/Datas.h"
+#include "model/Language.h"
+#include "model/ValueHelpers.h"
+#include "model/WaitCursor.h"
+#include "monitor/RatedValues.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "state/AppState.h"
+#include "state/MonitorState.h"
+#include "state/QVL_EnvOp.h"
+
+namespace qvl {
+
+TMonitoring *Monitoring = nullptr;
+
+namespace {
+
+const QString kSection = QStringLiteral("Monitor");
+
+QString text(const char *key, const char *def)
+{
+    return LangText(kSection, QString::fromLatin1(key), QString::fromLatin1(def));
+}
+
+template <typename W>
+W *named(W *w, const QString &name)
+{
+    w->setObjectName(name);
+    return w;
+}
+
+// Up-down arrows beside a field: a spin box whose own text is not shown.
+QSpinBox *upDown(QWidget *parent, const QString &name, int low, int high, int step, int position)
+{
+    auto *u = named(new QSpinBox(parent), name);
+    u->setRange(low, high);
+    u->setSingleStep(step);
+    u->setValue(position);
+    u->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    return u;
+}
+
+QColor fromBgr(int bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+int toBgr(const QColor &c)
+{
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+
+// The baud rates of the settings' speed list, by index.
+int baudOfSpeedIndex(int index)
+{
+    static const int rates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+    return index >= 0 && index < 8 ? rates[index] : 9600;
+}
+
+QString oneDecimal(double v)
+{
+    QString t = QString::number(v, 'f', 1);
+    if (App.DecimalComma)
+        t.replace(u'.', u',');
+    return t;
+}
+
+} // namespace
+
+TMonitoring::TMonitoring(QWidget *owner) : QWidget(owner, Qt::Window)
+{
+    Monitoring = this;
+    setObjectName(QStringLiteral("Monitoring"));
+    setWindowTitle(QStringLiteral("Monitoring"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    resize(731, 400);
+
+    PageControl1 = named(new QTabWidget(this), QStringLiteral("PageControl1"));
+    TabSheet2 = named(new QWidget, QStringLiteral("TabSheet2"));
+    TabSheet1 = named(new QWidget, QStringLiteral("TabSheet1"));
+    TabSheet3 = named(new QWidget, QStringLiteral("TabSheet3"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("Display"));
+    PageControl1->addTab(TabSheet1, QStringLiteral("Setting"));
+    PageControl1->addTab(TabSheet3, QStringLiteral("Datas"));
+    PageControl1->setGeometry(0, 0, 731, 400);
+
+    buildDisplayTab();
+    buildSettingTab();
+
+    ArySeriesBaseGrid = named(new QTableWidget(2, 11, TabSheet3), QStringLiteral("ArySeriesBaseGrid"));
+    ArySeriesBaseGrid->horizontalHeader()->setDefaultSectionSize(53);
+    ArySeriesBaseGrid->verticalHeader()->setDefaultSectionSize(17);
+
+    PopupMenuDrive = named(new QMenu(this), QStringLiteral("PopupMenuDrive"));
+    InvRun = named(PopupMenuDrive->addAction(QStringLiteral("Inverter Run")), QStringLiteral("InvRun"));
+    InvRun->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F9));
+    InvStop = named(PopupMenuDrive->addAction(QStringLiteral("Inverter Stop")), QStringLiteral("InvStop"));
+    InvStop->setShortcut(QKeySequence(Qt::Key_F9));
+    addAction(InvRun);
+    addAction(InvStop);
+    InvRun->setEnabled(false);
+    InvStop->setEnabled(false);
+
+    TrigCh.Items = {QStringLiteral("CH1"), QStringLiteral("CH2"), QStringLiteral("CH3"), QStringLiteral("CH4"),
+                    QStringLiteral("CH5"), QStringLiteral("CH6"), QStringLiteral("CH7"), QStringLiteral("CH8"),
+                    QStringLiteral("CH9"), QStringLiteral("CH10")};
+    TrigCh.ItemIndex = 0;
+
+    buildChannelRows();
+
+    ChooseColor = [this](int current, int *chosen) {
+        const QColor c = QColorDialog::getColor(fromBgr(current), this);
+        if (!c.isValid())
+            return false;
+        *chosen = toBgr(c);
+        return true;
+    };
+}
+
+TMonitoring::~TMonitoring()
+{
+    if (Monitoring == this)
+        Monitoring = nullptr;
+}
+
+void TMonitoring::buildDisplayTab()
+{
+    QWidget *tab = TabSheet2;
+    Chart = new QChart;
+    Chart->legend()->hide();
+    Chart->setMargins(QMargins(0, 0, 0, 0));
+    BottomAxis = new QValueAxis;
+    LeftAxis = new QValueAxis;
+    BottomAxis->setRange(0, 100);
+    BottomAxis->setLabelFormat(QString());
+    LeftAxis->setRange(0, 100);
+    Chart->addAxis(BottomAxis, Qt::AlignBottom);
+    Chart->addAxis(LeftAxis, Qt::AlignLeft);
+    Chart2 = named(new QChartView(Chart, tab), QStringLiteral("Chart2"));
+    Chart2->setGeometry(0, 0, 560, 300);
+
+    auto label = [](QWidget *parent, const char *name, const char *caption, int x, int y) {
+        auto *l = named(new QLabel(QString::fromLatin1(caption), parent), QString::fromLatin1(name));
+        l->move(x, y);
+        return l;
+    };
+    auto edit = [](QWidget *parent, const char *name, const char *value, int x, int y, int w) {
+        auto *e = named(new QLineEdit(QString::fromLatin1(value), parent), QString::fromLatin1(name));
+        e->setGeometry(x, y, w, 21);
+        return e;
+    };
+    auto button = [](QWidget *parent, const char *name, const char *caption, int x, int y) {
+        auto *b = named(new QPushButton(QString::fromLatin1(caption), parent), QString::fromLatin1(name));
+        b->setGeometry(x, y, 75, 25);
+        return b;
+    };
+
+    Label_Alarm = label(Chart2, "Label_Alarm", "Alarm", 60, 2);
+    Label_Trip = label(Chart2, "Label_Trip", "Trip", 300, 2);
+    Label_Wait = label(Chart2, "Label_Wait", "Waiting for Trigger", 200, 120);
+    Label_Wait->hide();
+    Label_Err = label(Chart2, "Label_Err", "Err.:", 470, 280);
+    Label_ErrNo = label(Chart2, "Label_ErrNo", "0", 500, 280);
+    Label_TimeVal = label(Chart2, "Label_TimeVal", "17.5", 400, 280);
+    Label_TimeUnit2 = label(Chart2, "Label_TimeUnit2", "(s/div)", 430, 280);
+    TrigMak = named(new QLabel(Chart2), QStringLiteral("TrigMak"));
+    TrigMak->setGeometry(0, 0, 18, 12);
+    TrigMak->setStyleSheet(QStringLiteral("background: red"));
+    TrigMak->hide();
+
+    Label_Trg = label(tab, "Label_Trg", "Trigger", 570, 2);
+    Label_Trg->hide();
+    Label_Monitor = label(tab, "Label_Monitor", "Value", 630, 2);
+
+    Label_Max = label(tab, "Label_Max", "Max.", 4, 306);
+    XValMax = edit(tab, "XValMax", "100.00", 40, 304, 60);
+    XValMaxDummy = edit(tab, "XValMaxDummy", "", 0, 0, 10);
+    XValMaxDummy->hide();
+    UpDownXValMax = upDown(tab, QStringLiteral("UpDownXValMax"), -500000, 500000, 5000, 100000);
+    UpDownXValMax->setGeometry(100, 304, 17, 21);
+    Label_Min = label(tab, "Label_Min", "Min.", 4, 332);
+    XValMin = edit(tab, "XValMin", "0", 40, 330, 60);
+    XValMinDummy = edit(tab, "XValMinDummy", "", 0, 0, 10);
+    XValMinDummy->hide();
+    UpDownXValMin = upDown(tab, QStringLiteral("UpDownXValMin"), -500000, 500000, 5000, 0);
+    UpDownXValMin->setGeometry(100, 330, 17, 21);
+
+    Label_Time = label(tab, "Label_Time", "Time", 130, 306);
+    TimeVal = edit(tab, "TimeVal", "17.5", 170, 304, 50);
+    TimeValDummy = edit(tab, "TimeValDummy", "", 0, 0, 10);
+    TimeValDummy->hide();
+    UpDownSPD = upDown(tab, QStringLiteral("UpDownSPD"), 250, 30000, 500, 17500);
+    UpDownSPD->setGeometry(220, 304, 17, 21);
+    ContTimeVal = edit(tab, "ContTimeVal", "0.0", 170, 304, 50);
+    ContTimeVal->hide();
+    Label_TimeUnit = label(tab, "Label_TimeUnit", "(s/div)", 240, 306);
+    Label_Zoom = label(tab, "Label_Zoom", "Scope", 130, 332);
+    ZoomVal = edit(tab, "ZoomVal", "100", 170, 330, 50);
+    UpDownZoom = upDown(tab, QStringLiteral("UpDownZoom"), 5, 100, 5, 100);
+    UpDownZoom->setGeometry(220, 330, 17, 21);
+    Label21 = label(tab, "Label21", "(%)", 240, 332);
+    CheckBoxZoom = named(new QCheckBox(QStringLiteral("Zoom"), tab), QStringLiteral("CheckBoxZoom"));
+    CheckBoxZoom->move(270, 330);
+
+    Trigger = named(new QCheckBox(QStringLiteral("Use Level Trigger"), tab), QStringLiteral("Trigger"));
+    Trigger->move(300, 304);
+    Label_CH = label(tab, "Label_CH", "Source :", 300, 332);
+    TrgCHDisp = label(tab, "TrgCHDisp", "CH1", 350, 332);
+    Label_Slope = label(tab, "Label_Slope", "Slope :", 390, 332);
+    Image6 = named(new QLabel(tab), QStringLiteral("Image6"));
+    Image6->setGeometry(440, 330, 18, 18);
+
+    CntMonDisp = label(tab, "CntMonDisp", "Continuous Monitoring", 300, 304);
+    CntMonDisp->hide();
+    ProgressBar1 = named(new QProgressBar(tab), QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(300, 330, 150, 18);
+    ProgressBar1->hide();
+    CntLeftTime = label(tab, "CntLeftTime", "", 460, 332);
+    Label_Slash = label(tab, "Label_Slash", "/", 500, 332);
+    CntAllTime = label(tab, "CntAllTime", "", 510, 332);
+    Label_Left = label(tab, "Label_Left", "Left", 550, 332);
+    for (QWidget *w : {static_cast<QWidget *>(CntLeftTime), static_cast<QWidget *>(Label_Slash),
+                       static_cast<QWidget *>(CntAllTime), static_cast<QWidget *>(Label_Left)})
+        w->hide();
+
+    MonStart = button(tab, "MonStart", "Start", 570, 270);
+    QFont bold = MonStart->font();
+    bold.setBold(true);
+    MonStart->setFont(bold);
+    MonStop = button(tab, "MonStop", "Stop", 650, 270);
+    MonStop->setFont(bold);
+    MonStop->setEnabled(false);
+    MonFileOpen = button(tab, "MonFileOpen", "Open", 570, 300);
+    MonFile = button(tab, "MonFile", "Save As", 650, 300);
+    MonPrint = button(tab, "MonPrint", "Print", 570, 330);
+    FreeMemo = button(tab, "FreeMemo", "Free Memo", 650, 330);
+    // The run is not part of the window yet: Start stays off.
+    MonStart->setEnabled(false);
+
+    Label1 = label(tab, "Label1", "", 0, 0);
+    Edit2 = edit(tab, "Edit2", "", 0, 0, 10);
+    Label1->hide();
+    Edit2->hide();
+}
+
+void TMonitoring::buildSettingTab()
+{
+    QWidget *tab = TabSheet1;
+    auto label = [](QWidget *parent, const char *name, const char *caption, int x, int y) {
+        auto *l = named(new QLabel(QString::fromLatin1(caption), parent), QString::fromLatin1(name));
+        l->move(x, y);
+        l->adjustSize();
+        return l;
+    };
+    Label_Unit = label(tab, "Label_Unit", "Unit Chg.", 380, 2);
+    Label_Multi = label(tab, "Label_Multi", "Multi.", 440, 2);
+    Label_Offset = label(tab, "Label_Offset", "Offset", 510, 2);
+    Label_Color = label(tab, "Label_Color", "Color", 580, 2);
+
+    GroupBoxTrg = named(new QGroupBox(QStringLiteral("Trigger Setting"), tab), QStringLiteral("GroupBoxTrg"));
+    GroupBoxTrg->setGeometry(4, 270, 360, 70);
+    Label_TrgLvl = label(GroupBoxTrg, "Label_TrgLvl", "Level", 8, 22);
+    Edit3 = named(new QLineEdit(QStringLiteral("0.00"), GroupBoxTrg), QStringLiteral("Edit3"));
+    Edit3->setGeometry(60, 20, 70, 21);
+    Edit3Dummy = named(new QLineEdit(GroupBoxTrg), QStringLiteral("Edit3Dummy"));
+    Edit3Dummy->hide();
+    TrigLvl = upDown(GroupBoxTrg, QStringLiteral("TrigLvl"), -500000, 500000, 5000, 0);
+    TrigLvl->setGeometry(130, 20, 17, 21);
+    Label_TrgPos = label(GroupBoxTrg, "Label_TrgPos", "Delay (%)", 170, 22);
+    Edit4 = named(new QLineEdit(QStringLiteral("0"), GroupBoxTrg), QStringLiteral("Edit4"));
+    Edit4->setGeometry(240, 20, 50, 21);
+    TrigPos = upDown(GroupBoxTrg, QStringLiteral("TrigPos"), 0, 100, 5, 0);
+    TrigPos->setGeometry(290, 20, 17, 21);
+
+    Edit1 = named(new QLineEdit(tab), QStringLiteral("Edit1"));
+    Edit1->hide();
+    UpDown1 = upDown(tab, QStringLiteral("UpDown1"), 0, 1251, 1, 0);
+    UpDown1->hide();
+    Label2 = label(tab, "Label2", "", 0, 0);
+    Label2->hide();
+
+    connect(Edit3, &QLineEdit::editingFinished, this, [this] { Edit3Exit(); });
+    connect(Edit4, &QLineEdit::editingFinished, this, [this] { Edit4Exit(); });
+    connect(TimeVal, &QLineEdit::editingFinished, this, [this] { TimeValExit(); });
+    connect(ZoomVal, &QLineEdit::editingFinished, this, [this] { ZoomValExit(); });
+    connect(XValMin, &QLineEdit::editingFinished, this, [this] { XValMinExit(); });
+    connect(XValMax, &QLineEdit::editingFinished, this, [this] { XValMaxExit(); });
+}
+
+void TMonitoring::buildChannelRows()
+{
+    for (int i = 0; i < 10; ++i) {
+        const int y = 20 + 24 * i;
+        const QString n = QString::number(i + 1);
+
+        ArySeries[i] = new QLineSeries;
+        ArySeries[i]->setName(QStringLiteral("CH") + n);
+        Chart->addSeries(ArySeries[i]);
+        ArySeries[i]->attachAxis(BottomAxis);
+        ArySeries[i]->attachAxis(LeftAxis);
+
+        AryCheckBox[i] = named(new QCheckBox(QStringLiteral("CH") + n, TabSheet1), QStringLiteral("AryCheckBox") + n);
+        AryCheckBox[i]->setGeometry(4, y + 2, 52, 17);
+        connect(AryCheckBox[i], &QCheckBox::clicked, this, [this] { AryCheckBoxClick(); });
+
+        AryMonName[i] = named(new QComboBox(TabSheet1), QStringLiteral("AryMonName") + n);
+        AryMonName[i]->setGeometry(60, y, Label_Unit->x() - 65, 21);
+        connect(AryMonName[i], &QComboBox::activated, this, [this, i] { AryMonNameChange(i); });
+
+        AryDisp[i] = named(new QCheckBox(TabSheet1), QStringLiteral("AryDisp") + n);
+        AryDisp[i]->move(Label_Unit->x() + Label_Unit->width() / 2, y);
+        connect(AryDisp[i], &QCheckBox::clicked, this, [this, i] { AryDispClick(i); });
+
+        AryTCMax[i] = named(new QLineEdit(QStringLiteral("1"), TabSheet1), QStringLiteral("AryTCMax") + n);
+        AryTCMax[i]->setGeometry(Label_Multi->x(), y, 41, 21);
+        connect(AryTCMax[i], &QLineEdit::editingFinished, this, [this, i] { AryTCMaxExit(i); });
+        AryUpDown[i] = upDown(TabSheet1, QStringLiteral("AryUpDown") + n, 1, 10000, 1, 100);
+        AryUpDown[i]->setGeometry(AryTCMax[i]->geometry().right() + 1, y, 17, 21);
+        connect(AryUpDown[i], &QSpinBox::valueChanged, this, [this, i](int p) { AryUpDownChangingEx(i, p); });
+
+        AryPlus[i] = named(new QLineEdit(TabSheet1), QStringLiteral("AryPlus") + n);
+        AryPlus[i]->setGeometry(Label_Offset->x(), y, 41, 21);
+        connect(AryPlus[i], &QLineEdit::editingFinished, this, [this, i] { AryPlusExit(i); });
+        AryOUpDown[i] = upDown(TabSheet1, QStringLiteral("AryOUpDown") + n, -500, 500, 1, 0);
+        AryOUpDown[i]->setGeometry(AryPlus[i]->geometry().right() + 1, y, 17, 21);
+        connect(AryOUpDown[i], &QSpinBox::valueChanged, this, [this, i](int p) { AryOUpDownChangingEx(i, p); });
+
+        AryColor[i] = named(new QFrame(TabSheet1), QStringLiteral("AryColor") + n);
+        AryColor[i]->setGeometry(Label_Color->x(), y, 45, 17);
+        AryColor[i]->setAutoFillBackground(true);
+        AryMonCHSet[i] = named(new QLabel(TabSheet1), QStringLiteral("AryMonCHSet") + n);
+        AryMonCHSet[i]->setGeometry(AryColor[i]->geometry());
+        AryMonCHSet[i]->installEventFilter(this);
+
+        AryTrgCH[i] = named(new QLabel(QStringLiteral("CH") + n, TabSheet2), QStringLiteral("AryTrgCH") + n);
+        AryTrgCH[i]->setGeometry(Label_Trg->x() + 6, y, 41, 17);
+        AryValue[i] = named(new QLineEdit(TabSheet2), QStringLiteral("AryValue") + n);
+        AryValue[i]->setGeometry(Label_Monitor->x() - 6, y, 51, 21);
+        AryValue[i]->setReadOnly(true);
+        QFont bold = AryValue[i]->font();
+        bold.setBold(true);
+        AryValue[i]->setFont(bold);
+        AryUnit[i] = named(new QLabel(QStringLiteral("(-)"), TabSheet2), QStringLiteral("AryUnit") + n);
+        AryUnit[i]->move(AryValue[i]->geometry().right() + 1 + 4, y + 2);
+
+        AryTrigBuff[i] = named(new QPlainTextEdit(this), QStringLiteral("AryTrigBuff") + n);
+        AryTrigBuff[i]->setGeometry(70 + 55 * i, 20, 55, 20);
+        AryTrigBuff[i]->hide();
+
+        for (QObject *o : std::initializer_list<QObject *>{AryCheckBox[i], AryMonName[i], AryDisp[i], AryTCMax[i],
+                                                            AryUpDown[i], AryPlus[i], AryOUpDown[i], AryColor[i],
+                                                            AryMonCHSet[i], AryTrgCH[i], AryValue[i], AryUnit[i]})
+            o->setProperty("Tag", i);
+    }
+}
+
+// --- Creation, show, activation ------------------------------------------
+
+void TMonitoring::FormCreate()
+{
+    if (App.StartupAbort)
+        return;
+    if (Hooks.MainFrame) {
+        const QRect main = Hooks.MainFrame();
+        move(main.left(), main.bottom() + 1);
+        resize(main.width(), height());
+        setMinimumSize(main.width(), height());
+    }
+    ApplyMonitorLanguage();
+
+    QFont italic = Label_Wait->font();
+    italic.setItalic(true);
+    Label_Wait->setFont(italic);
+    Label_Alarm->setStyleSheet(QStringLiteral("color: red"));
+    Label_Trip->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    QFont bold = CntMonDisp->font();
+    bold.setBold(true);
+    CntMonDisp->setFont(bold);
+
+    if (!QVLOption.MonKeep.Checked())
+        IniFile(App.ProgramIniPath).eraseSection(kSection);
+
+    LoadMonitorItemList();
+    if (MonItemsAvailable) {
+        LoadMonitorSettings();
+        IdleValueText = QStringLiteral("0");
+        MarkerHalfHeight = 7;
+    }
+    Chart->setPlotArea(QRectF(40, PlotTop, 500, PlotBottom - PlotTop));
+    TrigMak->hide();
+    Label_Err->hide();
+    Label_ErrNo->hide();
+    PointsTaken = 0;
+    Label1->hide();
+    Edit2->hide();
+    PageControl1->setTabVisible(2, false);
+    PageControl1->setCurrentWidget(TabSheet2);
+    m_created = true;
+}
+
+void TMonitoring::FormShow()
+{
+    if (Hooks.SetMonitorMenuEnabled)
+        Hooks.SetMonitorMenuEnabled(false);
+    InvalidInput = false;
+    PendingRun = false;
+    PendingStop = false;
+}
+
+void TMonitoring::FormActivate()
+{
+    const QColor back = fromBgr(QVLOption.MonCB);
+    Chart->setBackgroundBrush(back);
+    for (QLineEdit *v : AryValue)
+        v->setStyleSheet(QStringLiteral("background: %1").arg(back.name()));
+    Label_Wait->setStyleSheet(QStringLiteral("color: %1").arg(fromBgr(QVLOption.WaitMsgC).name()));
+    const QString timeColour = QStringLiteral("color: %1").arg(fromBgr(QVLOption.CTimeC).name());
+    Label_TimeVal->setStyleSheet(timeColour);
+    Label_TimeUnit2->setStyleSheet(timeColour);
+    const QString errColour = QStringLiteral("color: %1").arg(fromBgr(QVLOption.CErrC).name());
+    Label_Err->setStyleSheet(errColour);
+    Label_ErrNo->setStyleSheet(errColour);
+    BitLevel = QVLOption.TBValSet.Position;
+
+    if (!Monitor.MonitorRunning) {
+        UpdateCurrentVoltageBase();
+        MeasureReadTime();
+        if (Link.CommPortOpen)
+            CloseCommPort();
+    }
+    const bool drive = QVLOption.MonInvDrive.Checked() && QVLOption.MonInvDrive.Enabled;
+    InvRun->setEnabled(drive);
+    InvStop->setEnabled(drive);
+    PlaceTriggerMarker();
+}
+
+void TMonitoring::PlaceTriggerMarker()
+{
+    const float hi = ParseDecimal(XValMax->text());
+    const float lo = ParseDecimal(XValMin->text());
+    const int top = MarkerTopFor(hi, lo, ParseDecimal(Edit3->text()), PlotTop, PlotBottom, MarkerHalfHeight);
+    TrigMak->move(TrigMak->x(), top);
+}
+
+bool TMonitoring::FormCloseQuery()
+{
+    if (Monitor.MonitorRunning)
+        return false;
+    bool allow = true;
+    TimeValExit();
+    allow = allow && !InvalidInput;
+    for (int i = 0; i < 10; ++i) {
+        AryTCMaxExit(i);
+        allow = allow && !InvalidInput;
+    }
+    for (int i = 0; i < 10; ++i) {
+        AryPlusExit(i);
+        allow = allow && !InvalidInput;
+    }
+    // A failed check anywhere refuses; the flag tells the window's other
+    // checks that a field still holds a bad value.
+    InvalidInput = !allow;
+    if (Link.CommPortOpen)
+        CloseCommPort();
+    return allow;
+}
+
+void TMonitoring::FormClose()
+{
+    SaveMonitorSettings(false);
+    if (Hooks.SetMonitorMenuEnabled)
+        Hooks.SetMonitorMenuEnabled(true);
+}
+
+void TMonitoring::FormDeactivate()
+{
+    SaveMonitorSettings(true);
+}
+
+void TMonitoring::PageControl1Change()
+{
+    if (Monitor.MonitorRunning) {
+        PageControl1->setFocus();
+        return;
+    }
+    if (PageControl1->currentWidget() == TabSheet2) {
+        for (QWidget *w : {static_cast<QWidget *>(MonStart), static_cast<QWidget *>(MonStop)}) {
+            if (w->isEnabled() && w->isVisible()) {
+                w->setFocus();
+                return;
+            }
+        }
+        XValMax->setFocus();
+    } else if (PageControl1->currentWidget() == TabSheet1) {
+        if (AryMonName[0]->isEnabled())
+            AryMonName[0]->setFocus();
+        else
+            AryCheckBox[0]->setFocus();
+    }
+}
+
+bool TMonitoring::FormKeyDown(int key)
+{
+    if (!Monitor.MonitorRunning)
+        return false;
+    return key == Qt::Key_Alt || key == Qt::Key_F10 || key == Qt::Key_F2 || key == Qt::Key_F3;
+}
+
+void TMonitoring::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TMonitoring::closeEvent(QCloseEvent *e)
+{
+    if (!FormCloseQuery()) {
+        e->ignore();
+        return;
+    }
+    FormClose();
+    e->accept();
+}
+
+void TMonitoring::changeEvent(QEvent *e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() != QEvent::ActivationChange || !m_created || m_checking)
+        return;
+    if (isActiveWindow())
+        FormActivate();
+    else if (isVisible())
+        FormDeactivate();
+}
+
+void TMonitoring::keyPressEvent(QKeyEvent *e)
+{
+    if (FormKeyDown(e->key())) {
+        e->accept();
+        return;
+    }
+    if (e->key() == Qt::Key_F1 && Hooks.ShowHelp) {
+        Hooks.ShowHelp();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+bool TMonitoring::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::MouseButtonDblClick) {
+        for (int i = 0; i < 10; ++i) {
+            if (watched == AryMonCHSet[i]) {
+                AryMonCHSetDblClick(i);
+                return true;
+            }
+        }
+    }
+    if (e->type() == QEvent::KeyPress && Monitor.MonitorRunning &&
+        FormKeyDown(static_cast<QKeyEvent *>(e)->key()))
+        return true;
+    return QWidget::eventFilter(watched, e);
+}
+
+// --- Texts, catalogue, settings -------------------------------------------
+
+void TMonitoring::ApplyMonitorLanguage()
+{
+    CaptionBase = text("Form", "Monitoring");
+    setWindowTitle(CaptionBase);
+    OpenDialog1.filter = text("OpenFile1", "Monitor Datas(*.mon)|*.mon");
+    SaveDialog1.filter = text("SaveFile1", "Monitor Datas(*.mon)|*.mon|Monitor Datas(*.csv)|*.csv|Monitor "
+                                           "Picture(*.bmp)|*.bmp|Monitor Picture(*.jpg)|*.jpg");
+    SaveDialog2.filter = text("SaveFile2", "Monitor Datas(*.csv)|*.csv");
+    SaveDialog3.filter = text("SaveFile3", "Monitor Picture(*.bmp)|*.bmp");
+    OpenDialog1.title = LangText(QStringLiteral("Main"), QStringLiteral("ToolB3"), QStringLiteral("Open"));
+    const QString saveTitle = LangText(QStringLiteral("Main"), QStringLiteral("ToolB5"), QStringLiteral("Save As"));
+    SaveDialog1.title = saveTitle;
+    SaveDialog2.title = saveTitle;
+    SaveDialog3.title = saveTitle;
+
+    PageControl1->setTabText(0, text("Tab2", "Display"));
+    Label_Trg->setText(text("Label11", "Trigger"));
+    Label_Monitor->setText(text("Label12", "Value"));
+    Label_Min->setText(text("Label25", "Min."));
+    Label_Max->setText(text("Label21", "Max."));
+    Label_Time->setText(text("Label22", "Time"));
+    Label_TimeUnit->setText(text("Label23", "(s/div)"));
+    Label_TimeUnit2->setText(Label_TimeUnit->text());
+    Label_Zoom->setText(text("Label24", "Zoom"));
+    CheckBoxZoom->setText(text("Check3", "Zoom"));
+    Trigger->setText(text("Check4", "Use Level Trigger"));
+    CntMonDisp->setText(text("Label41", "Continuous Monitoring"));
+    Label_CH->setText(text("Label42", "Sourse"));
+    Label_Slope->setText(text("Label43", "Slope"));
+    Label_Left->setText(text("Label44", "Left"));
+    MonStart->setText(text("Button1", "Start"));
+    MonStop->setText(text("Button2", "Stop"));
+    MonFileOpen->setText(text("Button3", "Open"));
+    MonFile->setText(text("Button4", "Save As"));
+    MonPrint->setText(text("Button5", "Print"));
+    FreeMemo->setText(text("Button6", "Free Memo"));
+    PageControl1->setTabText(1, text("Tab1", "Setting"));
+    Label_Unit->setText(text("Label61", "Unit Chg."));
+    Label_Multi->setText(text("Label62", "Multi."));
+    Label_Offset->setText(text("Label63", "Offset"));
+    Label_Color->setText(text("Label64", "Color"));
+    GroupBoxTrg->setTitle(text("Group7", "Trigger Setting"));
+    Label_TrgLvl->setText(text("Label71", "Level"));
+    Label_TrgPos->setText(text("Label72", "Delay (%)"));
+    TrigSlope.Items = {text("Item71", "Up"), text("Item72", "Down"), text("Item73", "Both")};
+    TrigSlope.ItemIndex = 0;
+    Label_TrgSourse = text("Label81", "Trigger Sourse");
+    Label_TrgSlope = text("Label82", "Trigger Slope");
+    Label_Buff = text("LabelA", "Passed Time");
+
+    QStringList heads{QString()};
+    for (int c = 1; c <= 10; ++c)
+        heads.append(QStringLiteral("CH%1").arg(c));
+    ArySeriesBaseGrid->setHorizontalHeaderLabels(heads);
+    Label_CH->adjustSize();
+    TrgCHDisp->move(Label_CH->x() + Label_CH->width() + 2, TrgCHDisp->y());
+}
+
+void TMonitoring::LoadMonitorItemList()
+{
+    WaitCursor wait;
+    setWindowTitle(CaptionBase);
+    for (int i = 0; i < 10; ++i) {
+        ArySeries[i]->clear();
+        AryValue[i]->setText(QStringLiteral("0"));
+    }
+    BottomAxis->setRange(0, 100);
+    VisibleEnd = static_cast<int>(BottomAxis->max());
+
+    AryMonNo.clear();
+    for (QComboBox *box : AryMonName)
+        box->clear();
+
+    const IniFile info(App.TypeInfoIniPath);
+    const QString &typeForm = Model.CurrentInverter.TypeForm;
+    const MonitorCatalogue cat = ReadMonitorCatalogue(info, typeForm, App.LanguageCode);
+    AryMonNo = cat.AryMonNo;
+    MonItemCount = static_cast<int>(AryMonNo.size());
+    if (MonItemCount == 0) {
+        showMessage(Msg(8), Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok, boxPlacement());
+        if (Hooks.SetMonitorCommandsEnabled)
+            Hooks.SetMonitorCommandsEnabled(false);
+        MonItemsAvailable = false;
+        ItemAvailable.clear();
+        return;
+    }
+    if (Hooks.SetMonitorCommandsEnabled)
+        Hooks.SetMonitorCommandsEnabled(true);
+    MonItemsAvailable = true;
+    ItemAvailable = cat.Available;
+    for (QComboBox *box : AryMonName) {
+        box->addItems(cat.Captions);
+        box->setCurrentIndex(-1);
+        // An item the drive type's table cannot read is listed but not offered.
+        for (int k = 0; k < cat.Available.size(); ++k) {
+            if (!cat.Available[k])
+                box->setItemData(k, 0, Qt::UserRole - 1);
+        }
+    }
+
+    UnitBuff0 = cat.UnitBuff0;
+    for (int i = 0; i < 10; ++i) {
+        AryDisp[i]->setEnabled(cat.HasUnitSection);
+        AryUnit[i]->setEnabled(cat.HasUnitSection);
+    }
+    UnitBuff1 = cat.UnitBuff1;
+    UnitBuff2 = cat.UnitBuff2;
+
+    fc91BuffNo = cat.fc91BuffNo;
+    fc91Buff = cat.fc91Buff;
+    if (fc91BuffNo.isEmpty())
+        QVLOption.MonAlrmDisp.Enabled = false;
+    fc90BuffNo = cat.fc90BuffNo;
+    fc90Buff = cat.fc90Buff;
+    TripCodeCount = static_cast<int>(fc90BuffNo.size());
+    if (TripCodeCount == 0) {
+        QVLOption.MonTripDisp.Enabled = false;
+        QVLOption.MonTripDataDisp.Enabled = false;
+    }
+
+    Label_Alarm->clear();
+    Label_Trip->clear();
+    Tripped = false;
+    FA11Index = FindParameterIndex(QStringLiteral("FA11"));
+    FA10Index = FindParameterIndex(QStringLiteral("FA10"));
+    Label_TimeVal->clear();
+    Label_Wait->hide();
+    Label_ErrNo->setText(QStringLiteral("0"));
+    m_errors = 0;
+}
+
+void TMonitoring::LoadMonitorSettings()
+{
+    if (!MonItemsAvailable)
+        return;
+    WaitCursor wait;
+    IniFile ini(App.ProgramIniPath);
+    bool erased = false;
+    const MonitorSettings s =
+        ReadMonitorSettings(ini, Model.CurrentInverter.TypeForm, Model.CurrentInverter.CpuVer, &erased);
+    if (erased)
+        Memo1.clear();
+
+    for (int i = 0; i < 10; ++i) {
+        int item = s.Item[i];
+        if (item < 0 || item >= AryMonName[i]->count())
+            item = 0;
+        AryMonName[i]->setCurrentIndex(item);
+        AryMonNameChange(i);
+    }
+    for (int i = 0; i < 10; ++i) {
+        AryDisp[i]->setChecked(s.Unit[i]);
+        AryDispClick(i);
+    }
+    for (int i = 0; i < 10; ++i) {
+        AryTCMax[i]->setText(s.Bi[i]);
+        AryTCMaxExit(i);
+    }
+    for (int i = 0; i < 10; ++i) {
+        AryPlus[i]->setText(s.Plus[i]);
+        AryPlusExit(i);
+    }
+    for (int i = 0; i < 10; ++i)
+        SetChannelColor(i, s.MonCh[i]);
+    ContTimeVal->setText(QStringLiteral("0.0"));
+    TimeVal->setText(s.Time);
+    TimeValExit();
+    ZoomVal->setText(s.Scope);
+    ZoomValExit();
+    for (int i = 0; i < 10; ++i)
+        AryCheckBox[i]->setChecked(s.Select[i]);
+    AryCheckBoxClick();
+    XValMin->setText(s.Min);
+    XValMax->setText(s.Max);
+    XValMinExit();
+    XValMaxExit();
+    {
+        const QSignalBlocker b1(UpDownXValMin), b2(UpDownXValMax);
+        const double lo = ParseDecimal(XValMin->text()) * 1000.0;
+        const double hi = ParseDecimal(XValMax->text()) * 1000.0;
+        UpDownXValMin->setMaximum(static_cast<int>(std::trunc(hi)));
+        UpDownXValMax->setMinimum(static_cast<int>(std::trunc(lo)));
+        UpDownXValMin->setValue(static_cast<int>(std::trunc(lo)));
+        UpDownXValMax->setValue(static_cast<int>(std::trunc(hi)));
+    }
+    CheckBoxZoom->setChecked(s.Zoom);
+    TrigCh.ItemIndex = s.TrigCh >= 0 && s.TrigCh < TrigCh.Items.size() ? s.TrigCh : -1;
+    TrigSlope.ItemIndex = s.TrigSlope >= 0 && s.TrigSlope < TrigSlope.Items.size() ? s.TrigSlope : -1;
+    Edit3->setText(s.TrigLv);
+    Edit3Exit();
+    Edit4->setText(s.TrigPos);
+    Edit4Exit();
+    Trigger->setChecked(s.Trig);
+    MonMulti[10] = 1.0f;
+}
+
+MonitorSettings TMonitoring::CurrentSettings() const
+{
+    MonitorSettings s;
+    for (int i = 0; i < 10; ++i) {
+        s.Select[i] = AryCheckBox[i]->isChecked();
+        s.Item[i] = AryMonName[i]->currentIndex();
+        s.Unit[i] = AryDisp[i]->isChecked();
+        s.Bi[i] = AryTCMax[i]->text();
+        s.Plus[i] = AryPlus[i]->text();
+        s.MonCh[i] = m_swatch[i];
+    }
+    s.Time = TimeVal->text();
+    s.Scope = ZoomVal->text();
+    s.Min = XValMin->text();
+    s.Max = XValMax->text();
+    s.Zoom = CheckBoxZoom->isChecked();
+    s.Trig = Trigger->isChecked();
+    s.TrigCh = TrigCh.ItemIndex;
+    s.TrigSlope = TrigSlope.ItemIndex;
+    s.TrigLv = Edit3->text();
+    s.TrigPos = Edit4->text();
+    return s;
+}
+
+void TMonitoring::SaveMonitorSettings(bool withScope)
+{
+    IniFile ini(App.ProgramIniPath);
+    const inverter &inv = Model.CurrentInverter;
+    WriteMonitorSettings(ini, CurrentSettings(), inv.TypeForm, inv.CapaForm, inv.CpuVer, withScope);
+}
+
+// --- Reads and scaling ---------------------------------------------------
+
+QString TMonitoring::ReadMonitorItem(int i)
+{
+    QString t;
+    ReadMonitorItemText(MonSelect[i], &t);
+    return t;
+}
+
+void TMonitoring::showError(int count)
+{
+    Label_ErrNo->setText(QString::number(count));
+    Label_Err->show();
+    Label_ErrNo->show();
+}
+
+void TMonitoring::ShowAlarmWord()
+{
+    const QString t = ReadMonitorItem(10);
+    if (Link.CommError) {
+        // A failed read says nothing about the alarms: the display stays.
+        showError(++m_errors);
+        return;
+    }
+    int word = 0;
+    parseCellInt(t, &word);
+    Label_Alarm->setText(AlarmWordText(word, fc91Buff));
+}
+
+void TMonitoring::ShowTripCode()
+{
+    const QString t = ReadMonitorItem(11);
+    if (Link.CommError) {
+        showError(++m_errors);
+        return;
+    }
+    int code = 0;
+    parseCellInt(t, &code);
+    if (code > 0) {
+        Tripped = true;
+        if (TripDatas)
+            StopRequest = true;
+    }
+    Label_Trip->setText(TripCodeText(t, fc90BuffNo, fc90Buff, Msg(127)));
+}
+
+double TMonitoring::ConvertMonitorUnit(int i, double x) const
+{
+    double factor = 0;
+    parseTypedNumber(QVLOption.Edit9, &factor);
+    const bool unitChange = AryCheckBox[i]->isChecked() && AryDisp[i]->isChecked();
+    return ConvertMonitorValue(x, QVLOption.FreeUnitMon.Checked(), factor, unitChange, unitOnText(i),
+                               Monitor.CurrentBase, Monitor.VoltageBase);
+}
+
+QString TMonitoring::FormatMonitorValue(int k, double x) const
+{
+    const QString mul = Model.Parameters ? Model.Parameters->ParaDat.Cells(PD::Mul, k + 1) : QString();
+    return qvl::FormatMonitorValue(mul, x);
+}
+
+void TMonitoring::UpdateCurrentVoltageBase()
+{
+    qvl::UpdateCurrentVoltageBase();
+    LinkOk = Monitor.LinkOk;
+}
+
+void TMonitoring::MeasureReadTime()
+{
+    LinkOk = CheckCommunication();
+    Monitor.LinkOk = LinkOk;
+    const int margin = QVLOption.ComSpMarg.Position;
+    if (LinkOk && MonSelect[1].ParaIndex >= 0) {
+        const int n = qMax(1, QVLOption.ComChkTimes.Position);
+        Clock &clock = programClock();
+        const quint32 t0 = clock.tickCount();
+        for (int k = 0; k < n; ++k)
+            ReadMonitorItem(1);
+        ReadTime = static_cast<int>((clock.tickCount() - t0) / static_cast<quint32>(n));
+    } else {
+        // Without a link (or without an item on CH2 to time) the line time
+        // of the chosen baud rate stands in for the measure.
+        ReadTime = ReadTimeFromBaudText(QLocale(QLocale::English).toString(baudOfSpeedIndex(RSset.CommSpeed)));
+    }
+    MinReadPeriod = MinReadPeriodFor(ReadTime, margin);
+}
+
+// --- Channel rows --------------------------------------------------------
+
+QString TMonitoring::unitOnText(int i) const
+{
+    return UnitBuff2.value(AryMonName[i]->currentIndex());
+}
+
+void TMonitoring::AryCheckBoxClick()
+{
+    bool selected[10] = {};
+    for (int i = 0; i < 10; ++i) {
+        selected[i] = AryCheckBox[i]->isChecked() && !AryCheckBox[i]->isHidden();
+        ArySeries[i]->setVisible(selected[i]);
+        for (QWidget *w : std::initializer_list<QWidget *>{AryMonName[i], AryTCMax[i], AryUpDown[i], AryPlus[i],
+                                                           AryOUpDown[i], AryTrgCH[i], AryValue[i], AryUnit[i]})
+            w->setEnabled(selected[i]);
+        if (!selected[i])
+            AryDisp[i]->setEnabled(false);
+        else if (unitOnText(i) != QLatin1String("(-)"))
+            AryDisp[i]->setEnabled(true);
+    }
+    const ChannelCounts c =
+        CountChannels(selected, AlarmChk, TripChk, QVLOption.MonRecPoint.Position, MinReadPeriod);
+    SelectedCount = c.SelectedCount;
+    SampledCount = c.SampledCount;
+    UsableChannels = c.UsableChannels;
+    TrgCHDisp->setEnabled(SelectedCount > 0);
+    if (TriggerChannel >= 0 && TriggerChannel < 10)
+        TrgCHDisp->setEnabled(selected[TriggerChannel]);
+    if (SampledCount < 1)
+        return;
+    PointsPerChannel = c.PointsPerChannel;
+    SeriesGrowthStep = c.GrowthStep;
+    const int m = c.MinTimePerDiv;
+    if (m != 0 && m != UpDownSPD->minimum()) {
+        // The time base is raised only when it falls below the new minimum.
+        const int before = UpDownSPD->value();
+        const int after = TimeBaseAfterMinimum(before, m);
+        {
+            const QSignalBlocker block(UpDownSPD);
+            UpDownSPD->setMinimum(qMin(m, UpDownSPD->maximum()));
+            UpDownSPD->setValue(after);
+        }
+        if (after != before) {
+            TimeVal->setText(oneDecimal(after * 0.001));
+            TimeValExit();
+        }
+    }
+}
+
+void TMonitoring::AryMonNameChange(int i)
+{
+    const int k = AryMonName[i]->currentIndex();
+    const QString code = AryMonNo.value(k);
+    MonComNo[i] = code.left(4);
+    MonSelect[i] = MonitorSelectFor(code);
+    AryTrgCH[i]->setToolTip(AryMonName[i]->currentText());
+    AryValue[i]->setToolTip(AryMonName[i]->currentText());
+    if (UnitBuff2.value(k) == QLatin1String("(-)")) {
+        AryDisp[i]->setChecked(false);
+        AryDisp[i]->setEnabled(false);
+    } else {
+        AryDisp[i]->setEnabled(true);
+    }
+    AryDispClick(i);
+}
+
+void TMonitoring::recomputePoints(int i, bool zeros)
+{
+    QLineSeries *s = ArySeries[i];
+    if (s->count() == 0)
+        return;
+    double maxX = 0;
+    for (const QPointF &p : s->points())
+        maxX = qMax(maxX, p.x());
+    const int n = static_cast<int>(maxX);
+    if (n == 0)
+        return;
+    for (int k = 0; k <= n && k < s->count(); ++k) {
+        const QTableWidgetItem *cell = ArySeriesBaseGrid->item(k + 1, i + 1);
+        QString t = cell ? cell->text() : QString();
+        if (t.isEmpty() || t == QLatin1String("Err."))
+            t = QStringLiteral("0");
+        double v = 0;
+        parseTypedNumber(t, &v);
+        if (v == 0 && !zeros)
+            continue;
+        s->replace(k, s->at(k).x(), ConvertMonitorUnit(i, v) * MonMulti[i] + MonOffset[i]);
+    }
+    Chart2->update();
+}
+
+void TMonitoring::AryDispClick(int i)
+{
+    const int k = AryMonName[i]->currentIndex();
+    AryUnit[i]->setText(AryDisp[i]->isChecked() ? UnitBuff2.value(k) : UnitBuff1.value(k));
+    AryUnit[i]->adjustSize();
+    recomputePoints(i, false);
+}
+
+void TMonitoring::refuseField(QWidget *field, const QString &message)
+{
+    m_checking = true;
+    if (field->isVisible() && field->isEnabled())
+        field->setFocus();
+    showMessage(message, Model.MsgBoxCaption, MsgIcon::Error, MsgButtons::Ok, boxPlacement());
+    m_checking = false;
+    InvalidInput = true;
+}
+
+void TMonitoring::AryTCMaxExit(int i)
+{
+    if (m_checking)
+        return;
+    const FieldCheck r = CheckMultiplierText(AryTCMax[i]->text(), AryUpDown[i]->minimum(), AryUpDown[i]->maximum());
+    if (r.status == FieldCheck::NotNumber) {
+        refuseField(AryTCMax[i], Model.InvalidInputMessage);
+        return;
+    }
+    {
+        const QSignalBlocker block(AryUpDown[i]);
+        AryUpDown[i]->setValue(r.position);
+    }
+    AryTCMax[i]->setText(r.text);
+    if (r.status == FieldCheck::OutOfRange) {
+        refuseField(AryTCMax[i], Msg(41));
+        return;
+    }
+    InvalidInput = false;
+    MonMulti[i] = static_cast<float>(r.position * 0.01);
+}
+
+void TMonitoring::AryUpDownChangingEx(int i, int p)
+{
+    QSpinBox *u = AryUpDown[i];
+    if (p < u->minimum() || p > u->maximum()) {
+        const int bound = p < u->minimum() ? u->minimum() : u->maximum();
+        const QSignalBlocker block(u);
+        u->setValue(bound);
+        AryTCMax[i]->setText(TwoDecimals(bound * 0.01));
+        return;
+    }
+    AryTCMax[i]->setText(TwoDecimals(p * 0.01));
+    MonMulti[i] = static_cast<float>(p * 0.01);
+    recomputePoints(i, false);
+}
+
+void TMonitoring::AryPlusExit(int i)
+{
+    if (m_checking)
+        return;
+    const FieldCheck r = CheckOffsetText(AryPlus[i]->text(), AryOUpDown[i]->minimum(), AryOUpDown[i]->maximum());
+    if (r.status == FieldCheck::NotNumber) {
+        refuseField(AryPlus[i], Model.InvalidInputMessage);
+        return;
+    }
+    {
+        const QSignalBlocker block(AryOUpDown[i]);
+        AryOUpDown[i]->setValue(r.position);
+    }
+    AryPlus[i]->setText(r.text);
+    if (r.status == FieldCheck::OutOfRange) {
+        refuseField(AryPlus[i], Msg(41));
+        return;
+    }
+    InvalidInput = false;
+    MonOffset[i] = static_cast<qint16>(r.position);
+}
+
+void TMonitoring::AryOUpDownChangingEx(int i, int p)
+{
+    QSpinBox *u = AryOUpDown[i];
+    if (p < u->minimum() || p > u->maximum()) {
+        const int bound = p < u->minimum() ? u->minimum() : u->maximum();
+        const QSignalBlocker block(u);
+        u->setValue(bound);
+        AryPlus[i]->setText(QString::number(bound));
+        return;
+    }
+    AryPlus[i]->setText(QString::number(p));
+    MonOffset[i] = static_cast<qint16>(p);
+    recomputePoints(i, true);
+}
+
+void TMonitoring::AryMonCHSetDblClick(int i)
+{
+    int chosen = 0;
+    if (ChooseColor && ChooseColor(m_swatch[i], &chosen))
+        SetChannelColor(i, chosen);
+}
+
+void TMonitoring::SetChannelColor(int i, int bgr)
+{
+    m_swatch[i] = bgr;
+    const QColor c = fromBgr(bgr);
+    QPalette pal = AryColor[i]->palette();
+    pal.setColor(QPalette::Window, c);
+    AryColor[i]->setPalette(pal);
+    ArySeries[i]->setColor(c);
+    QPalette vp = AryValue[i]->palette();
+    vp.setColor(QPalette::Text, c);
+    AryValue[i]->setPalette(vp);
+}
+
+// --- Time base, zoom, range, trigger fields ------------------------------
+
+void TMonitoring::TimeValExit()
+{
+    if (m_checking)
+        return;
+    float v = 0;
+    if (!ParseDecimal(TimeVal->text(), &v)) {
+        refuseField(TimeVal, Model.InvalidInputMessage);
+        return;
+    }
+    const double n = std::round(static_cast<double>(v) * 1000.0);
+    if (n < UpDownSPD->minimum() || n > UpDownSPD->maximum()) {
+        const int bound = n < UpDownSPD->minimum() ? UpDownSPD->minimum() : UpDownSPD->maximum();
+        {
+            const QSignalBlocker block(UpDownSPD);
+            UpDownSPD->setValue(bound);
+        }
+        TimeVal->setText(oneDecimal(bound / 1000.0));
+        refuseField(TimeVal, Msg(41));
+        return;
+    }
+    InvalidInput = false;
+    {
+        const QSignalBlocker block(UpDownSPD);
+        UpDownSPD->setValue(static_cast<int>(n));
+    }
+    TimeVal->setText(oneDecimal(v));
+}
+
+void TMonitoring::ZoomValExit()
+{
+    if (m_checking)
+        return;
+    double v = 0;
+    if (!parseTypedNumber(ZoomVal->text(), &v)) {
+        refuseField(ZoomVal, Model.InvalidInputMessage);
+        return;
+    }
+    if (v < UpDownZoom->minimum() || v > UpDownZoom->maximum()) {
+        ZoomVal->setText(QString::number(v < UpDownZoom->minimum() ? UpDownZoom->minimum() : UpDownZoom->maximum()));
+        refuseField(ZoomVal, Msg(41));
+        return;
+    }
+    InvalidInput = false;
+    const QSignalBlocker block(UpDownZoom);
+    UpDownZoom->setValue(static_cast<int>(std::trunc(v)));
+}
+
+void TMonitoring::XValMinExit()
+{
+    if (m_checking)
+        return;
+    float v = 0;
+    if (!ParseDecimal(XValMin->text(), &v) || v >= ParseDecimal(XValMax->text())) {
+        const bool notNumber = !ParseDecimal(XValMin->text(), &v);
+        XValMin->setText(LastXValMin.isEmpty() ? QStringLiteral("0.00") : LastXValMin);
+        refuseField(XValMin, notNumber ? Model.InvalidInputMessage : Msg(41));
+        return;
+    }
+    InvalidInput = false;
+    XValMin->setText(TwoDecimals(v));
+    LastXValMin = XValMin->text();
+    LeftAxis->setMin(v);
+    PlaceTriggerMarker();
+}
+
+void TMonitoring::XValMaxExit()
+{
+    if (m_checking)
+        return;
+    float v = 0;
+    if (!ParseDecimal(XValMax->text(), &v) || v <= ParseDecimal(XValMin->text())) {
+        const bool notNumber = !ParseDecimal(XValMax->text(), &v);
+        XValMax->setText(LastXValMax.isEmpty() ? QStringLiteral("100.00") : LastXValMax);
+        refuseField(XValMax, notNumber ? Model.InvalidInputMessage : Msg(41));
+        return;
+    }
+    InvalidInput = false;
+    XValMax->setText(TwoDecimals(v));
+    LastXValMax = XValMax->text();
+    LeftAxis->setMax(v);
+    PlaceTriggerMarker();
+}
+
+void TMonitoring::Edit3Exit()
+{
+    if (m_checking)
+        return;
+    float level = 0;
+    if (!ParseDecimal(Edit3->text(), &level)) {
+        Edit3->setText(LastTrigLevelText.isEmpty() ? QStringLiteral("0.00") : LastTrigLevelText);
+        refuseField(Edit3, Model.InvalidInputMessage);
+        return;
+    }
+    const double n = std::round(static_cast<double>(level) * 1000.0);
+    if (n < -500000 || n > 500000) {
+        Edit3->setText(TwoDecimals(n < 0 ? -500.0 : 500.0));
+        LastTrigLevelText = Edit3->text();
+        refuseField(Edit3, Msg(41));
+        return;
+    }
+    InvalidInput = false;
+    {
+        const QSignalBlocker block(TrigLvl);
+        TrigLvl->setValue(static_cast<int>(std::trunc(static_cast<double>(level) * 1000.0)));
+    }
+    Edit3->setText(TwoDecimals(level));
+    LastTrigLevelText = Edit3->text();
+    TriggerLevel = level;
+    TrigMak->setToolTip(Edit3->text());
+    PlaceTriggerMarker();
+}
+
+void TMonitoring::Edit4Exit()
+{
+    if (m_checking)
+        return;
+    double v = 0;
+    if (!parseTypedNumber(Edit4->text(), &v)) {
+        refuseField(Edit4, Model.InvalidInputMessage);
+        return;
+    }
+    if (v < 0 || v > 100) {
+        Edit4->setText(v < 0 ? QStringLiteral("0") : QStringLiteral("100"));
+        refuseField(Edit4, Msg(41));
+        return;
+    }
+    InvalidInput = false;
+    const QSignalBlocker block(TrigPos);
+    TrigPos->setValue(static_cast<int>(std::trunc(v)));
+}
+
+} // namespace qvl

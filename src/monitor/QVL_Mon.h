@@ -1,0 +1,267 @@
+#pragma once
+// The monitoring window "Monitoring": ten channel rows (item, unit change,
+// multiplier, offset, colour), the chart with one series per channel, the
+// value boxes, the alarm and trip display, and the settings it keeps in the
+// program ini [Monitor]. It lives for the program's whole life; closing it
+// hides it. The catalogue of what the drive type can monitor comes from the
+// type's Info.ini (monitor/MonitorCatalogue.h), the value rules from
+// monitor/MonitorValues.h. The main window reaches it through `Monitoring`
+// and installs what the window asks of it (its menu commands).
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+#include "comm/CommState.h"
+#include "monitor/MonitorCatalogue.h"
+#include "monitor/MonitorValues.h"
+#include "platform/MessageService.h"
+
+class QAction;
+class QChart;
+class QChartView;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QLineSeries;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTableWidget;
+class QValueAxis;
+
+namespace qvl {
+
+class TMonitoring : public QWidget {
+    Q_OBJECT
+
+public:
+    using MonitorSelect = qvl::MonitorSelect;
+
+    explicit TMonitoring(QWidget *owner = nullptr);
+    ~TMonitoring() override;
+
+    // What the window asks of the main window, installed by it.
+    struct MainWindowHooks {
+        // The "Monitor" command and its tool button (catalogue loaded or not).
+        std::function<void(bool enabled)> SetMonitorCommandsEnabled;
+        // The top menu "Monitor" while the window shows.
+        std::function<void(bool enabled)> SetMonitorMenuEnabled;
+        // The main window's help contents.
+        std::function<void()> ShowHelp;
+        // Where the window docks: the main window's frame.
+        std::function<QRect()> MainFrame;
+    } Hooks;
+
+    // --- Creation, show, activation (docking, texts, catalogue, settings) ---
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    // The close query: refused during a run or while a field is invalid; the
+    // port is closed either way.
+    bool FormCloseQuery();
+    void FormClose();
+    void FormDeactivate();
+    void PageControl1Change();
+    // True when the key was swallowed (menu and function keys during a run).
+    bool FormKeyDown(int key);
+
+    // --- Texts, catalogue, settings -----------------------------------------
+    void ApplyMonitorLanguage();
+    void LoadMonitorItemList();
+    void LoadMonitorSettings();
+    // The settings as the fields hold them.
+    MonitorSettings CurrentSettings() const;
+    void SaveMonitorSettings(bool withScope);
+
+    // --- Reads and scaling --------------------------------------------------
+    // One read of MonSelect[i]; Link.CommError holds the status.
+    QString ReadMonitorItem(int i);
+    // Alarm word and trip code: a failed read keeps the display as it was
+    // and counts the error in Label_ErrNo.
+    void ShowAlarmWord();
+    void ShowTripCode();
+    double ConvertMonitorUnit(int i, double x) const;
+    // The value with the decimals of parameter k's "Mul".
+    QString FormatMonitorValue(int k, double x) const;
+    void UpdateCurrentVoltageBase();
+    void MeasureReadTime();
+    // Places TrigMak on the level of Edit3.
+    void PlaceTriggerMarker();
+
+    // --- Channel rows -------------------------------------------------------
+    void AryCheckBoxClick();
+    void AryMonNameChange(int i);
+    void AryDispClick(int i);
+    void AryTCMaxExit(int i);
+    void AryUpDownChangingEx(int i, int newPosition);
+    void AryPlusExit(int i);
+    void AryOUpDownChangingEx(int i, int newPosition);
+    void AryMonCHSetDblClick(int i);
+    // The colour of channel i's swatch (0x00BBGGRR) and setting it on the
+    // swatch, the series and the value box.
+    int SwatchColor(int i) const { return m_swatch[i]; }
+    void SetChannelColor(int i, int bgr);
+
+    // --- Time base, zoom, range and trigger fields: the checks they need
+    // here (the rest of their behaviour comes with the run) --------------
+    void TimeValExit();
+    void ZoomValExit();
+    void XValMinExit();
+    void XValMaxExit();
+    void Edit3Exit();
+    void Edit4Exit();
+
+    // Picks a colour; replaceable for tests. False when cancelled.
+    std::function<bool(int current, int *chosen)> ChooseColor;
+
+    // --- Controls -----------------------------------------------------------
+    QTabWidget *PageControl1;
+    QWidget *TabSheet2, *TabSheet1, *TabSheet3;
+    QChartView *Chart2;
+    QChart *Chart;
+    QValueAxis *BottomAxis, *LeftAxis;
+    QLabel *Label_Alarm, *Label_Trip, *Label_Wait, *Label_Err, *Label_ErrNo, *Label_TimeVal, *Label_TimeUnit2;
+    QLabel *TrigMak;
+    QLabel *Label_Trg, *Label_Monitor;
+    QLineEdit *XValMax, *XValMin, *XValMaxDummy, *XValMinDummy;
+    QSpinBox *UpDownXValMax, *UpDownXValMin;
+    QLineEdit *TimeVal, *TimeValDummy, *ContTimeVal;
+    QSpinBox *UpDownSPD;
+    QLineEdit *ZoomVal;
+    QSpinBox *UpDownZoom;
+    QCheckBox *CheckBoxZoom;
+    QLabel *Label_Max, *Label_Min, *Label_Time, *Label_TimeUnit, *Label_Zoom, *Label21;
+    QCheckBox *Trigger;
+    QLabel *Label_CH, *TrgCHDisp, *Label_Slope, *Image6;
+    QLabel *CntMonDisp;
+    QProgressBar *ProgressBar1;
+    QLabel *CntLeftTime, *Label_Slash, *CntAllTime, *Label_Left;
+    QPushButton *MonStart, *MonStop, *MonFileOpen, *MonFile, *MonPrint, *FreeMemo;
+    QLabel *Label1;
+    QLineEdit *Edit2;
+    QLabel *Label_Unit, *Label_Multi, *Label_Offset, *Label_Color;
+    QGroupBox *GroupBoxTrg;
+    QLabel *Label_TrgLvl, *Label_TrgPos;
+    QLineEdit *Edit3, *Edit3Dummy, *Edit4;
+    QSpinBox *TrigLvl, *TrigPos;
+    QLineEdit *Edit1;
+    QSpinBox *UpDown1;
+    QLabel *Label2;
+    QTableWidget *ArySeriesBaseGrid;
+    QMenu *PopupMenuDrive;
+    QAction *InvRun, *InvStop;
+
+    // Hidden lists and flags.
+    QStringList AryMonNo;
+    QStringList UnitBuff0, UnitBuff1, UnitBuff2, fc91BuffNo, fc91Buff, fc90BuffNo, fc90Buff;
+    QStringList InvInfItem, InvInfComNo;
+    ComboList TrigCh, TrigSlope;
+    bool AlarmChk = false, TripChk = false, TripDatas = false, Tripped = false, SeriesClrOnActive = false;
+    QStringList FileBuff1, FileBuff2, FileBuff3, Memo1;
+    QString Label_Buff, Label_TrgSourse, Label_TrgSlope;
+    FileDialogRequest OpenDialog1, SaveDialog1, SaveDialog2, SaveDialog3;
+
+    // Channel rows.
+    QLineSeries *ArySeries[10] = {};
+    QCheckBox *AryCheckBox[10] = {};
+    QComboBox *AryMonName[10] = {};
+    QCheckBox *AryDisp[10] = {};
+    QLineEdit *AryTCMax[10] = {};
+    QSpinBox *AryUpDown[10] = {};
+    QLineEdit *AryPlus[10] = {};
+    QSpinBox *AryOUpDown[10] = {};
+    QFrame *AryColor[10] = {};
+    QLabel *AryMonCHSet[10] = {};
+    QLabel *AryTrgCH[10] = {};
+    QLineEdit *AryValue[10] = {};
+    QLabel *AryUnit[10] = {};
+    QPlainTextEdit *AryTrigBuff[10] = {};
+
+    // --- Instance data ------------------------------------------------------
+    bool MonItemsAvailable = false;
+    // Catalogue items that can be read (a valid code in the parameter table).
+    QList<bool> ItemAvailable;
+    int BitLevel = 0;
+    int SampleTimes[11000] = {};
+    bool StopRequest = false;
+    bool MarkerDragging = false;
+    bool LinkOk = false;
+    bool InvalidInput = false;
+    bool PendingRun = false, PendingStop = false;
+    int SampledCount = 0;
+    int UsableChannels = 10;
+    int SelectedCount = 0;
+    int MonItemCount = 0;
+    int FA11Index = -1, FA10Index = -1;
+    float TriggerLevel = 0;
+    int MarkerHalfHeight = 0;
+    int CntMonMinutes = 0, CntMonSmpTime = 0, CntMonDecimation = 0;
+    int MinReadPeriod = 0;
+    int VisibleEnd = 0;
+    int TriggerChannel = 0;
+    int TripCodeCount = 0;
+    int ReadTime = 0;
+    qint16 TriggerOffset = 0;
+    float SecondsPerDiv = 0;
+    double TriggerMultiplier = 0;
+    QString MonComNo[10];
+    QString IdleValueText;
+    QString CaptionBase;
+    QString CntMonFile, CntMonSizeText;
+    QString LastXValMax, LastXValMin, LastTrigLevelText;
+    int MarkerGrabY = 0, MarkerMoveY = 0;
+    int PointsPerChannel = 0;
+    // Sample rows of the last run or opened file; kept here (up to 10000),
+    // not in the up-down UpDown1, whose range ends at 1251.
+    int PointsTaken = 0;
+    qint16 MonOffset[10] = {};
+    float MonMulti[11] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    qint16 ClickedOffset = 0;
+    MonitorSelect MonSelect[13];
+    int TriggerShift = 0;
+    bool Triggered = false;
+    // The series' value lists grow by this many points at once.
+    int SeriesGrowthStep = 1000;
+    // The plot rectangle: top and bottom in pixels of the chart.
+    int PlotTop = 15, PlotBottom = 262;
+
+    // Where this window's message boxes go.
+    static Placement boxPlacement() { return Placement::mainWindow(); }
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void changeEvent(QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    void buildDisplayTab();
+    void buildSettingTab();
+    void buildChannelRows();
+    // A failed check: the box with `text`, focus back to the field.
+    void refuseField(QWidget *field, const QString &text);
+    // Recomputes channel i's points from the sample table (AryDispClick steps
+    // 2 to 4); with `zeros` also the points whose value is 0.
+    void recomputePoints(int i, bool zeros);
+    void showError(int count);
+    QString unitOnText(int i) const;
+
+    int m_swatch[10] = {};
+    int m_errors = 0;
+    bool m_checking = false;
+    bool m_created = false;
+};
+
+// The window, for the program's life; null until the program entry makes it.
+extern TMonitoring *Monitoring;
+
+} // namespace qvl

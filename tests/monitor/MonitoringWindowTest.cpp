@@ -1,0 +1,335 @@
+// The monitoring window offscreen: its channel rows, the catalogue and the
+// settings it loads and keeps, the checks of its fields and its close, and
+// what a failed read leaves on the display.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "MonitorTestSupport.h"
+#include "comm/CommState.h"
+#include "monitor/QVL_Mon.h"
+#include "monitor/RatedValues.h"
+#include "platform/IniFile.h"
+#include "state/MonitorState.h"
+#include "state/QVL_EnvOp.h"
+
+using namespace qvl;
+using qvl::test::MonitorFolder;
+
+namespace {
+
+class MonitoringWindow : public ::testing::Test {
+protected:
+    MonitoringWindow() { Model.InvalidInputMessage = Msg(67); }
+
+    // A window made as the program makes it; `commands` records what it asks
+    // of the main window's Monitor command.
+    std::unique_ptr<TMonitoring> create()
+    {
+        auto w = std::make_unique<TMonitoring>();
+        w->Hooks.SetMonitorCommandsEnabled = [this](bool on) { commands.append(on); };
+        w->FormCreate();
+        return w;
+    }
+    ScriptedMessageService &boxes() { return folder.model.folder.boxes; }
+
+    MonitorFolder folder;
+    QList<bool> commands;
+};
+
+TEST_F(MonitoringWindow, RowGeometryAtTheDesignedSize)
+{
+    TMonitoring w;
+    const int itemWidth = w.Label_Unit->x() - 65;
+    for (int i : {0, 9}) {
+        const int y = 20 + 24 * i;
+        EXPECT_EQ(w.AryMonName[i]->geometry(), QRect(60, y, itemWidth, 21)) << i;
+        EXPECT_EQ(w.AryCheckBox[i]->y(), y + 2);
+        EXPECT_EQ(w.AryCheckBox[i]->text(), QStringLiteral("CH%1").arg(i + 1));
+        EXPECT_EQ(w.AryUnit[i]->y(), y + 2);
+        EXPECT_EQ(w.AryTCMax[i]->property("Tag").toInt(), i);
+    }
+    EXPECT_EQ(w.AryMonName[9]->y(), 236);
+}
+
+TEST_F(MonitoringWindow, CreationLoadsTheCatalogueIntoEveryRowAndTheDefaults)
+{
+    const auto w = create();
+    EXPECT_TRUE(w->MonItemsAvailable);
+    EXPECT_EQ(commands, QList<bool>{true});
+    EXPECT_EQ(w->MonItemCount, 8);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(w->AryMonName[i]->count(), 8) << i;
+        // Channels 9 and 10 default to items 8 and 9, which the catalogue
+        // does not have: they show item 0.
+        EXPECT_EQ(w->AryMonName[i]->currentIndex(), i < 8 ? i : 0) << i;
+        EXPECT_EQ(w->AryCheckBox[i]->isChecked(), i < 5) << i;
+    }
+    EXPECT_EQ(w->AryMonName[0]->itemText(1), QStringLiteral("Output current"));
+    // Items the table cannot read are listed but cannot be chosen.
+    const auto *items = qobject_cast<QStandardItemModel *>(w->AryMonName[0]->model());
+    ASSERT_NE(items, nullptr);
+    EXPECT_TRUE(items->item(4)->isEnabled());
+    EXPECT_FALSE(items->item(5)->isEnabled());
+    EXPECT_EQ(w->MonSelect[5].ParaIndex, -1);
+    EXPECT_EQ(w->MonSelect[3].BitNo, QStringLiteral("0"));
+    EXPECT_EQ(w->FA10Index, 4);
+    EXPECT_EQ(w->FA11Index, 5);
+    EXPECT_EQ(w->SampledCount, 5);
+    // The run is not part of the window yet.
+    EXPECT_FALSE(w->MonStart->isEnabled());
+    EXPECT_TRUE(boxes().shown.isEmpty()) << boxes().texts().join(u'|').toStdString();
+}
+
+TEST_F(MonitoringWindow, TypeWithoutMonitorItemsDisablesTheCommand)
+{
+    folder.model.write(QStringLiteral("dat/MX20/Info.ini"), MonitorFolder::readFixture(QStringLiteral("NoMonitor.ini")));
+    folder.model.select(QStringLiteral("MX20"), QStringLiteral("MX20"), QStringLiteral("V100"), QStringLiteral("4.0"));
+    const auto w = create();
+    EXPECT_FALSE(w->MonItemsAvailable);
+    EXPECT_EQ(commands, QList<bool>{false});
+    ASSERT_EQ(boxes().shown.size(), 1);
+    EXPECT_EQ(boxes().shown[0].request.text, Msg(8));
+    EXPECT_EQ(boxes().shown[0].request.icon, MsgIcon::Warning);
+    EXPECT_EQ(w->AryMonName[0]->count(), 0);
+
+    // A later load of a type with items offers the window again.
+    folder.model.select(QStringLiteral("MX10_V100"), QStringLiteral("MX10"), QStringLiteral("V100"),
+                        QStringLiteral("4.0"));
+    w->LoadMonitorItemList();
+    w->LoadMonitorSettings();
+    EXPECT_EQ(commands, (QList<bool>{false, true}));
+    EXPECT_EQ(w->AryMonName[2]->currentIndex(), 2);
+}
+
+TEST_F(MonitoringWindow, SettingsSurviveARestartOnlyWithKeepMonitorSetup)
+{
+    {
+        const auto w = create();
+        w->AryMonName[2]->setCurrentIndex(4);
+        w->AryMonNameChange(2);
+        w->AryTCMax[2]->setText(QStringLiteral("1.5"));
+        w->AryTCMaxExit(2);
+        w->AryCheckBox[7]->setChecked(true);
+        w->AryCheckBoxClick();
+        w->SetChannelColor(1, 42);
+        w->FormClose();
+    }
+    QVLOption.MonKeep.init(true);
+    {
+        const auto w = create();
+        EXPECT_EQ(w->AryMonName[2]->currentIndex(), 4);
+        EXPECT_EQ(w->AryTCMax[2]->text(), QStringLiteral("1.50"));
+        EXPECT_FLOAT_EQ(w->MonMulti[2], 1.5f);
+        EXPECT_TRUE(w->AryCheckBox[7]->isChecked());
+        EXPECT_EQ(w->SwatchColor(1), 42);
+        w->FormClose();
+    }
+    QVLOption.MonKeep.init(false);
+    const auto w = create();
+    EXPECT_EQ(w->AryMonName[2]->currentIndex(), 2);
+    EXPECT_EQ(w->AryTCMax[2]->text(), QStringLiteral("1.00"));
+    EXPECT_FALSE(w->AryCheckBox[7]->isChecked());
+}
+
+TEST_F(MonitoringWindow, FailedReadKeepsTheAlarmAndTripDisplay)
+{
+    const auto w = create();
+    w->fc91Buff = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+    w->MonSelect[10] = MonitorSelectFor(QStringLiteral("FD01"));
+    w->MonSelect[11] = MonitorSelectFor(QStringLiteral("FD00"));
+    w->Label_Alarm->setText(QStringLiteral("A,C,"));
+    w->Label_Trip->setText(QStringLiteral("OH"));
+    // No port is open: both reads fail.
+    w->ShowAlarmWord();
+    w->ShowTripCode();
+    EXPECT_EQ(Link.CommError, 1);
+    EXPECT_EQ(w->Label_Alarm->text(), QStringLiteral("A,C,"));
+    EXPECT_EQ(w->Label_Trip->text(), QStringLiteral("OH"));
+    EXPECT_FALSE(w->Tripped);
+    EXPECT_FALSE(w->Label_ErrNo->isHidden());
+    EXPECT_EQ(w->Label_ErrNo->text(), QStringLiteral("2"));
+}
+
+TEST_F(MonitoringWindow, CloseIsRefusedWhenAnyCheckFails)
+{
+    const auto w = create();
+    boxes().clear();
+    // The first multiplier is bad; every later field is good.
+    w->AryTCMax[0]->setText(QStringLiteral("abc"));
+    EXPECT_FALSE(w->FormCloseQuery());
+    EXPECT_EQ(boxes().texts(), QStringList{Msg(67)});
+    EXPECT_TRUE(w->InvalidInput);
+
+    boxes().clear();
+    w->AryTCMax[0]->setText(QStringLiteral("2"));
+    w->AryPlus[9]->setText(QStringLiteral("600"));
+    EXPECT_FALSE(w->FormCloseQuery());
+    EXPECT_EQ(boxes().texts(), QStringList{Msg(41)});
+    EXPECT_EQ(w->AryPlus[9]->text(), QStringLiteral("500"));
+
+    boxes().clear();
+    EXPECT_TRUE(w->FormCloseQuery());
+    Monitor.MonitorRunning = true;
+    EXPECT_FALSE(w->FormCloseQuery());
+    EXPECT_TRUE(boxes().shown.isEmpty());
+    Monitor.MonitorRunning = false;
+}
+
+TEST_F(MonitoringWindow, MultiplierAndOffsetFields)
+{
+    const auto w = create();
+    w->AryTCMax[1]->setText(QStringLiteral("0.29"));
+    w->AryTCMaxExit(1);
+    EXPECT_EQ(w->AryUpDown[1]->value(), 29);
+    EXPECT_FLOAT_EQ(w->MonMulti[1], 0.29f);
+    EXPECT_EQ(w->AryTCMax[1]->text(), QStringLiteral("0.29"));
+
+    w->AryPlus[1]->setText(QStringLiteral("12.6"));
+    w->AryPlusExit(1);
+    EXPECT_EQ(w->MonOffset[1], 12);
+    EXPECT_EQ(w->AryOUpDown[1]->value(), 12);
+    EXPECT_EQ(w->AryPlus[1]->text(), QStringLiteral("12"));
+
+    // A refused multiplier keeps the last accepted one.
+    w->AryTCMax[1]->setText(QStringLiteral("0"));
+    w->AryTCMaxExit(1);
+    EXPECT_EQ(w->AryTCMax[1]->text(), QStringLiteral("0.01"));
+    EXPECT_FLOAT_EQ(w->MonMulti[1], 0.29f);
+    EXPECT_TRUE(w->InvalidInput);
+}
+
+TEST_F(MonitoringWindow, UnitChangeFollowsTheItem)
+{
+    const auto w = create();
+    w->AryMonName[0]->setCurrentIndex(1); // "(A)"
+    w->AryMonNameChange(0);
+    EXPECT_TRUE(w->AryDisp[0]->isEnabled());
+    w->AryDisp[0]->setChecked(true);
+    w->AryDispClick(0);
+    EXPECT_EQ(w->AryUnit[0]->text(), QStringLiteral("(A)"));
+    Monitor.CurrentBase = 52;
+    EXPECT_DOUBLE_EQ(w->ConvertMonitorUnit(0, 50), 26.0);
+
+    w->AryMonName[0]->setCurrentIndex(0); // "(-)"
+    w->AryMonNameChange(0);
+    EXPECT_FALSE(w->AryDisp[0]->isEnabled());
+    EXPECT_FALSE(w->AryDisp[0]->isChecked());
+    EXPECT_EQ(w->AryUnit[0]->text(), QStringLiteral("(Hz)"));
+}
+
+TEST_F(MonitoringWindow, TimeBaseRaisedOnlyWhenBelowTheNewMinimum)
+{
+    const auto w = create();
+    w->AlarmChk = true;
+    QVLOption.MonRecPoint.Position = 3000;
+    w->MinReadPeriod = 40;
+    for (int i = 0; i < 10; ++i)
+        w->AryCheckBox[i]->setChecked(i < 4);
+    w->TimeVal->setText(QStringLiteral("25"));
+    w->TimeValExit();
+    w->AryCheckBoxClick();
+    EXPECT_EQ(w->SampledCount, 5);
+    EXPECT_EQ(w->UsableChannels, 9);
+    EXPECT_EQ(w->PointsPerChannel, 600);
+    EXPECT_EQ(w->SeriesGrowthStep, 3050);
+    EXPECT_EQ(w->UpDownSPD->minimum(), 1000);
+    EXPECT_EQ(w->UpDownSPD->value(), 25000);
+    EXPECT_EQ(w->TimeVal->text(), QStringLiteral("25.0"));
+
+    // A faster read lowers the minimum; the time base stays.
+    w->MinReadPeriod = 20;
+    w->AryCheckBoxClick();
+    EXPECT_EQ(w->UpDownSPD->minimum(), 500);
+    EXPECT_EQ(w->UpDownSPD->value(), 25000);
+
+    w->TimeVal->setText(QStringLiteral("0.6"));
+    w->TimeValExit();
+    w->MinReadPeriod = 40;
+    w->AryCheckBoxClick();
+    EXPECT_EQ(w->UpDownSPD->value(), 1000);
+    EXPECT_EQ(w->TimeVal->text(), QStringLiteral("1.0"));
+}
+
+TEST_F(MonitoringWindow, NoChannelKeepsThePointsPerChannel)
+{
+    const auto w = create();
+    w->PointsPerChannel = 77;
+    for (QCheckBox *b : w->AryCheckBox)
+        b->setChecked(false);
+    w->AryCheckBoxClick();
+    EXPECT_EQ(w->SampledCount, 0);
+    EXPECT_EQ(w->PointsPerChannel, 77);
+    EXPECT_FALSE(w->AryMonName[0]->isEnabled());
+    EXPECT_FALSE(w->TrgCHDisp->isEnabled());
+}
+
+TEST_F(MonitoringWindow, ReadTimeFromTheBaudRateWithoutALink)
+{
+    const auto w = create();
+    RSset.CommSpeed = 3; // 9,600
+    QVLOption.ComSpMarg.Position = 30;
+    w->MeasureReadTime();
+    EXPECT_FALSE(w->LinkOk);
+    EXPECT_EQ(w->ReadTime, 26);
+    EXPECT_EQ(w->MinReadPeriod, 60);
+}
+
+TEST_F(MonitoringWindow, TriggerMarkerFollowsTheLevel)
+{
+    const auto w = create();
+    w->Edit3->setText(QStringLiteral("50"));
+    w->Edit3Exit();
+    EXPECT_EQ(w->Edit3->text(), QStringLiteral("50.00"));
+    EXPECT_EQ(w->TrigMak->y(), 131);
+    w->Edit3->setText(QStringLiteral("600"));
+    w->Edit3Exit();
+    EXPECT_EQ(w->Edit3->text(), QStringLiteral("500.00"));
+    EXPECT_FLOAT_EQ(w->TriggerLevel, 50.0f);
+}
+
+class RatedValuesTest : public ::testing::Test {
+protected:
+    MonitorFolder folder;
+};
+
+TEST_F(RatedValuesTest, VoltageFromTheCapacityDigitWithoutFE71)
+{
+    IniFile(App.ProgramIniPath).writeString(QStringLiteral("Options"), QStringLiteral("CheckInv"), QStringLiteral("1"));
+    const struct {
+        const char *capa;
+        double volts;
+    } cases[] = {{"S2400", 400}, {"24.0", 400}, {"22.2", 200}};
+    for (const auto &c : cases) {
+        Model.CurrentInverter.CapaForm = QString::fromLatin1(c.capa);
+        UpdateCurrentVoltageBase();
+        EXPECT_DOUBLE_EQ(Monitor.VoltageBase, c.volts) << c.capa;
+        EXPECT_DOUBLE_EQ(Monitor.CurrentBase, 5.2);
+    }
+}
+
+TEST_F(RatedValuesTest, OnLineOptionChecksTheLinkWhenThePortIsClosed)
+{
+    IniFile(App.ProgramIniPath).writeString(QStringLiteral("Options"), QStringLiteral("CheckInv"), QStringLiteral("1"));
+    Model.CurrentInverter.CapaForm = QStringLiteral("24.0");
+    // An earlier check succeeded, and the port has been closed since.
+    Monitor.LinkOk = true;
+    ASSERT_EQ(Link.CommPortOpen, 0);
+    UpdateCurrentVoltageBase();
+    EXPECT_TRUE(Monitor.LinkOk) << "without the option the earlier check stands";
+
+    QVLOption.CheckBox3.init(true);
+    UpdateCurrentVoltageBase();
+    // The link was checked anew (no port here) and the table values stand.
+    EXPECT_FALSE(Monitor.LinkOk);
+    EXPECT_DOUBLE_EQ(Monitor.VoltageBase, 400);
+    EXPECT_DOUBLE_EQ(Monitor.CurrentBase, 5.2);
+}
+
+} // namespace
