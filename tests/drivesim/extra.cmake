@@ -2,7 +2,7 @@
 # MODBUS-RTU master), and run its program.
 # Pseudo-terminal suites: the drive on its terminal, in-process and as the
 # program (whose terminal the test programs' guard cannot see: list it here).
-qvl_add_test_folder(drivesim PTY_SUITES PtyDrive LibmodbusMaster DriveProgram)
+qvl_add_test_folder(drivesim PTY_SUITES PtyDrive LibmodbusMaster DriveProgram LivePtyDrive)
 if(TARGET test_drivesim)
   if(NOT TARGET PkgConfig::LIBMODBUS)
     pkg_check_modules(LIBMODBUS REQUIRED IMPORTED_TARGET libmodbus)
