@@ -245,6 +245,22 @@ TEST_F(LiveDrive, RunRampsTheOutputToTheSetFrequencyAndStopRampsItDown)
     EXPECT_EQ(read(kFD02), 3000);
 }
 
+TEST_F(LiveDrive, ThePanelShowsTheRampingOutputFrequency)
+{
+    ASSERT_TRUE(write(kFA01, 5000));
+    run();
+    command(16); // MON: the output frequency
+    at(2);
+    QByteArray request("/R");
+    request.append(char(0xFC)).append(char(0x10));
+    request.append(char(makerSum(request, 4)));
+    const QByteArray a = exchange(Protocol::Maker, request);
+    ASSERT_EQ(a.size(), 15);
+    // The characters of "20.00" in the panel's order: 2, 1, 4, 3.
+    const QByteArray c = DrivePanel::encodeText("20.00");
+    EXPECT_EQ(a.mid(4, 4).toHex(), (QByteArray() + c[1] + c[0] + c[3] + c[2]).toHex());
+}
+
 TEST_F(LiveDrive, ARunCommandWithoutTheStrobeOrAKeyReleaseStartsNothing)
 {
     ASSERT_TRUE(write(kFA01, 5000));

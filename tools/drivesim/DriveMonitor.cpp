@@ -478,7 +478,11 @@ std::shared_ptr<DriveMonitor> install(Target &target, const TypeTable &table,
     target.setHook(kSetFrequency, frequency);
     RegisterHook image;
     image.longRead = [monitor, panel](quint16) -> std::optional<QByteArray> {
-        panel->setRunning(monitor->runCommanded());
+        // Taken before the panel is asked: the monitor may tell the panel of a trip.
+        const bool running = monitor->runCommanded();
+        const int output = monitor->outputFrequency();
+        panel->setRunning(running);
+        panel->setOutputFrequency(output);
         return panel->image();
     };
     target.setHook(kImage, image);

@@ -69,7 +69,7 @@ QByteArray DrivePanel::liveImage() const
         text = frequencyText(m_frequency);
         break;
     case OutputFrequency:
-        text = frequencyText(m_running ? m_frequency : 0);
+        text = frequencyText(m_output ? qBound(0, *m_output, kMaxFrequency) : m_running ? m_frequency : 0);
         break;
     default:
         text = m_running ? QStringLiteral("run ") : QStringLiteral("StoP");
@@ -166,6 +166,12 @@ void DrivePanel::setRunning(bool running)
 {
     std::lock_guard lock(m_mutex);
     m_running = running;
+}
+
+void DrivePanel::setOutputFrequency(int hundredths)
+{
+    std::lock_guard lock(m_mutex);
+    m_output = hundredths;
 }
 
 QList<quint32> DrivePanel::keyValues() const

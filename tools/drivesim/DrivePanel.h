@@ -46,6 +46,9 @@ public:
     void setFrequency(int hundredths);
     // The drive started or stopped by other means than the keys (a trip).
     void setRunning(bool running);
+    // The output frequency shown by MON (0.01 Hz) when the drive ramps its
+    // output; without one a running drive shows its set frequency.
+    void setOutputFrequency(int hundredths);
     // Every FA11 value written, in order (the key log).
     QList<quint32> keyValues() const;
 
@@ -61,6 +64,7 @@ private:
     bool m_running = false;
     int m_frequency = 0;
     int m_item = SetFrequency;
+    std::optional<int> m_output;
     std::optional<QByteArray> m_script;
     QList<quint32> m_keys;
 };
