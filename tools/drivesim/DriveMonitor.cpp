@@ -100,9 +100,12 @@ bool parseLiveShape(const QString &text, LiveShape *shape, QString *error)
     const QStringList parts = text.split(u':');
     const QString kind = parts.first().trimmed();
     LiveShape s;
+    // Periods from a millisecond, values within what a 32-bit word can carry
+    // and then some: every value at every time stays a whole 64-bit number.
     const auto seconds = [&](const QString &t) {
-        return parseNumber(t, &s.seconds) && s.seconds > 0 && s.seconds <= 1e9;
+        return parseNumber(t, &s.seconds) && s.seconds >= 0.001 && s.seconds <= 1e9;
     };
+    const auto level = [](const QString &t, double *v) { return parseNumber(t, v) && std::abs(*v) <= 1e12; };
     if (kind == QLatin1String("const")) {
         qint64 v = 0;
         if (parts.size() != 2 || !parseWhole(parts[1], &v))
@@ -112,16 +115,16 @@ bool parseLiveShape(const QString &text, LiveShape *shape, QString *error)
     } else if (kind == QLatin1String("ramp") || kind == QLatin1String("sine")) {
         const bool ramp = kind == QLatin1String("ramp");
         const QString form = ramp ? QStringLiteral("ramp:FROM:TO:SECONDS") : QStringLiteral("sine:MEAN:AMP:SECONDS");
-        if (parts.size() != 4 || !parseNumber(parts[1], &s.first) || !parseNumber(parts[2], &s.second))
+        if (parts.size() != 4 || !level(parts[1], &s.first) || !level(parts[2], &s.second))
             return fail(error, QStringLiteral("\"%1\": %2 needs %3").arg(text, kind, form));
         if (!seconds(parts[3]))
-            return fail(error, QStringLiteral("\"%1\": the period of %2 must be above 0 seconds").arg(text, kind));
+            return fail(error, QStringLiteral("\"%1\": the period of %2 must be at least 0.001 seconds").arg(text, kind));
         s.kind = ramp ? LiveShape::Kind::Ramp : LiveShape::Kind::Sine;
     } else if (kind == QLatin1String("step")) {
         if (parts.size() != 3)
             return fail(error, QStringLiteral("\"%1\": step needs step:SECONDS:V0,V1,...").arg(text));
         if (!seconds(parts[1]))
-            return fail(error, QStringLiteral("\"%1\": the time of each step must be above 0 seconds").arg(text));
+            return fail(error, QStringLiteral("\"%1\": the time of each step must be at least 0.001 seconds").arg(text));
         for (const QString &v : parts[2].split(u',')) {
             qint64 n = 0;
             if (!parseWhole(v, &n))
