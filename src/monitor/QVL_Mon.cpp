@@ -139,6 +139,14 @@ TMonitoring::TMonitoring(QWidget *owner) : QWidget(owner, Qt::Window)
 
     buildChannelRows();
 
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+        if (m_created)
+            PageControl1Change();
+    });
+    // The window sees the keys before its controls (the run's key filter).
+    for (QWidget *w : findChildren<QWidget *>())
+        w->installEventFilter(this);
+
     ChooseColor = [this](int current, int *chosen) {
         const QColor c = QColorDialog::getColor(fromBgr(current), this);
         if (!c.isValid())
@@ -454,10 +462,14 @@ void TMonitoring::FormActivate()
     BitLevel = QVLOption.TBValSet.Position;
 
     if (!Monitor.MonitorRunning) {
+        // A box the link check shows activates the window again when it
+        // closes: that activation is not a new one.
+        m_checking = true;
         UpdateCurrentVoltageBase();
         MeasureReadTime();
         if (Link.CommPortOpen)
             CloseCommPort();
+        m_checking = false;
     }
     const bool drive = QVLOption.MonInvDrive.Checked() && QVLOption.MonInvDrive.Enabled;
     InvRun->setEnabled(drive);

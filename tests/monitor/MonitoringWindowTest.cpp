@@ -7,7 +7,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QLineSeries>
 #include <QStandardItemModel>
+#include <QTableWidget>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -330,6 +332,60 @@ TEST_F(RatedValuesTest, OnLineOptionChecksTheLinkWhenThePortIsClosed)
     EXPECT_FALSE(Monitor.LinkOk);
     EXPECT_DOUBLE_EQ(Monitor.VoltageBase, 400);
     EXPECT_DOUBLE_EQ(Monitor.CurrentBase, 5.2);
+}
+
+} // namespace
+
+namespace {
+
+// A run's samples of CH1: values 0, 10, 20 in the sample table and on the chart.
+void putSamples(TMonitoring &w)
+{
+    w.ArySeriesBaseGrid->setRowCount(4);
+    const double values[] = {0, 10, 20};
+    for (int k = 0; k < 3; ++k) {
+        w.ArySeriesBaseGrid->setItem(k + 1, 1, new QTableWidgetItem(QString::number(values[k])));
+        w.ArySeries[0]->append(k, values[k]);
+    }
+}
+
+TEST_F(MonitoringWindow, StepsRecomputeThePointsOnTheChart)
+{
+    const auto w = create();
+    putSamples(*w);
+    w->ArySeries[0]->replace(0, 0, 99); // a value of 0 the multiplier leaves alone
+    w->AryUpDown[0]->setValue(200);     // a click: x2.00
+    EXPECT_EQ(w->AryTCMax[0]->text(), QStringLiteral("2.00"));
+    EXPECT_DOUBLE_EQ(w->ArySeries[0]->at(0).y(), 99);
+    EXPECT_DOUBLE_EQ(w->ArySeries[0]->at(2).y(), 40);
+
+    w->AryOUpDown[0]->setValue(5); // the offset recomputes every point
+    EXPECT_EQ(w->AryPlus[0]->text(), QStringLiteral("5"));
+    EXPECT_DOUBLE_EQ(w->ArySeries[0]->at(0).y(), 5);
+    EXPECT_DOUBLE_EQ(w->ArySeries[0]->at(1).y(), 25);
+}
+
+TEST_F(MonitoringWindow, ColourChoiceAndKeysDuringARun)
+{
+    const auto w = create();
+    w->ChooseColor = [](int, int *chosen) {
+        *chosen = 0x00FF00;
+        return true;
+    };
+    w->AryMonCHSetDblClick(3);
+    EXPECT_EQ(w->SwatchColor(3), 0x00FF00);
+    EXPECT_EQ(w->ArySeries[3]->color(), QColor(0, 255, 0));
+    w->ChooseColor = [](int, int *) { return false; };
+    w->AryMonCHSetDblClick(3);
+    EXPECT_EQ(w->SwatchColor(3), 0x00FF00);
+
+    for (int key : {int(Qt::Key_Alt), int(Qt::Key_F10), int(Qt::Key_F2), int(Qt::Key_F3), int(Qt::Key_A)})
+        EXPECT_FALSE(w->FormKeyDown(key)) << key;
+    Monitor.MonitorRunning = true;
+    for (int key : {int(Qt::Key_Alt), int(Qt::Key_F10), int(Qt::Key_F2), int(Qt::Key_F3)})
+        EXPECT_TRUE(w->FormKeyDown(key)) << key;
+    EXPECT_FALSE(w->FormKeyDown(Qt::Key_A));
+    Monitor.MonitorRunning = false;
 }
 
 } // namespace
