@@ -239,20 +239,20 @@ void TMonitoring::buildDisplayTab()
     UpDownZoom->setGeometry(220, 330, 17, 21);
     Label21 = label(tab, "Label21", "(%)", 240, 332);
     CheckBoxZoom = named(new QCheckBox(QStringLiteral("Zoom"), tab), QStringLiteral("CheckBoxZoom"));
-    CheckBoxZoom->move(270, 330);
+    CheckBoxZoom->move(262, 330);
 
     Trigger = named(new QCheckBox(QStringLiteral("Use Level Trigger"), tab), QStringLiteral("Trigger"));
-    Trigger->move(300, 304);
-    Label_CH = label(tab, "Label_CH", "Source :", 300, 332);
-    TrgCHDisp = label(tab, "TrgCHDisp", "CH1", 350, 332);
-    Label_Slope = label(tab, "Label_Slope", "Slope :", 390, 332);
+    Trigger->move(330, 304);
+    Label_CH = label(tab, "Label_CH", "Source :", 330, 332);
+    TrgCHDisp = label(tab, "TrgCHDisp", "CH1", 380, 332);
+    Label_Slope = label(tab, "Label_Slope", "Slope :", 430, 332);
     Image6 = named(new QLabel(tab), QStringLiteral("Image6"));
-    Image6->setGeometry(440, 330, 18, 18);
+    Image6->setGeometry(480, 330, 18, 18);
 
-    CntMonDisp = label(tab, "CntMonDisp", "Continuous Monitoring", 300, 304);
+    CntMonDisp = label(tab, "CntMonDisp", "Continuous Monitoring", 330, 304);
     CntMonDisp->hide();
     ProgressBar1 = named(new QProgressBar(tab), QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(300, 330, 150, 18);
+    ProgressBar1->setGeometry(330, 330, 120, 18);
     ProgressBar1->hide();
     CntLeftTime = label(tab, "CntLeftTime", "", 460, 332);
     Label_Slash = label(tab, "Label_Slash", "/", 500, 332);
