@@ -1,4 +1,5 @@
 #include "app/FileCommands.h"
+#include "app/MonitorCommands.h"
 #include "app/PcToolMenu.h"
 
 #include <QAction>
@@ -316,6 +317,7 @@ void ParaMakeNewClick(TMain &main)
     main.SetQuickMenuVisible();
     main.SetParaHelpFile();
     PclPctAdd(main, *main.option);
+    ReloadMonitorCatalogue();
 }
 
 // --- Open -----------------------------------------------------------------------
@@ -355,6 +357,8 @@ void completeOpen(TMain &main, const QString &path, const QString &fileType, con
         Parameter->InitParaTable(true, true, false);
     setSaveEnabled(main, false);
     App.FileLoaded = true;
+    // The monitor offers the items of the (perhaps new) type.
+    ReloadMonitorCatalogue();
 }
 
 // After a switch of drive type the windows follow the new type.

@@ -7,6 +7,7 @@
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
 #include "app/DroppedFileOpen.h"
+#include "app/MonitorCommands.h"
 #include "app/QVL_Main.h"
 #include "app/SingleInstance.h"
 #include "comm/CommState.h"
@@ -47,6 +48,8 @@ std::unique_ptr<TMain> CreateProgramWindows(const QStringList &arguments)
         main->connectTableWindow(table);
         // Files dropped on the table open as the Open command opens them.
         InstallDroppedFileOpen(*main, *table);
+        // The monitoring window, hidden until "Monitor".
+        CreateMonitoringWindow(*main);
         // The transfer window, for the program's life.
         new TWorkBar(main.get());
         // What the drive checks ask of the windows.

@@ -31,6 +31,7 @@
 #include "app/QVL_SU.h"
 #include "app/FileCommands.h"
 #include "app/FileCompare.h"
+#include "app/MonitorCommands.h"
 #include "app/PcToolMenu.h"
 #include "app/QVL_TypeMaint.h"
 #include "state/SharedActions.h"
@@ -209,7 +210,7 @@ const CommandSpec kCommands[] = {
     {"MonInvInfo", &TMain::MonInvInfo, &SharedActions::MonInvInfo, nullptr, Place::Monitor, NoFlags, {},
      {"Menu41", "Inverter Info."},
      {"ToolBInvInfo", 50, {"ToolB22", "Inverter Infomation"}}},
-    {"MonChart", &TMain::MonChart, nullptr, nullptr, Place::Monitor, NoFlags, {},
+    {"MonChart", &TMain::MonChart, nullptr, &TMain::MonChartClick, Place::Monitor, NoFlags, {},
      {"Menu42", "Monitor"}, {"ToolBmon", 51, {"ToolB18", "Monitoring"}}},
 
     {"MMItoolsSetting", &TMain::MMItoolsSetting, nullptr, &TMain::MMItoolsSettingClick, Place::Tools, NoFlags, {},
@@ -925,6 +926,11 @@ void TMain::VersionClick()
 void TMain::AddRemoveTypeClick()
 {
     qvl::AddRemoveTypeClick(*this);
+}
+
+void TMain::MonChartClick()
+{
+    qvl::MonChartClick(*this);
 }
 
 void TMain::RS232C1Click()

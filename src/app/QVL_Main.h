@@ -86,6 +86,7 @@ public:
     void MMIMtClick();
     void VersionClick();
     void AddRemoveTypeClick();
+    void MonChartClick();
     // "Key Pad": the on-screen keypad, modal.
     void InvRunPLKVClick();
     // "Show Parameter Help": the current row's help page.
