@@ -2,6 +2,7 @@ target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/RatedValues.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MonitorValues.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MonitorCatalogue.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MonitorRun.cpp
 )
 target_sources(qarvelt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/QVL_Mon.cpp
