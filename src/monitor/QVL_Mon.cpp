@@ -32,6 +32,7 @@
 #include "model/Language.h"
 #include "model/ValueHelpers.h"
 #include "model/WaitCursor.h"
+#include "monitor/MonitorRun.h"
 #include "monitor/RatedValues.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -129,6 +130,8 @@ TMonitoring::TMonitoring(QWidget *owner) : QWidget(owner, Qt::Window)
     InvStop->setShortcut(QKeySequence(Qt::Key_F9));
     addAction(InvRun);
     addAction(InvStop);
+    connect(InvRun, &QAction::triggered, this, [this] { InvRunClick(); });
+    connect(InvStop, &QAction::triggered, this, [this] { InvStopClick(); });
     InvRun->setEnabled(false);
     InvStop->setEnabled(false);
 
@@ -273,8 +276,10 @@ void TMonitoring::buildDisplayTab()
     MonFile = button(tab, "MonFile", "Save As", 650, 300);
     MonPrint = button(tab, "MonPrint", "Print", 570, 330);
     FreeMemo = button(tab, "FreeMemo", "Free Memo", 650, 330);
-    // The run is not part of the window yet: Start stays off.
+    // Start waits for a link check that finds the drive.
     MonStart->setEnabled(false);
+    connect(MonStart, &QPushButton::clicked, this, [this] { MonStartClick(); });
+    connect(MonStop, &QPushButton::clicked, this, [this] { MonStopClick(); });
 
     Label1 = label(tab, "Label1", "", 0, 0);
     Edit2 = edit(tab, "Edit2", "", 0, 0, 10);
@@ -906,6 +911,7 @@ void TMonitoring::MeasureReadTime()
 {
     LinkOk = CheckCommunication();
     Monitor.LinkOk = LinkOk;
+    MonStart->setEnabled(LinkOk);
     const int margin = QVLOption.ComSpMarg.Position;
     if (LinkOk && MonSelect[1].ParaIndex >= 0) {
         const int n = qMax(1, QVLOption.ComChkTimes.Position);
@@ -1257,6 +1263,326 @@ void TMonitoring::Edit4Exit()
     InvalidInput = false;
     const QSignalBlocker block(TrigPos);
     TrigPos->setValue(static_cast<int>(std::trunc(v)));
+}
+
+// --- The run -------------------------------------------------------------
+
+namespace {
+
+// Longest stretch of a wait between two looks at Stop and at the drive
+// commands; the wait itself is a timer-ended event loop, not a spin.
+constexpr int kWakeSliceMs = 10;
+
+// A table value as a general number: up to 15 significant digits.
+QString generalNumber(double v)
+{
+    QString t = QString::number(v, 'g', 15);
+    if (App.DecimalComma)
+        t.replace(u'.', u',');
+    return t;
+}
+
+} // namespace
+
+void TMonitoring::setSampleCell(int column, int row, const QString &text)
+{
+    if (row >= ArySeriesBaseGrid->rowCount())
+        return;
+    QTableWidgetItem *item = ArySeriesBaseGrid->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        ArySeriesBaseGrid->setItem(row, column, item);
+    }
+    item->setText(text);
+}
+
+void TMonitoring::flushPoints()
+{
+    for (int i = 0; i < 10; ++i) {
+        if (m_newPoints[i].isEmpty())
+            continue;
+        ArySeries[i]->append(m_newPoints[i]);
+        m_newPoints[i].clear();
+    }
+}
+
+void TMonitoring::MonStartClick()
+{
+    Model.WorkMode = 5;
+    // A command asked for after the last run's final sample belongs to no run.
+    PendingRun = false;
+    PendingStop = false;
+    LinkOk = CheckCommunication();
+    if (!LinkOk) {
+        showMessage(Msg(3), Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok, boxPlacement());
+        return;
+    }
+    if (SampledCount < 1) {
+        showMessage(Msg(49), Model.MsgBoxCaption, MsgIcon::Error, MsgButtons::Ok, boxPlacement());
+        return;
+    }
+    StopRequest = false;
+    Monitor.MonitorRunning = true;
+    Tripped = false;
+
+    Label_TimeVal->setText(QVLOption.CntMon.Checked() ? ContTimeVal->text() : TimeVal->text());
+    Label_TimeVal->adjustSize();
+    Label_TimeUnit2->move(Label_TimeVal->geometry().right() + 1 + 4, Label_TimeUnit2->y());
+    Label_Err->hide();
+    Label_ErrNo->hide();
+    Label_ErrNo->setText(QStringLiteral("0"));
+    m_errors = 0;
+    UpdateBusyLock();
+
+    for (int i = 0; i < 10; ++i) {
+        ArySeries[i]->clear();
+        m_newPoints[i].clear();
+        m_lastRaw[i] = 0;
+        m_lastPlot[i] = 0;
+    }
+    // Every column of the sample table: the time stamps and all ten channels.
+    for (int r = 1; r <= PointsPerChannel && r < ArySeriesBaseGrid->rowCount(); ++r)
+        for (int c = 0; c < ArySeriesBaseGrid->columnCount(); ++c)
+            if (QTableWidgetItem *item = ArySeriesBaseGrid->item(r, c))
+                item->setText(QString());
+
+    SecondsPerDiv = ParseDecimal(TimeVal->text());
+    for (int i = 0; i < 10; ++i) {
+        MonMulti[i] = static_cast<float>(AryUpDown[i]->value() * 0.01);
+        MonOffset[i] = static_cast<qint16>(AryOUpDown[i]->value());
+    }
+    BottomAxis->setRange(0, 100);
+    TriggerShift = 0;
+
+    LockControlsForRun();
+    programClock().processEvents();
+
+    RunNormalMonitoring();
+
+    BottomAxis->setMin(0);
+    ZoomVal->setText(QStringLiteral("100"));
+    {
+        const QSignalBlocker block(UpDownZoom);
+        UpDownZoom->setValue(100);
+    }
+    UnlockControlsAfterRun();
+    if (Link.CommPortOpen)
+        CloseCommPort();
+}
+
+void TMonitoring::MonStopClick()
+{
+    StopRequest = true;
+}
+
+void TMonitoring::LockControlsForRun()
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{Label_Min, Label_Max, XValMin, XValMax, Label_Time, TimeVal,
+                                                       UpDownSPD, Label_TimeUnit, Label_Zoom, ZoomVal, UpDownZoom,
+                                                       Label21, CheckBoxZoom, Trigger})
+        w->setEnabled(false);
+    for (int i = 0; i < 10; ++i)
+        for (QWidget *w : std::initializer_list<QWidget *>{AryCheckBox[i], AryMonName[i], AryDisp[i], AryTCMax[i],
+                                                           AryUpDown[i], AryPlus[i], AryOUpDown[i], AryMonCHSet[i]})
+            w->setEnabled(false);
+    MonStart->setEnabled(false);
+    MonStop->setEnabled(true);
+    MonFileOpen->setEnabled(false);
+    MonFile->setEnabled(false);
+    MonPrint->setEnabled(false);
+    ArySeriesBaseGrid->setRowCount(PointsPerChannel + 1);
+}
+
+void TMonitoring::UnlockControlsAfterRun()
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{Label_Min, Label_Max, XValMin, XValMax, Label_Time, TimeVal,
+                                                       UpDownSPD, Label_TimeUnit, Label_Zoom, ZoomVal, UpDownZoom,
+                                                       Label21, CheckBoxZoom, Trigger})
+        w->setEnabled(true);
+    for (int i = 0; i < 10; ++i) {
+        AryCheckBox[i]->setEnabled(true);
+        AryMonCHSet[i]->setEnabled(true);
+        if (!AryCheckBox[i]->isChecked() || AryCheckBox[i]->isHidden())
+            continue;
+        AryMonName[i]->setEnabled(true);
+        AryDisp[i]->setEnabled(unitOnText(i) != QLatin1String("(-)"));
+        for (QWidget *w : std::initializer_list<QWidget *>{AryTCMax[i], AryUpDown[i], AryPlus[i], AryOUpDown[i],
+                                                           AryTrgCH[i], AryValue[i], AryUnit[i]})
+            w->setEnabled(true);
+    }
+    MonStart->setEnabled(true);
+    MonStop->setEnabled(false);
+    MonFileOpen->setEnabled(!QVLOption.CntMon.Checked());
+    MonFile->setEnabled(true);
+    MonPrint->setEnabled(true);
+    Label_Alarm->clear();
+    Label_Trip->clear();
+
+    if (!QVLOption.CntMon.Checked() && PointsTaken > 0 &&
+        SamplesFellBehind(ParseDecimal(TimeVal->text()), PointsTaken, SampleTimes[PointsTaken - 1])) {
+        showMessage(Msg(155) + u'\n' + Msg(156) + QStringLiteral("\n\n") + Msg(157), Model.MsgBoxCaption,
+                    MsgIcon::Warning, MsgButtons::Ok, boxPlacement());
+    }
+}
+
+void TMonitoring::RunNormalMonitoring()
+{
+    for (int i = 0; i < 10; ++i) {
+        ArySeries[i]->setVisible(AryCheckBox[i]->isChecked());
+        AryValue[i]->setText(IdleValueText);
+    }
+    Clock &clock = programClock();
+    const float period = SamplePeriodMs(SecondsPerDiv);
+    const SampleDeadlines grid(clock.tickCount(), period);
+    const int base = RunningCommandBase(period);
+    const bool zeroOnError = QVLOption.CheckBox1.Checked();
+    bool conversionReported = false;
+    int k = 0;
+    for (; k < PointsPerChannel && k < static_cast<int>(std::size(SampleTimes)); ++k) {
+        const quint32 stamp = grid.elapsed(clock.tickCount());
+        SampleTimes[k] = static_cast<int>(stamp);
+        setSampleCell(0, k + 1, QString::number(stamp));
+        bool failed = false;
+        for (int i = 0; i < 10; ++i) {
+            if (!AryCheckBox[i]->isChecked())
+                continue;
+            const QString t = ReadMonitorItem(i);
+            double v = 0;
+            double y = 0;
+            if (Link.CommError) {
+                // No answer: 0, or the channel's last value again (none yet
+                // in the first sample, so 0 there too).
+                failed = true;
+                if (!zeroOnError && k > 0) {
+                    v = m_lastRaw[i];
+                    y = m_lastPlot[i];
+                }
+                AryValue[i]->setText(QStringLiteral("Err."));
+            } else {
+                if (!SampleTableValue(t, MonSelect[i], BitLevel, &v)) {
+                    // Reported once a run; the channels after it get no
+                    // point in this sample.
+                    if (!conversionReported) {
+                        conversionReported = true;
+                        showMessage(Model.InvalidInputMessage, Model.MsgBoxCaption, MsgIcon::Warning,
+                                    MsgButtons::Ok, boxPlacement());
+                    }
+                    break;
+                }
+                const double c = ConvertMonitorUnit(i, v);
+                y = c * MonMulti[i] + MonOffset[i];
+                AryValue[i]->setText(FormatMonitorValue(MonSelect[i].ParaIndex, c));
+            }
+            setSampleCell(i + 1, k + 1, generalNumber(v));
+            m_newPoints[i].append(QPointF(k, y));
+            m_lastRaw[i] = v;
+            m_lastPlot[i] = y;
+        }
+        flushPoints();
+
+        if (AlarmChk || TripChk) {
+            const int before = m_errors;
+            if (AlarmChk)
+                ShowAlarmWord();
+            if (TripChk)
+                ShowTripCode();
+            if (m_errors != before) {
+                failed = true;
+                m_errors = before;
+            }
+        }
+        if (failed)
+            showError(++m_errors);
+
+        // The wait for the next deadline; a drive command asked for
+        // meanwhile goes out at once.
+        while (!StopRequest) {
+            sendPendingDriveCommands(base);
+            const qint64 left = grid.remaining(k + 1, clock.tickCount());
+            if (left <= 0)
+                break;
+            clock.wait(static_cast<int>(qMin<qint64>(left, kWakeSliceMs)));
+        }
+        clock.processEvents();
+        sendPendingDriveCommands(base);
+        if (StopRequest)
+            break;
+    }
+    PointsTaken = k < PointsPerChannel ? k + 1 : PointsPerChannel;
+    PendingRun = false;
+    PendingStop = false;
+    Monitor.MonitorRunning = false;
+    UpdateBusyLock();
+}
+
+bool TMonitoring::writeDriveWord(int index, const QString &data)
+{
+    TransactParameter(index, data, Link.CommError, QStringLiteral("P"));
+    return Link.CommError == 0;
+}
+
+bool TMonitoring::sendDriveCommand(int code)
+{
+    bool ok = writeDriveWord(FA10Index, QStringLiteral("1"));
+    ok = writeDriveWord(FA11Index, QString::number(code)) && ok;
+    ok = writeDriveWord(FA10Index, QStringLiteral("0")) && ok;
+    return ok;
+}
+
+void TMonitoring::sendPendingDriveCommands(int base)
+{
+    bool ok = true;
+    if (PendingRun) {
+        PendingRun = false;
+        ok = sendDriveCommand(RunCommandCode(base)) && ok;
+    }
+    if (PendingStop) {
+        PendingStop = false;
+        ok = sendDriveCommand(StopCommandCode(base)) && ok;
+    }
+    if (!ok)
+        showMessage(Msg(3), Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok, boxPlacement());
+}
+
+void TMonitoring::driveCommand(bool run)
+{
+    if (Monitor.MonitorRunning) {
+        const bool ok = writeDriveWord(FA11Index, QStringLiteral("0x0000"));
+        (run ? PendingRun : PendingStop) = true;
+        if (!ok)
+            showMessage(Msg(3), Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok, boxPlacement());
+        return;
+    }
+    CheckCommunication();
+    const int base = IdleCommandBase(ReadTime);
+    bool ok = writeDriveWord(FA11Index, QStringLiteral("0x0000"));
+    ok = sendDriveCommand(run ? RunCommandCode(base) : StopCommandCode(base)) && ok;
+    if (Link.CommPortOpen)
+        CloseCommPort();
+    if (!ok)
+        showMessage(Msg(3), Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok, boxPlacement());
+}
+
+void TMonitoring::DriveRun()
+{
+    driveCommand(true);
+}
+
+void TMonitoring::DriveStop()
+{
+    driveCommand(false);
+}
+
+void MonitoringInverterRun()
+{
+    if (Monitoring && Monitoring->isVisible())
+        Monitoring->DriveRun();
+}
+
+void MonitoringInverterStop()
+{
+    if (Monitoring && Monitoring->isVisible())
+        Monitoring->DriveStop();
 }
 
 } // namespace qvl

@@ -9,6 +9,8 @@
 // and installs what the window asks of it (its menu commands).
 
 #include <QString>
+#include <QList>
+#include <QPointF>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -95,6 +97,26 @@ public:
     void MeasureReadTime();
     // Places TrigMak on the level of Edit3.
     void PlaceTriggerMarker();
+
+    // --- The run ------------------------------------------------------------
+    // Start: the checks, the settings taken, the lock of the window and of
+    // the program (Monitor.MonitorRunning), the run, the work after it.
+    void MonStartClick();
+    // Stop: the run ends after its current sample.
+    void MonStopClick();
+    // The sampling loop of a normal run: five samples per division on a
+    // fixed grid of deadlines; between samples events run, so Stop and the
+    // drive commands act.
+    void RunNormalMonitoring();
+    void LockControlsForRun();
+    void UnlockControlsAfterRun();
+    // The drive's run and stop commands (FA10/FA11). During a run they are
+    // sent between two samples at once; outside a run over a link of their
+    // own. A failed write is reported (message 3).
+    void DriveRun();
+    void DriveStop();
+    void InvRunClick() { DriveRun(); }
+    void InvStopClick() { DriveStop(); }
 
     // --- Channel rows -------------------------------------------------------
     void AryCheckBoxClick();
@@ -254,8 +276,22 @@ private:
     void recomputePoints(int i, bool zeros);
     void showError(int count);
     QString unitOnText(int i) const;
+    // One write of a drive command word; false when it failed.
+    bool writeDriveWord(int index, const QString &data);
+    // The framed command FA10 := 1, FA11 := code, FA10 := 0.
+    bool sendDriveCommand(int code);
+    // Sends what DriveRun and DriveStop left for the running loop.
+    void sendPendingDriveCommands(int base);
+    void driveCommand(bool run);
+    void setSampleCell(int column, int row, const QString &text);
+    void flushPoints();
 
     int m_swatch[10] = {};
+    // Points of the current run not yet handed to the series.
+    QList<QPointF> m_newPoints[10];
+    // Each channel's last table value and last plotted value in this run.
+    double m_lastRaw[10] = {};
+    double m_lastPlot[10] = {};
     int m_errors = 0;
     bool m_checking = false;
     bool m_created = false;
@@ -263,5 +299,10 @@ private:
 
 // The window, for the program's life; null until the program entry makes it.
 extern TMonitoring *Monitoring;
+
+// The main window's and the parameter table's Inverter Run (Shift+F9) and
+// Inverter Stop (F9): the monitoring window's drive commands while it shows.
+void MonitoringInverterRun();
+void MonitoringInverterStop();
 
 } // namespace qvl

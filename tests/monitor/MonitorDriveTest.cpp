@@ -2,7 +2,12 @@
 // pseudo-terminal: the alarm word and the trip code shown by their names, a
 // read that gets no answer keeping the display, and the read time measured
 // over a working link.
+#include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QTableWidget>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -18,6 +23,7 @@
 #include "platform/IniFile.h"
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
+#include "state/MonitorState.h"
 #include "support/ProgramFolder.h"
 
 using namespace qvl;
@@ -125,6 +131,139 @@ TEST_F(MonitorDrive, ReadTimeMeasuredOverTheLink)
     EXPECT_EQ(window->MinReadPeriod % 20, 0);
     // The link check's probe and three reads of CH2's item.
     EXPECT_EQ(drive->requests().size(), 4);
+}
+
+// A run against the drive: CH1 and CH2 read, `points` samples planned at
+// `timeBase` seconds per division.
+class MonitorRun : public MonitorDrive {
+protected:
+    void SetUp() override
+    {
+        MonitorDrive::SetUp();
+        CloseCommPort();
+        for (int i = 0; i < 10; ++i)
+            window->AryCheckBox[i]->setChecked(i < 2);
+        window->AryCheckBoxClick();
+        ASSERT_GE(window->SampledCount, 1);
+    }
+    void plan(const char *timeBase, int points)
+    {
+        window->TimeVal->setText(QString::fromLatin1(timeBase));
+        window->PointsPerChannel = points;
+    }
+    // The drive-command writes the drive received, as "FA11=27393".
+    QStringList commandWrites() const
+    {
+        QStringList out;
+        for (const QString &line : drive->writeLog())
+            if (line.contains(QStringLiteral("FA1")))
+                out << line.section(u' ', 1);
+        return out;
+    }
+};
+
+TEST_F(MonitorRun, StopInTheFirstWaitTakesOnePoint)
+{
+    plan("17.5", 100);
+    // The user presses Stop once the first sample is drawn.
+    folder.fakeClock.onProcessEvents = [this] {
+        if (window->ArySeries[0]->count() == 1)
+            window->MonStopClick();
+    };
+    window->MonStartClick();
+    EXPECT_FALSE(Monitor.MonitorRunning);
+    EXPECT_EQ(window->PointsTaken, 1);
+    EXPECT_EQ(window->ArySeries[0]->count(), 1);
+    EXPECT_EQ(window->ArySeries[1]->count(), 1);
+    EXPECT_EQ(window->ArySeries[2]->count(), 0);
+    EXPECT_TRUE(window->MonStart->isEnabled());
+    EXPECT_FALSE(window->MonStop->isEnabled());
+    EXPECT_FALSE(Link.CommPortOpen);
+    EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join(u'|').toStdString();
+}
+
+TEST_F(MonitorRun, FullRunFillsEveryPlannedSample)
+{
+    plan("0.3", 4);
+    window->MonStartClick();
+    EXPECT_EQ(window->PointsTaken, 4);
+    EXPECT_EQ(window->ArySeries[0]->count(), 4);
+    EXPECT_EQ(window->ArySeriesBaseGrid->rowCount(), 5);
+    for (int r = 1; r <= 4; ++r) {
+        ASSERT_NE(window->ArySeriesBaseGrid->item(r, 0), nullptr) << r;
+        EXPECT_FALSE(window->ArySeriesBaseGrid->item(r, 1)->text().isEmpty()) << r;
+        EXPECT_EQ(window->ArySeries[0]->at(r - 1).x(), r - 1);
+    }
+    // The stamps are the real moments, at least a period apart.
+    EXPECT_GE(window->SampleTimes[3], 3 * 60);
+    EXPECT_EQ(window->ArySeriesBaseGrid->item(1, 0)->text(), QString::number(window->SampleTimes[0]));
+}
+
+TEST_F(MonitorRun, FailedReadInTheFirstSampleCountsAsFailed)
+{
+    plan("0.3", 2);
+    bool ok = false;
+    const quint16 address = window->MonComNo[0].toUShort(&ok, 16);
+    ASSERT_TRUE(ok) << window->MonComNo[0].toStdString();
+    drive->queueReads(address, {999, 999});
+    drive->failRead(address, 1);
+    window->MonStartClick();
+    ASSERT_EQ(window->PointsTaken, 2);
+    EXPECT_EQ(window->ArySeriesBaseGrid->item(1, 1)->text(), QStringLiteral("0"));
+    EXPECT_EQ(window->ArySeries[0]->at(0).y(), 0.0);
+    EXPECT_FALSE(window->Label_ErrNo->isHidden());
+    EXPECT_EQ(window->Label_ErrNo->text(), QStringLiteral("1"));
+}
+
+TEST_F(MonitorRun, DriveCommandDuringTheRunGoesOutAtOnce)
+{
+    plan("17.5", 50);
+    drive->clearRequests();
+    // Inverter Run in the first wait; Stop once the drive has the command.
+    bool asked = false;
+    folder.fakeClock.onProcessEvents = [&] {
+        if (!Monitor.MonitorRunning || window->ArySeries[0]->count() != 1)
+            return;
+        if (!asked) {
+            asked = true;
+            window->DriveRun();
+        } else if (commandWrites().size() == 4) {
+            window->MonStopClick();
+        }
+    };
+    window->MonStartClick();
+    EXPECT_EQ(window->PointsTaken, 1) << "sent while the first wait still ran";
+    EXPECT_EQ(commandWrites(), (QStringList{QStringLiteral("FA11=0"), QStringLiteral("FA10=1"),
+                                            QStringLiteral("FA11=27393"), QStringLiteral("FA10=0")}));
+    EXPECT_FALSE(window->PendingRun);
+}
+
+TEST_F(MonitorRun, CommandLeftAfterTheRunIsDropped)
+{
+    window->PendingRun = true;
+    window->PendingStop = true;
+    plan("0.3", 2);
+    drive->clearRequests();
+    window->MonStartClick();
+    EXPECT_TRUE(commandWrites().isEmpty()) << commandWrites().join(u' ').toStdString();
+}
+
+TEST_F(MonitorRun, DriveCommandsOutsideARun)
+{
+    window->ReadTime = 26;
+    drive->clearRequests();
+    window->DriveRun();
+    window->DriveStop();
+    EXPECT_EQ(commandWrites(),
+              (QStringList{QStringLiteral("FA11=0"), QStringLiteral("FA10=1"), QStringLiteral("FA11=1537"),
+                           QStringLiteral("FA10=0"), QStringLiteral("FA11=0"), QStringLiteral("FA10=1"),
+                           QStringLiteral("FA11=1538"), QStringLiteral("FA10=0")}));
+    EXPECT_FALSE(Link.CommPortOpen);
+    EXPECT_TRUE(folder.boxes.shown.isEmpty());
+
+    drive->failWrite(0xFA10);
+    window->DriveRun();
+    EXPECT_EQ(folder.boxes.texts(), QStringList{Msg(3)});
 }
 
 } // namespace

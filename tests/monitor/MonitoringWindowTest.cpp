@@ -84,7 +84,7 @@ TEST_F(MonitoringWindow, CreationLoadsTheCatalogueIntoEveryRowAndTheDefaults)
     EXPECT_EQ(w->FA10Index, 4);
     EXPECT_EQ(w->FA11Index, 5);
     EXPECT_EQ(w->SampledCount, 5);
-    // The run is not part of the window yet.
+    // No link check has found the drive: Start stays off.
     EXPECT_FALSE(w->MonStart->isEnabled());
     EXPECT_TRUE(boxes().shown.isEmpty()) << boxes().texts().join(u'|').toStdString();
 }
