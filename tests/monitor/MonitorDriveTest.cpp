@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QTableWidget>
@@ -264,6 +265,76 @@ TEST_F(MonitorRun, DriveCommandsOutsideARun)
     drive->failWrite(0xFA10);
     window->DriveRun();
     EXPECT_EQ(folder.boxes.texts(), QStringList{Msg(3)});
+}
+
+TEST_F(MonitorRun, BitItemPlotsItsLevelScaled)
+{
+    plan("0.3", 2);
+    window->MonSelect[0] = MonitorSelectFor(QStringLiteral("FD01"));
+    window->MonSelect[0].BitNo = QStringLiteral("3");
+    window->BitLevel = 15;
+    window->AryUpDown[0]->setValue(200);
+    window->AryOUpDown[0]->setValue(5);
+    drive->queueReads(0xFD01, {8, 7});
+    window->MonStartClick();
+    ASSERT_EQ(window->PointsTaken, 2);
+    EXPECT_EQ(window->ArySeriesBaseGrid->item(1, 1)->text(), QStringLiteral("15"));
+    EXPECT_EQ(window->ArySeriesBaseGrid->item(2, 1)->text(), QStringLiteral("0"));
+    EXPECT_DOUBLE_EQ(window->ArySeries[0]->at(0).y(), 15 * 2.0 + 5);
+    EXPECT_DOUBLE_EQ(window->ArySeries[0]->at(1).y(), 0 * 2.0 + 5);
+}
+
+TEST_F(MonitorRun, FailedReadRepeatsTheLastRawValueOrGivesZero)
+{
+    for (bool zero : {false, true}) {
+        SCOPED_TRACE(zero ? "MZV on" : "MZV off");
+        QVLOption.CheckBox1.setChecked(zero);
+        plan("0.3", 3);
+        window->MonSelect[0] = MonitorSelectFor(QStringLiteral("FD01"));
+        window->MonSelect[0].Divisor = 10.0f;
+        window->AryUpDown[0]->setValue(300);
+        window->AryOUpDown[0]->setValue(-7);
+        drive->queueReads(0xFD01, {1234, 1234, 1234});
+        bool failed = false;
+        folder.fakeClock.onProcessEvents = [&] {
+            if (!failed && Monitor.MonitorRunning && window->ArySeries[0]->count() == 1) {
+                failed = true;
+                drive->failRead(0xFD01, 1);
+            }
+        };
+        window->MonStartClick();
+        folder.fakeClock.onProcessEvents = nullptr;
+        ASSERT_EQ(window->PointsTaken, 3);
+        EXPECT_EQ(window->ArySeriesBaseGrid->item(1, 1)->text(), QStringLiteral("123.4"));
+        EXPECT_EQ(window->ArySeriesBaseGrid->item(2, 1)->text(), zero ? QStringLiteral("0") : QStringLiteral("123.4"))
+            << "the table keeps the raw value, never the scaled one";
+        EXPECT_DOUBLE_EQ(window->ArySeries[0]->at(1).y(), zero ? 0.0 : window->ArySeries[0]->at(0).y());
+        EXPECT_NEAR(window->ArySeries[0]->at(0).y(), 123.4 * 3 - 7, 1e-4);
+        EXPECT_EQ(window->Label_ErrNo->text(), QStringLiteral("1"));
+    }
+}
+
+TEST_F(MonitorRun, ConversionErrorReportedOnceAndSkipsTheLaterChannels)
+{
+    plan("0.3", 3);
+    window->MonSelect[0].BitNo = QStringLiteral("x");
+    window->MonStartClick();
+    EXPECT_EQ(window->PointsTaken, 3);
+    EXPECT_EQ(folder.boxes.texts(), QStringList{Model.InvalidInputMessage});
+    EXPECT_EQ(window->ArySeries[0]->count(), 0);
+    EXPECT_EQ(window->ArySeries[1]->count(), 0);
+}
+
+TEST_F(MonitorRun, StartClearsEveryColumnOfTheSampleTable)
+{
+    plan("0.3", 1);
+    window->ArySeriesBaseGrid->setRowCount(2);
+    for (int c = 0; c < 11; ++c)
+        window->ArySeriesBaseGrid->setItem(1, c, new QTableWidgetItem(QStringLiteral("old")));
+    window->MonStartClick();
+    EXPECT_EQ(window->ArySeriesBaseGrid->item(1, 10)->text(), QString()) << "CH10's column too";
+    EXPECT_EQ(window->ArySeriesBaseGrid->item(1, 3)->text(), QString());
+    EXPECT_NE(window->ArySeriesBaseGrid->item(1, 1)->text(), QStringLiteral("old"));
 }
 
 } // namespace
