@@ -3,6 +3,7 @@ target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MonitorValues.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MonitorCatalogue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MonitorRun.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MonitorChart.cpp
 )
 target_sources(qarvelt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/QVL_Mon.cpp

@@ -1,0 +1,121 @@
+// The chart's rules without a chart: time labels, automatic scrolling, zoom
+// by clicks and by the scope field, and the panning limits.
+#include <gtest/gtest.h>
+
+#include "monitor/MonitorChart.h"
+#include "state/AppState.h"
+
+using namespace qvl;
+
+namespace {
+
+QStringList texts(const QList<TimeAxisLabel> &labels)
+{
+    QStringList out;
+    for (const TimeAxisLabel &l : labels)
+        out << l.text;
+    return out;
+}
+
+TEST(TimeAxisLabels, EveryDivisionOfAShortRun)
+{
+    App.DecimalComma = false;
+    const QList<TimeAxisLabel> labels = TimeAxisLabels(false, 0.5f, 100, 100, 0);
+    ASSERT_EQ(labels.size(), 20);
+    EXPECT_EQ(labels.first().at, 5);
+    EXPECT_EQ(labels.last().at, 100);
+    EXPECT_EQ(texts(labels).mid(0, 4), (QStringList{"0.5", "1", "1.5", "2"}));
+    EXPECT_EQ(labels.last().text, QStringLiteral("10"));
+}
+
+TEST(TimeAxisLabels, LongRunLabelsEveryFifthDivision)
+{
+    App.DecimalComma = false;
+    const QList<TimeAxisLabel> labels = TimeAxisLabels(false, 1.0f, 400, 400, 0);
+    ASSERT_EQ(labels.size(), 80);
+    for (int i = 0; i < labels.size(); ++i)
+        EXPECT_EQ(labels[i].text.isEmpty(), i % 5 != 0) << i;
+    EXPECT_EQ(labels[5].text, QStringLiteral("6"));
+}
+
+TEST(TimeAxisLabels, TriggerPointReadsZero)
+{
+    App.DecimalComma = false;
+    const QList<TimeAxisLabel> labels = TimeAxisLabels(false, 1.0f, 100, 100, 30);
+    EXPECT_EQ(labels[0].text, QStringLiteral("-5"));
+    EXPECT_EQ(labels[5].at, 30);
+    EXPECT_EQ(labels[5].text, QStringLiteral("0"));
+}
+
+TEST(TimeAxisLabels, ContinuousRunAndDecimalComma)
+{
+    App.DecimalComma = true;
+    const QList<TimeAxisLabel> labels = TimeAxisLabels(true, 1.5f, 50, 7, 0);
+    App.DecimalComma = false;
+    EXPECT_EQ(texts(labels), (QStringList{"1,5", "", "4,5", "", "7,5", "", "10,5", "", "13,5", ""}));
+}
+
+TEST(ChartScroll, FollowsFromPoint96)
+{
+    double min = 0, max = 100;
+    AxisWindow w;
+    for (int k = 0; k <= 95; ++k) {
+        w = ScrollAfterAdd(k, k, min, max, 0);
+        min = w.min;
+        max = w.max;
+    }
+    EXPECT_EQ(min, 0);
+    EXPECT_EQ(max, 100);
+    EXPECT_EQ(w.zoomPercent, 100);
+    w = ScrollAfterAdd(96, 96, min, max, 0);
+    EXPECT_EQ(w.min, 1);
+    EXPECT_EQ(w.max, 101);
+    EXPECT_EQ(w.visibleEnd, 101);
+    EXPECT_EQ(w.zoomPercent, 99);
+    w = ScrollAfterAdd(97, 97, w.min, w.max, 0);
+    EXPECT_EQ(w.min, 2);
+    EXPECT_EQ(w.max, 102);
+}
+
+TEST(ChartZoom, ClicksAroundThePlace)
+{
+    // Left click at the centre of [0, 100].
+    ZoomResult z = ZoomByClick(false, 100, 0, 100, 100, 300, 300, 600);
+    EXPECT_EQ(z.position, 95);
+    EXPECT_EQ(z.min, 2);
+    EXPECT_EQ(z.max, 98);
+    // Far right: the view ends at the last point.
+    z = ZoomByClick(false, 50, 40, 90, 100, 600, 300, 600);
+    EXPECT_EQ(z.max, 100);
+    EXPECT_EQ(z.min, 55);
+    // Far left: the view starts at 0.
+    z = ZoomByClick(false, 50, 0, 50, 100, 0, 300, 600);
+    EXPECT_EQ(z.min, 0);
+    EXPECT_EQ(z.max, 45);
+    // Right button widens, within 100.
+    z = ZoomByClick(true, 100, 0, 100, 100, 300, 300, 600);
+    EXPECT_EQ(z.position, 100);
+}
+
+TEST(ChartZoom, ScopePercent)
+{
+    ZoomResult z = ZoomToPercent(50, 0, 999, 0);
+    EXPECT_EQ(z.max - z.min, 499);
+    // Near the end the view moves back to end at the last point.
+    z = ZoomToPercent(50, 800, 999, 0);
+    EXPECT_EQ(z.max, 999);
+    EXPECT_EQ(z.min, 500);
+    z = ZoomToPercent(100, 0, 100, 30);
+    EXPECT_EQ(z.min, 30);
+    EXPECT_EQ(z.max, 130);
+}
+
+TEST(ChartPan, StaysWithinTheRecording)
+{
+    EXPECT_TRUE(PanAllowed(0, 100, 100, 0));
+    EXPECT_FALSE(PanAllowed(-1, 99, 100, 0));
+    EXPECT_FALSE(PanAllowed(1, 101, 100, 0));
+    EXPECT_TRUE(PanAllowed(30, 130, 100, 30));
+}
+
+} // namespace
