@@ -1,6 +1,7 @@
 #include "monitor/QVL_Mon.h"
 
 #include <QAction>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -32,6 +33,7 @@
 #include "model/Language.h"
 #include "model/ValueHelpers.h"
 #include "model/WaitCursor.h"
+#include "monitor/MonitorChart.h"
 #include "monitor/MonitorRun.h"
 #include "monitor/RatedValues.h"
 #include "platform/Clock.h"
@@ -178,6 +180,12 @@ void TMonitoring::buildDisplayTab()
     LeftAxis->setRange(0, 100);
     Chart->addAxis(BottomAxis, Qt::AlignBottom);
     Chart->addAxis(LeftAxis, Qt::AlignLeft);
+    BottomAxis->setLabelsVisible(false);
+    TimeAxis = new QCategoryAxis;
+    TimeAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    TimeAxis->setRange(0, 100);
+    Chart->addAxis(TimeAxis, Qt::AlignBottom);
+    connect(BottomAxis, &QValueAxis::rangeChanged, TimeAxis, [this](qreal min, qreal max) { TimeAxis->setRange(min, max); });
     Chart2 = named(new QChartView(Chart, tab), QStringLiteral("Chart2"));
     Chart2->setGeometry(0, 0, 560, 300);
 
@@ -1160,6 +1168,7 @@ void TMonitoring::TimeValExit()
         UpDownSPD->setValue(static_cast<int>(n));
     }
     TimeVal->setText(oneDecimal(v));
+    BuildTimeAxisLabels();
 }
 
 void TMonitoring::ZoomValExit()
@@ -1177,8 +1186,13 @@ void TMonitoring::ZoomValExit()
         return;
     }
     InvalidInput = false;
-    const QSignalBlocker block(UpDownZoom);
-    UpDownZoom->setValue(static_cast<int>(std::trunc(v)));
+    {
+        const QSignalBlocker block(UpDownZoom);
+        UpDownZoom->setValue(static_cast<int>(std::trunc(v)));
+    }
+    const int shift = Trigger->isChecked() && Triggered ? TriggerShift : 0;
+    const ZoomResult z = ZoomToPercent(UpDownZoom->value(), BottomAxis->min(), VisibleEnd, shift);
+    BottomAxis->setRange(z.min, z.max);
 }
 
 void TMonitoring::XValMinExit()
@@ -1298,12 +1312,55 @@ void TMonitoring::setSampleCell(int column, int row, const QString &text)
 
 void TMonitoring::flushPoints()
 {
+    int first = -1;
+    int lastIndex = -1;
     for (int i = 0; i < 10; ++i) {
         if (m_newPoints[i].isEmpty())
             continue;
+        if (first < 0 && AryCheckBox[i]->isChecked()) {
+            first = i;
+            lastIndex = ArySeries[i]->count() + static_cast<int>(m_newPoints[i].size()) - 1;
+        }
         ArySeries[i]->append(m_newPoints[i]);
         m_newPoints[i].clear();
     }
+    if (first >= 0)
+        ArySeriesAfterAdd(lastIndex);
+}
+
+void TMonitoring::ArySeriesAfterAdd(int index)
+{
+    QLineSeries *s = nullptr;
+    for (int i = 0; i < 10 && !s; ++i)
+        if (AryCheckBox[i]->isChecked() && ArySeries[i]->count() > 0)
+            s = ArySeries[i];
+    if (!s)
+        return;
+    // Points arrive in order: the newest is the largest X.
+    const double newest = s->at(s->count() - 1).x();
+    const AxisWindow w = ScrollAfterAdd(index, newest, BottomAxis->min(), BottomAxis->max(), TriggerShift);
+    BottomAxis->setRange(w.min, w.max);
+    VisibleEnd = w.visibleEnd;
+    ZoomVal->setText(QString::number(w.zoomPercent));
+    const QSignalBlocker block(UpDownZoom);
+    UpDownZoom->setValue(w.zoomPercent);
+}
+
+void TMonitoring::BuildTimeAxisLabels()
+{
+    for (const QString &label : TimeAxis->categoriesLabels())
+        TimeAxis->remove(label);
+    const bool continuous = QVLOption.CntMon.Checked();
+    const float p = ParseDecimal(continuous ? ContTimeVal->text() : TimeVal->text());
+    const int shift = Trigger->isChecked() && Triggered ? TriggerShift : 0;
+    const QList<TimeAxisLabel> labels = TimeAxisLabels(continuous, p, PointsPerChannel, PointsTaken, shift);
+    int blanks = 0;
+    for (const TimeAxisLabel &l : labels) {
+        // The axis wants distinct labels: a label without text is blanks of
+        // its own length.
+        TimeAxis->append(l.text.isEmpty() ? QString(++blanks, u' ') : l.text, l.at);
+    }
+    TimeAxis->setRange(BottomAxis->min(), BottomAxis->max());
 }
 
 void TMonitoring::MonStartClick()
@@ -1360,6 +1417,7 @@ void TMonitoring::MonStartClick()
     RunNormalMonitoring();
 
     BottomAxis->setMin(0);
+    BuildTimeAxisLabels();
     ZoomVal->setText(QStringLiteral("100"));
     {
         const QSignalBlocker block(UpDownZoom);

@@ -21,6 +21,7 @@
 #include "platform/MessageService.h"
 
 class QAction;
+class QCategoryAxis;
 class QChart;
 class QChartView;
 class QCheckBox;
@@ -115,6 +116,11 @@ public:
     // own. A failed write is reported (message 3).
     void DriveRun();
     void DriveStop();
+    // The bottom axis' labels: the time at every division.
+    void BuildTimeAxisLabels();
+    // After points reached the series of the first selected channel: the
+    // view follows the newest one.
+    void ArySeriesAfterAdd(int index);
     void InvRunClick() { DriveRun(); }
     void InvStopClick() { DriveStop(); }
 
@@ -150,6 +156,8 @@ public:
     QChartView *Chart2;
     QChart *Chart;
     QValueAxis *BottomAxis, *LeftAxis;
+    // The bottom axis' time labels; its range follows BottomAxis.
+    QCategoryAxis *TimeAxis;
     QLabel *Label_Alarm, *Label_Trip, *Label_Wait, *Label_Err, *Label_ErrNo, *Label_TimeVal, *Label_TimeUnit2;
     QLabel *TrigMak;
     QLabel *Label_Trg, *Label_Monitor;

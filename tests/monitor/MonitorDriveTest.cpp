@@ -2,6 +2,7 @@
 // pseudo-terminal: the alarm word and the trip code shown by their names, a
 // read that gets no answer keeping the display, and the read time measured
 // over a working link.
+#include <QCategoryAxis>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QTableWidget>
+#include <QValueAxis>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -335,6 +337,28 @@ TEST_F(MonitorRun, StartClearsEveryColumnOfTheSampleTable)
     EXPECT_EQ(window->ArySeriesBaseGrid->item(1, 10)->text(), QString()) << "CH10's column too";
     EXPECT_EQ(window->ArySeriesBaseGrid->item(1, 3)->text(), QString());
     EXPECT_NE(window->ArySeriesBaseGrid->item(1, 1)->text(), QStringLiteral("old"));
+}
+
+TEST_F(MonitorRun, ChartFollowsTheRunAndLabelsItsTime)
+{
+    plan("0.5", 100);
+    window->MonStartClick();
+    ASSERT_EQ(window->PointsTaken, 100);
+    // The view followed the newest point; the run's end sets its start to 0.
+    EXPECT_EQ(window->VisibleEnd, 104);
+    EXPECT_EQ(window->BottomAxis->max(), 104);
+    EXPECT_EQ(window->BottomAxis->min(), 0);
+    const QStringList labels = window->TimeAxis->categoriesLabels();
+    ASSERT_EQ(labels.size(), 20);
+    EXPECT_EQ(labels.first(), QStringLiteral("0.5"));
+    EXPECT_EQ(window->TimeAxis->endValue(labels.first()), 5);
+    EXPECT_EQ(labels.last(), QStringLiteral("10"));
+    EXPECT_EQ(window->ZoomVal->text(), QStringLiteral("100"));
+
+    window->ZoomVal->setText(QStringLiteral("50"));
+    window->ZoomValExit();
+    EXPECT_EQ(window->BottomAxis->min(), 0);
+    EXPECT_EQ(window->BottomAxis->max(), 52);
 }
 
 } // namespace
