@@ -480,6 +480,7 @@ void TMonitoring::FormActivate()
         m_checking = true;
         UpdateCurrentVoltageBase();
         MeasureReadTime();
+        SetupAlarmTripItems();
         if (Link.CommPortOpen)
             CloseCommPort();
         m_checking = false;
@@ -1619,6 +1620,29 @@ void TMonitoring::driveCommand(bool run)
         CloseCommPort();
     if (!ok)
         showMessage(Msg(3), Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok, boxPlacement());
+}
+
+void TMonitoring::SetupAlarmTripItems()
+{
+    const bool alarm = QVLOption.MonAlrmDisp.Checked() && QVLOption.MonAlrmDisp.Enabled;
+    const bool trip = QVLOption.MonTripDisp.Checked() && QVLOption.MonTripDisp.Enabled;
+    auto showRow = [this](int i, bool show) {
+        for (QWidget *w : std::initializer_list<QWidget *>{AryCheckBox[i], AryMonName[i], AryDisp[i], AryTCMax[i],
+                                                           AryUpDown[i], AryPlus[i], AryOUpDown[i], AryColor[i],
+                                                           AryMonCHSet[i], AryTrgCH[i], AryValue[i], AryUnit[i]})
+            w->setVisible(show);
+        ArySeries[i]->setVisible(show);
+    };
+    showRow(9, !(alarm || trip));
+    showRow(8, !(alarm && trip));
+    AlarmChk = alarm;
+    if (alarm)
+        MonSelect[10] = MonitorSelectFor(QStringLiteral("FC91"));
+    TripChk = trip;
+    if (trip)
+        MonSelect[11] = MonitorSelectFor(QStringLiteral("FC90"));
+    AryCheckBoxClick();
+    TripDatas = QVLOption.MonTripDataDisp.Checked() && QVLOption.MonTripDataDisp.Enabled;
 }
 
 void TMonitoring::DriveRun()

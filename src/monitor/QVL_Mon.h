@@ -121,6 +121,9 @@ public:
     // After points reached the series of the first selected channel: the
     // view follows the newest one.
     void ArySeriesAfterAdd(int index);
+    // Outside a run, on every activation: the alarm word and the trip code
+    // take the places of CH10 and CH9 when their options are on.
+    void SetupAlarmTripItems();
     void InvRunClick() { DriveRun(); }
     void InvStopClick() { DriveStop(); }
 

@@ -361,4 +361,28 @@ TEST_F(MonitorRun, ChartFollowsTheRunAndLabelsItsTime)
     EXPECT_EQ(window->BottomAxis->max(), 52);
 }
 
+TEST_F(MonitorRun, TripEndsTheRunAfterItsSample)
+{
+    for (OptionCheck *o : {&QVLOption.MonAlrmDisp, &QVLOption.MonTripDisp, &QVLOption.MonTripDataDisp}) {
+        o->init(true);
+        o->Enabled = true;
+    }
+    window->SetupAlarmTripItems();
+    EXPECT_TRUE(window->AlarmChk);
+    EXPECT_TRUE(window->TripChk);
+    EXPECT_TRUE(window->TripDatas);
+    EXPECT_TRUE(window->AryCheckBox[9]->isHidden());
+    EXPECT_TRUE(window->AryCheckBox[8]->isHidden());
+    EXPECT_FALSE(window->AryCheckBox[7]->isHidden());
+
+    plan("17.5", 50);
+    drive->queueReads(0xFC91, {0, 1});
+    drive->queueReads(0xFC90, {0, 16});
+    window->MonStartClick();
+    EXPECT_EQ(window->PointsTaken, 2);
+    EXPECT_TRUE(window->Tripped);
+    EXPECT_FALSE(Monitor.MonitorRunning);
+    EXPECT_TRUE(window->Label_Trip->text().isEmpty()) << "emptied after the run";
+}
+
 } // namespace
