@@ -1196,21 +1196,56 @@ void TMonitoring::ZoomValExit()
     BottomAxis->setRange(z.min, z.max);
 }
 
+namespace {
+
+// An up-down position from a range edit's text: value x 1000, truncated.
+int rangePosition(const QString &text)
+{
+    return static_cast<int>(std::trunc(static_cast<double>(ParseDecimal(text)) * 1000.0));
+}
+
+} // namespace
+
 void TMonitoring::XValMinExit()
 {
     if (m_checking)
         return;
+    // The lower end's position, and the upper end's lowest position, from
+    // the edit's text.
+    auto follow = [this] {
+        const int p = rangePosition(XValMin->text());
+        const QSignalBlocker b1(UpDownXValMin), b2(UpDownXValMax);
+        UpDownXValMax->setMinimum(qMin(p, UpDownXValMax->maximum()));
+        UpDownXValMin->setValue(p);
+    };
+    const QString last = LastXValMin.isEmpty() ? QStringLiteral("0.00") : LastXValMin;
     float v = 0;
-    if (!ParseDecimal(XValMin->text(), &v) || v >= ParseDecimal(XValMax->text())) {
-        const bool notNumber = !ParseDecimal(XValMin->text(), &v);
-        XValMin->setText(LastXValMin.isEmpty() ? QStringLiteral("0.00") : LastXValMin);
-        refuseField(XValMin, notNumber ? Model.InvalidInputMessage : Msg(41));
+    if (!ParseDecimal(XValMin->text(), &v)) {
+        XValMin->setText(last);
+        follow();
+        refuseField(XValMin, Model.InvalidInputMessage);
+        return;
+    }
+    const double n = std::round(static_cast<double>(v) * 1000.0);
+    if (n < UpDownXValMin->minimum() || n > UpDownXValMin->maximum()) {
+        const int bound = n < UpDownXValMin->minimum() ? UpDownXValMin->minimum() : UpDownXValMin->maximum();
+        XValMin->setText(TwoDecimals(bound / 1000.0));
+        follow();
+        LastXValMin = XValMin->text();
+        refuseField(XValMin, Msg(41));
+        return;
+    }
+    if (ParseDecimal(XValMax->text()) <= v) {
+        XValMin->setText(last);
+        follow();
+        refuseField(XValMin, Msg(41));
         return;
     }
     InvalidInput = false;
-    XValMin->setText(TwoDecimals(v));
-    LastXValMin = XValMin->text();
     LeftAxis->setMin(v);
+    XValMin->setText(TwoDecimals(v));
+    follow();
+    LastXValMin = XValMin->text();
     PlaceTriggerMarker();
 }
 
@@ -1218,17 +1253,40 @@ void TMonitoring::XValMaxExit()
 {
     if (m_checking)
         return;
+    auto follow = [this] {
+        const int p = rangePosition(XValMax->text());
+        const QSignalBlocker b1(UpDownXValMin), b2(UpDownXValMax);
+        UpDownXValMin->setMaximum(qMax(p, UpDownXValMin->minimum()));
+        UpDownXValMax->setValue(p);
+    };
+    const QString last = LastXValMax.isEmpty() ? QStringLiteral("100.00") : LastXValMax;
     float v = 0;
-    if (!ParseDecimal(XValMax->text(), &v) || v <= ParseDecimal(XValMin->text())) {
-        const bool notNumber = !ParseDecimal(XValMax->text(), &v);
-        XValMax->setText(LastXValMax.isEmpty() ? QStringLiteral("100.00") : LastXValMax);
-        refuseField(XValMax, notNumber ? Model.InvalidInputMessage : Msg(41));
+    if (!ParseDecimal(XValMax->text(), &v)) {
+        XValMax->setText(last);
+        follow();
+        refuseField(XValMax, Model.InvalidInputMessage);
+        return;
+    }
+    const double n = std::round(static_cast<double>(v) * 1000.0);
+    if (n < UpDownXValMax->minimum() || n > UpDownXValMax->maximum()) {
+        const int bound = n < UpDownXValMax->minimum() ? UpDownXValMax->minimum() : UpDownXValMax->maximum();
+        XValMax->setText(TwoDecimals(bound / 1000.0));
+        follow();
+        LastXValMax = XValMax->text();
+        refuseField(XValMax, Msg(41));
+        return;
+    }
+    if (v <= ParseDecimal(XValMin->text())) {
+        XValMax->setText(last);
+        follow();
+        refuseField(XValMax, Msg(41));
         return;
     }
     InvalidInput = false;
-    XValMax->setText(TwoDecimals(v));
-    LastXValMax = XValMax->text();
     LeftAxis->setMax(v);
+    XValMax->setText(TwoDecimals(v));
+    follow();
+    LastXValMax = XValMax->text();
     PlaceTriggerMarker();
 }
 

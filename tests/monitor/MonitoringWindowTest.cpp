@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QValueAxis>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QLineSeries>
@@ -386,6 +387,49 @@ TEST_F(MonitoringWindow, ColourChoiceAndKeysDuringARun)
         EXPECT_TRUE(w->FormKeyDown(key)) << key;
     EXPECT_FALSE(w->FormKeyDown(Qt::Key_A));
     Monitor.MonitorRunning = false;
+}
+
+TEST_F(MonitoringWindow, ValueRangeChecks)
+{
+    App.DecimalComma = false;
+    auto w = create();
+    boxes().clear();
+    const struct {
+        const char *name;
+        bool lower;
+        const char *typed;
+        const char *text;     // the edit afterwards
+        int message;          // -1: accepted
+        double axis;          // the axis end afterwards
+    } cases[] = {
+        {"lower end below its up-down", true, "-600", "-500.00", 41, 0},
+        {"lower end equal to the upper: the last accepted text", true, "100", "-500.00", 41, 0},
+        {"lower end above the upper", true, "150", "100.00", 41, 0},
+        {"lower end accepted", true, "12.345", "12.35", -1, 12.345},
+        {"lower end not a number", true, "abc", "12.35", 67, 12.345},
+        {"upper end below the lower: the lower end", false, "10", "12.35", 41, 100},
+        {"upper end above its up-down", false, "700", "500.00", 41, 100},
+        {"upper end accepted", false, "250.5", "250.50", -1, 250.5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes().clear();
+        QLineEdit *edit = c.lower ? w->XValMin : w->XValMax;
+        edit->setText(QString::fromLatin1(c.typed));
+        c.lower ? w->XValMinExit() : w->XValMaxExit();
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.text));
+        if (c.message < 0) {
+            EXPECT_TRUE(boxes().shown.isEmpty());
+            EXPECT_FALSE(w->InvalidInput);
+        } else {
+            EXPECT_EQ(boxes().texts(), QStringList{Msg(c.message)});
+            EXPECT_TRUE(w->InvalidInput);
+        }
+        EXPECT_NEAR(c.lower ? w->LeftAxis->min() : w->LeftAxis->max(), c.axis, 1e-4);
+    }
+    // The two up-downs keep each other's end.
+    EXPECT_EQ(w->UpDownXValMax->minimum(), 12350);
+    EXPECT_EQ(w->UpDownXValMin->maximum(), 250500);
 }
 
 } // namespace
