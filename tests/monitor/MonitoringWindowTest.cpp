@@ -432,4 +432,47 @@ TEST_F(MonitoringWindow, ValueRangeChecks)
     EXPECT_EQ(w->UpDownXValMin->maximum(), 250500);
 }
 
+TEST_F(MonitoringWindow, TimeBaseAndScopeChecks)
+{
+    App.DecimalComma = false;
+    auto w = create();
+    const struct {
+        const char *name;
+        QLineEdit *TMonitoring::*field;
+        const char *typed;
+        const char *text;
+        int message;
+    } cases[] = {
+        {"time base below the up-down", &TMonitoring::TimeVal, "0.1", "0.3", 41},
+        {"time base above the up-down", &TMonitoring::TimeVal, "31", "30.0", 41},
+        {"time base not a number: the text stays", &TMonitoring::TimeVal, "1x", "1x", 67},
+        {"time base accepted", &TMonitoring::TimeVal, "2.25", "2.3", -1},
+        {"scope below 5", &TMonitoring::ZoomVal, "4", "5", 41},
+        {"scope above 100", &TMonitoring::ZoomVal, "150", "100", 41},
+        {"scope accepted as typed", &TMonitoring::ZoomVal, "50.5", "50.5", -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes().clear();
+        QLineEdit *edit = (*w).*c.field;
+        edit->setText(QString::fromLatin1(c.typed));
+        c.field == &TMonitoring::TimeVal ? w->TimeValExit() : w->ZoomValExit();
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.text));
+        EXPECT_EQ(boxes().texts(), c.message < 0 ? QStringList() : QStringList{Msg(c.message)});
+    }
+    EXPECT_EQ(w->UpDownZoom->value(), 50);
+
+    // With the decimal comma both marks are taken.
+    App.DecimalComma = true;
+    for (const char *typed : {"12,5", "12.5"}) {
+        boxes().clear();
+        w->TimeVal->setText(QString::fromLatin1(typed));
+        w->TimeValExit();
+        EXPECT_EQ(w->TimeVal->text(), QStringLiteral("12,5")) << typed;
+        EXPECT_EQ(w->UpDownSPD->value(), 12500);
+        EXPECT_TRUE(boxes().shown.isEmpty());
+    }
+    App.DecimalComma = false;
+}
+
 } // namespace
