@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -251,6 +252,7 @@ void TMonitoring::buildDisplayTab()
     Label21 = label(tab, "Label21", "(%)", 240, 332);
     CheckBoxZoom = named(new QCheckBox(QStringLiteral("Zoom"), tab), QStringLiteral("CheckBoxZoom"));
     CheckBoxZoom->move(262, 330);
+    connect(CheckBoxZoom, &QCheckBox::clicked, this, [this] { CheckBoxZoomClick(); });
 
     Trigger = named(new QCheckBox(QStringLiteral("Use Level Trigger"), tab), QStringLiteral("Trigger"));
     Trigger->move(330, 304);
@@ -612,6 +614,16 @@ bool TMonitoring::eventFilter(QObject *watched, QEvent *e)
                 AryMonCHSetDblClick(i);
                 return true;
             }
+        }
+    }
+    if (e->type() == QEvent::MouseButtonPress && Chart2 && watched == Chart2->viewport()) {
+        // While a run samples, the chart's own mouse handling rests.
+        if (Monitor.MonitorRunning)
+            return true;
+        if (CheckBoxZoom->isChecked() && CheckBoxZoom->isEnabled()) {
+            const auto *m = static_cast<QMouseEvent *>(e);
+            Chart2ClickBackground(m->button() == Qt::RightButton, m->position().x());
+            return true;
         }
     }
     if (e->type() == QEvent::KeyPress && Monitor.MonitorRunning &&
@@ -1405,6 +1417,25 @@ void TMonitoring::ArySeriesAfterAdd(int index)
     UpDownZoom->setValue(w.zoomPercent);
 }
 
+void TMonitoring::CheckBoxZoomClick()
+{
+    const bool zoom = CheckBoxZoom->isChecked() && CheckBoxZoom->isEnabled();
+    Chart2->viewport()->setCursor(zoom ? Qt::CrossCursor : Qt::ArrowCursor);
+}
+
+void TMonitoring::Chart2ClickBackground(bool rightButton, double x)
+{
+    const QRectF plot = Chart->plotArea();
+    const ZoomResult z = ZoomByClick(rightButton, UpDownZoom->value(), BottomAxis->min(), BottomAxis->max(), VisibleEnd,
+                                     x, plot.center().x(), Chart2->width());
+    {
+        const QSignalBlocker block(UpDownZoom);
+        UpDownZoom->setValue(z.position);
+    }
+    ZoomVal->setText(QString::number(z.position));
+    BottomAxis->setRange(z.min, z.max);
+}
+
 void TMonitoring::BuildTimeAxisLabels()
 {
     for (const QString &label : TimeAxis->categoriesLabels())
@@ -1527,6 +1558,7 @@ void TMonitoring::UnlockControlsAfterRun()
                                                            AryTrgCH[i], AryValue[i], AryUnit[i]})
             w->setEnabled(true);
     }
+    CheckBoxZoomClick();
     MonStart->setEnabled(true);
     MonStop->setEnabled(false);
     MonFileOpen->setEnabled(!QVLOption.CntMon.Checked());

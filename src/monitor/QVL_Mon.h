@@ -124,6 +124,12 @@ public:
     // Outside a run, on every activation: the alarm word and the trip code
     // take the places of CH10 and CH9 when their options are on.
     void SetupAlarmTripItems();
+    // The zoom switch: with it on (checked and enabled), clicks on the chart
+    // zoom; the chart's cursor tells which mode holds.
+    void CheckBoxZoomClick();
+    // A click on the chart in zoom mode at x (pixels of the chart view): the
+    // right button widens the view, any other narrows it, around x.
+    void Chart2ClickBackground(bool rightButton, double x);
     void InvRunClick() { DriveRun(); }
     void InvStopClick() { DriveStop(); }
 

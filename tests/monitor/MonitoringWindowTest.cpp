@@ -3,7 +3,11 @@
 // what a failed read leaves on the display.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QChart>
+#include <QChartView>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QValueAxis>
 #include <QPushButton>
@@ -473,6 +477,40 @@ TEST_F(MonitoringWindow, TimeBaseAndScopeChecks)
         EXPECT_TRUE(boxes().shown.isEmpty());
     }
     App.DecimalComma = false;
+}
+
+TEST_F(MonitoringWindow, ZoomClicksOnTheChart)
+{
+    auto w = create();
+    w->show();
+    w->VisibleEnd = 100;
+    w->BottomAxis->setRange(0, 100);
+    w->CheckBoxZoom->setChecked(true);
+    w->CheckBoxZoomClick();
+    const QPointF centre(w->Chart->plotArea().center().x(), 100);
+    auto press = [&](Qt::MouseButton button) {
+        QMouseEvent e(QEvent::MouseButtonPress, centre, w->Chart2->viewport()->mapToGlobal(centre), button, button,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(w->Chart2->viewport(), &e);
+    };
+    press(Qt::LeftButton);
+    EXPECT_EQ(w->UpDownZoom->value(), 95);
+    EXPECT_EQ(w->ZoomVal->text(), QStringLiteral("95"));
+    EXPECT_EQ(w->BottomAxis->min(), 2);
+    EXPECT_EQ(w->BottomAxis->max(), 98);
+    press(Qt::RightButton);
+    EXPECT_EQ(w->UpDownZoom->value(), 100);
+    EXPECT_EQ(w->BottomAxis->min(), 0);
+    EXPECT_EQ(w->BottomAxis->max(), 100);
+
+    // During a run, or with the switch disabled, clicks do nothing.
+    Monitor.MonitorRunning = true;
+    press(Qt::LeftButton);
+    Monitor.MonitorRunning = false;
+    w->CheckBoxZoom->setEnabled(false);
+    press(Qt::LeftButton);
+    EXPECT_EQ(w->UpDownZoom->value(), 100);
+    EXPECT_EQ(w->BottomAxis->max(), 100);
 }
 
 } // namespace
