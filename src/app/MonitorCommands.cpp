@@ -19,6 +19,8 @@ void CreateMonitoringWindow(TMain &main)
     window->Hooks.ShowHelp = [m] { m->MMItoolsHelpClick(); };
     window->Hooks.MainFrame = [m] { return m->frameGeometry(); };
     main.MonitorWindow.Showing = [window] { return window->isVisible(); };
+    main.MonitorWindow.DriveRun = [] { MonitoringInverterRun(); };
+    main.MonitorWindow.DriveStop = [] { MonitoringInverterStop(); };
     window->FormCreate();
 }
 

@@ -310,8 +310,16 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent)
     connect(&LinkLamp::instance(), &LinkLamp::imageChanged, this, [this](int image) { setLampImage(image); },
             Qt::DirectConnection);
     setLampImage(LinkLamp::instance().image());
-    // While monitoring samples the drive the main window takes no input.
-    connect(&SharedActions::instance(), &SharedActions::busyChanged, this, [this](bool busy) { setEnabled(!busy); });
+    // While monitoring samples the drive the main window takes no input:
+    // its menu, tool bars and client area, not the whole window, which would
+    // take the windows it owns (the monitoring window among them) with it.
+    connect(&SharedActions::instance(), &SharedActions::busyChanged, this, [this](bool busy) {
+        menuBar()->setEnabled(!busy);
+        for (QToolBar *bar : findChildren<QToolBar *>(Qt::FindDirectChildrenOnly))
+            bar->setEnabled(!busy);
+        if (centralWidget())
+            centralWidget()->setEnabled(!busy);
+    });
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &TMain::focusWindowChanged);
 
     move(0, 0);
@@ -341,8 +349,16 @@ void TMain::buildCommands()
             a->setShortcut(QKeySequence(c.shortcut));
         if (c.flags & AnyWindow)
             a->setShortcutContext(Qt::ApplicationShortcut);
-        if (c.handler)
-            connect(a, &QAction::triggered, this, c.handler);
+        if (c.handler) {
+            const bool anyWindow = c.flags & AnyWindow;
+            const auto handler = c.handler;
+            // While monitoring samples the drive only the keys that serve
+            // every window (the drive's run and stop) act.
+            connect(a, &QAction::triggered, this, [this, handler, anyWindow] {
+                if (anyWindow || SharedActions::instance().mainWindowEnabled())
+                    (this->*handler)();
+            });
+        }
         m_commands.append(a);
     }
 }

@@ -127,12 +127,11 @@ TMonitoring::TMonitoring(QWidget *owner) : QWidget(owner, Qt::Window)
     ArySeriesBaseGrid->verticalHeader()->setDefaultSectionSize(17);
 
     PopupMenuDrive = named(new QMenu(this), QStringLiteral("PopupMenuDrive"));
+    // Shift+F9 and F9 belong to the program-wide keys of the main window,
+    // which reach DriveRun and DriveStop while this window shows; the same
+    // keys here as well would make both ambiguous, so that neither acted.
     InvRun = named(PopupMenuDrive->addAction(QStringLiteral("Inverter Run")), QStringLiteral("InvRun"));
-    InvRun->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F9));
     InvStop = named(PopupMenuDrive->addAction(QStringLiteral("Inverter Stop")), QStringLiteral("InvStop"));
-    InvStop->setShortcut(QKeySequence(Qt::Key_F9));
-    addAction(InvRun);
-    addAction(InvStop);
     connect(InvRun, &QAction::triggered, this, [this] { InvRunClick(); });
     connect(InvStop, &QAction::triggered, this, [this] { InvStopClick(); });
     InvRun->setEnabled(false);

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -557,6 +558,27 @@ TEST_F(MainWindow, TheCloseWritesTheFoldersAndIsRefusedWhileMonitoring)
     EXPECT_EQ(ini().readString("File", "SavePath"), "/work/save");
     EXPECT_EQ(ini().readString("File", "LoadPath"), "/work/load");
     EXPECT_EQ(ini().readString("Monitor", "MonPath"), "/work/mon");
+}
+
+// While monitoring samples the drive the main window takes no input, but the
+// windows it owns (the monitoring window) stay live, and its commands other
+// than the drive's run and stop keys do nothing.
+TEST_F(MainWindow, TheBusyLockLeavesTheWindowsItOwnsLive)
+{
+    TMain main;
+    QWidget owned(&main, Qt::Window);
+    int stops = 0;
+    main.MonitorWindow.Showing = [] { return true; };
+    main.MonitorWindow.DriveStop = [&stops] { ++stops; };
+
+    SharedActions::instance().setBusy(true);
+    EXPECT_TRUE(owned.isEnabled());
+    EXPECT_FALSE(main.menuBar()->isEnabled());
+    main.InvStop->trigger();
+    EXPECT_EQ(stops, 1);
+
+    SharedActions::instance().setBusy(false);
+    EXPECT_TRUE(main.menuBar()->isEnabled());
 }
 
 } // namespace
