@@ -28,6 +28,7 @@
 #include "state/QVL_EnvOp.h"
 #include "state/MonitorState.h"
 #include "support/ProgramFolder.h"
+#include "support/SampleDrive.h"
 
 using namespace qvl;
 
@@ -37,18 +38,7 @@ class MonitorDrive : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setLanguage(QStringLiteral("English"));
-        App.TypeFolder = folder.file(QStringLiteral("dat/KX120_V101"));
-        App.CapFolder = App.TypeFolder;
-        App.TypeInfoIniPath = App.TypeFolder + QStringLiteral("/Info.ini");
-        inverter &inv = Model.CurrentInverter;
-        inv.TypeForm = QStringLiteral("KX120");
-        inv.CpuVer = QStringLiteral("V101");
-        inv.CapaForm = QStringLiteral("-0.4");
-        NewParameters()->FormCreate();
-        LoadInvTable();
-        LoadCapFile();
-        ASSERT_TRUE(InitUParaTable());
+        ASSERT_TRUE(test::loadSampleDrive(folder));
         ASSERT_FALSE(App.StartupAbort);
 
         QString error;
