@@ -282,7 +282,8 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 
-private:
+public:
+    // Helpers the run modes share.
     void buildDisplayTab();
     void buildSettingTab();
     void buildChannelRows();
@@ -303,6 +304,7 @@ private:
     void setSampleCell(int column, int row, const QString &text);
     void flushPoints();
 
+    // Run state the run modes share.
     int m_swatch[10] = {};
     // Points of the current run not yet handed to the series.
     QList<QPointF> m_newPoints[10];
@@ -310,6 +312,7 @@ private:
     double m_lastRaw[10] = {};
     double m_lastPlot[10] = {};
     int m_errors = 0;
+private:
     bool m_checking = false;
     bool m_created = false;
 };
