@@ -8,3 +8,8 @@ target_sources(qarvelt_core PRIVATE
 target_sources(qarvelt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/QVL_Mon.cpp
 )
+# The level-trigger and continuous runs.
+target_sources(qarvelt_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/RunSampleSource.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TriggerSampling.cpp
+)
