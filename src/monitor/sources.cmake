@@ -12,4 +12,5 @@ target_sources(qarvelt_ui PRIVATE
 target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/RunSampleSource.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TriggerSampling.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ContinuousRecording.cpp
 )
