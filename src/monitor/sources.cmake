@@ -14,3 +14,10 @@ target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/TriggerSampling.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ContinuousRecording.cpp
 )
+# Monitor files, their exports and the free memo.
+find_package(JPEG REQUIRED)
+target_link_libraries(qarvelt_core PUBLIC JPEG::JPEG)
+target_sources(qarvelt_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/MonitorFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MonitorExport.cpp
+)

@@ -1,0 +1,107 @@
+#pragma once
+// The monitor file ".mon": a recording with the channel, display and trigger
+// settings it was taken with, as one plain value. The writer turns the value
+// into the file's lines (always "." as the decimal mark) and writes them
+// atomically; the reader checks the whole file before it hands anything
+// back, so that a damaged file changes nothing. The reader also takes the
+// older five-channel layout.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace qvl {
+
+// One sample row: its time stamp in ms and the values of channels 1 to 10
+// (after the item's divisor, before unit conversion, multiplier and offset).
+// A channel that is not `Present` in the row is written as 0.
+struct MonitorRow {
+    int Time = 0;
+    double Values[10] = {};
+    bool Present[10] = {};
+};
+
+// The most sample rows a file may hold; a file with more is damaged.
+inline constexpr int kMonitorFileMaxRows = 10000;
+
+struct MonitorFileData {
+    // Read only: the file has the older five-channel layout.
+    bool OlderLayout = false;
+    // Read only: the range line had no ",", so the multipliers are stored
+    // x 10 (they are returned already multiplied).
+    bool EarlyRange = false;
+
+    QString TypeForm, CapaForm, CpuVer;
+    // The alarm word, the trip code and the trip report are watched.
+    bool AlarmChk = false, TripChk = false, TripDatas = false;
+    // Value axis ends and time per division, as written ("." as the mark).
+    QString XValMin = QStringLiteral("0"), XValMax = QStringLiteral("100.00");
+    QString TimeVal = QStringLiteral("17.5");
+    int TrigCh = 0, TrigSlope = 0;
+    QString TrigLevel = QStringLiteral("0.00"), TrigDelay = QStringLiteral("0");
+    bool Trigger = false;
+    QString ErrorCount = QStringLiteral("0");
+    // Read: the file held a memo line; without one the memo stays as it was.
+    bool HasMemo = true;
+    QStringList Memo;
+
+    // Channels carried by the file: 10, or 5 in the older layout (channels
+    // 6 to 10 keep their settings and get no values).
+    int ChannelCount = 10;
+    // Item index of each channel's item box, -1 when none is chosen.
+    int Item[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    // Multiplier x 100: the position of the channel's multiplier up-down.
+    int MultiPosition[10] = {100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
+    // Offset text of each channel (a signed whole number when written).
+    QString Offset[10] = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+                          QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+                          QStringLiteral("0"), QStringLiteral("0")};
+    bool Selected[10] = {};
+    // Older layout only: the position of the time-base up-down.
+    int TimeBasePosition = 0;
+
+    // Read: the selected channels are present in every row.
+    QList<MonitorRow> Rows;
+};
+
+// A sample value as the file writes it: rounded to 7 significant digits,
+// fixed point with 6 decimals, "1.000000E+07" style from 10,000,000 in
+// magnitude on; `decimalMark` separates the fraction.
+QString monitorValueText(double v, QChar decimalMark = u'.');
+
+// A cell of the sample table as a number: the typed-number rules ("." and,
+// with the decimal comma setting, ","); a text that is no number, such as
+// "Err.", counts 0.
+double sampleCellValue(const QString &cellText);
+
+// The free memo as one line: "\" doubled, lines joined by "\n".
+QString escapeMemo(const QStringList &lines);
+// The inverse, in one left-to-right pass; each line is trimmed of blanks and
+// control characters.
+QStringList unescapeMemo(const QString &text);
+
+// The lines of the file.
+QStringList monitorFileLines(const MonitorFileData &data);
+// Writes the file through a temporary file; false with *error when it could
+// not be written (the old file then stays).
+bool writeMonitorFile(const QString &path, const MonitorFileData &data, QString *error = nullptr);
+
+struct MonitorFileRead {
+    // The identity lines are filled whatever else the file holds: the type
+    // and CPU checks come before the damage.
+    MonitorFileData data;
+    // Why the file is damaged; empty when it was read whole.
+    QString damage;
+    bool ok() const { return damage.isEmpty(); }
+};
+
+// Reads the lines of a monitor file. Sample values of the selected channels
+// are read with the typed-number rules ("." and, with the decimal comma
+// setting, ","), integers strictly.
+MonitorFileRead readMonitorFileLines(const QStringList &lines);
+
+// The row at which a fired level trigger left the time at 0 after a larger
+// one (the last such row); -1 when there is none.
+int monitorTriggerRow(const QList<MonitorRow> &rows);
+
+} // namespace qvl
