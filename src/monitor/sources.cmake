@@ -21,3 +21,6 @@ target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MonitorFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MonitorExport.cpp
 )
+target_sources(qarvelt_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/MonitorTriggerRun.cpp
+)

@@ -1,0 +1,659 @@
+#include "monitor/MonitorTriggerRun.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QValueAxis>
+#include <cmath>
+#include <memory>
+
+#include "comm/Link.h"
+#include "comm/LinkCheck.h"
+#include "model/Datas.h"
+#include "model/Language.h"
+#include "monitor/ContinuousRecording.h"
+#include "monitor/MonitorRun.h"
+#include "monitor/QVL_Mon.h"
+#include "monitor/TriggerSampling.h"
+#include "platform/Clock.h"
+#include "state/AppState.h"
+#include "state/MonitorState.h"
+#include "state/QVL_EnvOp.h"
+
+namespace qvl {
+
+namespace {
+
+// A sample table value: up to 15 significant digits, the user's decimal mark.
+QString generalNumber(double v)
+{
+    QString t = QString::number(v, 'g', 15);
+    if (App.DecimalComma)
+        t.replace(u'.', u',');
+    return t;
+}
+
+void endRun(TMonitoring &m)
+{
+    m.PendingRun = false;
+    m.PendingStop = false;
+    Monitor.MonitorRunning = false;
+    UpdateBusyLock();
+}
+
+// Reads the selected channels of one sample through the window, as every
+// run does: a failed read shows "Err." and stands for 0 (zero-on-error
+// option, or no value yet in this run) or the channel's previous value; a
+// reply that is no number is reported once a run and leaves that channel
+// and the later ones as they were.
+class WindowChannelReader {
+public:
+    WindowChannelReader(TMonitoring &m, bool unselectedAsZero) : m_m(m), m_unselectedAsZero(unselectedAsZero) {}
+
+    // `countErrors`: a sample with a failed read counts in the error label.
+    void read(ChannelSample *s, bool countErrors)
+    {
+        bool failed = false;
+        for (int i = 0; i < 10; ++i) {
+            s->fresh[i] = false;
+            if (!m_m.AryCheckBox[i]->isChecked()) {
+                if (m_unselectedAsZero)
+                    s->value[i] = 0;
+                continue;
+            }
+            const QString t = m_m.ReadMonitorItem(i);
+            if (Link.CommError) {
+                failed = true;
+                s->value[i] = FailedReadValue(m_zeroOnError, m_hasValue[i], s->value[i]);
+                m_hasValue[i] = true;
+                m_m.AryValue[i]->setText(QStringLiteral("Err."));
+                continue;
+            }
+            double v = 0;
+            if (!SampleTableValue(t, m_m.MonSelect[i], m_m.BitLevel, &v)) {
+                if (!m_conversionReported) {
+                    m_conversionReported = true;
+                    showMessage(Model.InvalidInputMessage, Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok,
+                                TMonitoring::boxPlacement());
+                }
+                break;
+            }
+            s->value[i] = v;
+            s->fresh[i] = true;
+            m_hasValue[i] = true;
+            m_m.AryValue[i]->setText(
+                m_m.FormatMonitorValue(m_m.MonSelect[i].ParaIndex, m_m.ConvertMonitorUnit(i, v)));
+        }
+        if (m_m.AlarmChk || m_m.TripChk) {
+            // The alarm word and trip code count their own failures; here a
+            // sample counts once.
+            const int before = m_m.m_errors;
+            if (m_m.AlarmChk)
+                m_m.ShowAlarmWord();
+            if (m_m.TripChk)
+                m_m.ShowTripCode();
+            if (m_m.m_errors != before) {
+                m_m.m_errors = before;
+                if (countErrors) {
+                    failed = true;
+                } else {
+                    m_m.Label_ErrNo->setText(QString::number(before));
+                    m_m.Label_Err->setVisible(before > 0);
+                    m_m.Label_ErrNo->setVisible(before > 0);
+                }
+            }
+        }
+        if (failed && countErrors)
+            m_m.showError(++m_m.m_errors);
+    }
+
+private:
+    TMonitoring &m_m;
+    bool m_unselectedAsZero;
+    bool m_zeroOnError = QVLOption.CheckBox1.Checked();
+    bool m_conversionReported = false;
+    bool m_hasValue[10] = {};
+};
+
+// The point of channel i for a table value: unit conversion, multiplier and
+// offset.
+double plottedY(TMonitoring &m, int i, double v)
+{
+    return m.ConvertMonitorUnit(i, v) * m.MonMulti[i] + m.MonOffset[i];
+}
+
+void ensureRows(TMonitoring &m, int rows)
+{
+    if (m.ArySeriesBaseGrid->rowCount() < rows)
+        m.ArySeriesBaseGrid->setRowCount(rows);
+}
+
+void startChannels(TMonitoring &m)
+{
+    for (int i = 0; i < 10; ++i) {
+        m.ArySeries[i]->setVisible(m.AryCheckBox[i]->isChecked());
+        m.AryValue[i]->setText(m.IdleValueText);
+    }
+}
+
+class TriggerWindowSource final : public TriggerSampleSource {
+public:
+    TriggerWindowSource(TMonitoring &m, int commandBase) : m_m(m), m_reader(m, false), m_base(commandBase) {}
+
+    void readSample(ChannelSample *s) override { m_reader.read(s, m_recording); }
+    bool stopRequested() override { return m_m.StopRequest; }
+    void betweenSamples() override { m_m.sendPendingDriveCommands(m_base); }
+    float triggerLevel() override { return m_m.TriggerLevel; }
+    int triggerSlope() override { return m_m.TrigSlope.ItemIndex; }
+    void recordingStarts(int shift) override
+    {
+        m_recording = true;
+        m_m.TriggerShift = shift;
+        m_m.BottomAxis->setRange(shift, shift + 100);
+        m_m.Label_Wait->hide();
+    }
+    void recorded(int x, const ChannelSample &s) override
+    {
+        for (int i = 0; i < 10; ++i) {
+            if (!m_m.AryCheckBox[i]->isChecked())
+                continue;
+            m_m.setSampleCell(i + 1, x + 1, generalNumber(s.value[i]));
+            m_m.m_newPoints[i].append(QPointF(x, plottedY(m_m, i, s.value[i])));
+        }
+        m_m.flushPoints();
+    }
+
+private:
+    TMonitoring &m_m;
+    WindowChannelReader m_reader;
+    int m_base;
+    bool m_recording = false;
+};
+
+// The recording file between the file choice and the run.
+struct PreparedRecording {
+    RecordingFile file;
+    bool decimalComma = false;
+};
+std::unique_ptr<PreparedRecording> &preparedRecording()
+{
+    static std::unique_ptr<PreparedRecording> prepared;
+    return prepared;
+}
+
+void reportWriteFailure(const QString &path, const QString &error)
+{
+    QString text = Msg(16) + u'\n' + path;
+    if (!error.isEmpty())
+        text += u'\n' + error;
+    showMessage(text, Model.MsgBoxCaption, MsgIcon::Error, MsgButtons::Ok, TMonitoring::boxPlacement());
+}
+
+class ContinuousWindowSource final : public ContinuousSampleSource {
+public:
+    ContinuousWindowSource(TMonitoring &m, const ContinuousTiming &t)
+        : m_m(m), m_reader(m, true), m_base(RunningCommandBase(static_cast<float>(t.periodMs))), m_full(t.fullTimeMs)
+    {
+    }
+
+    void readSample(ChannelSample *s) override { m_reader.read(s, true); }
+    bool stopRequested() override { return m_m.StopRequest; }
+    void betweenSamples() override { m_m.sendPendingDriveCommands(m_base); }
+    void started(quint32 start) override { m_start = start; }
+    void waiting(quint32 now) override
+    {
+        const qint64 elapsed = static_cast<qint64>(now - m_start);
+        if (elapsed >= m_full)
+            return;
+        m_m.ProgressBar1->setValue(ProgressPercent(elapsed, m_full));
+        m_m.CntLeftTime->setText(HoursMinutesSeconds(m_full - elapsed));
+    }
+    void plotted(int p, const double (&values)[10]) override
+    {
+        // The table grows with the recording rather than dropping points.
+        ensureRows(m_m, p + 2);
+        for (int i = 0; i < 10; ++i) {
+            m_m.setSampleCell(i + 1, p + 1, generalNumber(values[i]));
+            m_m.m_newPoints[i].append(QPointF(p, values[i] * m_m.MonMulti[i] + m_m.MonOffset[i]));
+        }
+        m_m.flushPoints();
+    }
+
+private:
+    TMonitoring &m_m;
+    WindowChannelReader m_reader;
+    int m_base;
+    qint64 m_full;
+    quint32 m_start = 0;
+};
+
+} // namespace
+
+// --- Level-trigger run ------------------------------------------------------
+
+bool TriggerStartAllowed(TMonitoring &m)
+{
+    const int c = m.TrigCh.ItemIndex;
+    if (c >= 0 && c < 10 && m.AryCheckBox[c]->isChecked())
+        return true;
+    showMessage(LangText(QStringLiteral("Monitor"), QStringLiteral("TrigSourceOff"),
+                         QStringLiteral("The trigger source channel is not selected.")),
+                Model.MsgBoxCaption, MsgIcon::Error, MsgButtons::Ok, TMonitoring::boxPlacement());
+    return false;
+}
+
+void RunTriggerMonitoring(TMonitoring &m)
+{
+    const int c = m.TrigCh.ItemIndex;
+    if (c < 0 || c >= 10 || !m.AryCheckBox[c]->isChecked()) {
+        // Start refuses this; a run that got here anyway takes no sample.
+        endRun(m);
+        return;
+    }
+    m.TriggerChannel = c;
+    m.TriggerOffset = m.MonOffset[c];
+    m.TriggerMultiplier = m.MonMulti[c];
+    m.Triggered = false;
+    startChannels(m);
+
+    const int points = qBound(0, m.PointsPerChannel, static_cast<int>(std::size(m.SampleTimes)) - 1);
+    // A complete run holds P + 1 samples: the table gets a row for the last.
+    ensureRows(m, points + 2);
+
+    TriggerRunSettings s;
+    s.points = points;
+    s.delayPercent = m.TrigPos->value();
+    s.periodMs = SamplePeriodMs(m.SecondsPerDiv);
+    s.triggerChannel = c;
+    s.multiplier = m.MonMulti[c];
+    s.offset = m.MonOffset[c];
+    TriggerWindowSource source(m, RunningCommandBase(s.periodMs));
+    m.Label_Wait->show();
+    const TriggerRunResult r = LevelTriggerRun(s, source).run();
+    m.Label_Wait->hide();
+
+    m.Triggered = r.triggered;
+    m.TriggerShift = r.triggerShift;
+    const int count = static_cast<int>(r.samples.size());
+    ensureRows(m, count + 1);
+    QList<QPointF> points10[10];
+    for (int x = 0; x < count; ++x) {
+        if (x < static_cast<int>(std::size(m.SampleTimes)))
+            m.SampleTimes[x] = static_cast<int>(r.stamps[x]);
+        m.setSampleCell(0, x + 1, QString::number(r.stamps[x]));
+        for (int i = 0; i < 10; ++i) {
+            if (!m.AryCheckBox[i]->isChecked())
+                continue;
+            const double v = r.samples[x].value[i];
+            m.setSampleCell(i + 1, x + 1, generalNumber(v));
+            points10[i].append(QPointF(x, plottedY(m, i, v)));
+        }
+    }
+    // The series in order of X, the buffered samples in front.
+    for (int i = 0; i < 10; ++i) {
+        m.m_newPoints[i].clear();
+        if (m.AryCheckBox[i]->isChecked())
+            m.ArySeries[i]->replace(points10[i]);
+    }
+    m.PointsTaken = r.pointsTaken;
+    endRun(m);
+}
+
+// --- Continuous run ------------------------------------------------------------
+
+int UpdateContinuousTiming(TMonitoring &m)
+{
+    const ContinuousTiming t =
+        ComputeContinuousTiming(QVLOption.CntMonTime.Position, QVLOption.CntMonSmp.Position, m.PointsPerChannel);
+    m.CntMonMinutes = t.minutes;
+    m.CntMonSmpTime = t.secondsPerSample;
+    m.CntMonDecimation = t.decimation;
+    m.CntMonSizeText = QString::number(t.sizeEstimate);
+    m.CntLeftTime->setText(t.fullTimeText);
+    m.CntAllTime->setText(t.fullTimeText);
+    m.CntLeftTime->adjustSize();
+    m.CntAllTime->adjustSize();
+    m.ContTimeVal->setText(QString::number(t.secondsPerDiv));
+    m.BuildTimeAxisLabels();
+    return t.secondsPerDiv;
+}
+
+void SetContinuousLayout(TMonitoring &m)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{m.Trigger, m.TrigMak, m.Label_CH, m.TrgCHDisp, m.Label_Slope,
+                                                       m.Image6})
+        w->hide();
+    m.CntMonDisp->show();
+    const int r = UpdateContinuousTiming(m);
+    m.Label_TimeVal->setText(QString::number(r));
+    m.Label_TimeVal->adjustSize();
+    m.Label_TimeUnit2->move(m.Label_TimeVal->x() + m.Label_TimeVal->width() + 4, m.Label_TimeUnit2->y());
+    m.ContTimeVal->show();
+    m.TimeVal->hide();
+    m.UpDownSPD->setEnabled(false);
+    m.MonFileOpen->setEnabled(false);
+    m.ProgressBar1->setValue(0);
+    for (QWidget *w : std::initializer_list<QWidget *>{m.ProgressBar1, m.Label_Left, m.Label_Slash, m.CntLeftTime,
+                                                       m.CntAllTime})
+        w->show();
+    m.BuildTimeAxisLabels();
+}
+
+bool PrepareContinuousRecording(TMonitoring &m)
+{
+    preparedRecording().reset();
+    const QString blank = App.LanguageName == QLatin1String("English") ? QStringLiteral(" ") : QString();
+    const QString box = Msg(50) + QString::number(m.CntMonMinutes) + QStringLiteral("(min)\n") + Msg(51) +
+                        QString::number(m.CntMonSmpTime) + QStringLiteral("(s/point)\n\n") + Msg(52) + u'\n' +
+                        Msg(53) + blank + m.CntMonSizeText + Msg(54);
+    showMessage(box, Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok, TMonitoring::boxPlacement());
+
+    FileDialogRequest request = m.SaveDialog2;
+    request.folder = Monitor.MonitorFolder;
+    if (request.defaultExtension.isEmpty())
+        request.defaultExtension = QStringLiteral("csv");
+    const QString chosen = messageService().saveFileName(request);
+    if (chosen.isEmpty())
+        return false;
+    const QFileInfo info(chosen);
+    if (info.fileName().isEmpty())
+        return false;
+    Monitor.MonitorFolder = info.absolutePath();
+    Monitor.MonitorFileName = RecordingFileName(info.fileName());
+    m.CntMonFile = Monitor.MonitorFolder + u'/' + Monitor.MonitorFileName;
+
+    RecordingHeader h;
+    h.typeAndCapacity = Model.CurrentInverter.TypeForm + Model.CurrentInverter.CapaForm;
+    h.minutes = m.CntMonMinutes;
+    h.secondsPerSample = m.CntMonSmpTime;
+    h.timeTitle = Msg(55);
+    for (int i = 0; i < 10; ++i) {
+        const bool named = m.AryCheckBox[i]->isChecked() && !m.AryMonName[i]->isHidden();
+        h.itemNames << (named ? m.AryMonName[i]->currentText() : QStringLiteral("-"));
+    }
+    auto prepared = std::make_unique<PreparedRecording>();
+    prepared->decimalComma = App.DecimalComma;
+    QString error;
+    if (!prepared->file.create(m.CntMonFile, RecordingHeaderLines(h, prepared->decimalComma), &error)) {
+        reportWriteFailure(m.CntMonFile, error);
+        return false;
+    }
+    preparedRecording() = std::move(prepared);
+    return true;
+}
+
+void RunContinuousMonitoring(TMonitoring &m)
+{
+    if (!preparedRecording() && !PrepareContinuousRecording(m)) {
+        endRun(m);
+        return;
+    }
+    const std::unique_ptr<PreparedRecording> prepared = std::move(preparedRecording());
+    startChannels(m);
+    ContinuousTiming t = ComputeContinuousTiming(m.CntMonMinutes, m.CntMonSmpTime, m.PointsPerChannel);
+    t.decimation = qMax(1, m.CntMonDecimation);
+    ContinuousWindowSource source(m, t);
+    const ContinuousRunResult r = RunContinuousSampling(t, prepared->decimalComma, source, prepared->file);
+    if (r.writeFailed)
+        reportWriteFailure(prepared->file.path(), r.error);
+    endRun(m);
+}
+
+// --- Trigger controls ------------------------------------------------------------
+
+namespace {
+
+bool triggerOn(const TMonitoring &m)
+{
+    return m.Trigger->isChecked() && m.Trigger->isEnabled();
+}
+
+MarkerGeometry markerGeometry(const TMonitoring &m)
+{
+    MarkerGeometry g;
+    g.hi = ParseDecimal(m.XValMax->text());
+    g.lo = ParseDecimal(m.XValMin->text());
+    g.plotTop = m.PlotTop;
+    g.plotBottom = m.PlotBottom;
+    g.halfHeight = m.MarkerHalfHeight;
+    return g;
+}
+
+QString levelText(float level)
+{
+    return generalNumber(static_cast<double>(level));
+}
+
+// The slope pictures: a rising, a falling and both edges.
+QPixmap slopePicture(int slope)
+{
+    QPixmap p(33, 17);
+    p.fill(Qt::transparent);
+    QPainter painter(&p);
+    painter.setPen(QPen(Qt::black, 1));
+    auto edge = [&painter](int x, bool rising) {
+        const int low = 14, high = 2;
+        painter.drawLine(x, rising ? low : high, x + 6, rising ? low : high);
+        painter.drawLine(x + 6, low, x + 6, high);
+        painter.drawLine(x + 6, rising ? high : low, x + 12, rising ? high : low);
+        const int tip = rising ? 6 : 10;
+        painter.drawLine(x + 4, rising ? tip + 2 : tip - 2, x + 6, tip);
+        painter.drawLine(x + 8, rising ? tip + 2 : tip - 2, x + 6, tip);
+    };
+    if (slope == SlopeUp)
+        edge(10, true);
+    else if (slope == SlopeDown)
+        edge(10, false);
+    else {
+        edge(2, true);
+        edge(18, false);
+    }
+    return p;
+}
+
+class TriggerControlEvents final : public QObject {
+public:
+    explicit TriggerControlEvents(TMonitoring &m) : QObject(&m), m_m(m) {}
+
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        const QEvent::Type type = e->type();
+        if (watched == m_m.TrigMak) {
+            const auto *mouse = static_cast<QMouseEvent *>(e);
+            const int y = type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
+                                  type == QEvent::MouseButtonRelease
+                              ? static_cast<int>(mouse->position().y())
+                              : 0;
+            if (type == QEvent::MouseButtonPress) {
+                TrigMakMouseDown(m_m, y);
+                return true;
+            }
+            if (type == QEvent::MouseMove) {
+                TrigMakMouseMove(m_m, y);
+                return true;
+            }
+            if (type == QEvent::MouseButtonRelease) {
+                TrigMakMouseUp(m_m, y);
+                return true;
+            }
+        }
+        if (type == QEvent::MouseButtonDblClick && watched == m_m.TrgCHDisp) {
+            if (m_m.TrgCHDisp->isEnabled())
+                TrgCHDispDblClick(m_m);
+            return true;
+        }
+        if (type == QEvent::MouseButtonDblClick && watched == m_m.Image6) {
+            Image6DblClick(m_m);
+            return true;
+        }
+        if (type == QEvent::MouseButtonRelease) {
+            for (int i = 0; i < 10; ++i) {
+                if (watched == m_m.AryTrgCH[i]) {
+                    if (m_m.AryTrgCH[i]->isEnabled())
+                        AryTrgCHClick(m_m, i);
+                    return true;
+                }
+            }
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    TMonitoring &m_m;
+};
+
+} // namespace
+
+void InstallTriggerControls(TMonitoring &m)
+{
+    auto *events = new TriggerControlEvents(m);
+    for (QWidget *w : std::initializer_list<QWidget *>{m.TrigMak, m.TrgCHDisp, m.Image6})
+        w->installEventFilter(events);
+    for (QLabel *l : m.AryTrgCH)
+        l->installEventFilter(events);
+    m.TrigMak->setCursor(Qt::SplitVCursor);
+    QObject::connect(m.Trigger, &QCheckBox::clicked, &m, [&m] { TriggerClick(m); });
+    QObject::connect(m.TrigLvl, &QSpinBox::valueChanged, &m, [&m](int position) { TrigLvlStep(m, position); });
+    TrigSlopeChange(m);
+}
+
+void TriggerClick(TMonitoring &m)
+{
+    m.TriggerChannel = m.TrigCh.ItemIndex;
+    for (QLabel *l : m.AryTrgCH) {
+        l->setStyleSheet(QString());
+        QFont f = l->font();
+        f.setBold(false);
+        l->setFont(f);
+    }
+    const int c = m.TriggerChannel;
+    if (triggerOn(m)) {
+        m.Label_Trg->show();
+        if (m.TrigMak->y() >= m.PlotTop - m.MarkerHalfHeight)
+            m.TrigMak->show();
+        for (QWidget *w : std::initializer_list<QWidget *>{m.Label_CH, m.TrgCHDisp, m.Label_Slope, m.Image6})
+            w->show();
+        if (c >= 0 && c < 10) {
+            m.AryTrgCH[c]->setStyleSheet(QStringLiteral("color: red"));
+            QFont f = m.AryTrgCH[c]->font();
+            f.setBold(true);
+            m.AryTrgCH[c]->setFont(f);
+        }
+    } else {
+        for (QWidget *w : std::initializer_list<QWidget *>{m.Label_Trg, m.TrigMak, m.Label_CH, m.TrgCHDisp,
+                                                           m.Label_Slope, m.Image6})
+            w->hide();
+    }
+    m.TrgCHDisp->setText(m.TrigCh.Text());
+    m.TrgCHDisp->adjustSize();
+    m.TrgCHDisp->setEnabled(c >= 0 && c < 10 && m.AryCheckBox[c]->isChecked() && !m.AryCheckBox[c]->isHidden());
+}
+
+void AryTrgCHClick(TMonitoring &m, int channel)
+{
+    if (!triggerOn(m) || Monitor.MonitorRunning || QVLOption.CntMon.Checked())
+        return;
+    if (channel < 0 || channel >= 10)
+        return;
+    m.TriggerChannel = channel;
+    m.TrigCh.ItemIndex = channel;
+    TriggerClick(m);
+}
+
+void TrgCHDispDblClick(TMonitoring &m)
+{
+    if (!triggerOn(m))
+        return;
+    const int n = qBound(1, m.UsableChannels, 10);
+    const int from = m.TrigCh.ItemIndex;
+    for (int step = 1; step <= n; ++step) {
+        const int j = ((from + step) % n + n) % n;
+        if (m.AryCheckBox[j]->isChecked()) {
+            m.TrigCh.ItemIndex = j;
+            TriggerClick(m);
+            return;
+        }
+    }
+}
+
+void Image6DblClick(TMonitoring &m)
+{
+    if (!m.Trigger->isEnabled())
+        return;
+    const int slope = m.TrigSlope.ItemIndex;
+    if (slope >= SlopeUp && slope <= SlopeBoth)
+        m.TrigSlope.ItemIndex = (slope + 1) % 3;
+    TrigSlopeChange(m);
+}
+
+void TrigSlopeChange(TMonitoring &m)
+{
+    const int slope = m.TrigSlope.ItemIndex;
+    if (slope >= SlopeUp && slope <= SlopeBoth)
+        m.Image6->setPixmap(slopePicture(slope));
+    else
+        m.Image6->clear();
+    m.Image6->setToolTip(m.TrigSlope.Text());
+}
+
+void TrigLvlStep(TMonitoring &m, int position)
+{
+    m.Edit3Dummy->setText(QString::number(position));
+    Edit3DummyChange(m);
+    TrigLvlClick(m);
+}
+
+void Edit3DummyChange(TMonitoring &m)
+{
+    const double position = std::round(static_cast<double>(ParseDecimal(m.Edit3Dummy->text())));
+    m.Edit3->setText(TriggerLevelStepText(static_cast<int>(position)));
+}
+
+void TrigLvlClick(TMonitoring &m)
+{
+    m.Edit3Exit();
+}
+
+void TrigMakMouseDown(TMonitoring &m, int y)
+{
+    m.MarkerGrabY = y;
+    m.MarkerDragging = true;
+}
+
+void TrigMakMouseMove(TMonitoring &m, int y)
+{
+    if (!m.MarkerDragging)
+        return;
+    m.MarkerMoveY = y;
+    const MarkerGeometry g = markerGeometry(m);
+    const int top = m.TrigMak->y() + m.MarkerMoveY - m.MarkerGrabY;
+    m.TriggerLevel = LevelForMarkerTop(g, top);
+    m.TrigMak->setToolTip(levelText(m.TriggerLevel));
+    m.TrigMak->move(m.TrigMak->x(), LimitMarkerTop(g, top));
+}
+
+void TrigMakMouseUp(TMonitoring &m, int y)
+{
+    Q_UNUSED(y);
+    m.MarkerDragging = false;
+    const MarkerGeometry g = markerGeometry(m);
+    const int top = LimitMarkerTop(g, m.TrigMak->y());
+    m.TrigMak->move(m.TrigMak->x(), top);
+    m.TriggerLevel = LevelForMarkerTop(g, top);
+    m.TrigMak->setToolTip(levelText(m.TriggerLevel));
+    m.Edit3->setText(levelText(m.TriggerLevel));
+    m.Edit3Exit();
+}
+
+} // namespace qvl

@@ -1,0 +1,474 @@
+// The monitoring window's trigger controls offscreen (source, slope, level
+// by typing, stepping and dragging the marker, delay), the continuous
+// layout and the recording file's choice; and level-trigger and continuous
+// runs against the simulated drive on a pseudo-terminal.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QValueAxis>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "MonitorTestSupport.h"
+#include "SimulatedDrive.h"
+#include "TypeTable.h"
+#include "comm/CommState.h"
+#include "comm/Link.h"
+#include "model/Datas.h"
+#include "monitor/MonitorCatalogue.h"
+#include "monitor/MonitorTriggerRun.h"
+#include "monitor/QVL_Mon.h"
+#include "platform/IniFile.h"
+#include "state/AppState.h"
+#include "state/MonitorState.h"
+#include "state/QVL_EnvOp.h"
+#include "support/ProgramFolder.h"
+#include "support/SampleDrive.h"
+
+using namespace qvl;
+using qvl::test::MonitorFolder;
+
+namespace {
+
+class MonitorTriggerWindow : public ::testing::Test {
+protected:
+    MonitorTriggerWindow()
+    {
+        Model.InvalidInputMessage = Msg(67);
+        w = std::make_unique<TMonitoring>();
+        w->FormCreate();
+        InstallTriggerControls(*w);
+        boxes().clear();
+    }
+    ScriptedMessageService &boxes() { return folder.model.folder.boxes; }
+    void select(std::initializer_list<int> channels)
+    {
+        for (int i = 0; i < 10; ++i)
+            w->AryCheckBox[i]->setChecked(false);
+        for (int i : channels)
+            w->AryCheckBox[i]->setChecked(true);
+        w->AryCheckBoxClick();
+    }
+    bool redAndBold(int i) const
+    {
+        return w->AryTrgCH[i]->styleSheet().contains(QStringLiteral("red")) && w->AryTrgCH[i]->font().bold();
+    }
+
+    MonitorFolder folder;
+    std::unique_ptr<TMonitoring> w;
+};
+
+TEST_F(MonitorTriggerWindow, SourceByClickingAChannelLabel)
+{
+    select({0, 2});
+    w->Trigger->setChecked(true);
+    TriggerClick(*w);
+    EXPECT_FALSE(w->Label_Trg->isHidden());
+    EXPECT_FALSE(w->TrgCHDisp->isHidden());
+    EXPECT_TRUE(redAndBold(0));
+
+    AryTrgCHClick(*w, 2);
+    EXPECT_EQ(w->TriggerChannel, 2);
+    EXPECT_EQ(w->TrigCh.ItemIndex, 2);
+    EXPECT_EQ(w->TrgCHDisp->text(), QStringLiteral("CH3"));
+    EXPECT_TRUE(redAndBold(2));
+    EXPECT_FALSE(redAndBold(0));
+    EXPECT_TRUE(w->TrgCHDisp->isEnabled());
+
+    // Refused during a run and in continuous mode.
+    Monitor.MonitorRunning = true;
+    AryTrgCHClick(*w, 0);
+    EXPECT_EQ(w->TriggerChannel, 2);
+    Monitor.MonitorRunning = false;
+    QVLOption.CntMon.setChecked(true);
+    AryTrgCHClick(*w, 0);
+    EXPECT_EQ(w->TriggerChannel, 2);
+    QVLOption.CntMon.setChecked(false);
+
+    w->Trigger->setChecked(false);
+    TriggerClick(*w);
+    EXPECT_TRUE(w->Label_Trg->isHidden());
+    EXPECT_TRUE(w->TrgCHDisp->isHidden());
+    EXPECT_FALSE(redAndBold(2));
+}
+
+TEST_F(MonitorTriggerWindow, SourceDisplayStepsThroughTheSelectedChannels)
+{
+    select({0, 3, 6});
+    w->Trigger->setChecked(true);
+    AryTrgCHClick(*w, 3);
+    TrgCHDispDblClick(*w);
+    EXPECT_EQ(w->TrgCHDisp->text(), QStringLiteral("CH7"));
+    TrgCHDispDblClick(*w);
+    EXPECT_EQ(w->TrgCHDisp->text(), QStringLiteral("CH1"));
+    EXPECT_EQ(w->TriggerChannel, 0);
+}
+
+TEST_F(MonitorTriggerWindow, SlopePictureCycles)
+{
+    w->TrigSlope.ItemIndex = 0;
+    QStringList hints;
+    for (int k = 0; k < 3; ++k) {
+        Image6DblClick(*w);
+        hints << w->Image6->toolTip();
+        EXPECT_FALSE(w->Image6->pixmap().isNull());
+    }
+    EXPECT_EQ(hints, (QStringList{QStringLiteral("Down"), QStringLiteral("Both"), QStringLiteral("Up")}));
+    w->Trigger->setEnabled(false);
+    Image6DblClick(*w);
+    EXPECT_EQ(w->TrigSlope.ItemIndex, 0) << "refused while the trigger is locked";
+}
+
+TEST_F(MonitorTriggerWindow, UnselectedSourceRefusesStart)
+{
+    select({0, 1});
+    w->TrigCh.ItemIndex = 4;
+    EXPECT_FALSE(TriggerStartAllowed(*w));
+    ASSERT_EQ(boxes().shown.size(), 1);
+    EXPECT_EQ(boxes().shown[0].request.icon, MsgIcon::Error);
+    boxes().clear();
+    w->TrigCh.ItemIndex = 1;
+    EXPECT_TRUE(TriggerStartAllowed(*w));
+    EXPECT_TRUE(boxes().shown.isEmpty());
+}
+
+TEST_F(MonitorTriggerWindow, LevelTypedSteppedAndRefused)
+{
+    w->Edit3->setText(QStringLiteral("12.345"));
+    w->Edit3Exit();
+    EXPECT_EQ(w->Edit3->text(), QStringLiteral("12.35"));
+    EXPECT_EQ(w->TriggerLevel, 12.345f);
+    EXPECT_EQ(w->TrigLvl->value(), 12345);
+
+    w->Edit3->setText(QStringLiteral("12.5"));
+    w->Edit3Exit();
+    w->TrigLvl->stepUp();
+    EXPECT_EQ(w->Edit3->text(), QStringLiteral("17.50")) << "the step goes from the typed level";
+    EXPECT_EQ(w->TriggerLevel, 17.5f);
+
+    w->Edit3->setText(QStringLiteral("600"));
+    w->Edit3Exit();
+    EXPECT_EQ(boxes().texts(), QStringList{Msg(41)});
+    EXPECT_EQ(w->Edit3->text(), QStringLiteral("500.00"));
+    EXPECT_EQ(w->TriggerLevel, 17.5f);
+    EXPECT_TRUE(w->InvalidInput);
+
+    w->Edit4->setText(QStringLiteral("37.5"));
+    w->Edit4Exit();
+    EXPECT_EQ(w->TrigPos->value(), 37);
+}
+
+TEST_F(MonitorTriggerWindow, MarkerDraggedToTheTopAndTheCentre)
+{
+    w->XValMax->setText(QStringLiteral("100.00"));
+    w->XValMin->setText(QStringLiteral("0.00"));
+    w->Trigger->setChecked(true);
+    const int half = w->MarkerHalfHeight;
+    const int centreTop = w->PlotTop + (w->PlotBottom - w->PlotTop) / 2 - half;
+    const struct {
+        const char *name;
+        int targetTop;
+        float level;
+        const char *text;
+        int placedTop;
+    } cases[] = {
+        {"top of the plot", w->PlotTop - half, 100.0f, "100.00", w->PlotTop - half},
+        {"centre", centreTop, 50.0f, "50.00", centreTop},
+        {"far above: held at the top", w->PlotTop - half - 40, 100.0f, "100.00", w->PlotTop - half},
+        // Released on the bottom limit; the level's own place is a pixel
+        // above it.
+        {"far below: back on the bottom limit", w->PlotBottom + 60, 0.0f, "0.00",
+         w->PlotTop + 2 * ((w->PlotBottom - w->PlotTop) / 2) - half},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        w->Edit3->setText(QStringLiteral("25"));
+        w->Edit3Exit();
+        const int grab = 6;
+        TrigMakMouseDown(*w, grab);
+        TrigMakMouseMove(*w, grab + c.targetTop - w->TrigMak->y());
+        EXPECT_EQ(w->Edit3->text(), QStringLiteral("25.00")) << "the field waits for the release";
+        TrigMakMouseUp(*w, grab);
+        EXPECT_FALSE(w->MarkerDragging);
+        EXPECT_EQ(w->TriggerLevel, c.level);
+        EXPECT_EQ(w->Edit3->text(), QString::fromLatin1(c.text));
+        EXPECT_EQ(w->TrigMak->y(), c.placedTop);
+    }
+    // A move without a press does nothing.
+    const int before = w->TrigMak->y();
+    TrigMakMouseMove(*w, 50);
+    EXPECT_EQ(w->TrigMak->y(), before);
+}
+
+TEST_F(MonitorTriggerWindow, ContinuousLayoutAndItsTiming)
+{
+    QVLOption.CntMon.setChecked(true);
+    QVLOption.CntMonTime.Position = 120;
+    QVLOption.CntMonSmp.Position = 10;
+    w->PointsPerChannel = 1500;
+    SetContinuousLayout(*w);
+    EXPECT_EQ(w->CntMonDecimation, 2);
+    EXPECT_EQ(w->ContTimeVal->text(), QStringLiteral("100"));
+    EXPECT_EQ(w->Label_TimeVal->text(), QStringLiteral("100"));
+    EXPECT_EQ(w->CntAllTime->text(), QStringLiteral("2:00:00"));
+    EXPECT_EQ(w->CntLeftTime->text(), QStringLiteral("2:00:00"));
+    EXPECT_EQ(w->CntMonSizeText, QStringLiteral("61"));
+    EXPECT_TRUE(w->Trigger->isHidden());
+    EXPECT_TRUE(w->TimeVal->isHidden());
+    EXPECT_FALSE(w->ContTimeVal->isHidden());
+    EXPECT_FALSE(w->ProgressBar1->isHidden());
+    EXPECT_FALSE(w->MonFileOpen->isEnabled());
+
+    // Before any channel counted its points the figures stay finite.
+    w->PointsPerChannel = 0;
+    EXPECT_EQ(UpdateContinuousTiming(*w), 50);
+    QVLOption.CntMon.setChecked(false);
+}
+
+TEST_F(MonitorTriggerWindow, CancelledFileChoiceWritesNothingAndEndsTheRun)
+{
+    App.LanguageName = QStringLiteral("English");
+    w->CntMonMinutes = 120;
+    w->CntMonSmpTime = 10;
+    w->CntMonSizeText = QStringLiteral("61");
+    w->ArySeries[0]->append(3, 4);
+    EXPECT_FALSE(PrepareContinuousRecording(*w));
+    ASSERT_EQ(boxes().shown.size(), 1);
+    EXPECT_TRUE(boxes().shown[0].request.text.contains(Msg(53) + QStringLiteral(" 61") + Msg(54)));
+    EXPECT_EQ(boxes().fileRequests.size(), 1);
+
+    // The loop itself asks when nothing was prepared, and a cancel ends it.
+    Monitor.MonitorRunning = true;
+    RunContinuousMonitoring(*w);
+    EXPECT_FALSE(Monitor.MonitorRunning);
+    EXPECT_EQ(w->ArySeries[0]->count(), 1) << "the last run's points stay";
+}
+
+// Runs against the simulated drive: CH1 reads FD01, CH2 its own item.
+class MonitorTriggerRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(test::loadSampleDrive(folder));
+        QString error;
+        ASSERT_TRUE(types.load(App.TypeFolder, &error)) << error.toStdString();
+        drive = std::make_unique<drivesim::SimulatedDrive>(drivesim::DriveConfig(), types);
+        ASSERT_TRUE(drive->start(&error)) << error.toStdString();
+        IniFile ini(App.ProgramIniPath);
+        ini.writeString(QStringLiteral("Ports"), QStringLiteral("COM1"), drive->portPath());
+        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Prtocol"), QStringLiteral("0"));
+        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Baudrate"), QStringLiteral("4"));
+        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Parity"), QStringLiteral("1"));
+        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Delay"), QStringLiteral("700"));
+        ListCommPorts();
+        LoadCommSettings();
+        Model.InvalidInputMessage = Msg(67);
+
+        w = std::make_unique<TMonitoring>();
+        w->FormCreate();
+        ASSERT_TRUE(w->MonItemsAvailable);
+        InstallTriggerControls(*w);
+        for (int i = 0; i < 10; ++i)
+            w->AryCheckBox[i]->setChecked(i < 2);
+        w->AryCheckBoxClick();
+        w->MonSelect[0] = MonitorSelectFor(QStringLiteral("FD01"));
+        w->MonSelect[0].Divisor = 1.0f;
+        w->MonSelect[0].BitNo.clear();
+        folder.boxes.clear();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        CloseCommPort();
+    }
+    // What the Start handler does before it calls a loop.
+    void frame(const char *timeBase, int points)
+    {
+        ASSERT_EQ(OpenCommPort(), 0);
+        w->TimeVal->setText(QString::fromLatin1(timeBase));
+        w->PointsPerChannel = points;
+        w->StopRequest = false;
+        Monitor.MonitorRunning = true;
+        for (int i = 0; i < 10; ++i) {
+            w->ArySeries[i]->clear();
+            w->MonMulti[i] = static_cast<float>(w->AryUpDown[i]->value() * 0.01);
+            w->MonOffset[i] = static_cast<qint16>(w->AryOUpDown[i]->value());
+        }
+        w->SecondsPerDiv = ParseDecimal(w->TimeVal->text());
+        w->TriggerShift = 0;
+        w->LockControlsForRun();
+    }
+
+    test::ProgramFolder folder;
+    drivesim::TypeTable types;
+    std::unique_ptr<drivesim::SimulatedDrive> drive;
+    std::unique_ptr<TMonitoring> w;
+};
+
+TEST_F(MonitorTriggerRun, TriggerCatchesAStepWithItsPreTriggerPart)
+{
+    w->TrigCh.ItemIndex = 0;
+    w->TrigSlope.ItemIndex = 0;
+    w->TrigPos->setValue(50);
+    w->Edit3->setText(QStringLiteral("50"));
+    w->Edit3Exit();
+    QList<quint32> reads(7, 10);
+    reads += QList<quint32>(13, 100);
+    drive->queueReads(0xFD01, reads);
+    int calls = 0;
+    folder.fakeClock.onProcessEvents = [&] {
+        if (++calls > 20000)
+            w->MonStopClick();
+    };
+    frame("0.3", 10);
+    RunTriggerMonitoring(*w);
+    folder.fakeClock.onProcessEvents = nullptr;
+
+    EXPECT_FALSE(Monitor.MonitorRunning);
+    EXPECT_TRUE(w->Triggered);
+    ASSERT_EQ(w->TriggerShift, 6) << "five samples before the trigger sample";
+    EXPECT_EQ(w->PointsTaken, 10);
+    QLineSeries *s = w->ArySeries[0];
+    ASSERT_EQ(s->count(), 11) << "a complete run holds P + 1 points";
+    for (int x = 0; x <= 10; ++x) {
+        EXPECT_EQ(s->at(x).x(), x);
+        EXPECT_EQ(s->at(x).y(), x < 5 ? 10.0 : 100.0) << x;
+    }
+    EXPECT_EQ(w->ArySeries[1]->count(), 11);
+    EXPECT_EQ(w->SampleTimes[5], 0) << "the trigger sample is time 0";
+    EXPECT_GE(w->ArySeriesBaseGrid->rowCount(), 12) << "the table has the row of X = P";
+    ASSERT_NE(w->ArySeriesBaseGrid->item(11, 1), nullptr);
+    EXPECT_EQ(w->ArySeriesBaseGrid->item(11, 1)->text(), QStringLiteral("100"));
+    EXPECT_EQ(w->ArySeriesBaseGrid->item(1, 1)->text(), QStringLiteral("10"));
+    EXPECT_TRUE(w->Label_Wait->isHidden());
+}
+
+TEST_F(MonitorTriggerRun, StopWhileWaitingRecordsOneMoreSample)
+{
+    w->TrigCh.ItemIndex = 0;
+    w->TrigPos->setValue(50);
+    w->Edit3->setText(QStringLiteral("50"));
+    w->Edit3Exit();
+    drive->setValue(0xFD01, 10);
+    int waits = 0;
+    folder.fakeClock.onProcessEvents = [&] {
+        if (Monitor.MonitorRunning && !w->Label_Wait->isHidden() && ++waits == 20)
+            w->MonStopClick();
+    };
+    frame("0.3", 10);
+    RunTriggerMonitoring(*w);
+    folder.fakeClock.onProcessEvents = nullptr;
+    EXPECT_FALSE(w->Triggered);
+    const int s = w->TriggerShift;
+    ASSERT_GE(s, 1);
+    EXPECT_EQ(w->PointsTaken, s + 1);
+    EXPECT_EQ(w->ArySeries[0]->count(), s + 1);
+}
+
+TEST_F(MonitorTriggerRun, FailedReadRepeatsThePreviousValueInTheFirstRecordedSamples)
+{
+    w->TrigCh.ItemIndex = 0;
+    w->TrigSlope.ItemIndex = 0;
+    w->TrigPos->setValue(0);
+    w->Edit3->setText(QStringLiteral("50"));
+    w->Edit3Exit();
+    drive->setValue(0xFD01, 100);
+    drive->queueReads(0xFD01, {10});
+    bool failed = false;
+    int calls = 0;
+    folder.fakeClock.onProcessEvents = [&] {
+        if (!failed && Monitor.MonitorRunning && w->Label_Wait->isHidden()) {
+            failed = true;
+            drive->failRead(0xFD01, 1);
+        }
+        if (++calls > 20000)
+            w->MonStopClick();
+    };
+    frame("0.3", 4);
+    RunTriggerMonitoring(*w);
+    folder.fakeClock.onProcessEvents = nullptr;
+    ASSERT_TRUE(w->Triggered);
+    ASSERT_EQ(w->ArySeries[0]->count(), 5);
+    for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(w->ArySeries[0]->at(x).y(), 100.0) << x;
+    EXPECT_EQ(w->ArySeriesBaseGrid->item(3, 1)->text(), QStringLiteral("100"));
+    EXPECT_EQ(w->Label_ErrNo->text(), QStringLiteral("1"));
+    EXPECT_FALSE(w->Label_ErrNo->isHidden());
+}
+
+TEST_F(MonitorTriggerRun, ContinuousRunWritesTheRecordingFile)
+{
+    QVLOption.CntMon.setChecked(true);
+    QVLOption.CntMonTime.Position = 30;
+    QVLOption.CntMonSmp.Position = 10;
+    App.DecimalComma = false;
+    w->PointsPerChannel = 1500;
+    SetContinuousLayout(*w);
+    QTemporaryDir dir;
+    folder.boxes.fileAnswers = {dir.filePath(QStringLiteral("data.txt"))};
+    drive->queueReads(0xFD01, {40, 50, 60});
+    ASSERT_TRUE(PrepareContinuousRecording(*w));
+    EXPECT_EQ(Monitor.MonitorFileName, QStringLiteral("data.txt.csv"));
+    folder.fakeClock.onProcessEvents = [&] {
+        if (w->ArySeries[0]->count() == 3)
+            w->MonStopClick();
+    };
+    frame("0.3", 1500);
+    RunContinuousMonitoring(*w);
+    folder.fakeClock.onProcessEvents = nullptr;
+    EXPECT_FALSE(Monitor.MonitorRunning);
+
+    QFile f(dir.filePath(QStringLiteral("data.txt.csv")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_GE(lines.size(), 8);
+    EXPECT_EQ(lines[1], QByteArray("30(min)\r"));
+    EXPECT_TRUE(lines[3].startsWith(Msg(55).toLatin1() + ',')) << lines[3].constData();
+    EXPECT_TRUE(lines[3].contains(",-,")) << "unselected channels are named -";
+    EXPECT_TRUE(lines[5].startsWith("0,40.000000,")) << lines[5].constData();
+    EXPECT_TRUE(lines[6].startsWith("10000,50.000000,")) << lines[6].constData();
+    EXPECT_TRUE(lines[7].startsWith("20000,60.000000,")) << lines[7].constData();
+    // Points: the first sample itself, then means of two.
+    ASSERT_EQ(w->ArySeries[0]->count(), 3);
+    EXPECT_EQ(w->ArySeries[0]->at(0).y(), 40.0);
+    EXPECT_EQ(w->ArySeries[0]->at(1).y(), 45.0);
+    EXPECT_EQ(w->ArySeriesBaseGrid->item(3, 1)->text(), QStringLiteral("55"));
+    QVLOption.CntMon.setChecked(false);
+}
+
+TEST_F(MonitorTriggerRun, RecordingFileLostDuringTheRunStopsAndReports)
+{
+    QVLOption.CntMonTime.Position = 30;
+    QVLOption.CntMonSmp.Position = 10;
+    w->PointsPerChannel = 1500;
+    UpdateContinuousTiming(*w);
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("rec")));
+    folder.boxes.fileAnswers = {dir.filePath(QStringLiteral("rec/run.CSV"))};
+    ASSERT_TRUE(PrepareContinuousRecording(*w));
+    EXPECT_EQ(Monitor.MonitorFileName, QStringLiteral("run.CSV"));
+    folder.boxes.clear();
+    folder.fakeClock.onProcessEvents = [&] {
+        if (w->ArySeries[0]->count() == 2)
+            QDir(dir.filePath(QStringLiteral("rec"))).removeRecursively();
+    };
+    frame("0.3", 1500);
+    RunContinuousMonitoring(*w);
+    folder.fakeClock.onProcessEvents = nullptr;
+    EXPECT_FALSE(Monitor.MonitorRunning);
+    ASSERT_EQ(folder.boxes.shown.size(), 1);
+    EXPECT_TRUE(folder.boxes.shown[0].request.text.startsWith(Msg(16)));
+    EXPECT_EQ(folder.boxes.shown[0].request.icon, MsgIcon::Error);
+    EXPECT_EQ(w->ArySeries[0]->count(), 2) << "the run ended at the sample it could not write";
+}
+
+} // namespace
