@@ -24,3 +24,7 @@ target_sources(qarvelt_core PRIVATE
 target_sources(qarvelt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MonitorTriggerRun.cpp
 )
+target_sources(qarvelt_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/MonitorFileCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QVL_FreeMemo.cpp
+)

@@ -1,0 +1,614 @@
+#include "monitor/MonitorFileCommands.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLegend>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QValueAxis>
+#include <cmath>
+
+#include "model/CellNumbers.h"
+#include "model/Datas.h"
+#include "model/Language.h"
+#include "model/WaitCursor.h"
+#include "monitor/MonitorTriggerRun.h"
+#include "monitor/MonitorValues.h"
+#include "monitor/QVL_FreeMemo.h"
+#include "monitor/QVL_Mon.h"
+#include "platform/MessageService.h"
+#include "platform/Paths.h"
+#include "platform/ResetForTests.h"
+#include "platform/TextFile.h"
+#include "state/AppState.h"
+#include "state/MonitorState.h"
+#include "state/QVL_EnvOp.h"
+
+namespace qvl {
+
+MonitorFileHooks MonitorFileCommandHooks;
+static const ResetForTests monitorFileHooksReset([] { MonitorFileCommandHooks = MonitorFileHooks(); });
+
+namespace {
+
+QString cellText(const TMonitoring &w, int row, int column)
+{
+    const QTableWidgetItem *item = w.ArySeriesBaseGrid->item(row, column);
+    return item ? item->text() : QString();
+}
+
+int rowsTaken(const TMonitoring &w)
+{
+    return qBound(0, w.PointsTaken, static_cast<int>(std::size(w.SampleTimes)));
+}
+
+void box(const QString &text, MsgIcon icon, MsgButtons buttons = MsgButtons::Ok)
+{
+    showMessage(text, Model.MsgBoxCaption, icon, buttons, TMonitoring::boxPlacement());
+}
+
+QString upperExt(const QString &name)
+{
+    return name.right(4).toUpper();
+}
+
+} // namespace
+
+// --- The window's recording as a file -----------------------------------------
+
+MonitorFileData MonitorFileFromWindow(const TMonitoring &w)
+{
+    MonitorFileData d;
+    const inverter &inv = Model.CurrentInverter;
+    d.TypeForm = inv.TypeForm;
+    d.CapaForm = inv.CapaForm;
+    d.CpuVer = inv.CpuVer;
+    d.AlarmChk = w.AlarmChk;
+    d.TripChk = w.TripChk;
+    d.TripDatas = w.TripDatas;
+    d.XValMin = w.XValMin->text();
+    d.XValMax = w.XValMax->text();
+    d.TimeVal = w.Label_TimeVal->text();
+    d.TrigCh = w.TrigCh.ItemIndex;
+    d.TrigSlope = w.TrigSlope.ItemIndex;
+    d.TrigLevel = w.Edit3->text();
+    d.TrigDelay = w.Edit4->text();
+    d.Trigger = w.Trigger->isChecked();
+    d.ErrorCount = w.Label_ErrNo->text();
+    d.Memo = w.Memo1;
+    bool hasData[10] = {};
+    for (int i = 0; i < 10; ++i) {
+        d.Item[i] = w.AryMonName[i]->currentIndex();
+        d.MultiPosition[i] = static_cast<int>(std::lround(static_cast<double>(w.MonMulti[i]) * 100.0));
+        d.Offset[i] = QString::number(w.MonOffset[i]);
+        d.Selected[i] = w.AryCheckBox[i]->isChecked();
+        hasData[i] = d.Selected[i] && w.ArySeries[i]->count() > 0;
+    }
+    const int rows = rowsTaken(w);
+    d.Rows.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        MonitorRow row;
+        row.Time = w.SampleTimes[r];
+        for (int i = 0; i < 10; ++i) {
+            row.Present[i] = hasData[i];
+            if (hasData[i])
+                row.Values[i] = sampleCellValue(cellText(w, r + 1, i + 1));
+        }
+        d.Rows.append(row);
+    }
+    return d;
+}
+
+MonitorTable MonitorTableFromWindow(const TMonitoring &w)
+{
+    MonitorTable t;
+    t.TypeForm = Model.CurrentInverter.TypeForm;
+    t.CapaForm = Model.CurrentInverter.CapaForm;
+    const QString printMon = QStringLiteral("PrintMon");
+    t.MonitoringHead = LangText(printMon, QStringLiteral("Label3"), QStringLiteral("Monitoring"));
+    t.MultiHead = LangText(printMon, QStringLiteral("Label4"), QStringLiteral("Multi."));
+    t.OffsetHead = LangText(printMon, QStringLiteral("Label5"), QStringLiteral("Offset"));
+    t.UnitHead = Msg(28);
+    t.ChannelHead = Msg(55);
+    t.ErrorHead = Msg(84);
+    t.ErrorCount = w.Label_ErrNo->text();
+    // The rows at which each selected channel's series has a point.
+    QSet<int> pointsAt[10];
+    bool selected[10] = {};
+    for (int i = 0; i < 10; ++i) {
+        selected[i] = w.AryCheckBox[i]->isChecked();
+        const int k = w.AryMonName[i]->currentIndex();
+        t.Names[i] = selected[i] && !w.AryMonName[i]->isHidden() ? w.AryMonName[i]->currentText() : QStringLiteral("-");
+        t.Units[i] = selected[i] ? (w.AryDisp[i]->isChecked() ? w.UnitBuff2.value(k) : w.UnitBuff1.value(k))
+                                 : QStringLiteral("-");
+        t.Multi[i] = w.MonMulti[i];
+        t.Offset[i] = w.MonOffset[i];
+        if (selected[i])
+            for (const QPointF &p : w.ArySeries[i]->points())
+                pointsAt[i].insert(static_cast<int>(std::lround(p.x())));
+    }
+    const int rows = rowsTaken(w);
+    t.Rows.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        MonitorRow row;
+        row.Time = w.SampleTimes[r];
+        for (int i = 0; i < 10; ++i) {
+            row.Present[i] = selected[i] && pointsAt[i].contains(r);
+            if (row.Present[i])
+                row.Values[i] = sampleCellValue(cellText(w, r + 1, i + 1));
+        }
+        t.Rows.append(row);
+    }
+    return t;
+}
+
+// --- A file into the window -------------------------------------------------
+
+namespace {
+
+// The value range from the file: the end that would cross the other end's
+// current value goes first, so that a range wholly above or below the
+// current one passes the fields' checks.
+void applyRange(TMonitoring &w, const QString &minText, const QString &maxText)
+{
+    const bool maxFirst = ParseDecimal(minText) >= ParseDecimal(w.XValMax->text());
+    auto setMin = [&] {
+        w.XValMin->setText(minText);
+        w.XValMinExit();
+    };
+    auto setMax = [&] {
+        w.XValMax->setText(maxText);
+        w.XValMaxExit();
+    };
+    if (maxFirst) {
+        setMax();
+        setMin();
+    } else {
+        setMin();
+        setMax();
+    }
+}
+
+void applyMultiplier(TMonitoring &w, int i, int position)
+{
+    QSpinBox *u = w.AryUpDown[i];
+    const int p = qBound(u->minimum(), position, u->maximum());
+    {
+        const QSignalBlocker block(u);
+        u->setValue(p);
+    }
+    w.MonMulti[i] = static_cast<float>(p * 0.01);
+    // The field shows the multiplier the up-down now holds.
+    w.AryTCMax[i]->setText(TwoDecimals(p * 0.01));
+}
+
+void applyChannel(TMonitoring &w, const MonitorFileData &d, int i)
+{
+    QComboBox *items = w.AryMonName[i];
+    const int item = d.Item[i] >= 0 && d.Item[i] < items->count() ? d.Item[i] : 0;
+    items->setCurrentIndex(item);
+    w.AryMonNameChange(i);
+    applyMultiplier(w, i, d.MultiPosition[i]);
+    w.AryPlus[i]->setText(d.Offset[i]);
+    w.AryPlusExit(i);
+    w.AryCheckBox[i]->setChecked(d.Selected[i]);
+}
+
+} // namespace
+
+void ApplyMonitorFile(TMonitoring &w, const MonitorFileData &d, const QString &fileName)
+{
+    w.BottomAxis->setRange(0, 100);
+    w.Triggered = false;
+    if (!d.OlderLayout) {
+        QVLOption.MonAlrmDisp.setChecked(d.AlarmChk);
+        QVLOption.MonTripDisp.setChecked(d.TripChk);
+        QVLOption.MonTripDataDisp.setChecked(d.TripDatas);
+        w.SetupAlarmTripItems();
+        applyRange(w, d.XValMin, d.XValMax);
+        if (d.TrigCh >= 0 && d.TrigCh < w.TrigCh.Items.size())
+            w.TrigCh.ItemIndex = d.TrigCh;
+        if (d.TrigSlope >= 0 && d.TrigSlope < w.TrigSlope.Items.size())
+            w.TrigSlope.ItemIndex = d.TrigSlope;
+        TrigSlopeChange(w);
+        w.Edit3->setText(d.TrigLevel);
+        w.Edit3Exit();
+        w.Edit4->setText(d.TrigDelay);
+        w.Edit4Exit();
+        w.Trigger->setChecked(d.Trigger);
+        TriggerClick(w);
+        if (d.HasMemo)
+            w.Memo1 = d.Memo;
+        for (int i = 0; i < 10; ++i)
+            applyChannel(w, d, i);
+        w.AryCheckBoxClick();
+
+        float seconds = 0;
+        if (ParseDecimal(d.TimeVal, &seconds) && seconds != 0) {
+            w.TimeVal->setText(d.TimeVal);
+            w.TimeValExit();
+        }
+        QString label = d.TimeVal;
+        if (App.DecimalComma)
+            label.replace(u'.', u',');
+        else
+            label.replace(u',', u'.');
+        w.Label_TimeVal->setText(label);
+        w.Label_TimeVal->adjustSize();
+        w.Label_TimeUnit2->move(w.Label_TimeVal->geometry().right() + 1 + 4, w.Label_TimeUnit2->y());
+        int errors = 0;
+        parseCellInt(d.ErrorCount, &errors);
+        w.Label_Err->setVisible(errors >= 1);
+        w.Label_ErrNo->setVisible(errors >= 1);
+        w.Label_ErrNo->setText(d.ErrorCount);
+    } else {
+        for (int i = 0; i < d.ChannelCount; ++i) {
+            QComboBox *items = w.AryMonName[i];
+            items->setCurrentIndex(d.Item[i] >= 0 && d.Item[i] < items->count() ? d.Item[i] : 0);
+            w.AryMonNameChange(i);
+        }
+        applyRange(w, d.XValMin, d.XValMax);
+        w.UpDownSPD->setValue(d.TimeBasePosition);
+        for (int i = 0; i < d.ChannelCount; ++i) {
+            applyMultiplier(w, i, d.MultiPosition[i]);
+            w.AryPlus[i]->setText(d.Offset[i]);
+            w.AryPlusExit(i);
+            w.AryCheckBox[i]->setChecked(d.Selected[i]);
+        }
+        w.AryCheckBoxClick();
+    }
+
+    // The recording: the value boxes idle, the series and the table refilled.
+    for (int i = 0; i < 10; ++i) {
+        w.AryValue[i]->setText(w.IdleValueText);
+        w.ArySeries[i]->clear();
+    }
+    w.TriggerShift = 0;
+    QTableWidget *grid = w.ArySeriesBaseGrid;
+    grid->setRowCount(static_cast<int>(d.Rows.size()) + 1);
+    for (int r = 1; r < grid->rowCount(); ++r)
+        for (int c = 0; c < grid->columnCount(); ++c)
+            delete grid->takeItem(r, c);
+    auto setCell = [grid](int row, int column, const QString &text) {
+        grid->setItem(row, column, new QTableWidgetItem(text));
+    };
+    QList<QPointF> points[10];
+    const bool trigger = w.Trigger->isChecked();
+    for (int r = 0; r < d.Rows.size(); ++r) {
+        const MonitorRow &row = d.Rows[r];
+        w.SampleTimes[r] = row.Time;
+        setCell(r + 1, 0, QString::number(row.Time));
+        if (trigger && r > 0 && row.Time == 0 && d.Rows[r - 1].Time > 0) {
+            w.Triggered = true;
+            w.TriggerShift = r;
+        }
+        for (int i = 0; i < 10; ++i) {
+            // Channels the file carries no values for (6 to 10 of an older
+            // file) get neither table values nor points.
+            if (!w.AryCheckBox[i]->isChecked() || !row.Present[i])
+                continue;
+            const double v = row.Values[i];
+            QString text = QString::number(v, 'g', 15);
+            if (App.DecimalComma)
+                text.replace(u'.', u',');
+            setCell(r + 1, i + 1, text);
+            points[i].append(QPointF(r, v * static_cast<double>(w.MonMulti[i]) + w.MonOffset[i]));
+        }
+    }
+    for (int i = 0; i < 10; ++i)
+        w.ArySeries[i]->replace(points[i]);
+    w.PointsTaken = static_cast<int>(d.Rows.size());
+
+    w.BottomAxis->setMin(0);
+    if (trigger && w.Triggered)
+        w.BottomAxis->setRange(w.BottomAxis->min() + w.TriggerShift, w.BottomAxis->max() + w.TriggerShift);
+    w.BuildTimeAxisLabels();
+    w.ZoomVal->setText(QStringLiteral("100"));
+    {
+        const QSignalBlocker block(w.UpDownZoom);
+        w.UpDownZoom->setValue(100);
+    }
+    w.Chart2->update();
+    w.setWindowTitle(w.CaptionBase + u' ' + Msg(1) + fileName + QStringLiteral(" (") + d.TypeForm + d.CapaForm +
+                     u')');
+}
+
+// --- Pictures ----------------------------------------------------------------
+
+namespace {
+
+// The chart's look for a picture: series titles, the legend on the left and
+// a wider chart; everything but the titles is put back when it goes, also
+// when the picture fails.
+class PictureLook {
+public:
+    explicit PictureLook(TMonitoring &w)
+        : m_w(w), m_geometry(w.Chart2->geometry()), m_legendVisible(w.Chart->legend()->isVisible()),
+          m_alignment(w.Chart->legend()->alignment())
+    {
+        for (int i = 0; i < 10; ++i)
+            if (w.AryCheckBox[i]->isChecked())
+                w.ArySeries[i]->setName(w.AryMonName[i]->currentText());
+        QLegend *legend = w.Chart->legend();
+        legend->setAlignment(Qt::AlignLeft);
+        legend->show();
+        // The chart grows by the legend's width and its margins, so that
+        // the plot keeps its size.
+        const int legendWidth = static_cast<int>(std::ceil(legend->effectiveSizeHint(Qt::PreferredSize).width()));
+        w.Chart2->resize(m_geometry.width() + 26 + legendWidth, m_geometry.height());
+    }
+    ~PictureLook()
+    {
+        QLegend *legend = m_w.Chart->legend();
+        legend->setAlignment(m_alignment);
+        legend->setVisible(m_legendVisible);
+        m_w.Chart2->setGeometry(m_geometry);
+    }
+    PictureLook(const PictureLook &) = delete;
+    PictureLook &operator=(const PictureLook &) = delete;
+
+private:
+    TMonitoring &m_w;
+    QRect m_geometry;
+    bool m_legendVisible;
+    Qt::Alignment m_alignment;
+};
+
+} // namespace
+
+QImage ChartPicture(TMonitoring &w, const QString &footer)
+{
+    QImage chart;
+    {
+        const PictureLook look(w);
+        chart = QImage(w.Chart2->size(), QImage::Format_RGB32);
+        chart.fill(Qt::white);
+        QPainter painter(&chart);
+        w.Chart2->render(&painter);
+    }
+    // The footer: the time base in plain black below the chart.
+    QFont font = w.Chart2->font();
+    font.setBold(false);
+    font.setItalic(false);
+    font.setUnderline(false);
+    const int footerHeight = QFontMetrics(font).height() + 6;
+    QImage picture(chart.width(), chart.height() + footerHeight, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.drawImage(0, 0, chart);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(0, chart.height(), chart.width(), footerHeight), Qt::AlignCenter, footer);
+    return picture;
+}
+
+bool ExportChartPicture(TMonitoring &w, const QString &path, PictureKind kind, MetafileForm form,
+                        const QString &footer, QString *error)
+{
+    const QImage picture = ChartPicture(w, footer);
+    switch (kind) {
+    case PictureKind::Bitmap:
+        return writeBitmap(path, picture, error);
+    case PictureKind::Jpeg:
+        return writeJpeg(path, picture, error);
+    case PictureKind::Metafile:
+        return writeMetafile(path, picture, form, error);
+    }
+    return false;
+}
+
+// --- Save As -----------------------------------------------------------------
+
+namespace {
+
+// The name's extension is added after the dialog, which asked only about the
+// name it returned: a file of the final name is asked about here.
+bool mayWrite(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    const QString text = LangText(QStringLiteral("Main"), QStringLiteral("Overwrite"),
+                                  QStringLiteral("%1 already exists.\nDo you want to replace it?"))
+                             .arg(nameOf(path));
+    return showMessage(text, Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::YesNo, TMonitoring::boxPlacement()) ==
+           IdYes;
+}
+
+void reportWriteFailure(const QString &path, const QString &error)
+{
+    box(Msg(16) + u'\n' + path + u'\n' + error, MsgIcon::Error);
+}
+
+QString footerText(const TMonitoring &w, const QString &perDivision)
+{
+    return w.Label_Time->text() + QStringLiteral(": ") + perDivision + w.Label_TimeUnit->text();
+}
+
+void saveContinuous(TMonitoring &w)
+{
+    FileDialogRequest &dialog = w.SaveDialog3;
+    dialog.folder = Monitor.MonitorFolder;
+    dialog.defaultExtension = QStringLiteral("bmp");
+    const QString last = upperExt(Monitor.MonitorFileName);
+    dialog.filterIndex = last == QLatin1String(".WMF") ? 3 : last == QLatin1String(".JPG") ? 2 : 1;
+    const QString chosen = toInternalPath(messageService().saveFileName(dialog));
+    if (chosen.isEmpty())
+        return;
+    if (dialog.chosenFilterIndex > 0)
+        dialog.filterIndex = dialog.chosenFilterIndex;
+    Monitor.MonitorFolder = folderOf(chosen);
+    QString name = nameOf(chosen);
+    if (name.isEmpty())
+        return;
+    QString ext = upperExt(name);
+    if (ext != QLatin1String(".WMF") && ext != QLatin1String(".JPG") && ext != QLatin1String(".BMP")) {
+        const QString add = dialog.filterIndex == 3   ? QStringLiteral(".wmf")
+                            : dialog.filterIndex == 2 ? QStringLiteral(".jpg")
+                                                      : QStringLiteral(".bmp");
+        name += add;
+        ext = add.toUpper();
+        if (!mayWrite(joinPath(Monitor.MonitorFolder, name)))
+            return;
+    }
+    const QString path = joinPath(Monitor.MonitorFolder, name);
+    const PictureKind kind = ext == QLatin1String(".WMF")   ? PictureKind::Metafile
+                             : ext == QLatin1String(".JPG") ? PictureKind::Jpeg
+                                                            : PictureKind::Bitmap;
+    QString error;
+    bool ok = false;
+    {
+        const WaitCursor wait;
+        ok = ExportChartPicture(w, path, kind, MetafileForm::Placeable, footerText(w, w.ContTimeVal->text()), &error);
+    }
+    if (!ok)
+        reportWriteFailure(path, error);
+}
+
+} // namespace
+
+void MonFileClick(TMonitoring &w)
+{
+    if (QVLOption.CntMon.Checked()) {
+        saveContinuous(w);
+        return;
+    }
+    FileDialogRequest &dialog = w.SaveDialog1;
+    dialog.folder = Monitor.MonitorFolder;
+    dialog.defaultExtension = QStringLiteral("mon");
+    const QString last = upperExt(Monitor.MonitorFileName);
+    dialog.filterIndex = last == QLatin1String(".WMF")   ? 5
+                         : last == QLatin1String(".JPG") ? 4
+                         : last == QLatin1String(".BMP") ? 3
+                         : last == QLatin1String(".CSV") ? 2
+                                                         : 1;
+    const QString chosen = toInternalPath(messageService().saveFileName(dialog));
+    if (chosen.isEmpty())
+        return;
+    if (dialog.chosenFilterIndex > 0)
+        dialog.filterIndex = dialog.chosenFilterIndex;
+    Monitor.MonitorFolder = folderOf(chosen);
+    QString name = nameOf(chosen);
+    if (name.isEmpty())
+        return;
+    QString ext = upperExt(name);
+    static const QStringList known{QStringLiteral(".WMF"), QStringLiteral(".JPG"), QStringLiteral(".BMP"),
+                                   QStringLiteral(".CSV"), QStringLiteral(".MON")};
+    if (!known.contains(ext)) {
+        const int f = dialog.filterIndex;
+        const QString add = f == 5   ? QStringLiteral(".wmf")
+                            : f == 4 ? QStringLiteral(".jpg")
+                            : f == 3 ? QStringLiteral(".bmp")
+                            : f == 2 ? QStringLiteral(".csv")
+                                     : QStringLiteral(".mon");
+        name += add;
+        ext = add.toUpper();
+        if (!mayWrite(joinPath(Monitor.MonitorFolder, name)))
+            return;
+    }
+    Monitor.MonitorFileName = name;
+    const QString path = joinPath(Monitor.MonitorFolder, name);
+    const QString footer = footerText(w, w.Label_TimeVal->text());
+    QString error;
+    bool ok = false;
+    {
+        const WaitCursor wait;
+        if (ext == QLatin1String(".WMF"))
+            ok = ExportChartPicture(w, path, PictureKind::Metafile, MetafileForm::Enhanced, footer, &error);
+        else if (ext == QLatin1String(".JPG"))
+            ok = ExportChartPicture(w, path, PictureKind::Jpeg, MetafileForm::Enhanced, footer, &error);
+        else if (ext == QLatin1String(".BMP"))
+            ok = ExportChartPicture(w, path, PictureKind::Bitmap, MetafileForm::Enhanced, footer, &error);
+        else if (ext == QLatin1String(".CSV"))
+            ok = writeMonitorTable(path, MonitorTableFromWindow(w), App.DecimalComma, &error);
+        else
+            ok = writeMonitorFile(path, MonitorFileFromWindow(w), &error);
+    }
+    if (!ok) {
+        // Nothing was written: the caption keeps naming the last file.
+        reportWriteFailure(path, error);
+        return;
+    }
+    if (ext == QLatin1String(".MON"))
+        w.setWindowTitle(w.CaptionBase + u' ' + Msg(1) + Monitor.MonitorFileName);
+}
+
+// --- Open ----------------------------------------------------------------------
+
+void MonFileOpenClick(TMonitoring &w)
+{
+    w.FileBuff1.clear();
+    w.FileBuff2.clear();
+    w.FileBuff3.clear();
+    for (QPlainTextEdit *list : w.AryTrigBuff)
+        list->clear();
+    FileDialogRequest &dialog = w.OpenDialog1;
+    dialog.folder = Monitor.MonitorFolder;
+    const QString chosen = toInternalPath(messageService().openFileName(dialog));
+    if (chosen.isEmpty())
+        return;
+    // The folder and name are taken before the content is checked.
+    Monitor.MonitorFolder = folderOf(chosen);
+    Monitor.MonitorFileName = nameOf(chosen);
+    if (Monitor.MonitorFileName.isEmpty())
+        return;
+
+    const WaitCursor wait;
+    QStringList lines;
+    QString error;
+    if (!readTextLines(chosen, &lines, &error)) {
+        box(chosen + u'\n' + error, MsgIcon::Error);
+        return;
+    }
+    // Everything is checked before anything is applied: a refused file
+    // leaves the window's recording and settings as they were.
+    const MonitorFileRead read = readMonitorFileLines(lines);
+    const MonitorFileData &d = read.data;
+    const inverter &current = Model.CurrentInverter;
+    if (d.TypeForm != current.TypeForm) {
+        const QString identity = d.OlderLayout ? d.TypeForm + d.CapaForm + u' '
+                                               : d.TypeForm + d.CapaForm + QStringLiteral(" (") + d.CpuVer +
+                                                     QStringLiteral(") ");
+        box(Msg(9) + u'\n' + identity + Msg(86), MsgIcon::Warning);
+        return;
+    }
+    if (!d.OlderLayout && d.CpuVer != current.CpuVer) {
+        const QString text = Msg(14) + QStringLiteral("\n* ") + d.TypeForm + d.CapaForm + QStringLiteral(" (") +
+                             d.CpuVer + QStringLiteral(") ") + Msg(87);
+        if (showMessage(text, Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::OkCancel,
+                        TMonitoring::boxPlacement()) != IdOk)
+            return;
+    }
+    if (!read.ok()) {
+        box(LangText(QStringLiteral("Monitor"), QStringLiteral("FileDamaged"),
+                     QStringLiteral("The monitor file is damaged and was not opened.")) +
+                u'\n' + chosen + u'\n' + read.damage,
+            MsgIcon::Error);
+        return;
+    }
+    ApplyMonitorFile(w, d, Monitor.MonitorFileName);
+}
+
+// --- Free memo -------------------------------------------------------------------
+
+void FreeMemoClick(TMonitoring &w)
+{
+    // One dialog per click, gone when the click is done.
+    TFreeMemo dialog(&w, &w.Memo1);
+    dialog.setLines(w.Memo1);
+    if (MonitorFileCommandHooks.ShowFreeMemo)
+        MonitorFileCommandHooks.ShowFreeMemo(dialog);
+    else
+        dialog.exec();
+}
+
+} // namespace qvl

@@ -1,0 +1,429 @@
+// The monitoring window's file commands offscreen: Save As and Open through
+// the window's controls, the files they refuse, the exports' choice by
+// extension, the chart after a picture, and the free memo dialog.
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLegend>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QValueAxis>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "MonitorTestSupport.h"
+#include "monitor/MonitorFileCommands.h"
+#include "monitor/QVL_FreeMemo.h"
+#include "monitor/QVL_Mon.h"
+#include "platform/TextFile.h"
+#include "state/AppState.h"
+#include "state/MonitorState.h"
+#include "state/QVL_EnvOp.h"
+
+using namespace qvl;
+using qvl::test::MonitorFolder;
+
+namespace {
+
+std::string s(const QString &t)
+{
+    return t.toStdString();
+}
+
+class MonitorFileWindow : public ::testing::Test {
+protected:
+    MonitorFileWindow()
+    {
+        Model.InvalidInputMessage = Msg(67);
+        w = std::make_unique<TMonitoring>();
+        w->FormCreate();
+        w->CaptionBase = QStringLiteral("Monitoring");
+        Monitor.MonitorFolder = folder.model.path(QStringLiteral("runs"));
+        folder.model.write(QStringLiteral("runs/readme.txt"), "");
+    }
+
+    ScriptedMessageService &boxes() { return folder.model.folder.boxes; }
+    QString runPath(const QString &name) const { return folder.model.path(QStringLiteral("runs/") + name); }
+
+    // A recording of `rows` samples in channels 1 and 3 (channel 2 selected
+    // without points): channel 1 holds 12.3 + r, channel 3 "Err." in row 1.
+    void record(int rows)
+    {
+        for (int i = 0; i < 10; ++i)
+            w->AryCheckBox[i]->setChecked(i < 3);
+        w->AryCheckBoxClick();
+        w->ArySeriesBaseGrid->setRowCount(rows + 1);
+        for (int i = 0; i < 10; ++i)
+            w->ArySeries[i]->clear();
+        for (int r = 0; r < rows; ++r) {
+            w->SampleTimes[r] = r * 100;
+            w->setSampleCell(0, r + 1, QString::number(r * 100));
+            const double v1 = 12.3 + r;
+            w->setSampleCell(1, r + 1, QString::number(v1));
+            w->ArySeries[0]->append(r, v1 * w->MonMulti[0] + w->MonOffset[0]);
+            w->setSampleCell(3, r + 1, r == 1 ? QStringLiteral("Err.") : QString::number(-r));
+            w->ArySeries[2]->append(r, -r);
+        }
+        w->PointsTaken = rows;
+    }
+
+    void setMultiplier(int i, const char *text)
+    {
+        w->AryTCMax[i]->setText(QString::fromLatin1(text));
+        w->AryTCMaxExit(i);
+    }
+    void setOffset(int i, const char *text)
+    {
+        w->AryPlus[i]->setText(QString::fromLatin1(text));
+        w->AryPlusExit(i);
+    }
+
+    // Save As with the dialog answering `name` in the runs folder and the
+    // filter left on `filter`.
+    void saveAs(const QString &name, int filter = 1)
+    {
+        boxes().fileAnswers << runPath(name);
+        boxes().filterAnswers << filter;
+        MonFileClick(*w);
+    }
+    void open(const QString &name)
+    {
+        boxes().fileAnswers << runPath(name);
+        MonFileOpenClick(*w);
+    }
+
+    MonitorFolder folder;
+    std::unique_ptr<TMonitoring> w;
+};
+
+TEST_F(MonitorFileWindow, SaveAndOpenBringBackTheRecordingAndItsSettings)
+{
+    record(3);
+    setMultiplier(0, "0.53");
+    setOffset(0, "-12");
+    w->AryMonName[2]->setCurrentIndex(4);
+    w->AryMonNameChange(2);
+    w->Memo1 = QStringList{QStringLiteral("C:\\new"), QStringLiteral("second line")};
+    w->XValMax->setText(QStringLiteral("150"));
+    w->XValMaxExit();
+    w->Label_ErrNo->setText(QStringLiteral("2"));
+    w->TrigCh.ItemIndex = 2;
+    w->TrigSlope.ItemIndex = 1;
+    saveAs(QStringLiteral("run1"));
+    ASSERT_TRUE(QFile::exists(runPath(QStringLiteral("run1.mon")))) << s(boxes().texts().join(u'|'));
+    EXPECT_EQ(s(Monitor.MonitorFileName), "run1.mon");
+    EXPECT_EQ(s(w->windowTitle()), s(QStringLiteral("Monitoring ") + Msg(1) + QStringLiteral("run1.mon")));
+
+    // Everything changes, then the file comes back.
+    record(5);
+    setMultiplier(0, "3");
+    setOffset(0, "40");
+    w->AryMonName[2]->setCurrentIndex(1);
+    w->AryMonNameChange(2);
+    w->AryCheckBox[1]->setChecked(false);
+    w->Memo1.clear();
+    w->TrigCh.ItemIndex = 0;
+    w->TrigSlope.ItemIndex = 0;
+    w->TriggerChannel = 0;
+    w->Triggered = true;
+    w->XValMax->setText(QStringLiteral("90"));
+    w->XValMaxExit();
+    boxes().clear();
+    open(QStringLiteral("run1.mon"));
+    EXPECT_TRUE(boxes().shown.isEmpty()) << s(boxes().texts().join(u'|'));
+
+    EXPECT_EQ(w->PointsTaken, 3);
+    EXPECT_FLOAT_EQ(w->MonMulti[0], 0.53f);
+    EXPECT_EQ(w->AryUpDown[0]->value(), 53);
+    // The multiplier field shows the file's multiplier, not the one before.
+    EXPECT_EQ(s(w->AryTCMax[0]->text()), "0.53");
+    EXPECT_EQ(w->MonOffset[0], -12);
+    EXPECT_EQ(w->AryMonName[2]->currentIndex(), 4);
+    EXPECT_TRUE(w->AryCheckBox[1]->isChecked());
+    EXPECT_EQ(w->Memo1, (QStringList{QStringLiteral("C:\\new"), QStringLiteral("second line")}));
+    EXPECT_EQ(s(w->XValMax->text()), "150.00");
+    EXPECT_EQ(s(w->Label_ErrNo->text()), "2");
+    EXPECT_FALSE(w->Triggered);
+    EXPECT_EQ(w->TrigCh.ItemIndex, 2);
+    EXPECT_EQ(w->TriggerChannel, 2);
+    EXPECT_EQ(w->TrigSlope.ItemIndex, 1);
+    ASSERT_EQ(w->ArySeries[0]->count(), 3);
+    EXPECT_NEAR(w->ArySeries[0]->at(2).y(), 14.3 * 0.53 - 12, 1e-4);
+    // Selected, but saved without points: it comes back as zeros.
+    ASSERT_EQ(w->ArySeries[1]->count(), 3);
+    EXPECT_EQ(w->ArySeries[1]->at(2).y(), w->MonOffset[1]);
+    ASSERT_EQ(w->ArySeries[2]->count(), 3);
+    EXPECT_EQ(w->ArySeries[2]->at(1).y(), 0); // "Err." was saved as 0
+    EXPECT_EQ(w->SampleTimes[2], 200);
+    EXPECT_EQ(s(w->ArySeriesBaseGrid->item(3, 1)->text()), "14.3");
+    EXPECT_EQ(w->ArySeriesBaseGrid->item(4, 1), nullptr); // the old fifth row is gone
+    EXPECT_EQ(s(w->windowTitle()),
+              s(QStringLiteral("Monitoring ") + Msg(1) + QStringLiteral("run1.mon (MX104.0)")));
+}
+
+TEST_F(MonitorFileWindow, ARefusedFileKeepsTheRecording)
+{
+    record(4);
+    const QStringList good = monitorFileLines(MonitorFileFromWindow(*w));
+    QStringList otherType = good;
+    otherType[1] = QStringLiteral("MX20");
+    QStringList tooLong = good;
+    for (int r = 4; r <= kMonitorFileMaxRows; ++r)
+        tooLong << QStringLiteral("%1,1,2,3,4,5,6,7,8,9,10").arg(r);
+    QStringList otherCpu = good;
+    otherCpu[3] = QStringLiteral("V200");
+    const struct {
+        const char *name;
+        QStringList lines;
+        QList<int> answers;
+        QString firstText;
+    } cases[] = {
+        {"another type", otherType, {}, Msg(9) + QStringLiteral("\nMX204.0 (V100) ") + Msg(86)},
+        {"another CPU version, cancelled", otherCpu, {IdCancel},
+         Msg(14) + QStringLiteral("\n* MX104.0 (V200) ") + Msg(87)},
+        {"more than 10000 rows", tooLong, {}, QString()},
+        {"an empty file", QStringList(), {}, Msg(9) + QStringLiteral("\n ") + Msg(86)},
+    };
+    w->BottomAxis->setRange(20, 70);
+    for (const auto &c : cases) {
+        writeTextLines(runPath(QStringLiteral("bad.mon")), c.lines);
+        boxes().clear();
+        boxes().answers = c.answers;
+        open(QStringLiteral("bad.mon"));
+        ASSERT_EQ(boxes().shown.size(), 1) << c.name;
+        if (!c.firstText.isEmpty()) {
+            EXPECT_EQ(s(boxes().shown[0].request.text), s(c.firstText)) << c.name;
+        }
+        EXPECT_EQ(w->PointsTaken, 4) << c.name;
+        EXPECT_EQ(w->ArySeriesBaseGrid->rowCount(), 5) << c.name;
+        EXPECT_EQ(w->ArySeries[0]->count(), 4) << c.name;
+        EXPECT_EQ(w->BottomAxis->min(), 20) << c.name;
+        // ...and a Save after it writes the recording, not zeros.
+        EXPECT_EQ(monitorFileLines(MonitorFileFromWindow(*w)), good) << c.name;
+        // The refused file is still the remembered name.
+        EXPECT_EQ(s(Monitor.MonitorFileName), "bad.mon") << c.name;
+    }
+    // OK to the CPU question reads the file.
+    writeTextLines(runPath(QStringLiteral("cpu.mon")), otherCpu);
+    boxes().clear();
+    boxes().answers = {IdOk};
+    open(QStringLiteral("cpu.mon"));
+    EXPECT_EQ(boxes().shown.size(), 1);
+    EXPECT_EQ(w->PointsTaken, 4);
+    EXPECT_EQ(w->BottomAxis->min(), 0);
+}
+
+TEST_F(MonitorFileWindow, ARangeAboveOrBelowTheCurrentOneOpensWithoutAComplaint)
+{
+    record(2);
+    const struct {
+        const char *range;
+        const char *min;
+        const char *max;
+    } cases[] = {{"200,300", "200.00", "300.00"}, {"-300,-200", "-300.00", "-200.00"}, {"0,100", "0.00", "100.00"}};
+    for (const auto &c : cases) {
+        QStringList l = monitorFileLines(MonitorFileFromWindow(*w));
+        l[7] = QString::fromLatin1(c.range);
+        writeTextLines(runPath(QStringLiteral("range.mon")), l);
+        boxes().clear();
+        open(QStringLiteral("range.mon"));
+        EXPECT_TRUE(boxes().shown.isEmpty()) << c.range << ": " << s(boxes().texts().join(u'|'));
+        EXPECT_EQ(s(w->XValMin->text()), c.min) << c.range;
+        EXPECT_EQ(s(w->XValMax->text()), c.max) << c.range;
+    }
+}
+
+TEST_F(MonitorFileWindow, ATriggeredFileShiftsTheTimeAxisToItsTriggerRow)
+{
+    record(6);
+    MonitorFileData d = MonitorFileFromWindow(*w);
+    const int times[6] = {0, 100, 200, 0, 100, 200};
+    for (int r = 0; r < 6; ++r)
+        d.Rows[r].Time = times[r];
+    d.Trigger = true;
+    writeMonitorFile(runPath(QStringLiteral("trig.mon")), d);
+    d.Trigger = false;
+    writeMonitorFile(runPath(QStringLiteral("plain.mon")), d);
+
+    open(QStringLiteral("trig.mon"));
+    EXPECT_TRUE(w->Triggered);
+    EXPECT_EQ(w->TriggerShift, 3);
+    EXPECT_EQ(w->BottomAxis->min(), 3);
+
+    open(QStringLiteral("plain.mon"));
+    EXPECT_FALSE(w->Triggered);
+    EXPECT_EQ(w->TriggerShift, 0);
+    EXPECT_EQ(w->BottomAxis->min(), 0);
+}
+
+TEST_F(MonitorFileWindow, TheExtensionAddedAfterTheDialogIsAskedAbout)
+{
+    record(2);
+    folder.model.write(QStringLiteral("runs/run1.mon"), "old");
+    // run1 with the monitor filter becomes run1.mon, which exists: No keeps it.
+    boxes().answers = {IdNo};
+    saveAs(QStringLiteral("run1"));
+    ASSERT_EQ(boxes().shown.size(), 1);
+    EXPECT_TRUE(boxes().shown[0].request.text.startsWith(QStringLiteral("run1.mon")));
+    QFile f(runPath(QStringLiteral("run1.mon")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old"));
+    f.close();
+
+    // Yes replaces it.
+    boxes().clear();
+    boxes().answers = {IdYes};
+    saveAs(QStringLiteral("run1"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith("###\r\n"));
+
+    // A name with a known extension was asked about by the dialog itself;
+    // an unknown one gets the filter's extension.
+    const struct {
+        const char *name;
+        int filter;
+        const char *written;
+    } cases[] = {{"run2", 4, "run2.jpg"}, {"run2.txt", 1, "run2.txt.mon"}, {"run3.csv", 1, "run3.csv"},
+                 {"run4", 3, "run4.bmp"}, {"run5", 5, "run5.wmf"}};
+    for (const auto &c : cases) {
+        boxes().clear();
+        saveAs(QString::fromLatin1(c.name), c.filter);
+        EXPECT_TRUE(boxes().shown.isEmpty()) << c.name << ": " << s(boxes().texts().join(u'|'));
+        EXPECT_TRUE(QFile::exists(runPath(QString::fromLatin1(c.written)))) << c.written;
+        EXPECT_EQ(s(Monitor.MonitorFileName), c.written);
+    }
+    // The next dialog starts on the filter of the last kind saved.
+    boxes().fileAnswers << QString();
+    MonFileClick(*w);
+    EXPECT_EQ(boxes().fileRequests.last().filterIndex, 5);
+}
+
+TEST_F(MonitorFileWindow, AFailedWriteIsReportedAndTheCaptionStays)
+{
+    record(2);
+    w->setWindowTitle(QStringLiteral("before"));
+    for (const char *name : {"run.mon", "run.csv", "run.jpg"}) {
+        boxes().clear();
+        boxes().fileAnswers << folder.model.path(QStringLiteral("missing/")) + QString::fromLatin1(name);
+        boxes().filterAnswers << 1;
+        MonFileClick(*w);
+        ASSERT_EQ(boxes().shown.size(), 1) << name;
+        EXPECT_TRUE(boxes().shown[0].request.text.startsWith(Msg(16))) << name;
+        EXPECT_EQ(boxes().shown[0].request.icon, MsgIcon::Error);
+        EXPECT_EQ(s(w->windowTitle()), "before") << name;
+    }
+}
+
+TEST_F(MonitorFileWindow, APictureLeavesTheChartAsItWas)
+{
+    record(3);
+    const QRect geometry = w->Chart2->geometry();
+    const QString title = w->ArySeries[3]->name();
+    for (const char *name : {"pic.bmp", "missing/pic.jpg"}) {
+        boxes().clear();
+        boxes().fileAnswers << runPath(QString::fromLatin1(name));
+        MonFileClick(*w);
+        EXPECT_EQ(w->Chart2->geometry(), geometry) << name;
+        EXPECT_FALSE(w->Chart->legend()->isVisible()) << name;
+    }
+    // The selected channels keep their item names as series titles.
+    EXPECT_EQ(s(w->ArySeries[0]->name()), s(w->AryMonName[0]->currentText()));
+    EXPECT_EQ(s(w->ArySeries[3]->name()), s(title));
+    const QImage picture(runPath(QStringLiteral("pic.bmp")), "BMP");
+    ASSERT_FALSE(picture.isNull());
+    // Wider than the chart by the legend, taller by the footer.
+    EXPECT_GT(picture.width(), geometry.width());
+    EXPECT_GT(picture.height(), geometry.height());
+}
+
+TEST_F(MonitorFileWindow, TheTableTakesTheSampleTableInBothDialects)
+{
+    record(2);
+    setMultiplier(0, "2");
+    setOffset(0, "10");
+    // The plotted points hold converted values; the table the read ones.
+    w->ArySeries[0]->replace(1, 1, 999);
+    for (bool comma : {false, true}) {
+        App.DecimalComma = comma;
+        w->setSampleCell(1, 2, comma ? QStringLiteral("13,3") : QStringLiteral("13.3"));
+        const QStringList l = monitorTableLines(MonitorTableFromWindow(*w), comma);
+        ASSERT_EQ(l.size(), 9);
+        const QString sep = comma ? QStringLiteral(";") : QStringLiteral(",");
+        const QStringList row1 = l[8].split(sep);
+        EXPECT_EQ(s(row1[0]), "100");
+        EXPECT_EQ(s(row1[1]), comma ? "13,300000" : "13.300000");
+        EXPECT_EQ(s(row1[2]), comma ? "0,000000" : "0.000000"); // selected, no points
+        EXPECT_EQ(s(row1[3]), comma ? "0,000000" : "0.000000"); // "Err."
+        EXPECT_EQ(s(l[0]), "MX104.0");
+        EXPECT_EQ(s(l[3].split(sep)[1]), "2");
+    }
+    App.DecimalComma = false;
+}
+
+TEST_F(MonitorFileWindow, FreeMemoWorksOnACopyAndGoesAfterEachClick)
+{
+    w->Memo1 = QStringList{QStringLiteral("one"), QStringLiteral("  two")};
+    const struct {
+        const char *name;
+        std::function<void(TFreeMemo &)> user;
+        QStringList after;
+    } cases[] = {
+        {"closed without OK", [](TFreeMemo &d) { d.Memo1->setPlainText(QStringLiteral("changed")); d.reject(); },
+         {QStringLiteral("one"), QStringLiteral("  two")}},
+        {"Clear, then closed", [](TFreeMemo &d) { d.Button2Click(); d.reject(); },
+         {QStringLiteral("one"), QStringLiteral("  two")}},
+        {"OK keeps leading blanks", [](TFreeMemo &d) { d.Memo1->setPlainText(QStringLiteral("  a\nb")); d.Button1Click(); },
+         {QStringLiteral("  a"), QStringLiteral("b")}},
+        {"Clear, then OK", [](TFreeMemo &d) { d.Button2Click(); d.Button1Click(); }, {}},
+    };
+    for (const auto &c : cases) {
+        QStringList shown;
+        const QStringList before = w->Memo1;
+        MonitorFileCommandHooks.ShowFreeMemo = [&](TFreeMemo &d) {
+            shown = d.lines();
+            c.user(d);
+        };
+        FreeMemoClick(*w);
+        EXPECT_EQ(shown, before) << c.name;
+        EXPECT_EQ(w->Memo1, c.after) << c.name;
+        EXPECT_TRUE(w->findChildren<TFreeMemo *>().isEmpty()) << c.name;
+    }
+    // An empty memo is saved as the bare memo line.
+    record(1);
+    saveAs(QStringLiteral("memo.mon"));
+    QStringList l;
+    ASSERT_TRUE(readTextLines(runPath(QStringLiteral("memo.mon")), &l));
+    EXPECT_EQ(s(l.value(15)), "Memo,");
+}
+
+TEST_F(MonitorFileWindow, AnOlderFileSetsChannelsOneToFiveAndKeepsTheRest)
+{
+    record(2);
+    setMultiplier(7, "3");
+    w->AryCheckBox[6]->setChecked(true);
+    w->AryCheckBoxClick();
+    writeTextLines(runPath(QStringLiteral("old.mon")),
+                   {QStringLiteral("MX10"), QStringLiteral("4.0"), QStringLiteral("x,1,2,3,4,5"),
+                    QStringLiteral("x,80,5,10,10,10"), QStringLiteral("x,0,0,0,0,0"),
+                    QStringLiteral("2500,1,0,0,0,0"), QStringLiteral("0,1.5,0,0,0,0"),
+                    QStringLiteral("200,2.5,0,0,0,0")});
+    boxes().clear();
+    open(QStringLiteral("old.mon"));
+    EXPECT_TRUE(boxes().shown.isEmpty()) << s(boxes().texts().join(u'|'));
+    EXPECT_EQ(w->PointsTaken, 2);
+    EXPECT_EQ(s(w->XValMax->text()), "80.00");
+    EXPECT_EQ(w->UpDownSPD->value(), 2500);
+    EXPECT_EQ(w->AryUpDown[1]->value(), 50);
+    EXPECT_EQ(w->AryUpDown[7]->value(), 300); // channel 8 keeps its own
+    EXPECT_TRUE(w->AryCheckBox[6]->isChecked());
+    EXPECT_EQ(w->ArySeries[0]->count(), 2);
+    EXPECT_EQ(w->ArySeries[6]->count(), 0); // no values in the file
+}
+
+} // namespace
