@@ -98,3 +98,33 @@ bool PanAllowed(double min, double max, int visibleEnd, int triggerShift)
 }
 
 } // namespace qvl
+
+namespace qvl {
+
+int FindNearestPoint(double pressX, const QList<double> &screenX, double valueAtPress, double firstX, double lastX)
+{
+    if (screenX.isEmpty())
+        return -1;
+    if (!(valueAtPress > firstX && valueAtPress < lastX))
+        return -1;
+    if (!(pressX > screenX.first() && pressX < screenX.last()))
+        return -1;
+    for (int i = 0; i + 1 < screenX.size(); ++i) {
+        const double left = screenX[i];
+        const double right = screenX[i + 1];
+        if (left <= pressX && pressX <= right)
+            return pressX - left > right - pressX ? i + 1 : i;
+    }
+    return -1;
+}
+
+QString ReadoutTime(int index, int shift, float timePerDiv)
+{
+    const float t = static_cast<float>(index - shift) * (timePerDiv * 0.2f);
+    QString text = QString::number(static_cast<double>(t), 'f', 1);
+    if (App.DecimalComma)
+        text.replace(u'.', u',');
+    return text;
+}
+
+} // namespace qvl

@@ -61,3 +61,19 @@ ZoomResult ZoomToPercent(int position, double axisMin, int visibleEnd, int trigg
 bool PanAllowed(double min, double max, int visibleEnd, int triggerShift);
 
 } // namespace qvl
+
+namespace qvl {
+
+// The point of a series nearest to a press at screen X `pressX`, the points
+// standing at the screen positions `screenX` (in point order) and
+// `valueAtPress` being the bottom axis' value under the press. -1 when the
+// series is empty or the press lies outside the recorded points (on the
+// value or on the screen); otherwise the point of the enclosing pair nearer
+// to the press, the left one on a tie.
+int FindNearestPoint(double pressX, const QList<double> &screenX, double valueAtPress, double firstX, double lastX);
+
+// The time of sample `index` in a readout: (index - shift) points of
+// `timePerDiv` x 0.2 seconds each, in single precision, one decimal.
+QString ReadoutTime(int index, int shift, float timePerDiv);
+
+} // namespace qvl

@@ -6,9 +6,12 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QFrame>
+#include <QGraphicsSimpleTextItem>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -152,6 +155,9 @@ TMonitoring::TMonitoring(QWidget *owner) : QWidget(owner, Qt::Window)
     for (QWidget *w : findChildren<QWidget *>())
         w->installEventFilter(this);
 
+    ShowReadout = [](const QString &message) {
+        showMessage(message, QCoreApplication::applicationName(), MsgIcon::None, MsgButtons::Ok, boxPlacement());
+    };
     ChooseColor = [this](int current, int *chosen) {
         const QColor c = QColorDialog::getColor(fromBgr(current), this);
         if (!c.isValid())
@@ -185,7 +191,11 @@ void TMonitoring::buildDisplayTab()
     TimeAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     TimeAxis->setRange(0, 100);
     Chart->addAxis(TimeAxis, Qt::AlignBottom);
-    connect(BottomAxis, &QValueAxis::rangeChanged, TimeAxis, [this](qreal min, qreal max) { TimeAxis->setRange(min, max); });
+    TimeAxis->setLabelsVisible(false);
+    connect(BottomAxis, &QValueAxis::rangeChanged, TimeAxis, [this](qreal min, qreal max) {
+        TimeAxis->setRange(min, max);
+        placeTimeLabels();
+    });
     Chart2 = named(new QChartView(Chart, tab), QStringLiteral("Chart2"));
     Chart2->setGeometry(0, 0, 560, 300);
 
@@ -252,6 +262,12 @@ void TMonitoring::buildDisplayTab()
     CheckBoxZoom = named(new QCheckBox(QStringLiteral("Zoom"), tab), QStringLiteral("CheckBoxZoom"));
     CheckBoxZoom->move(262, 330);
     connect(CheckBoxZoom, &QCheckBox::clicked, this, [this] { CheckBoxZoomClick(); });
+    // Stepping an up-down shows its value in the field at once; the value is
+    // checked and applied when the arrow is let go.
+    connect(UpDownXValMin, &QSpinBox::valueChanged, this, [this] { XValMinDummyChange(); });
+    connect(UpDownXValMax, &QSpinBox::valueChanged, this, [this] { XValMaxDummyChange(); });
+    connect(UpDownSPD, &QSpinBox::valueChanged, this, [this] { TimeValDummyChange(); });
+    connect(UpDownZoom, &QSpinBox::valueChanged, this, [this] { ZoomVal->setText(QString::number(UpDownZoom->value())); });
 
     Trigger = named(new QCheckBox(QStringLiteral("Use Level Trigger"), tab), QStringLiteral("Trigger"));
     Trigger->move(330, 304);
@@ -440,6 +456,7 @@ void TMonitoring::FormCreate()
         MarkerHalfHeight = 7;
     }
     Chart->setPlotArea(QRectF(40, PlotTop, 500, PlotBottom - PlotTop));
+    Chart2Resize();
     TrigMak->hide();
     Label_Err->hide();
     Label_ErrNo->hide();
@@ -489,7 +506,38 @@ void TMonitoring::FormActivate()
     const bool drive = QVLOption.MonInvDrive.Checked() && QVLOption.MonInvDrive.Enabled;
     InvRun->setEnabled(drive);
     InvStop->setEnabled(drive);
+    if (QVLOption.CntMon.Checked()) {
+        if (Hooks.SetContinuousLayout)
+            Hooks.SetContinuousLayout(*this);
+    } else {
+        SetNormalLayout();
+    }
     PlaceTriggerMarker();
+}
+
+void TMonitoring::SetNormalLayout()
+{
+    Trigger->show();
+    const QRectF plot = Chart->plotArea();
+    if (Trigger->isChecked()) {
+        TrigMak->setVisible(TrigMak->y() >= plot.top() - MarkerHalfHeight);
+        for (QWidget *w : {static_cast<QWidget *>(Label_CH), static_cast<QWidget *>(TrgCHDisp),
+                           static_cast<QWidget *>(Label_Slope), static_cast<QWidget *>(Image6)})
+            w->show();
+    }
+    CntMonDisp->hide();
+    ContTimeVal->hide();
+    TimeVal->show();
+    // During a run the controls the run locked stay as they are.
+    if (!Monitor.MonitorRunning) {
+        UpDownSPD->setEnabled(true);
+        MonFileOpen->setEnabled(true);
+    }
+    for (QWidget *w : {static_cast<QWidget *>(ProgressBar1), static_cast<QWidget *>(Label_Left),
+                       static_cast<QWidget *>(Label_Slash), static_cast<QWidget *>(CntLeftTime),
+                       static_cast<QWidget *>(CntAllTime)})
+        w->hide();
+    BuildTimeAxisLabels();
 }
 
 void TMonitoring::PlaceTriggerMarker()
@@ -615,14 +663,77 @@ bool TMonitoring::eventFilter(QObject *watched, QEvent *e)
             }
         }
     }
+    if (Chart2 && watched == Chart2 && e->type() == QEvent::Resize)
+        Chart2Resize();
     if (e->type() == QEvent::MouseButtonPress && Chart2 && watched == Chart2->viewport()) {
         // While a run samples, the chart's own mouse handling rests.
         if (Monitor.MonitorRunning)
             return true;
+        const auto *m = static_cast<QMouseEvent *>(e);
         if (CheckBoxZoom->isChecked() && CheckBoxZoom->isEnabled()) {
-            const auto *m = static_cast<QMouseEvent *>(e);
             Chart2ClickBackground(m->button() == Qt::RightButton, m->position().x());
             return true;
+        }
+        if (m->button() == Qt::RightButton) {
+            m_panning = true;
+            m_panStartX = m->position().x();
+            m_panMin = BottomAxis->min();
+            m_panMax = BottomAxis->max();
+            return true;
+        }
+        if (m->button() == Qt::LeftButton) {
+            const QPointF at = Chart->mapFromScene(Chart2->mapToScene(m->position().toPoint()));
+            for (int c = 0; c < 10; ++c) {
+                if (!AryCheckBox[c]->isChecked() || !ArySeries[c]->isVisible() || ArySeries[c]->count() == 0)
+                    continue;
+                const int i = FindNearestPoint(at.x(), c);
+                if (i < 0)
+                    continue;
+                const QPointF p = Chart->mapToPosition(ArySeries[c]->at(i), ArySeries[c]);
+                if (std::abs(p.y() - at.y()) <= 4 && std::abs(p.x() - at.x()) <= 4) {
+                    Chart2ClickSeries(c, i);
+                    return true;
+                }
+            }
+            Chart2MouseDown(m->button(), at);
+            return true;
+        }
+    }
+    if (e->type() == QEvent::MouseMove && m_panning && Chart2 && watched == Chart2->viewport()) {
+        const auto *m = static_cast<QMouseEvent *>(e);
+        const double width = Chart->plotArea().width();
+        if (width > 0) {
+            const double delta = (m_panStartX - m->position().x()) / width * (m_panMax - m_panMin);
+            if (Chart2AllowScroll(m_panMin + delta, m_panMax + delta))
+                BottomAxis->setRange(m_panMin + delta, m_panMax + delta);
+        }
+        return true;
+    }
+    if (e->type() == QEvent::MouseButtonRelease) {
+        if (m_panning && Chart2 && watched == Chart2->viewport()) {
+            m_panning = false;
+            return true;
+        }
+        if (watched == UpDownXValMin)
+            XValMinExit();
+        else if (watched == UpDownXValMax)
+            XValMaxExit();
+        else if (watched == UpDownSPD)
+            UpDownSPDClick();
+        else if (watched == UpDownZoom)
+            UpDownZoomClick();
+    }
+    if (e->type() == QEvent::KeyRelease && !static_cast<QKeyEvent *>(e)->isAutoRepeat()) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+            if (watched == UpDownXValMin)
+                XValMinExit();
+            else if (watched == UpDownXValMax)
+                XValMaxExit();
+            else if (watched == UpDownSPD)
+                UpDownSPDClick();
+            else if (watched == UpDownZoom)
+                UpDownZoomClick();
         }
     }
     if (e->type() == QEvent::KeyPress && Monitor.MonitorRunning &&
@@ -1450,6 +1561,8 @@ void TMonitoring::BuildTimeAxisLabels()
         TimeAxis->append(l.text.isEmpty() ? QString(++blanks, u' ') : l.text, l.at);
     }
     TimeAxis->setRange(BottomAxis->min(), BottomAxis->max());
+    m_timeLabels = labels;
+    placeTimeLabels();
 }
 
 void TMonitoring::MonStartClick()
@@ -1754,6 +1867,180 @@ void MonitoringInverterStop()
 {
     if (Monitoring && Monitoring->isVisible())
         Monitoring->DriveStop();
+}
+
+} // namespace qvl
+
+// --- Chart readouts, panning and layout ------------------------------------
+
+namespace qvl {
+
+int TMonitoring::FindNearestPoint(double screenX, int channel) const
+{
+    const QLineSeries *s = ArySeries[channel];
+    const QList<QPointF> points = s->points();
+    if (points.isEmpty())
+        return -1;
+    QList<double> positions;
+    positions.reserve(points.size());
+    for (const QPointF &p : points)
+        positions.append(Chart->mapToPosition(p, const_cast<QLineSeries *>(s)).x());
+    const double value = Chart->mapToValue(QPointF(screenX, Chart->plotArea().center().y()),
+                                           const_cast<QLineSeries *>(s)).x();
+    return qvl::FindNearestPoint(screenX, positions, value, points.first().x(), points.last().x());
+}
+
+QString TMonitoring::readoutValue(int c, int index, bool withUnit) const
+{
+    double raw = 0;
+    const QTableWidgetItem *cell = ArySeriesBaseGrid->item(index + 1, c + 1);
+    parseTypedNumber(cell ? cell->text() : QString(), &raw);
+    QString text = FormatMonitorValue(MonSelect[c].ParaIndex, ConvertMonitorUnit(c, raw));
+    if (withUnit) {
+        const int k = AryMonName[c]->currentIndex();
+        text += u' ' + (AryDisp[c]->isChecked() ? UnitBuff2.value(k) : UnitBuff1.value(k));
+    }
+    return text;
+}
+
+void TMonitoring::Chart2ClickSeries(int channel, int index)
+{
+    if (CheckBoxZoom->isChecked() && CheckBoxZoom->isEnabled())
+        return;
+    const int shift = Trigger->isChecked() && Triggered ? TriggerShift : 0;
+    const QString t = ReadoutTime(index, shift, ParseDecimal(Label_TimeVal->text()));
+    MonMulti[10] = MonMulti[channel];
+    ClickedOffset = MonOffset[channel];
+    const QString message = QStringLiteral("CH") + QString::number(channel + 1) + QStringLiteral(" : ") +
+                            AryMonName[channel]->currentText() + QStringLiteral("\n\n") + Label_Monitor->text() +
+                            QStringLiteral(" : ") + readoutValue(channel, index, true) + u'\n' + Label_Multi->text() +
+                            QStringLiteral(" : ") + QString::number(static_cast<double>(MonMulti[10]), 'g', 7) +
+                            u'\n' + Label_Offset->text() + QStringLiteral(" : ") + QString::number(ClickedOffset) +
+                            QStringLiteral("\n\n") + Label_Buff + QStringLiteral(" : ") + t + QStringLiteral(" (s) ");
+    ShowReadout(message);
+}
+
+void TMonitoring::Chart2MouseDown(Qt::MouseButton button, QPointF pos)
+{
+    if (Monitor.MonitorRunning || CheckBoxZoom->isChecked() || button != Qt::LeftButton)
+        return;
+    const QRectF plot = Chart->plotArea();
+    if (pos.x() < plot.left() || pos.x() > plot.right())
+        return;
+    if (pos.y() < plot.bottom() + 3 || pos.y() > Chart2->height())
+        return;
+    int first = -1;
+    for (int c = 0; c < 10 && first < 0; ++c)
+        if (AryCheckBox[c]->isChecked())
+            first = c;
+    if (first < 0)
+        return;
+    const int i = FindNearestPoint(pos.x(), first);
+    if (i < 0)
+        return;
+    const int shift = Trigger->isChecked() && Triggered ? TriggerShift : 0;
+    QString message = Label_Buff + QStringLiteral(" : ") +
+                      ReadoutTime(i, shift, ParseDecimal(Label_TimeVal->text())) + QStringLiteral(" (s) ");
+    for (int c = 0; c < 10; ++c) {
+        if (!AryCheckBox[c]->isChecked())
+            continue;
+        message += QStringLiteral("\nCH") + QString::number(c + 1) + QStringLiteral(" : ") +
+                   AryMonName[c]->currentText() + u' ' + readoutValue(c, i, false);
+    }
+    ShowReadout(message);
+}
+
+bool TMonitoring::Chart2AllowScroll(double min, double max) const
+{
+    return PanAllowed(min, max, VisibleEnd, Trigger->isChecked() && Triggered ? TriggerShift : 0);
+}
+
+void TMonitoring::Chart2Resize()
+{
+    const QRectF plot = Chart->plotArea();
+    const int top = static_cast<int>(plot.top());
+    const int bottom = static_cast<int>(plot.bottom());
+    PlaceTriggerMarker();
+    if (TrigMak->y() > bottom - MarkerHalfHeight)
+        TrigMak->move(TrigMak->x(), bottom - MarkerHalfHeight);
+    TrigMak->setVisible(TrigMak->y() >= top - MarkerHalfHeight && Trigger->isChecked());
+    Label_Alarm->move(Label_Alarm->x(), top + 5);
+    Label_Trip->move(Label_Trip->x(), Label_Alarm->y() + 17);
+    Label_Wait->move(Label_Wait->x(), top + 5);
+    Label_Err->move(Label_Err->x(), top + 5);
+    Label_ErrNo->move(Label_ErrNo->x(), top + 5);
+    Label_TimeVal->adjustSize();
+    Label_TimeVal->move(Label_TimeVal->x(), bottom - 28);
+    Label_TimeUnit2->move(Label_TimeVal->x() + Label_TimeVal->width() + 4, bottom - 28);
+    placeTimeLabels();
+}
+
+void TMonitoring::placeTimeLabels()
+{
+    for (QGraphicsSimpleTextItem *item : m_timeLabelItems)
+        delete item;
+    m_timeLabelItems.clear();
+    const QRectF plot = Chart->plotArea();
+    const double min = BottomAxis->min();
+    const double max = BottomAxis->max();
+    if (max <= min || plot.width() <= 0)
+        return;
+    // When the texts are wider than the divisions, only every k-th of them
+    // is drawn (the same ones wherever the view stands), so that none is cut
+    // or written over another.
+    const double perPoint = plot.width() / (max - min);
+    const QFontMetricsF metrics(QGraphicsSimpleTextItem().font());
+    double widest = 0;
+    double gap = 0;
+    int previous = -1;
+    for (const TimeAxisLabel &l : m_timeLabels) {
+        if (l.text.isEmpty())
+            continue;
+        widest = qMax(widest, metrics.horizontalAdvance(l.text));
+        if (previous >= 0 && (gap == 0 || (l.at - previous) * perPoint < gap))
+            gap = (l.at - previous) * perPoint;
+        previous = l.at;
+    }
+    const int every = gap > 0 ? qMax(1, static_cast<int>(std::ceil((widest + 6) / gap))) : 1;
+    int n = -1;
+    for (const TimeAxisLabel &l : m_timeLabels) {
+        if (l.text.isEmpty())
+            continue;
+        ++n;
+        if (n % every != 0 || l.at < min || l.at > max)
+            continue;
+        const double x = plot.left() + (l.at - min) * perPoint;
+        auto *item = new QGraphicsSimpleTextItem(l.text, Chart);
+        item->setPos(x - item->boundingRect().width() / 2, plot.bottom() + 3);
+        m_timeLabelItems.append(item);
+    }
+}
+
+void TMonitoring::XValMinDummyChange()
+{
+    XValMin->setText(TwoDecimals(UpDownXValMin->value() / 1000.0));
+}
+
+void TMonitoring::XValMaxDummyChange()
+{
+    XValMax->setText(TwoDecimals(UpDownXValMax->value() / 1000.0));
+}
+
+void TMonitoring::TimeValDummyChange()
+{
+    TimeVal->setText(oneDecimal(UpDownSPD->value() / 1000.0));
+    BuildTimeAxisLabels();
+}
+
+void TMonitoring::UpDownSPDClick()
+{
+    TimeValExit();
+}
+
+void TMonitoring::UpDownZoomClick()
+{
+    ZoomVal->setText(QString::number(UpDownZoom->value()));
+    ZoomValExit();
 }
 
 } // namespace qvl

@@ -17,6 +17,7 @@
 
 #include "comm/CommState.h"
 #include "monitor/MonitorCatalogue.h"
+#include "monitor/MonitorChart.h"
 #include "monitor/MonitorValues.h"
 #include "platform/MessageService.h"
 
@@ -25,6 +26,7 @@ class QCategoryAxis;
 class QChart;
 class QChartView;
 class QCheckBox;
+class QGraphicsSimpleTextItem;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -59,6 +61,9 @@ public:
         std::function<void(bool enabled)> SetMonitorMenuEnabled;
         // The main window's help contents.
         std::function<void()> ShowHelp;
+        // The Display tab for continuous monitoring (SetNormalLayout is the
+        // other one).
+        std::function<void(TMonitoring &)> SetContinuousLayout;
         // Where the window docks: the main window's frame.
         std::function<QRect()> MainFrame;
     } Hooks;
@@ -109,6 +114,8 @@ public:
     // fixed grid of deadlines; between samples events run, so Stop and the
     // drive commands act.
     void RunNormalMonitoring();
+    // The Display tab for a normal or triggered run.
+    void SetNormalLayout();
     void LockControlsForRun();
     void UnlockControlsAfterRun();
     // The drive's run and stop commands (FA10/FA11). During a run they are
@@ -130,6 +137,26 @@ public:
     // A click on the chart in zoom mode at x (pixels of the chart view): the
     // right button widens the view, any other narrows it, around x.
     void Chart2ClickBackground(bool rightButton, double x);
+    // The point of channel `channel`'s series nearest to screen X `screenX`
+    // (in the chart's coordinates); -1 when there is none.
+    int FindNearestPoint(double screenX, int channel) const;
+    // The readout of one clicked point of a channel.
+    void Chart2ClickSeries(int channel, int index);
+    // A press on the chart outside zoom mode: below the plot, the readout of
+    // every checked channel at that place.
+    void Chart2MouseDown(Qt::MouseButton button, QPointF pos);
+    // Whether the view may pan to [min, max].
+    bool Chart2AllowScroll(double min, double max) const;
+    // Places the trigger marker and the status labels against the plot.
+    void Chart2Resize();
+    // Shows a readout; replaceable for tests.
+    std::function<void(const QString &)> ShowReadout;
+    // The up-downs of the range, time base and scope fields.
+    void XValMinDummyChange();
+    void XValMaxDummyChange();
+    void TimeValDummyChange();
+    void UpDownSPDClick();
+    void UpDownZoomClick();
     void InvRunClick() { DriveRun(); }
     void InvStopClick() { DriveStop(); }
 
@@ -303,6 +330,10 @@ public:
     void driveCommand(bool run);
     void setSampleCell(int column, int row, const QString &text);
     void flushPoints();
+    // Draws the time labels under the plot for the shown part of the axis.
+    void placeTimeLabels();
+    // The readout text of sample `index` of channel c (unit optional).
+    QString readoutValue(int c, int index, bool withUnit) const;
 
     // Run state the run modes share.
     int m_swatch[10] = {};
@@ -312,6 +343,12 @@ public:
     double m_lastRaw[10] = {};
     double m_lastPlot[10] = {};
     int m_errors = 0;
+    // The time labels and their drawn texts.
+    QList<TimeAxisLabel> m_timeLabels;
+    QList<QGraphicsSimpleTextItem *> m_timeLabelItems;
+    // Panning with the right button held: where it started.
+    bool m_panning = false;
+    double m_panStartX = 0, m_panMin = 0, m_panMax = 0;
 private:
     bool m_checking = false;
     bool m_created = false;

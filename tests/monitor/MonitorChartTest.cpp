@@ -119,3 +119,40 @@ TEST(ChartPan, StaysWithinTheRecording)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FindNearestPoint, PressesBetweenPointsAndOutsideTheRecording)
+{
+    // Three points at screen X 100, 110 and 120 (values 0, 1 and 2).
+    const QList<double> screen{100, 110, 120};
+    const struct {
+        const char *name;
+        double pressX;
+        double value;
+        int expected;
+    } cases[] = {
+        {"nearer the left point", 103, 0.3, 0},
+        {"exactly halfway gives the left one", 105, 0.5, 0},
+        {"nearer the right point", 107, 0.7, 1},
+        {"in the second pair", 116, 1.6, 2},
+        {"on the first point: not strictly inside", 100, 0.0, -1},
+        {"left of the recording", 95, -0.5, -1},
+        {"right of the recording", 125, 2.5, -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FindNearestPoint(c.pressX, screen, c.value, 0, 2), c.expected) << c.name;
+    EXPECT_EQ(FindNearestPoint(105, {}, 0.5, 0, 0), -1);
+}
+
+TEST(ReadoutTime, PointsOfAFifthDivisionLessThePreTriggerPart)
+{
+    App.DecimalComma = false;
+    EXPECT_EQ(ReadoutTime(10, 0, 17.5f), QStringLiteral("35.0"));
+    EXPECT_EQ(ReadoutTime(10, 30, 1.0f), QStringLiteral("-4.0"));
+    App.DecimalComma = true;
+    EXPECT_EQ(ReadoutTime(1, 0, 2.5f), QStringLiteral("0,5"));
+    App.DecimalComma = false;
+}
+
+} // namespace

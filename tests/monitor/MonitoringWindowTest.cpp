@@ -6,6 +6,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
+#include <QGraphicsSimpleTextItem>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QLineEdit>
@@ -511,6 +512,145 @@ TEST_F(MonitoringWindow, ZoomClicksOnTheChart)
     press(Qt::LeftButton);
     EXPECT_EQ(w->UpDownZoom->value(), 100);
     EXPECT_EQ(w->BottomAxis->max(), 100);
+}
+
+} // namespace
+
+namespace {
+
+// Presses the chart's viewport at `at` (chart coordinates).
+void mouse(TMonitoring &w, QEvent::Type type, QPointF at, Qt::MouseButton button)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent e(type, at, w.Chart2->viewport()->mapToGlobal(at), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.Chart2->viewport(), &e);
+}
+
+TEST_F(MonitoringWindow, ReadoutsOfOnePointAndOfEveryChannel)
+{
+    App.DecimalComma = false;
+    auto w = create();
+    w->show();
+    QStringList shown;
+    w->ShowReadout = [&](const QString &m) { shown.append(m); };
+    for (int c = 0; c < 10; ++c)
+        w->AryCheckBox[c]->setChecked(c < 2);
+    w->ArySeriesBaseGrid->setRowCount(4);
+    for (int k = 0; k < 3; ++k) {
+        w->ArySeriesBaseGrid->setItem(k + 1, 1, new QTableWidgetItem(QString::number(10 * k)));
+        w->ArySeriesBaseGrid->setItem(k + 1, 2, new QTableWidgetItem(QString::number(7 + k)));
+        w->ArySeries[0]->append(k * 50, 10 * k);
+        w->ArySeries[1]->append(k * 50, 7 + k);
+    }
+    w->Label_TimeVal->setText(QStringLiteral("1.0"));
+    w->MonMulti[1] = 2.5f;
+    w->MonOffset[1] = -3;
+
+    w->Chart2ClickSeries(1, 2);
+    ASSERT_EQ(shown.size(), 1);
+    const QString item = w->AryMonName[1]->currentText();
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("CH2 : ") + item + QStringLiteral("\n\n")));
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("\n") + w->Label_Multi->text() + QStringLiteral(" : 2.5\n") +
+                                  w->Label_Offset->text() + QStringLiteral(" : -3\n\n")));
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral(" : 0.4 (s) "))) << qPrintable(shown[0]);
+    EXPECT_EQ(w->MonMulti[10], 2.5f);
+    EXPECT_EQ(w->ClickedOffset, -3);
+
+    // Below the plot, halfway between points 0 and 50: the left one, every
+    // checked channel.
+    shown.clear();
+    const QRectF plot = w->Chart->plotArea();
+    const double halfway = w->Chart->mapToPosition(QPointF(25, 0), w->ArySeries[0]).x();
+    mouse(*w, QEvent::MouseButtonPress, QPointF(halfway, plot.bottom() + 10), Qt::LeftButton);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(w->Label_Buff + QStringLiteral(" : 0.0 (s) \nCH1 : "))) << qPrintable(shown[0]);
+    EXPECT_EQ(shown[0].count(u'\n'), 2) << qPrintable(shown[0]);
+
+    // Inside the plot away from a point, in zoom mode, or during a run: no
+    // readout.
+    shown.clear();
+    mouse(*w, QEvent::MouseButtonPress, QPointF(halfway, plot.top() + 2), Qt::LeftButton);
+    Monitor.MonitorRunning = true;
+    mouse(*w, QEvent::MouseButtonPress, QPointF(halfway, plot.bottom() + 10), Qt::LeftButton);
+    Monitor.MonitorRunning = false;
+    w->CheckBoxZoom->setChecked(true);
+    w->Chart2ClickSeries(0, 1);
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(MonitoringWindow, PanningStaysWithinTheRecording)
+{
+    auto w = create();
+    w->show();
+    w->VisibleEnd = 200;
+    w->BottomAxis->setRange(50, 150);
+    const QRectF plot = w->Chart->plotArea();
+    const QPointF from(plot.center().x(), plot.center().y());
+    // Dragging right by a fifth of the plot shows earlier points.
+    mouse(*w, QEvent::MouseButtonPress, from, Qt::RightButton);
+    mouse(*w, QEvent::MouseMove, from + QPointF(plot.width() / 5, 0), Qt::RightButton);
+    EXPECT_NEAR(w->BottomAxis->min(), 30, 0.01);
+    // Further than point 0 is refused: the view stays where it was.
+    mouse(*w, QEvent::MouseMove, from + QPointF(plot.width(), 0), Qt::RightButton);
+    EXPECT_NEAR(w->BottomAxis->min(), 30, 0.01);
+    mouse(*w, QEvent::MouseButtonRelease, from, Qt::RightButton);
+    EXPECT_FALSE(w->Chart2AllowScroll(110, 210));
+    EXPECT_TRUE(w->Chart2AllowScroll(100, 200));
+}
+
+TEST_F(MonitoringWindow, SteppingTheUpDownsShowsAtOnceAndChecksOnRelease)
+{
+    App.DecimalComma = false;
+    auto w = create();
+    w->show();
+    boxes().clear();
+    w->UpDownSPD->setValue(2500); // the arrow held: the field and the labels follow
+    EXPECT_EQ(w->TimeVal->text(), QStringLiteral("2.5"));
+    ASSERT_FALSE(w->m_timeLabels.isEmpty());
+    EXPECT_EQ(w->m_timeLabels[0].text, QStringLiteral("2.5"));
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(5, 5), w->UpDownSPD->mapToGlobal(QPointF(5, 5)),
+                   Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->UpDownSPD, &up);
+    EXPECT_TRUE(boxes().shown.isEmpty());
+
+    // A range up-down changes only the field until it is let go.
+    const double before = w->LeftAxis->max();
+    w->UpDownXValMax->setValue(150000);
+    EXPECT_EQ(w->XValMax->text(), QStringLiteral("150.00"));
+    EXPECT_EQ(w->LeftAxis->max(), before);
+    QCoreApplication::sendEvent(w->UpDownXValMax, &up);
+    EXPECT_EQ(w->LeftAxis->max(), 150);
+    EXPECT_EQ(w->LastXValMax, QStringLiteral("150.00"));
+
+    // The scope up-down applies the percentage on release.
+    w->VisibleEnd = 100;
+    w->UpDownZoom->setValue(50);
+    EXPECT_EQ(w->ZoomVal->text(), QStringLiteral("50"));
+    QCoreApplication::sendEvent(w->UpDownZoom, &up);
+    EXPECT_EQ(w->BottomAxis->max() - w->BottomAxis->min(), 50);
+}
+
+TEST_F(MonitoringWindow, TimeLabelsAreDrawnWholeUnderThePlot)
+{
+    App.DecimalComma = false;
+    auto w = create();
+    w->show();
+    w->TimeVal->setText(QStringLiteral("17.5"));
+    w->PointsPerChannel = 100;
+    w->BuildTimeAxisLabels();
+    QStringList drawn;
+    for (const QGraphicsSimpleTextItem *item : w->m_timeLabelItems) {
+        drawn.append(item->text());
+        EXPECT_GE(item->pos().y(), w->Chart->plotArea().bottom());
+    }
+    // Texts too wide for a division leave out every other one, evenly,
+    // instead of being cut.
+    ASSERT_FALSE(drawn.isEmpty());
+    EXPECT_EQ(drawn.first(), QStringLiteral("17.5"));
+    EXPECT_TRUE(drawn.contains(QStringLiteral("52.5"))) << qPrintable(drawn.join(u' '));
+    EXPECT_FALSE(drawn.contains(QStringLiteral("35"))) << qPrintable(drawn.join(u' '));
+    for (const QString &t : drawn)
+        EXPECT_FALSE(t.contains(QChar(0x2026))) << qPrintable(t);
 }
 
 } // namespace
