@@ -38,6 +38,10 @@ QString usage()
         "  --wrong-area               the area number answers another area\n"
         "  --wrong-cpu                the CPU number answers a CPU no type has\n"
         "  --unknown-capacity         the capacity number answers one no capacity has\n"
+        "  --past-trips CODE,...      the past trips the drive keeps, latest first, in\n"
+        "                             the numbers its type names (default 16,13,1,0)\n"
+        "  --serial HEX,...           the parts of its serial number, four hex digits\n"
+        "                             each (default 00AB,1234,0C0F,2026)\n"
         "  --setting-effect now|never|reads:N\n"
         "                             a written multi-rating or time unit takes effect\n"
         "                             at once (default), never, or after N reads that\n"
@@ -153,6 +157,14 @@ bool parseCommandLine(const QStringList &args, Options *o, QString *error)
             o->identity.wrongCpu = true;
         } else if (a == QLatin1String("--unknown-capacity")) {
             o->identity.unknownCapacity = true;
+        } else if (a == QLatin1String("--past-trips") || a == QLatin1String("--serial")) {
+            const bool trips = a == QLatin1String("--past-trips");
+            QString why;
+            if (!value(&v))
+                return fail(QStringLiteral("%1 needs a list of numbers").arg(a));
+            if (!parseNumberList(v, trips ? 10 : 16,
+                                 trips ? &o->information.pastTrips : &o->information.serialParts, &why))
+                return fail(QStringLiteral("%1: %2").arg(a, why));
         } else if (a == QLatin1String("--setting-effect")) {
             if (!value(&v))
                 return fail(QStringLiteral("--setting-effect needs now, never or reads:N"));

@@ -15,6 +15,8 @@ struct Options {
     QString typeFolder;
     DriveConfig drive;
     IdentityProfile identity;
+    // --past-trips, --serial: what the drive tells of itself.
+    InformationProfile information;
     // How writes of the multi-rating and time-unit numbers take effect.
     WriteEffect settingEffect;
     QString linkPath;

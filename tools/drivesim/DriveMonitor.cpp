@@ -193,6 +193,42 @@ DriveMonitor::DriveMonitor(const TypeTable &table)
     const qint64 start = steadyMs();
     m_clock = [start] { return steadyMs() - start; };
     m_lastMs = 0;
+    for (int i = 0; i < 10; ++i) {
+        const auto it = m_table.properties.constFind(QStringLiteral("PastTrip") + QString::number(i));
+        quint16 address = 0;
+        if (it == m_table.properties.constEnd() || !m_table.find(it->number.trimmed())
+            || !addressOf(it->number.trimmed(), &address) || m_pastTripAddresses.contains(address))
+            break;
+        m_pastTripAddresses.append(address);
+    }
+    m_pastTrips = QList<quint32>(m_pastTripAddresses.size(), 0);
+}
+
+QList<quint16> DriveMonitor::pastTripAddresses() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_pastTripAddresses;
+}
+
+void DriveMonitor::setPastTrips(const QList<quint32> &codes)
+{
+    std::lock_guard lock(m_mutex);
+    for (qsizetype i = 0; i < m_pastTrips.size(); ++i)
+        m_pastTrips[i] = codes.value(i, 0);
+}
+
+QList<quint32> DriveMonitor::pastTrips() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_pastTrips;
+}
+
+void DriveMonitor::writePastTrip(quint16 address, quint32 code)
+{
+    std::lock_guard lock(m_mutex);
+    const qsizetype at = m_pastTripAddresses.indexOf(address);
+    if (at >= 0)
+        m_pastTrips[at] = code;
 }
 
 void DriveMonitor::setClock(Clock clock)
@@ -362,6 +398,9 @@ std::optional<quint32> DriveMonitor::read(quint16 address)
     const auto live = m_live.constFind(address);
     if (live != m_live.constEnd())
         return static_cast<quint32>(live->valueAt(nowMs));
+    const qsizetype past = m_pastTripAddresses.indexOf(address);
+    if (past >= 0)
+        return m_pastTrips.value(past, 0);
     switch (address) {
     case kOutputFrequency:
         return static_cast<quint32>(std::lround(m_output));
@@ -418,6 +457,10 @@ void DriveMonitor::advance(qint64 nowMs)
         m_tripped = trip;
         m_run = false;
         m_output = 0;
+        if (!m_pastTrips.isEmpty()) {
+            m_pastTrips.prepend(trip.code);
+            m_pastTrips.removeLast();
+        }
         if (m_tripListener)
             m_tripListener();
     }
@@ -450,6 +493,23 @@ std::shared_ptr<DriveMonitor> install(Target &target, const TypeTable &table,
     for (quint16 address : monitor->liveAddresses())
         hookLive(address);
     monitor->setHookInstaller(hookLive);
+    // The past trips go on from what the drive holds.
+    QList<quint32> pastTrips;
+    for (quint16 address : monitor->pastTripAddresses()) {
+        pastTrips.append(target.ram(address));
+        RegisterHook hook;
+        hook.read = [weak = std::weak_ptr<DriveMonitor>(monitor)](quint16 a) -> std::optional<quint32> {
+            const std::shared_ptr<DriveMonitor> m = weak.lock();
+            return m ? m->read(a) : std::nullopt;
+        };
+        hook.write = [weak = std::weak_ptr<DriveMonitor>(monitor)](quint16 a, quint32 value, bool) {
+            if (const std::shared_ptr<DriveMonitor> m = weak.lock())
+                m->writePastTrip(a, value);
+            return false;
+        };
+        target.setHook(address, hook);
+    }
+    monitor->setPastTrips(pastTrips);
 
     // The panel sees the commands after the monitor, and runs as the monitor says.
     monitor->setTripListener([weakPanel] {

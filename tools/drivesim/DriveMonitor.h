@@ -126,6 +126,15 @@ public:
     QList<quint16> liveAddresses() const;
     std::optional<quint32> read(quint16 address);
 
+    // The past trips, latest first, kept in the numbers type.xml names
+    // "PastTrip0", "PastTrip1", ... (those of the type table, in that
+    // order); each trip moves them on by one and takes the first place.
+    QList<quint16> pastTripAddresses() const;
+    void setPastTrips(const QList<quint32> &codes);
+    QList<quint32> pastTrips() const;
+    // A write of one of them is kept as any write is.
+    void writePastTrip(quint16 address, quint32 code);
+
     // Told when a trip stops the drive (the panel's RUN goes out). Called
     // with the monitor locked: it must not call the monitor back.
     void setTripListener(std::function<void()> listener);
@@ -156,12 +165,15 @@ private:
     double m_output = 0;
     qint64 m_lastMs = 0;
     std::optional<TripEvent> m_tripped;
+    QList<quint16> m_pastTripAddresses;
+    QList<quint32> m_pastTrips;
 };
 
 // Puts the live values into a drive whose panel is installed: the served
 // numbers and the shaped ones answer live, and the panel's key strobe, key
 // code, frequency command and image go through the monitor first (a trip
-// stops the panel's RUN, a stop command resets a trip).
+// stops the panel's RUN, a stop command resets a trip). The past trips
+// start from the values the drive holds and answer from the monitor.
 std::shared_ptr<DriveMonitor> installMonitor(SimulatedDrive &drive, const TypeTable &table,
                                              const std::shared_ptr<DrivePanel> &panel);
 std::shared_ptr<DriveMonitor> installMonitor(DriveEngine &engine, const TypeTable &table,

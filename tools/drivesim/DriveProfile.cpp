@@ -134,4 +134,61 @@ QList<quint16> settingNumbers(const TypeTable &table)
     return numbers;
 }
 
+
+QList<QPair<quint16, quint32>> informationValues(const TypeTable &table, const InformationProfile &profile)
+{
+    QList<QPair<quint16, quint32>> values;
+    const auto put = [&](const QString &comNo, quint32 value) {
+        quint16 address = 0;
+        if (!comNo.isEmpty() && addressOf(comNo, &address))
+            values.append({address, wordOf(table, address, value)});
+    };
+    const auto named = [&](const QString &property) {
+        const auto it = table.properties.constFind(property);
+        return it == table.properties.constEnd() ? QString() : it->number.trimmed();
+    };
+    for (int i = 0; i < profile.pastTrips.size() && i < 10; ++i)
+        put(named(QStringLiteral("PastTrip") + QString::number(i)), profile.pastTrips[i]);
+    for (int n = 1; n <= 4 && n <= profile.serialParts.size(); ++n)
+        put(named(QStringLiteral("Serial") + QString::number(n)), profile.serialParts[n - 1]);
+    if (const TypeEntry *e = table.find(QStringLiteral("FE73"))) {
+        qint64 version = profile.subCpuVersion;
+        if (version < 0) {
+            version = e->shipment;
+            const auto cpu = table.properties.constFind(QStringLiteral("CPU"));
+            if (version == 0 && cpu != table.properties.constEnd())
+                version = cpu->value.toLongLong();
+        }
+        put(e->comNo, static_cast<quint32>(version));
+    }
+    if (const TypeEntry *e = table.find(QStringLiteral("FE14")))
+        put(e->comNo, profile.operationHundredHours);
+    return values;
+}
+
+void applyInformation(DriveEngine &engine, const TypeTable &table, const InformationProfile &profile)
+{
+    for (const auto &v : informationValues(table, profile))
+        engine.setValue(v.first, v.second);
+}
+
+void applyInformation(SimulatedDrive &drive, const TypeTable &table, const InformationProfile &profile)
+{
+    for (const auto &v : informationValues(table, profile))
+        drive.setValue(v.first, v.second);
+}
+
+bool parseNumberList(const QString &text, int base, QList<quint32> *values, QString *error)
+{
+    values->clear();
+    for (const QString &part : text.split(u',')) {
+        bool ok = false;
+        const uint v = part.trimmed().toUInt(&ok, base);
+        if (!ok || v > 0xFFFF)
+            return fail(error, QStringLiteral("\"%1\" is not a number 0 to 65535").arg(part.trimmed()));
+        values->append(v);
+    }
+    return true;
+}
+
 } // namespace drivesim

@@ -46,6 +46,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "qarvelt-drivesim: %s\n", qPrintable(error));
         return 1;
     }
+    drivesim::applyInformation(drive, table, options.information);
     for (quint16 number : drivesim::settingNumbers(table))
         drive.setWriteEffect(number, options.settingEffect);
     for (const drivesim::Fault &fault : options.faults)
