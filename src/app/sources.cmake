@@ -10,6 +10,7 @@ target_sources(qarvelt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/DroppedFileOpen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileCompare.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/InverterInfoCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MonitorCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ParametersView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PcToolMenu.cpp

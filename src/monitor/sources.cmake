@@ -4,9 +4,11 @@ target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MonitorCatalogue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MonitorRun.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MonitorChart.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/InverterInfo.cpp
 )
 target_sources(qarvelt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/QVL_Mon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/InverterInfoReports.cpp
 )
 # The level-trigger and continuous runs.
 target_sources(qarvelt_core PRIVATE
