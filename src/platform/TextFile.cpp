@@ -213,7 +213,10 @@ bool writeFileAtomic(const QString &path, const QByteArray &bytes, QString *erro
             *error = f.errorString();
         return false;
     }
-    if (f.write(bytes) != bytes.size()) {
+    // The device buffers what it is given: a write that fails later, when
+    // the buffer goes out (a full disk), shows only in the flush. The commit
+    // would not see it and would put a cut-off file in place of the old one.
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
         if (error)
             *error = f.errorString();
         f.cancelWriting();
