@@ -1,5 +1,8 @@
 #include "comm/SerialPort.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -87,6 +90,31 @@ void pollFor(int fd, short events, long us)
         sleepMicroseconds(qMin(us, 1000L));
 }
 
+// True when a descriptor other than `own` (of this process) is open on the
+// terminal device `rdev`, in this process or another that we may look at.
+bool deviceHeldElsewhere(dev_t rdev, int own)
+{
+    const QString self = QString::number(::getpid());
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : pids) {
+        bool numeric = false;
+        pid.toInt(&numeric);
+        if (!numeric)
+            continue;
+        const QString fdDir = QStringLiteral("/proc/") + pid + QStringLiteral("/fd");
+        const QStringList fds = QDir(fdDir).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString &fd : fds) {
+            if (pid == self && fd.toInt() == own)
+                continue;
+            struct stat st {};
+            if (::stat(QFile::encodeName(fdDir + u'/' + fd).constData(), &st) == 0 && S_ISCHR(st.st_mode) &&
+                st.st_rdev == rdev)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::shared_ptr<SerialPort> TermiosPort::open(const QString &device, QString *why)
@@ -108,8 +136,18 @@ std::shared_ptr<SerialPort> TermiosPort::open(const QString &device, QString *wh
         return nullptr;
     }
     // Another program holds the device exclusively (only root gets this far).
+    // A program that was killed could not clear its exclusive mode: where no
+    // one else has the device open any more, the mode is stale and goes.
     int exclusive = 0;
-    if (::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive) {
+    struct stat st {};
+    if (::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive && ::fstat(fd, &st) == 0 &&
+        !deviceHeldElsewhere(st.st_rdev, fd)) {
+        logInfo(QStringLiteral("%1 was left in exclusive mode by a program that has ended; the mode is cleared.")
+                    .arg(device));
+        ::ioctl(fd, TIOCNXCL);
+        exclusive = 0;
+    }
+    if (exclusive) {
         ::close(fd);
         if (why)
             *why = errnoText(EBUSY);

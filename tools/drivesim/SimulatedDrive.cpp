@@ -1,5 +1,7 @@
 #include "SimulatedDrive.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <chrono>
@@ -8,6 +10,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,6 +24,10 @@ struct SimulatedDrive::Port {
     QByteArray rx;
     qint64 lastRxUs = 0;
     bool connected = true;
+    // While the terminal is in exclusive mode: the processes seen holding it
+    // and when they were last looked at.
+    QList<qint64> holders;
+    qint64 exclusiveCheckUs = 0;
 };
 
 struct SimulatedDrive::Pending {
@@ -73,7 +81,75 @@ void writeAll(int fd, const QByteArray &bytes)
     }
 }
 
+// How often a terminal left in exclusive mode is looked at.
+constexpr qint64 kExclusiveCheckUs = 50000;
+
+// Whether process `pid` has terminal `rdev` open, leaving out descriptor
+// `ownFd` of this process (the drive's own).
+bool holdsTerminal(qint64 pid, dev_t rdev, int ownFd)
+{
+    const bool self = pid == ::getpid();
+    const QString fdDir = QStringLiteral("/proc/%1/fd").arg(pid);
+    const QStringList fds = QDir(fdDir).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &fd : fds) {
+        if (self && fd.toInt() == ownFd)
+            continue;
+        struct stat st {};
+        if (::stat(QFile::encodeName(fdDir + u'/' + fd).constData(), &st) == 0 && S_ISCHR(st.st_mode) &&
+            st.st_rdev == rdev)
+            return true;
+    }
+    return false;
+}
+
+// The processes (that we may look at) with terminal `rdev` open, besides the
+// drive's own descriptor.
+QList<qint64> terminalHolders(dev_t rdev, int ownFd)
+{
+    QList<qint64> pids;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (numeric && holdsTerminal(pid, rdev, ownFd))
+            pids.append(pid);
+    }
+    return pids;
+}
+
+bool exclusiveMode(int fd)
+{
+    int exclusive = 0;
+    return fd >= 0 && ::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+}
+
 } // namespace
+
+// A program that opened the terminal in exclusive mode and was killed could
+// not clear the mode, and every later open but root's would fail while the
+// drive keeps its side open. Once no one that set it holds the terminal any
+// more, the drive clears the mode.
+void SimulatedDrive::releaseStaleExclusive(Port &port, qint64 now)
+{
+    if (!exclusiveMode(port.slave)) {
+        port.holders.clear();
+        return;
+    }
+    if (now - port.exclusiveCheckUs < kExclusiveCheckUs)
+        return;
+    port.exclusiveCheckUs = now;
+    struct stat st {};
+    if (::fstat(port.slave, &st) != 0)
+        return;
+    bool gone = port.holders.isEmpty();
+    for (qint64 pid : std::as_const(port.holders))
+        gone = gone || !holdsTerminal(pid, st.st_rdev, port.slave);
+    if (!gone)
+        return;
+    port.holders = terminalHolders(st.st_rdev, port.slave);
+    if (port.holders.isEmpty())
+        ::ioctl(port.slave, TIOCNXCL);
+}
 
 SimulatedDrive::SimulatedDrive(const DriveConfig &config, const TypeTable &table) : m_engine(config, table) {}
 
@@ -426,6 +502,8 @@ void SimulatedDrive::run()
             for (const auto &p : m_ports) {
                 if (!p->rx.isEmpty())
                     timeoutUs = qMin(timeoutUs, p->lastRxUs + silenceUs() - now);
+                if (exclusiveMode(p->slave))
+                    timeoutUs = qMin(timeoutUs, kExclusiveCheckUs);
             }
             fds.clear();
             fds.push_back({m_wakeFd, POLLIN, 0});
@@ -453,6 +531,7 @@ void SimulatedDrive::run()
                 logRequest(m_engine.handleLeftover(p->rx));
                 p->rx.clear();
             }
+            releaseStaleExclusive(*p, now);
         }
         const qint64 sendAt = nowUs();
         for (size_t i = 0; i < m_pending.size();) {

@@ -82,6 +82,7 @@ private:
     void receive(size_t port, qint64 nowUs);
     void takeFrames(size_t port, qint64 nowUs);
     bool lineMatches(const Port &port) const;
+    void releaseStaleExclusive(Port &port, qint64 nowUs);
     void logRequest(LoggedRequest log);
     qint64 silenceUs() const;
 
