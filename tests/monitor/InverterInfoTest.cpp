@@ -175,6 +175,9 @@ TEST_F(InverterInfoReport, LayoutRules)
         {"FE14 times 100, other numbers with their decimals",
          {{"Title", "H"}, {"TripTitle", "T"}, {"Hours:", "FE14"}, {"Freq:", "FD00"}},
          {"H", "Hours:3700", "Freq:12.34"}},
+        {"a parameter without a multiplier is shown as read",
+         {{"Title", "H"}, {"TripTitle", "T"}, {"Revision:", "FE09"}},
+         {"H", "Revision:3"}},
     };
     set(QStringLiteral("FD00"), 1234);
     for (const Case &c : cases) {
@@ -316,6 +319,29 @@ TEST(InverterInfoRules, BitItemText)
         SCOPED_TRACE(std::string(c.value) + " bit " + std::to_string(c.bit));
         EXPECT_EQ(BitItemText(QString::fromLatin1(c.value), c.bit), c.text);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(InverterInfoRules, GeneralNumberText)
+{
+    struct Case {
+        double value;
+        bool decimalComma;
+        const char *text;
+    } cases[] = {
+        {3700, false, "3700"}, {12.5, false, "12.5"}, {12.5, true, "12,5"},
+        {0.1 + 0.2, false, "0.3"}, {-258, true, "-258"}, {123456789012345.0, false, "123456789012345"},
+    };
+    const bool kept = App.DecimalComma;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        App.DecimalComma = c.decimalComma;
+        EXPECT_EQ(GeneralNumberText(c.value), c.text);
+    }
+    App.DecimalComma = kept;
 }
 
 } // namespace
