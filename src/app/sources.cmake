@@ -14,6 +14,7 @@ target_sources(qarvelt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MonitorCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ParametersView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PcToolMenu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PrintCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProgramEntry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QVL_EnvOpDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QVL_Login.cpp

@@ -1,0 +1,90 @@
+// The parameter report of the largest type (2999 parameters): preparing it
+// (rows, texts and layout), writing every page as PDF, and drawing its first
+// page as the preview shows it (the preview's first page should show within
+// 200 ms).
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include "LargeType.h"
+#include "print/PageSetup.h"
+#include "print/ParameterReport.h"
+#include "print/ReportPainter.h"
+
+namespace {
+
+using namespace qvl;
+
+void loadLargeTable()
+{
+    static bool loaded = false;
+    if (loaded)
+        return;
+    bench::largeType();
+    bench::loadAll();
+    Model.DispLastIndex = Model.ParaLastIndex;
+    Access.UserLevel = -1;
+    loaded = true;
+}
+
+ReportView everyRow()
+{
+    ReportView v;
+    v.userLevel = -1;
+    v.lastIndex = Model.DispLastIndex;
+    return v;
+}
+
+void BM_PrepareReport(benchmark::State &state)
+{
+    loadLargeTable();
+    for (auto _ : state) {
+        ParameterReportDocument doc(PrepareParameterReport(PageSetup, everyRow(), QDateTime::currentDateTime()),
+                                    PageSetup);
+        benchmark::DoNotOptimize(doc.pageCount());
+    }
+}
+BENCHMARK(BM_PrepareReport)->Unit(benchmark::kMillisecond);
+
+void BM_PrepareAndWritePdf(benchmark::State &state)
+{
+    loadLargeTable();
+    QTemporaryDir dir;
+    int pages = 0;
+    for (auto _ : state) {
+        ParameterReportDocument doc(PrepareParameterReport(PageSetup, everyRow(), QDateTime::currentDateTime()),
+                                    PageSetup);
+        if (!WriteParameterReportPdf(dir.filePath(QStringLiteral("report.pdf")), doc, nullptr))
+            state.SkipWithError("the PDF could not be written");
+        pages = doc.pageCount();
+    }
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_PrepareAndWritePdf)->Unit(benchmark::kMillisecond);
+
+void BM_FirstPreviewPage(benchmark::State &state)
+{
+    loadLargeTable();
+    for (auto _ : state) {
+        ParameterReportDocument doc(PrepareParameterReport(PageSetup, everyRow(), QDateTime::currentDateTime()),
+                                    PageSetup);
+        const QImage page = RenderReportPage(doc, 0, 96);
+        benchmark::DoNotOptimize(page.constBits());
+    }
+}
+BENCHMARK(BM_FirstPreviewPage)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

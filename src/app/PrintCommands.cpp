@@ -1,0 +1,72 @@
+#include "app/PrintCommands.h"
+
+#include <QAction>
+
+#include "app/QVL_Main.h"
+#include "print/PageSetup.h"
+#include "print/QVL_Print.h"
+#include "print/QVL_PrintOp.h"
+#include "state/AppState.h"
+
+namespace qvl {
+
+namespace {
+
+// The page setup shows the current set's comment; a comment staged by a
+// file open is taken once.
+void takeComment(TMain &main)
+{
+    PageSetup.Comment = main.CommentsBuff.left(kCommentMaxLength);
+    main.CommentsChk = false;
+}
+
+} // namespace
+
+void CreatePrintWindows(TMain &main)
+{
+    TMain *m = &main;
+    auto *setup = new TPrintSetWindow(&main);
+    PrintSetWindow = setup;
+    setup->Hooks.MainFrame = [m] { return m->frameGeometry(); };
+    setup->Hooks.CommentEdited = [m](const QString &text) {
+        m->CommentsBuff = text;
+        // An edited comment makes a set from a file count as changed.
+        if (App.FileLoaded && !m->ParaSaveOverWrite->isEnabled())
+            m->setCommandEnabled(m->ParaSaveOverWrite, true);
+    };
+    setup->FormCreate();
+
+    auto *window = new TPrintWindowA(&main);
+    PrintWindowA = window;
+    window->Hooks.MainFrame = [m] { return m->frameGeometry(); };
+    window->Hooks.ShowHelp = [m] { m->MMItoolsHelpClick(); };
+    window->Hooks.SetPrintCommandsEnabled = [m](bool enabled) {
+        m->setCommandEnabled(m->Print, enabled);
+        m->setCommandEnabled(m->PrintSetup, enabled);
+    };
+    window->FormCreate();
+}
+
+void PrintClick(TMain &main)
+{
+    if (!main.Print->isEnabled() || !PrintWindowA)
+        return;
+    takeComment(main);
+    PrintWindowA->ShowReport();
+}
+
+void PrintSetupClick(TMain &main)
+{
+    if (!main.PrintSetup->isEnabled() || !PrintSetWindow)
+        return;
+    takeComment(main);
+    PrintSetWindow->exec();
+}
+
+void ClosePrintWindows()
+{
+    if (PrintWindowA && PrintWindowA->isVisible())
+        PrintWindowA->close();
+}
+
+} // namespace qvl

@@ -1,0 +1,427 @@
+#include "print/QVL_Print.h"
+
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "model/CellNumbers.h"
+#include "model/Datas.h"
+#include "model/Language.h"
+#include "model/TypeData.h"
+#include "model/WaitCursor.h"
+#include "platform/Log.h"
+#include "platform/MessageService.h"
+#include "print/PageSetup.h"
+#include "print/SpreadsheetExport.h"
+#include "state/AppState.h"
+
+namespace qvl {
+
+TPrintWindowA *PrintWindowA = nullptr;
+
+namespace {
+
+const QString kSection = QStringLiteral("Print");
+
+void stopBox(const QString &text)
+{
+    showMessage(text, Model.MsgBoxCaption, MsgIcon::Error, MsgButtons::Ok, Placement::mainWindow());
+}
+
+QString choosePdfFile()
+{
+    FileDialogRequest request;
+    request.title = LangText(kSection, QStringLiteral("PdfTitle"), QStringLiteral("Print to PDF"));
+    request.filter = LangText(kSection, QStringLiteral("PdfFilter"), QStringLiteral("PDF Files (*.pdf)|*.pdf"));
+    request.folder = App.SaveFolder;
+    request.defaultExtension = QStringLiteral("pdf");
+    return messageService().saveFileName(request);
+}
+
+} // namespace
+
+TPrintWindowA::TPrintWindowA(QWidget *owner) : QWidget(owner, Qt::Window)
+{
+    setObjectName(QStringLiteral("PrintWindowA"));
+    setWindowTitle(QStringLiteral("Preview and Print"));
+    setMinimumSize(639, 403);
+    resize(631, 376);
+    ChoosePdfFile = choosePdfFile;
+
+    m_previewPrinter = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+    m_previewPrinter->setOutputFormat(QPrinter::PdfFormat);
+    QRPreview1 = new QPrintPreviewWidget(m_previewPrinter.get(), this);
+    QRPreview1->setObjectName(QStringLiteral("QRPreview1"));
+    QRPreview1->setViewMode(QPrintPreviewWidget::SinglePageView);
+    QRPreview1->setZoomMode(QPrintPreviewWidget::CustomZoom);
+    connect(QRPreview1, &QPrintPreviewWidget::paintRequested, this, &TPrintWindowA::paintPreview);
+    connect(QRPreview1, &QPrintPreviewWidget::previewChanged, this, [this] { updatePageLabel(); });
+    if (auto *view = QRPreview1->findChild<QAbstractScrollArea *>()) {
+        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updatePageLabel(); });
+        connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { updatePageLabel(); });
+    }
+
+    auto named = [](QWidget *w, const char *name) { w->setObjectName(QString::fromLatin1(name)); };
+    Label1 = new QLabel(QStringLiteral("Scale"), this);
+    named(Label1, "Label1");
+    ComboBox1 = new QComboBox(this);
+    named(ComboBox1, "ComboBox1");
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->addItems({QStringLiteral("25"), QStringLiteral("50"), QStringLiteral("75"), QStringLiteral("100"),
+                         QStringLiteral("150"), QStringLiteral("200")});
+    ComboBox1->lineEdit()->setMaxLength(3);
+    ComboBox1->setFixedWidth(57);
+    ComboBox1->installEventFilter(this);
+    ComboBox1->lineEdit()->installEventFilter(this);
+    Label2 = new QLabel(QStringLiteral("(%)"), this);
+    named(Label2, "Label2");
+    Label4 = new QLabel(QStringLiteral("1"), this);
+    named(Label4, "Label4");
+    Label4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label3 = new QLabel(QStringLiteral("page"), this);
+    named(Label3, "Label3");
+    Label5 = new QLabel(QStringLiteral("0"), this);
+    named(Label5, "Label5");
+    Label5->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Back = new QPushButton(QStringLiteral("<"), this);
+    named(Back, "Back");
+    Back->setFixedSize(25, 25);
+    Next = new QPushButton(QStringLiteral(">"), this);
+    named(Next, "Next");
+    Next->setFixedSize(25, 25);
+    Label6 = new QLabel(QStringLiteral("Printing..."), this);
+    named(Label6, "Label6");
+    QFont bold = Label6->font();
+    bold.setBold(true);
+    Label6->setFont(bold);
+    Label6->hide();
+    Button1 = new QPushButton(QStringLiteral("Excel Out"), this);
+    named(Button1, "Button1");
+    Button2 = new QPushButton(QStringLiteral("Print"), this);
+    named(Button2, "Button2");
+    Button3 = new QPushButton(QStringLiteral("Cancel"), this);
+    named(Button3, "Button3");
+
+    auto *panel = new QHBoxLayout;
+    panel->setContentsMargins(8, 4, 8, 4);
+    panel->addWidget(Label1);
+    panel->addWidget(ComboBox1);
+    panel->addWidget(Label2);
+    panel->addSpacing(12);
+    panel->addWidget(Label4);
+    panel->addWidget(new QLabel(QStringLiteral("/"), this));
+    panel->addWidget(Label5);
+    panel->addWidget(Label3);
+    panel->addSpacing(12);
+    panel->addWidget(Back);
+    panel->addWidget(Next);
+    panel->addWidget(Label6);
+    panel->addStretch();
+    panel->addWidget(Button1);
+    panel->addWidget(Button2);
+    panel->addWidget(Button3);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(QRPreview1, 1);
+    layout->addLayout(panel);
+
+    connect(ComboBox1, &QComboBox::textActivated, this, [this] { ComboBox1Change(); });
+    connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this] { ComboBox1Change(); });
+    connect(Back, &QPushButton::clicked, this, &TPrintWindowA::BackClick);
+    connect(Next, &QPushButton::clicked, this, &TPrintWindowA::NextClick);
+    connect(Button1, &QPushButton::clicked, this, &TPrintWindowA::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(Button3, &QPushButton::clicked, this, &TPrintWindowA::Button3Click);
+
+    auto *help = new QAction(this);
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    help->setShortcutContext(Qt::WindowShortcut);
+    addAction(help);
+    connect(help, &QAction::triggered, this, [this] {
+        if (Hooks.ShowHelp)
+            Hooks.ShowHelp();
+    });
+}
+
+TPrintWindowA::~TPrintWindowA()
+{
+    if (PrintWindowA == this)
+        PrintWindowA = nullptr;
+}
+
+void TPrintWindowA::FormCreate()
+{
+    if (App.StartupAbort)
+        return;
+    if (Hooks.MainFrame) {
+        const QRect m = Hooks.MainFrame();
+        setGeometry(m.left(), m.top() + m.height(), 639, qMax(403, 480 - m.height()));
+    }
+    PageFitted = false;
+}
+
+void TPrintWindowA::ApplyPrintLanguage()
+{
+    auto t = [](const char *key, const char *def) {
+        return LangText(kSection, QString::fromLatin1(key), QString::fromLatin1(def));
+    };
+    setWindowTitle(t("Form", "Preview and Print"));
+    Label1->setText(t("Label1", "Scale"));
+    Label6->setText(t("Label2", "Printing..."));
+    Label3->setText(t("Label3", "page"));
+    Button2->setText(t("Button1", "Print"));
+    Button3->setText(t("Button2", "Cancel"));
+    Button1->setText(t("Button3", "Excel Out"));
+}
+
+void TPrintWindowA::setControlsEnabled(bool enabled)
+{
+    for (QWidget *w : {static_cast<QWidget *>(Back), static_cast<QWidget *>(Next),
+                       static_cast<QWidget *>(ComboBox1), static_cast<QWidget *>(Button2),
+                       static_cast<QWidget *>(Button3)})
+        w->setEnabled(enabled);
+}
+
+void TPrintWindowA::ShowReport()
+{
+    show();
+    raise();
+    activateWindow();
+    FormShow();
+    PrepareReport();
+}
+
+void TPrintWindowA::FormShow()
+{
+    ApplyPrintLanguage();
+    if (Hooks.SetPrintCommandsEnabled)
+        Hooks.SetPrintCommandsEnabled(false);
+    Label4->setText(QStringLiteral("1"));
+    Label5->setText(QStringLiteral("0"));
+    setControlsEnabled(false);
+    PageFitted = false;
+    ZoomInvalid = false;
+}
+
+void TPrintWindowA::PrepareReport()
+{
+    ParameterPrintingScope printing;
+    WaitCursor wait;
+    ParameterReportContent content =
+        PrepareParameterReport(PageSetup, currentReportView(), QDateTime::currentDateTime());
+    m_doc = std::make_unique<ParameterReportDocument>(std::move(content), PageSetup);
+    m_previewPrinter->setPageLayout(m_doc->pageLayout());
+    QRPreview1->updatePreview();
+    preparationEnded();
+}
+
+void TPrintWindowA::paintPreview(QPrinter *printer)
+{
+    if (!m_doc)
+        return;
+    QString error;
+    if (!PaintParameterReport(*printer, *m_doc, &error))
+        logWarning(QStringLiteral("The report preview could not be drawn: ") + error);
+}
+
+void TPrintWindowA::preparationEnded()
+{
+    Label5->setText(QString::number(QRPreview1->pageCount()));
+    setControlsEnabled(true);
+    if (!PageFitted && QRPreview1->pageCount() > 0) {
+        FitPreviewWidth();
+        PageFitted = true;
+    }
+    updatePageLabel();
+}
+
+void TPrintWindowA::updatePageLabel()
+{
+    Label4->setText(QString::number(QRPreview1->currentPage()));
+}
+
+void TPrintWindowA::FitPreviewWidth()
+{
+    if (!m_doc || QRPreview1->pageCount() < 1)
+        return;
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const double p = screen ? screen->logicalDotsPerInchX() : 96.0;
+    const double b = p * m_doc->layout().paperMm.width() / 25.4;
+    if (b <= 0)
+        return;
+    const double zoom = (QRPreview1->width() - 35) / b;
+    QRPreview1->setZoomFactor(zoom);
+    m_checking = true;
+    ComboBox1->setEditText(QString::number(static_cast<int>(zoom * 100)));
+    m_checking = false;
+    LastZoom = static_cast<int>(zoom * 100);
+}
+
+void TPrintWindowA::ComboBox1Change()
+{
+    if (m_checking)
+        return;
+    int v = 0;
+    if (!parseCellInt(ComboBox1->currentText(), &v))
+        v = LastZoom;
+    const int page = QRPreview1->currentPage();
+    QRPreview1->setZoomFactor(v * 0.01);
+    QRPreview1->setCurrentPage(page);
+}
+
+bool TPrintWindowA::ComboBox1Exit()
+{
+    int v = 0;
+    if (!parseCellInt(ComboBox1->currentText(), &v))
+        v = LastZoom;
+    if (v >= 2 && v <= 999) {
+        ZoomInvalid = false;
+        return true;
+    }
+    m_checking = true;
+    stopBox(Msg(41));
+    ComboBox1->setEditText(v < 2 ? QStringLiteral("2") : QStringLiteral("999"));
+    if (isVisible())
+        ComboBox1->setFocus();
+    ZoomInvalid = true;
+    m_checking = false;
+    return false;
+}
+
+void TPrintWindowA::BackClick()
+{
+    QRPreview1->setCurrentPage(QRPreview1->currentPage() - 1);
+    updatePageLabel();
+}
+
+void TPrintWindowA::NextClick()
+{
+    QRPreview1->setCurrentPage(QRPreview1->currentPage() + 1);
+    updatePageLabel();
+}
+
+void TPrintWindowA::Button1Click()
+{
+    ExportToExcel();
+}
+
+bool TPrintWindowA::Button2Click()
+{
+    if (!m_doc)
+        return false;
+    ParameterPrintingScope printing;
+    Label5->setText(QStringLiteral("0"));
+    Label6->show();
+    Button2->setEnabled(false);
+    Button3->setEnabled(false);
+    bool printed = false;
+    QString error;
+    const QString printer = PageSetup.PrinterName;
+    if (printer == kPdfPrinter) {
+        QString path = ChoosePdfFile ? ChoosePdfFile() : QString();
+        if (!path.isEmpty()) {
+            if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+                path += QStringLiteral(".pdf");
+            WaitCursor wait;
+            printed = WriteParameterReportPdf(path, *m_doc, &error);
+            if (!printed)
+                stopBox(path + QStringLiteral("\n\n") + error);
+        }
+    } else {
+        const QPrinterInfo info = printer.isEmpty() ? QPrinterInfo() : QPrinterInfo::printerInfo(printer);
+        if (info.isNull()) {
+            stopBox(LangText(kSection, QStringLiteral("NoPrinter"),
+                             QStringLiteral("No printer is available. Choose \"Print to PDF\" in the page setup.")));
+        } else {
+            WaitCursor wait;
+            QPrinter device(info, QPrinter::HighResolution);
+            device.setDocName(windowTitle());
+            printed = PaintParameterReport(device, *m_doc, &error);
+            if (!printed)
+                stopBox(printer + QStringLiteral("\n\n") + error);
+        }
+    }
+    // The preview shows the report prepared again, from the rows of now.
+    PrepareReport();
+    Label6->hide();
+    Button2->setEnabled(true);
+    Button3->setEnabled(true);
+    return printed;
+}
+
+void TPrintWindowA::Button3Click()
+{
+    close();
+}
+
+bool TPrintWindowA::FormCloseQuery()
+{
+    if (Report.ParameterPrinting)
+        return false;
+    ComboBox1Exit();
+    return !ZoomInvalid;
+}
+
+void TPrintWindowA::FormClose()
+{
+    if (Hooks.SetPrintCommandsEnabled)
+        Hooks.SetPrintCommandsEnabled(true);
+    hide();
+    QRPreview1->setCurrentPage(1);
+}
+
+void TPrintWindowA::closeEvent(QCloseEvent *e)
+{
+    if (!FormCloseQuery()) {
+        e->ignore();
+        return;
+    }
+    FormClose();
+    QWidget::closeEvent(e);
+}
+
+void TPrintWindowA::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    if (PageFitted)
+        FitPreviewWidth();
+}
+
+void TPrintWindowA::changeEvent(QEvent *e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        MainData.ParaTableAct = false;
+}
+
+bool TPrintWindowA::eventFilter(QObject *watched, QEvent *e)
+{
+    if (!m_checking && (watched == ComboBox1 || watched == ComboBox1->lineEdit())) {
+        if (e->type() == QEvent::FocusOut && watched == ComboBox1) {
+            ComboBox1Exit();
+        } else if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(e)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                ComboBox1Exit();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+} // namespace qvl

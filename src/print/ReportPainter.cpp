@@ -1,0 +1,314 @@
+#include "print/ReportPainter.h"
+
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPageSize>
+#include <QPainter>
+#include <QPagedPaintDevice>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+#include "comm/Keypad.h"
+#include "print/PageSetup.h"
+
+namespace qvl {
+
+namespace {
+
+// Fonts are measured on a 96-dpi image: one pixel there is one report unit.
+const QImage &measureDevice()
+{
+    static const QImage image = [] {
+        QImage i(1, 1, QImage::Format_ARGB32);
+        i.setDotsPerMeterX(3780);
+        i.setDotsPerMeterY(3780);
+        return i;
+    }();
+    return image;
+}
+
+QColor fromBgr(int c)
+{
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+// The seven-segment code of a title character; the keypad's glyphs, with
+// the letters it lacks drawn as their look-alike digits.
+quint8 ledSegments(QChar c)
+{
+    quint8 code = segmentsForGlyph(c);
+    if (code)
+        return code;
+    switch (c.toLower().unicode()) {
+    case u's': return segmentsForGlyph(QLatin1Char('5'));
+    case u'i': return segmentsForGlyph(QLatin1Char('1'));
+    default: return 0;
+    }
+}
+
+} // namespace
+
+QString reportDateText(const QDateTime &stamp)
+{
+    return stamp.toString(QStringLiteral("yyyy/MM/dd"));
+}
+
+QString reportTimeText(const QDateTime &stamp)
+{
+    return stamp.toString(QStringLiteral("hh:mm"));
+}
+
+ParameterReportDocument::ParameterReportDocument(ParameterReportContent content, const PageSetupState &setup)
+    : m_content(std::move(content)), m_valueColor(fromBgr(setup.ValueColor))
+{
+    const int size = wholeNumber(setup.FontSize, 8);
+    const QStringList families = QFontDatabase::families();
+    if (!setup.FontName.isEmpty() && families.contains(setup.FontName))
+        m_font = QFont(setup.FontName);
+    else
+        m_font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    m_font.setPointSizeF(size > 0 ? size : 8);
+    m_bold = m_font;
+    m_bold.setBold(true);
+    m_layout = LayoutParameterReport(setup, m_content.shipment, m_content.captions,
+                                     [this](const QString &t, bool bold) { return textWidth(t, bold); });
+}
+
+double ParameterReportDocument::textWidth(const QString &text, bool bold) const
+{
+    const QFontMetricsF fm(bold ? m_bold : m_font, &measureDevice());
+    return fm.horizontalAdvance(text);
+}
+
+QPageLayout ParameterReportDocument::pageLayout() const
+{
+    QPageLayout layout(pageSizeOfCode(m_layout.paperCode),
+                       m_layout.portrait ? QPageLayout::Portrait : QPageLayout::Landscape, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+    layout.setMode(QPageLayout::FullPageMode);
+    return layout;
+}
+
+QFont ParameterReportDocument::fontFor(QPainter &painter, const QFont &font) const
+{
+    // The painter is scaled to report units: a point is 96/72 units.
+    QFont f = font;
+    const int dpi = painter.device() ? painter.device()->logicalDpiY() : 96;
+    f.setPointSizeF(font.pointSizeF() * 96.0 / (dpi > 0 ? dpi : 96));
+    return f;
+}
+
+void ParameterReportDocument::drawText(QPainter &p, const QFont &f, const QRectF &r, int flags,
+                                       const QString &text) const
+{
+    if (text.isEmpty())
+        return;
+    p.setFont(fontFor(p, f));
+    p.drawText(r, flags | Qt::TextDontClip | Qt::TextSingleLine, text);
+}
+
+void ParameterReportDocument::drawLed(QPainter &p, const QRectF &r, const QString &text) const
+{
+    const double h = m_font.pointSizeF() * 96.0 / 72.0;
+    const double cw = h * 0.62;
+    const double total = cw * text.size();
+    double x = r.center().x() - total / 2;
+    const double y = r.top();
+    const double t = qMax(0.6, cw * 0.14);
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    for (QChar c : text) {
+        const quint8 code = ledSegments(c);
+        const double w = cw * 0.72;
+        const double x0 = x + cw * 0.1;
+        const double half = h * 0.45;
+        const QRectF seg[7] = {
+            {x0 + t / 2, y, w - t, t},                  // a
+            {x0 + w - t, y + t / 2, t, half - t},       // b
+            {x0 + w - t, y + half + t / 2, t, half - t}, // c
+            {x0 + t / 2, y + 2 * half - t, w - t, t},   // d
+            {x0, y + half + t / 2, t, half - t},        // e
+            {x0, y + t / 2, t, half - t},               // f
+            {x0 + t / 2, y + half - t / 2, w - t, t},   // g
+        };
+        if (code) {
+            for (int s = 0; s < 7; ++s)
+                if (code & (1u << s))
+                    p.drawRect(seg[s]);
+            if (code & 0x80)
+                p.drawRect(QRectF(x0 + w + t * 0.4, y + 2 * half - t, t, t));
+        } else if (!c.isSpace()) {
+            p.setPen(Qt::black);
+            drawText(p, m_font, QRectF(x, y - 3, cw, h), Qt::AlignHCenter | Qt::AlignTop, QString(c));
+            p.setPen(Qt::NoPen);
+        }
+        x += cw;
+    }
+    p.restore();
+}
+
+void ParameterReportDocument::paintPage(QPainter &p, int page) const
+{
+    const ReportLayout &l = m_layout;
+    const ParameterReportContent &c = m_content;
+    const int h = l.cellHeight;
+    p.save();
+    p.translate(l.marginLeft * kUnitsPerMm, l.marginTop * kUnitsPerMm);
+    QPen pen(Qt::black);
+    pen.setWidthF(1.0);
+    p.setPen(pen);
+    const int top = Qt::AlignTop;
+
+    // Page header.
+    drawText(p, m_font, QRectF(l.headerLeft, 3, l.width, h), Qt::AlignLeft | top, c.header);
+    if (c.showDate)
+        drawText(p, m_font, QRectF(l.dateLeft, 3, 60, h), Qt::AlignLeft | top, reportDateText(c.stamp));
+    if (c.showTime)
+        drawText(p, m_font, QRectF(l.timeLeft, 3, 40, h), Qt::AlignLeft | top, reportTimeText(c.stamp));
+
+    // Column header.
+    const double w = l.width;
+    double y = l.columnHeaderTop();
+    auto verticals = [&](double y0, double height) {
+        for (int k = 0; k < 10; ++k) {
+            if (k == 3 && !l.shipment)
+                continue;
+            p.drawLine(QPointF(l.lines[static_cast<size_t>(k)], y0),
+                       QPointF(l.lines[static_cast<size_t>(k)], y0 + height));
+        }
+    };
+    p.drawLine(QPointF(0, y), QPointF(w, y));
+    p.drawLine(QPointF(0, y + h - 1), QPointF(w, y + h - 1));
+    p.drawLine(QPointF(0, y + h + 3), QPointF(w, y + h + 3));
+    verticals(y, h + 3);
+    for (int col = 0; col < RepCol::Count; ++col) {
+        if (col == RepCol::Shipment && !l.shipment)
+            continue;
+        const ReportBox &b = l.caption[static_cast<size_t>(col)];
+        drawText(p, col == RepCol::Value ? m_bold : m_font, QRectF(b.left, y + 3, b.width, h),
+                 Qt::AlignHCenter | top, c.captions.value(col));
+    }
+
+    // Rows.
+    const int first = page * l.rowsPerPage;
+    const int last = qMin(static_cast<int>(c.rows.size()), first + l.rowsPerPage);
+    y = l.firstRowTop();
+    for (int r = first; r < last; ++r, y += h) {
+        const ReportCells &cells = c.rows[r];
+        p.setPen(pen);
+        p.drawLine(QPointF(0, y), QPointF(w, y));
+        p.drawLine(QPointF(0, y + h), QPointF(w, y + h));
+        verticals(y, h);
+        drawLed(p, QRectF(l.dataCentre[RepCol::Title] - 50, y + 3, 100, h), cells[RepCol::Title]);
+        for (int col = RepCol::ComNo; col < RepCol::Count; ++col) {
+            if (col == RepCol::Shipment && !l.shipment)
+                continue;
+            const QString &text = cells[static_cast<size_t>(col)];
+            const ReportBox &b = l.data[static_cast<size_t>(col)];
+            const int centre = l.dataCentre[static_cast<size_t>(col)];
+            const QFont &f = col == RepCol::Value ? m_bold : m_font;
+            p.setPen(col == RepCol::Value ? m_valueColor : QColor(Qt::black));
+            switch (col) {
+            case RepCol::Name:
+                p.save();
+                p.setClipRect(QRectF(b.left, y, b.width, h));
+                drawText(p, f, QRectF(b.left, y + 3, b.width, h), Qt::AlignLeft | top, text);
+                p.restore();
+                break;
+            case RepCol::ComNo:
+            case RepCol::Notes:
+                drawText(p, f, QRectF(centre - 50, y + 3, 100, h), Qt::AlignHCenter | top, text);
+                break;
+            default:
+                // Right-aligned on the right edge of the column's widest sample.
+                drawText(p, f, QRectF(b.left + b.width - 200, y + 3, 200, h), Qt::AlignRight | top, text);
+                break;
+            }
+        }
+    }
+
+    // Page footer.
+    if (c.showPageNo) {
+        p.setPen(pen);
+        drawText(p, m_font, QRectF(l.pageNoLeft, l.footerTop() + 10, 80, h), Qt::AlignLeft | top,
+                 QStringLiteral("%1/%2").arg(page + 1).arg(pageCount()));
+    }
+    p.restore();
+}
+
+bool PaintParameterReport(QPagedPaintDevice &device, const ParameterReportDocument &doc, QString *error)
+{
+    device.setPageLayout(doc.pageLayout());
+    QPainter painter;
+    if (!painter.begin(&device)) {
+        if (error)
+            *error = QStringLiteral("The output cannot be opened.");
+        return false;
+    }
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const double sx = device.logicalDpiX() / 96.0;
+    const double sy = device.logicalDpiY() / 96.0;
+    const int pages = doc.pageCount();
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0 && !device.newPage()) {
+            if (error)
+                *error = QStringLiteral("A new page cannot be started.");
+            painter.end();
+            return false;
+        }
+        painter.save();
+        painter.scale(sx, sy);
+        doc.paintPage(painter, page);
+        painter.restore();
+    }
+    if (!painter.end()) {
+        if (error)
+            *error = QStringLiteral("The output cannot be written.");
+        return false;
+    }
+    return true;
+}
+
+bool WriteParameterReportPdf(const QString &path, const ParameterReportDocument &doc, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(300);
+        writer.setCreator(QStringLiteral("QARVELT"));
+        if (!PaintParameterReport(writer, doc, error)) {
+            file.cancelWriting();
+            return false;
+        }
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QImage RenderReportPage(const ParameterReportDocument &doc, int page, int dpi)
+{
+    const QSizeF mm = doc.layout().paperMm;
+    const QSize px(qRound(mm.width() / 25.4 * dpi), qRound(mm.height() / 25.4 * dpi));
+    QImage image(px, QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.scale(dpi / 96.0, dpi / 96.0);
+    doc.paintPage(painter, page);
+    return image;
+}
+
+} // namespace qvl

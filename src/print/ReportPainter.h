@@ -1,0 +1,65 @@
+#pragma once
+// Draws the parameter report's pages on any paged device (the preview's
+// printer, a QPrinter, a QPdfWriter) or into an image, from its content and
+// its layout. One painter serves every output, so the printed pages are the
+// pages of the preview.
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPageLayout>
+#include <QString>
+
+#include "print/ParameterReport.h"
+#include "print/ReportLayout.h"
+
+class QPainter;
+class QPagedPaintDevice;
+
+namespace qvl {
+
+class ParameterReportDocument {
+public:
+    // Lays the content out with the page setup's paper, margins, cell
+    // height, font, font size and set-value colour. A font that is not
+    // installed falls back to the system's.
+    ParameterReportDocument(ParameterReportContent content, const PageSetupState &setup);
+
+    const ParameterReportContent &content() const { return m_content; }
+    const ReportLayout &layout() const { return m_layout; }
+    int pageCount() const { return m_layout.pageCount(static_cast<int>(m_content.rows.size())); }
+    // The whole paper, oriented, without margins of the device's own.
+    QPageLayout pageLayout() const;
+
+    // Draws page `page` (0-based). The painter draws in report units with
+    // its origin at the paper's top-left corner.
+    void paintPage(QPainter &painter, int page) const;
+
+    // The width of a text in report units.
+    double textWidth(const QString &text, bool bold) const;
+
+private:
+    QFont fontFor(QPainter &painter, const QFont &font) const;
+    void drawText(QPainter &p, const QFont &f, const QRectF &r, int flags, const QString &text) const;
+    void drawLed(QPainter &p, const QRectF &r, const QString &text) const;
+
+    ParameterReportContent m_content;
+    ReportLayout m_layout;
+    QFont m_font;
+    QFont m_bold;
+    QColor m_valueColor;
+};
+
+// Sets the device's page layout and draws every page. False with the reason
+// when the device cannot be painted on.
+bool PaintParameterReport(QPagedPaintDevice &device, const ParameterReportDocument &doc, QString *error);
+// Writes the report as a PDF file (through a temporary file in the same folder).
+bool WriteParameterReportPdf(const QString &path, const ParameterReportDocument &doc, QString *error);
+// One page as an image of `dpi` dots per inch.
+QImage RenderReportPage(const ParameterReportDocument &doc, int page, int dpi);
+
+// "5 January 2026, 09:05" -> "2026/01/05" and "09:05": the header's date and time.
+QString reportDateText(const QDateTime &stamp);
+QString reportTimeText(const QDateTime &stamp);
+
+} // namespace qvl

@@ -1,0 +1,79 @@
+#pragma once
+// A hand-made parameter set for the printing tests, and the text of a PDF
+// file as pdftotext reads it.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include "../model/TypeTestSupport.h"
+#include "model/Datas.h"
+#include "model/TypeData.h"
+
+namespace qvl::test {
+
+// A program folder with the English texts and a type "KX120" (V101, -0.4)
+// whose table has `rows` parameters "0000", "0001", ...: parameter i has the
+// value i x 10 with divisor 10, every third one changed.
+class PrintFolder {
+public:
+    explicit PrintFolder(int rows = 0)
+    {
+        m.writeType(QStringLiteral("KX120_V101"), QStringLiteral("KX120(V101)"));
+        m.write(QStringLiteral("QARVELT.ini"), QStringList{QStringLiteral("[Options]"), QStringLiteral("DF=\\dat")});
+        m.select(QStringLiteral("KX120_V101"), QStringLiteral("KX120"), QStringLiteral("V101"),
+                 QStringLiteral("-0.4"));
+        MainData.reset();
+        I_TypeFormSet();
+        setRows(rows);
+    }
+
+    void setRows(int rows)
+    {
+        TParameters *p = Model.Parameters;
+        p->ParaDat.setRow(0, ParaDatHeadings);
+        p->UPara.setRow(0, UParaHeadings);
+        for (int i = 0; i < rows; ++i) {
+            const QString c = QStringLiteral("%1").arg(i, 4, 16, QChar(u'0')).toUpper();
+            const QString v = QString::number(i * 10);
+            p->ParaDat.setRow(i + 1, {c, QStringLiteral("0"), v, QStringLiteral("Name ") + c,
+                                      QStringLiteral("Title ") + c, QStringLiteral("Hz"), QStringLiteral("2"),
+                                      QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("60000"),
+                                      QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("#.#"),
+                                      QStringLiteral("10"), QStringLiteral("EEP"), QStringLiteral("0"),
+                                      QStringLiteral("1"), QString()});
+            p->UPara.setRow(i + 1, {v, QStringLiteral("60000"), QStringLiteral("0"),
+                                    i % 3 == 0 ? QStringLiteral("1") : QStringLiteral("0"), QStringLiteral("0"),
+                                    QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0"),
+                                    QStringLiteral("0"), QStringLiteral("0")});
+        }
+        Model.ParaLastIndex = rows - 1;
+        Model.DispLastIndex = rows - 1;
+        RebuildComNoList();
+    }
+
+    QString path(const QString &relative) const { return m.path(relative); }
+    ModelFolder m;
+};
+
+// The text of a PDF file, pages separated by form feeds; empty when
+// pdftotext cannot read it.
+inline QString pdfText(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The pages of a pdftotext text.
+inline QStringList pdfPages(const QString &text)
+{
+    QStringList pages = text.split(QChar(u'\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+} // namespace qvl::test

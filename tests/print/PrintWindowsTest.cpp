@@ -1,0 +1,225 @@
+// The page setup dialog and the print window, offscreen: what only the
+// windows do (their controls, checks on leaving fields, the close rules,
+// the preview, printing into a PDF file and to a missing printer).
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintPreviewWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+#include "PrintTestSupport.h"
+#include "model/Datas.h"
+#include "platform/IniFile.h"
+#include "print/PageSetup.h"
+#include "print/QVL_Print.h"
+#include "print/QVL_PrintOp.h"
+#include "state/AppState.h"
+
+using namespace qvl;
+using qvl::test::PrintFolder;
+
+namespace {
+
+class PageSetupWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        w.FontNames = [] { return QStringList{"Arial", "DejaVu Sans"}; };
+        w.PrinterNames = [] { return QStringList{}; };
+        w.Hooks.CommentEdited = [this](const QString &t) { edited.append(t); };
+    }
+    QStringList texts() const { return f.m.folder.boxes.texts(); }
+
+    PrintFolder f;
+    TPrintSetWindow w;
+    QStringList edited;
+};
+
+TEST_F(PageSetupWindow, CreationShowsTheStoredSettingsAndPlacesTheSketchLines)
+{
+    f.m.write("QARVELT.ini", QStringList{"[Page]", "Item5=1", "PSet1=0", "PSet3=0", "PSetT=12.7", "PSetL=45"});
+    w.FormCreate();
+    EXPECT_TRUE(w.DayPrint->isChecked());
+    EXPECT_TRUE(w.CommentPrint->isChecked());
+    EXPECT_TRUE(w.POrientL->isChecked());
+    EXPECT_TRUE(w.Shape1->isHidden());
+    EXPECT_EQ(w.PSize->currentText(), "A3");
+    EXPECT_EQ(PageSetup.paperCode(), 8);
+    EXPECT_EQ(w.DBFont->currentText(), "Arial");
+    EXPECT_EQ(w.DBFontSize->currentText(), "8");
+    EXPECT_EQ(w.PrinterName->currentText(), kPdfPrinter);
+    // 12.7 mm: the top line one pixel per whole millimetre inside the paper.
+    EXPECT_EQ(w.Shape2->linePosition(PaperSketch::Top), w.Shape2->paper().top() + 12);
+    EXPECT_EQ(w.Shape2->linePosition(PaperSketch::Bottom), w.Shape2->paper().top() + 115 - 10 - 1);
+    // A stored margin out of range takes its bound.
+    EXPECT_EQ(w.LeftMarg->text(), "30");
+    EXPECT_EQ(w.Shape1->linePosition(PaperSketch::Left), w.Shape1->paper().left() + 30);
+    EXPECT_TRUE(texts().isEmpty());
+}
+
+TEST_F(PageSetupWindow, ClosingRunsEveryCheckAndWritesPageOnlyWhenAllPass)
+{
+    w.FormCreate();
+    w.TopMarg->setText("31");
+    w.DBHeight->setText("12.5");
+    EXPECT_FALSE(w.FormCloseQuery());
+    EXPECT_EQ(texts(), QStringList({"[Top margins] " + Msg(41), "[Hight of Cells] " + Msg(67)}));
+    EXPECT_EQ(w.TopMarg->text(), "30");
+    EXPECT_FALSE(IniFile(App.ProgramIniPath).sectionExists("Page"));
+
+    // The last check decides the flag.
+    EXPECT_FALSE(w.DBHeightExit());
+    EXPECT_TRUE(w.FieldInvalid);
+    w.DBHeight->setText("20");
+    EXPECT_TRUE(w.DBHeightExit());
+    EXPECT_FALSE(w.FieldInvalid);
+    f.m.folder.boxes.clear();
+    ASSERT_TRUE(w.FormCloseQuery()) << texts().join(" | ").toStdString();
+    w.FormClose();
+    const IniFile ini(App.ProgramIniPath);
+    EXPECT_EQ(ini.readString("Page", "PSetT"), "30");
+    EXPECT_EQ(ini.readString("Page", "PSet4"), "20");
+    EXPECT_EQ(ini.readString("Page", "PSet2"), "Arial");
+}
+
+TEST_F(PageSetupWindow, ControlsAreThePageSetupTheReportsRead)
+{
+    w.FormCreate();
+    w.ClearValue->setChecked(true);
+    w.PSize->setCurrentIndex(4);
+    w.POrientL->setChecked(true);
+    w.RightMarg->setText("5");
+    w.setValueColor(0x0000FF);
+    EXPECT_TRUE(PageSetup.ClearValue);
+    EXPECT_EQ(PageSetup.paperCode(), 13);
+    EXPECT_FALSE(PageSetup.Portrait);
+    EXPECT_EQ(PageSetup.RightMarg, "5");
+    EXPECT_EQ(PageSetup.ValueColor, 0x0000FF);
+    EXPECT_EQ(w.Panel1->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+}
+
+TEST_F(PageSetupWindow, CommentEditsReachTheMainWindowAndShowingKeepsThem)
+{
+    w.FormCreate();
+    PageSetup.Comment = "From the file";
+    w.FormShow();
+    EXPECT_EQ(w.Edit1->text(), "From the file");
+    EXPECT_EQ(w.Edit1->maxLength(), 90);
+    w.Edit1->setText("Edited");
+    Q_EMIT w.Edit1->textEdited("Edited");
+    EXPECT_EQ(edited, QStringList{"Edited"});
+    EXPECT_EQ(PageSetup.Comment, "Edited");
+    w.FormShow();
+    EXPECT_EQ(w.Edit1->text(), "Edited");
+}
+
+class PrintWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PageSetup.PrinterName = kPdfPrinter;
+        w.Hooks.SetPrintCommandsEnabled = [this](bool on) { commands.append(on); };
+        w.ChoosePdfFile = [this] { return pdf; };
+        w.resize(800, 600);
+        w.FormCreate();
+    }
+    void TearDown() override
+    {
+        if (w.isVisible())
+            w.close();
+    }
+    QStringList texts() const { return f.m.folder.boxes.texts(); }
+
+    PrintFolder f{150};
+    TPrintWindowA w;
+    QList<bool> commands;
+    QString pdf;
+};
+
+TEST_F(PrintWindow, ShowingPreparesTheReportIntoThePreview)
+{
+    w.ShowReport();
+    ASSERT_NE(w.document(), nullptr);
+    EXPECT_GT(w.document()->pageCount(), 1);
+    EXPECT_EQ(w.QRPreview1->pageCount(), w.document()->pageCount());
+    EXPECT_EQ(w.Label5->text(), QString::number(w.document()->pageCount()));
+    EXPECT_EQ(w.Label4->text(), "1");
+    EXPECT_TRUE(w.Button2->isEnabled());
+    EXPECT_TRUE(w.Next->isEnabled());
+    EXPECT_FALSE(qvl::Report.ParameterPrinting);
+    EXPECT_EQ(commands, QList<bool>{false});
+
+    w.NextClick();
+    EXPECT_EQ(w.Label4->text(), "2");
+    w.BackClick();
+    EXPECT_EQ(w.Label4->text(), "1");
+
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(commands, QList<bool>({false, true}));
+}
+
+TEST_F(PrintWindow, PrintingToPdfWritesThePagesOfThePreviewAndPreparesAgain)
+{
+    w.ShowReport();
+    const int previewPages = w.QRPreview1->pageCount();
+    pdf = f.path("printed");
+    f.setRows(300); // the rows are counted again for the next preparation
+    ASSERT_TRUE(w.Button2Click());
+    const QStringList pages = qvl::test::pdfPages(qvl::test::pdfText(f.path("printed.pdf")));
+    EXPECT_EQ(pages.size(), previewPages);
+    EXPECT_TRUE(pages.last().contains(QString("%1/%1").arg(previewPages)));
+    EXPECT_GT(w.QRPreview1->pageCount(), previewPages);
+    EXPECT_EQ(w.Label5->text(), QString::number(w.QRPreview1->pageCount()));
+    EXPECT_TRUE(w.Label6->isHidden());
+    EXPECT_TRUE(w.Button3->isEnabled());
+    EXPECT_FALSE(qvl::Report.ParameterPrinting);
+    EXPECT_TRUE(texts().isEmpty());
+}
+
+TEST_F(PrintWindow, PrintingWithoutThePrinterFailsVisiblyAndTheWindowStillCloses)
+{
+    w.ShowReport();
+    PageSetup.PrinterName = "No Such Printer";
+    EXPECT_FALSE(w.Button2Click());
+    ASSERT_EQ(texts().size(), 1);
+    EXPECT_TRUE(texts()[0].contains("Print to PDF"));
+    EXPECT_FALSE(qvl::Report.ParameterPrinting);
+    EXPECT_TRUE(w.Button2->isEnabled());
+    EXPECT_TRUE(w.FormCloseQuery());
+
+    // A cancelled PDF name prints nothing and shows nothing.
+    PageSetup.PrinterName = kPdfPrinter;
+    pdf.clear();
+    EXPECT_FALSE(w.Button2Click());
+    EXPECT_EQ(texts().size(), 1);
+}
+
+TEST_F(PrintWindow, ZoomOutsideItsRangeIsReportedAndTakesTheBound)
+{
+    w.ShowReport();
+    struct Case {
+        QString typed;
+        bool passes;
+        QString after;
+    };
+    const Case cases[] = {{"1", false, "2"}, {"0", false, "2"}, {"150", true, "150"}, {"abc", true, "abc"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        f.m.folder.boxes.clear();
+        w.ComboBox1->setEditText(c.typed);
+        EXPECT_EQ(w.ComboBox1Exit(), c.passes);
+        EXPECT_EQ(w.ComboBox1->currentText(), c.after);
+        EXPECT_EQ(texts(), c.passes ? QStringList{} : QStringList{Msg(41)});
+        EXPECT_EQ(w.ZoomInvalid, !c.passes);
+        // The bound passes at the next attempt to close.
+        EXPECT_TRUE(w.FormCloseQuery());
+    }
+}
+
+} // namespace

@@ -1,0 +1,211 @@
+// The parameter list as a spreadsheet: the sheet's cells read back from the
+// written file (strings in the shared-string table, the date and time as
+// day numbers), the columns with and without the standard value, the file
+// name, and a failed write that leaves nothing behind.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include "PrintTestSupport.h"
+#include "model/Datas.h"
+#include "print/PageSetup.h"
+#include "print/ParameterReport.h"
+#include "print/SpreadsheetExport.h"
+#include "state/QVL_EnvOp.h"
+
+using namespace qvl;
+using qvl::test::PrintFolder;
+
+namespace {
+
+const QDateTime kStamp(QDate(2026, 1, 5), QTime(9, 5, 7));
+
+// A member of the written workbook (an ".xlsx" is a zip archive).
+QString member(const QString &path, const QString &name)
+{
+    QProcess p;
+    p.start("unzip", {"-p", path, name});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The strings of the shared-string table, in order.
+QStringList sharedStrings(const QString &path)
+{
+    QStringList list;
+    const QRegularExpression si("<si><t(?: [^>]*)?>(.*?)</t></si>");
+    auto it = si.globalMatch(member(path, "xl/sharedStrings.xml"));
+    while (it.hasNext()) {
+        QString s = it.next().captured(1);
+        s.replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"");
+        list.append(s);
+    }
+    return list;
+}
+
+// The text of a cell ("C2") of the first sheet: a shared string, or the number as written.
+QString cell(const QString &path, const QString &ref)
+{
+    const QString sheet = member(path, "xl/worksheets/sheet1.xml");
+    const QRegularExpression c(QString("<c r=\"%1\"([^>]*)>(.*?)</c>").arg(ref));
+    const auto m = c.match(sheet);
+    if (!m.hasMatch())
+        return QString();
+    const QRegularExpression v("<v>(.*?)</v>");
+    const QString value = v.match(m.captured(2)).captured(1);
+    if (m.captured(1).contains("t=\"s\""))
+        return sharedStrings(path).value(value.toInt());
+    return value;
+}
+
+ReportView allRows()
+{
+    ReportView v;
+    v.lastIndex = Model.DispLastIndex;
+    return v;
+}
+
+const QStringList kGrid = {"Title", "Comm. No.", "Function", "Set Val.", "Default",
+                           "Low limit.", "Up limit.", "Unit", "Notes"};
+
+TEST(Spreadsheet, SheetReadsBackWithStringsDateAndTime)
+{
+    PrintFolder f(4);
+    PageSetupState s;
+    s.CommentPrint = true;
+    s.TypeFormPrint = false;
+    s.CpuPrint = false;
+    s.Comment = "=SUM(A1:A3)";   // a formula-looking text stays a text
+    const ParameterSheet sheet = BuildParameterSheet(s, allRows(), kGrid, false, kStamp);
+    const QString path = f.path("list.xlsx");
+    QString error;
+    ASSERT_TRUE(WriteParameterSheet(path, sheet, &error)) << error.toStdString();
+
+    EXPECT_EQ(cell(path, "A1"), "=SUM(A1:A3)");
+    EXPECT_FALSE(member(path, "xl/worksheets/sheet1.xml").contains("<f>"));
+    EXPECT_EQ(cell(path, "G1"), "46027");          // 5 January 2026 above the unit caption
+    EXPECT_NEAR(cell(path, "H1").toDouble(), (9 * 3600 + 5 * 60 + 7) / 86400.0, 1e-12);
+    const QStringList row2 = {"Title", "Comm. No.", "Function", "Set Val.", "Low limit.", "Up limit.", "Unit",
+                              "Notes"};
+    const QString columns = "ABCDEFGH";
+    for (int c = 0; c < 8; ++c)
+        EXPECT_EQ(cell(path, QString("%1%2").arg(columns[c]).arg(2)), row2[c]) << c;
+    EXPECT_EQ(cell(path, "A3"), "title 0000");
+    EXPECT_EQ(cell(path, "B4"), "0001");
+    EXPECT_EQ(cell(path, "D4"), "     1.0");        // the padded value keeps its blanks
+    EXPECT_EQ(cell(path, "H3"), "Changed");
+    EXPECT_EQ(cell(path, "A7"), "");                 // four rows only
+    const QString styles = member(path, "xl/styles.xml");
+    EXPECT_TRUE(styles.contains("yyyy/mm/dd"));
+    EXPECT_TRUE(styles.contains("h:mm"));
+    EXPECT_TRUE(styles.contains("KX120LED"));
+    EXPECT_TRUE(sharedStrings(path).contains("=SUM(A1:A3)"));
+}
+
+TEST(Spreadsheet, ColumnsWithAndWithoutTheStandardValue)
+{
+    PrintFolder f(2);
+    PageSetupState s;
+    struct Case {
+        bool shipment;
+        QStringList captions;
+        int dateColumn;
+    };
+    const Case cases[] = {
+        {true, kGrid, 7},
+        {false, {"Title", "Comm. No.", "Function", "Set Val.", "Low limit.", "Up limit.", "Unit", "Notes"}, 6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shipment);
+        const ParameterSheet sheet = BuildParameterSheet(s, allRows(), kGrid, c.shipment, kStamp);
+        EXPECT_EQ(sheet.captions, c.captions);
+        EXPECT_EQ(sheet.columnCount() - 2, c.dateColumn);
+        EXPECT_EQ(sheet.rows[1].size(), c.captions.size());
+        EXPECT_EQ(sheet.rows[1][4], c.shipment ? "     1.0" : "     0.0"); // standard value, else lower limit
+    }
+}
+
+TEST(Spreadsheet, RowsFollowTheReportsFilterAndClearValue)
+{
+    PrintFolder f(7);
+    PageSetupState s;
+    s.ClearValue = true;
+    ReportView v = allRows();
+    v.changedOnly = true;   // rows 0, 3 and 6 are changed
+    const ParameterSheet sheet = BuildParameterSheet(s, v, kGrid, false, kStamp);
+    ASSERT_EQ(sheet.rows.size(), 3);
+    EXPECT_EQ(sheet.rows[1][1], "0003");
+    EXPECT_EQ(sheet.rows[1][3], "");
+    EXPECT_EQ(sheet.rows[1][7], "      ");
+}
+
+TEST(Spreadsheet, FileNamesGetTheExtensionOnce)
+{
+    struct Case {
+        QString chosen, written;
+    };
+    const Case cases[] = {{"/t/list", "/t/list.xlsx"},
+                          {"/t/list.XLSX", "/t/list.XLSX"},
+                          {"/t/list.xlsx", "/t/list.xlsx"},
+                          {"/t/list.xls", "/t/list.xls.xlsx"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(XlsxFileName(c.chosen), c.written);
+    EXPECT_EQ(SheetDateSerial(QDate(2026, 1, 5)), 46027);
+}
+
+TEST(Spreadsheet, AFailedWriteLeavesNoFileAndKeepsTheOldOne)
+{
+    PrintFolder f(2);
+    const ParameterSheet sheet = BuildParameterSheet(PageSetupState(), allRows(), kGrid, false, kStamp);
+    QString error;
+    EXPECT_FALSE(WriteParameterSheet(f.path("gone/list.xlsx"), sheet, &error));
+    EXPECT_FALSE(QFile::exists(f.path("gone/list.xlsx")));
+
+    // A folder that cannot be written: the old file stays as it was, no temporary is left.
+    QDir().mkpath(f.path("locked"));
+    f.m.write("locked/list.xlsx", QByteArray("old"));
+    QFile::setPermissions(f.path("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool writable = QFileInfo(f.path("locked")).isWritable(); // root writes anyway
+    if (!writable) {
+        EXPECT_FALSE(WriteParameterSheet(f.path("locked/list.xlsx"), sheet, &error));
+        QFile old(f.path("locked/list.xlsx"));
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), "old");
+    }
+    QFile::setPermissions(f.path("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(QDir(f.path("locked")).entryList(QDir::Files | QDir::Hidden), QStringList{"list.xlsx"});
+}
+
+TEST(Spreadsheet, ExportAsksForTheNameAndReportsTheOutcome)
+{
+    PrintFolder f(3);
+    ScriptedMessageService &boxes = f.m.folder.boxes;
+
+    // Cancelled: nothing written, no box.
+    boxes.fileAnswers = {""};
+    ExportToExcel();
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    ASSERT_EQ(boxes.fileRequests.size(), 1);
+    EXPECT_EQ(boxes.fileRequests[0].title, "Excel Output");
+    EXPECT_EQ(boxes.fileRequests[0].filter, "Excel Files (*.xlsx)|*.xlsx");
+
+    // Written: under the name with its extension, and message 161.
+    boxes.clear();
+    boxes.fileAnswers = {f.path("out")};
+    ExportToExcel();
+    EXPECT_TRUE(QFile::exists(f.path("out.xlsx")));
+    EXPECT_EQ(boxes.texts(), QStringList{Msg(161)});
+
+    // Not written: the name and message 160, no partial file.
+    boxes.clear();
+    boxes.fileAnswers = {f.path("nowhere/out")};
+    ExportToExcel();
+    EXPECT_EQ(boxes.texts(), QStringList{f.path("nowhere/out.xlsx") + "\n\n" + Msg(160)});
+    EXPECT_FALSE(QFile::exists(f.path("nowhere/out.xlsx")));
+}
+
+} // namespace
