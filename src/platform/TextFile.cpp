@@ -77,6 +77,14 @@ QString decodeChecked(const QByteArray &bytes, TextEncoding *found, bool *oddByt
         QStringDecoder dec(QStringDecoder::Utf16LE,
                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         text = dec.decode(body);
+        // An unpaired surrogate is no character: it reads as U+FFFD, as a
+        // bad UTF-8 sequence does, so that the text writes back as it reads.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                ++i;
+            else if (text.at(i).isSurrogate())
+                text[i] = QChar::ReplacementCharacter;
+        }
     } else {
         QStringDecoder dec(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
         text = dec.decode(bytes);

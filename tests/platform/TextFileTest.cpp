@@ -30,11 +30,17 @@ TEST(TextFile, DecodesByByteOrderMarkThenStrictUtf8ThenWindows1252)
         {QByteArray("\xFF\xFE\xFF\xFE" "a\0", 6), QChar(0xFEFF) + QString("a"), TextEncoding::Utf16Le},
         // An odd last byte of UTF-16 text is left out; the rest is read.
         {QByteArray("\xFF\xFE" "a\0b\0c", 7), "ab", TextEncoding::Utf16Le},
+        // A surrogate without its pair is no character; a whole pair is one.
+        {QByteArray("\xFF\xFE" "a\0\x86\xDF" "b\0", 8), QString("a") + QChar(0xFFFD) + "b", TextEncoding::Utf16Le},
+        {QByteArray("\xFF\xFE" "\x3D\xD8", 4), QString(QChar(0xFFFD)), TextEncoding::Utf16Le},
+        {QByteArray("\xFF\xFE" "\x3D\xD8\x00\xDE", 6), QString::fromUtf8("\xF0\x9F\x98\x80"), TextEncoding::Utf16Le},
     };
     for (const Case &c : cases) {
         TextEncoding found = TextEncoding::Auto;
         EXPECT_EQ(decodeText(c.bytes, &found), c.text) << c.bytes.toHex().constData();
         EXPECT_EQ(found, c.encoding) << c.bytes.toHex().constData();
+        // What was read is written back as it reads.
+        EXPECT_EQ(decodeText(encodeText(c.text, TextEncoding::Auto)), c.text) << c.bytes.toHex().constData();
     }
 }
 
