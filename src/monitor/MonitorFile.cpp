@@ -1,5 +1,6 @@
 #include "monitor/MonitorFile.h"
 
+#include <climits>
 #include <cmath>
 
 #include "model/CellNumbers.h"
@@ -97,7 +98,8 @@ bool channelSettings(const Columns &c, int i, bool readMultiplier, int multiplie
         else if (!intOf(e[1], where, &v, damage))
             return false;
         else
-            d->MultiPosition[i] = v * multiplierFactor;
+            d->MultiPosition[i] = static_cast<int>(
+                qBound(qint64(INT_MIN), static_cast<qint64>(v) * multiplierFactor, qint64(INT_MAX)));
     }
     d->Offset[i] = e[2].isEmpty() ? QStringLiteral("0") : e[2];
     if (!intOf(e[3], where, &v, damage))

@@ -1,6 +1,7 @@
 // The monitor file ".mon" without a window: what the writer writes, what the
 // reader gives back, the older layout, and the files it refuses.
 #include <QFile>
+#include <climits>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -300,7 +301,7 @@ TEST(MonitorFileRead, AnEarlyFileStoresItsRangeEndAloneAndMultipliersTimesTen)
 {
     QStringList l = monitorFileLines(sampleRecording());
     l[7] = QStringLiteral("120");
-    l[17] = QStringLiteral("Data2,10,5,,7,10,10,10,10,10,10");
+    l[17] = QStringLiteral("Data2,10,5,,7,999999999,-999999999,10,10,10,10");
     const MonitorFileRead r = readMonitorFileLines(l);
     ASSERT_TRUE(r.ok()) << s(r.damage);
     EXPECT_TRUE(r.data.EarlyRange);
@@ -310,6 +311,9 @@ TEST(MonitorFileRead, AnEarlyFileStoresItsRangeEndAloneAndMultipliersTimesTen)
     EXPECT_EQ(r.data.MultiPosition[1], 50);
     EXPECT_EQ(r.data.MultiPosition[2], 100); // empty: x1.00
     EXPECT_EQ(r.data.MultiPosition[3], 70);
+    // Ten times a huge entry stays a whole number at the end of the range.
+    EXPECT_EQ(r.data.MultiPosition[4], INT_MAX);
+    EXPECT_EQ(r.data.MultiPosition[5], INT_MIN);
 }
 
 TEST(MonitorFileRead, AFileWithoutAMemoLineKeepsTheMemo)
