@@ -1,15 +1,18 @@
 // The parameter report of the largest type (2999 parameters): preparing it
-// (rows, texts and layout), writing every page as PDF, and drawing its first
-// page as the preview shows it (the preview's first page should show within
-// 200 ms).
+// (rows, texts and layout), writing every page as PDF, drawing its first
+// page, and the print window's preview from the Print command until it
+// holds the pages (its first page should show within 200 ms).
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QPrintPreviewWidget>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include "LargeType.h"
 #include "print/PageSetup.h"
 #include "print/ParameterReport.h"
+#include "print/QVL_Print.h"
 #include "print/ReportPainter.h"
 
 namespace {
@@ -22,6 +25,7 @@ void loadLargeTable()
     if (loaded)
         return;
     bench::largeType();
+    NewParameters();
     bench::loadAll();
     Model.DispLastIndex = Model.ParaLastIndex;
     Access.UserLevel = -1;
@@ -75,12 +79,53 @@ void BM_FirstPreviewPage(benchmark::State &state)
 }
 BENCHMARK(BM_FirstPreviewPage)->Unit(benchmark::kMillisecond);
 
+void settle(TPrintWindowA &window)
+{
+    while (window.preparing())
+        QCoreApplication::processEvents();
+}
+
+// The print window from the Print command until its preview shows the
+// first page (the Print command returns with it).
+void BM_PreviewFirstPageShows(benchmark::State &state)
+{
+    loadLargeTable();
+    TPrintWindowA window;
+    window.resize(639, 403);
+    for (auto _ : state) {
+        window.ShowReport();
+        benchmark::DoNotOptimize(window.QRPreview1->pageCount());
+        state.PauseTiming();
+        settle(window);
+        window.hide();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PreviewFirstPageShows)->Unit(benchmark::kMillisecond);
+
+// ... and until the preview holds every page.
+void BM_PreviewAllPages(benchmark::State &state)
+{
+    loadLargeTable();
+    TPrintWindowA window;
+    window.resize(639, 403);
+    for (auto _ : state) {
+        window.ShowReport();
+        settle(window);
+        state.counters["pages"] = window.QRPreview1->pageCount();
+        state.PauseTiming();
+        window.hide();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PreviewAllPages)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -1,12 +1,16 @@
 #include "app/PrintCommands.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QPushButton>
 
 #include "app/QVL_Main.h"
 #include "print/PageSetup.h"
 #include "print/QVL_Print.h"
 #include "print/QVL_PrintOp.h"
 #include "state/AppState.h"
+#include "table/QVL_Rep.h"
 
 namespace qvl {
 
@@ -19,6 +23,36 @@ void takeComment(TMain &main)
     PageSetup.Comment = main.CommentsBuff.left(kCommentMaxLength);
     main.CommentsChk = false;
 }
+
+// Every communication result window, when it shows: its Print button is
+// enabled exactly when the main window's Print is, and prints the report.
+class ResultPrintHook final : public QObject {
+public:
+    ResultPrintHook(TMain &main) : QObject(&main), m_main(main) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show)
+            if (auto *form = qobject_cast<TResultForm1 *>(watched))
+                connectForm(*form);
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    void connectForm(TResultForm1 &form)
+    {
+        form.Button1->setEnabled(m_main.Print->isEnabled());
+        static const char kConnected[] = "qvlPrintConnected";
+        if (form.property(kConnected).toBool())
+            return;
+        form.setProperty(kConnected, true);
+        TResultForm1 *f = &form;
+        QObject::connect(form.Button1, &QPushButton::clicked, f,
+                         [f] { PrintResultText(f->Report.text(), f->PrintTitle); });
+    }
+    TMain &m_main;
+};
 
 } // namespace
 
@@ -45,6 +79,9 @@ void CreatePrintWindows(TMain &main)
         m->setCommandEnabled(m->PrintSetup, enabled);
     };
     window->FormCreate();
+
+    if (qApp)
+        qApp->installEventFilter(new ResultPrintHook(main));
 }
 
 void PrintClick(TMain &main)

@@ -15,6 +15,8 @@ class TMain;
 // Makes the page setup dialog (global `PrintSetWindow`, loading [Page]) and
 // the print window (global `PrintWindowA`) under the main window and
 // installs what they ask of it. Does nothing more after a failed start-up.
+// From then on every communication result window's Print button follows
+// the main window's Print command and prints the window's report.
 void CreatePrintWindows(TMain &main);
 
 // "Print" (Print, tool button ToolBprint): shows the print window with the

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "model/CellNumbers.h"
@@ -26,6 +27,7 @@
 #include "platform/MessageService.h"
 #include "print/PageSetup.h"
 #include "print/SpreadsheetExport.h"
+#include "print/TextReport.h"
 #include "state/AppState.h"
 
 namespace qvl {
@@ -41,7 +43,9 @@ void stopBox(const QString &text)
     showMessage(text, Model.MsgBoxCaption, MsgIcon::Error, MsgButtons::Ok, Placement::mainWindow());
 }
 
-QString choosePdfFile()
+} // namespace
+
+QString ChoosePdfFileName()
 {
     FileDialogRequest request;
     request.title = LangText(kSection, QStringLiteral("PdfTitle"), QStringLiteral("Print to PDF"));
@@ -51,7 +55,49 @@ QString choosePdfFile()
     return messageService().saveFileName(request);
 }
 
-} // namespace
+bool PrintOnChosenPrinter(const QString &docName,
+                          const std::function<bool(QPagedPaintDevice &, QString *)> &paint,
+                          const std::function<QString()> &choosePdf)
+{
+    QString error;
+    const QString printer = PageSetup.PrinterName;
+    if (printer == kPdfPrinter) {
+        QString path = choosePdf ? choosePdf() : QString();
+        if (path.isEmpty())
+            return false;
+        if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+            path += QStringLiteral(".pdf");
+        WaitCursor wait;
+        if (WritePdfFile(path, paint, &error))
+            return true;
+        stopBox(path + QStringLiteral("\n\n") + error);
+        return false;
+    }
+    const QPrinterInfo info = printer.isEmpty() ? QPrinterInfo() : QPrinterInfo::printerInfo(printer);
+    if (info.isNull()) {
+        stopBox(LangText(kSection, QStringLiteral("NoPrinter"),
+                         QStringLiteral("No printer is available. Choose \"Print to PDF\" in the page setup.")));
+        return false;
+    }
+    WaitCursor wait;
+    QPrinter device(info, QPrinter::HighResolution);
+    device.setDocName(docName);
+    if (paint(device, &error))
+        return true;
+    stopBox(printer + QStringLiteral("\n\n") + error);
+    return false;
+}
+
+bool PrintResultText(const QString &text, const QString &title)
+{
+    return PrintOnChosenPrinter(
+        title,
+        [&text](QPagedPaintDevice &device, QString *) {
+            PaintPlainText(device, text, PageSetup);
+            return true;
+        },
+        ChoosePdfFileName);
+}
 
 TPrintWindowA::TPrintWindowA(QWidget *owner) : QWidget(owner, Qt::Window)
 {
@@ -59,7 +105,7 @@ TPrintWindowA::TPrintWindowA(QWidget *owner) : QWidget(owner, Qt::Window)
     setWindowTitle(QStringLiteral("Preview and Print"));
     setMinimumSize(639, 403);
     resize(631, 376);
-    ChoosePdfFile = choosePdfFile;
+    ChoosePdfFile = ChoosePdfFileName;
 
     m_previewPrinter = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
     m_previewPrinter->setOutputFormat(QPrinter::PdfFormat);
@@ -159,6 +205,8 @@ TPrintWindowA::TPrintWindowA(QWidget *owner) : QWidget(owner, Qt::Window)
 
 TPrintWindowA::~TPrintWindowA()
 {
+    if (m_pendingFull)
+        Report.ParameterPrinting = false;
     if (PrintWindowA == this)
         PrintWindowA = nullptr;
 }
@@ -217,15 +265,34 @@ void TPrintWindowA::FormShow()
     ZoomInvalid = false;
 }
 
-void TPrintWindowA::PrepareReport()
+void TPrintWindowA::PrepareReport(bool blockClosing)
 {
-    ParameterPrintingScope printing;
-    WaitCursor wait;
-    ParameterReportContent content =
-        PrepareParameterReport(PageSetup, currentReportView(), QDateTime::currentDateTime());
-    m_doc = std::make_unique<ParameterReportDocument>(std::move(content), PageSetup);
-    m_previewPrinter->setPageLayout(m_doc->pageLayout());
-    QRPreview1->updatePreview();
+    if (blockClosing)
+        Report.ParameterPrinting = true;
+    {
+        WaitCursor wait;
+        ParameterReportContent content =
+            PrepareParameterReport(PageSetup, currentReportView(), QDateTime::currentDateTime());
+        m_doc = std::make_unique<ParameterReportDocument>(std::move(content), PageSetup);
+        m_previewPrinter->setPageLayout(m_doc->pageLayout());
+        // The first page shows at once; every page follows after the pending events.
+        m_firstPageOnly = true;
+        QRPreview1->updatePreview();
+        m_firstPageOnly = false;
+    }
+    m_pendingFull = true;
+    QTimer::singleShot(0, this, &TPrintWindowA::finishPreparation);
+}
+
+void TPrintWindowA::finishPreparation()
+{
+    if (!m_pendingFull)
+        return;
+    m_pendingFull = false;
+    {
+        WaitCursor wait;
+        QRPreview1->updatePreview();
+    }
     preparationEnded();
 }
 
@@ -234,12 +301,13 @@ void TPrintWindowA::paintPreview(QPrinter *printer)
     if (!m_doc)
         return;
     QString error;
-    if (!PaintParameterReport(*printer, *m_doc, &error))
+    if (!PaintParameterReport(*printer, *m_doc, &error, m_firstPageOnly ? 1 : -1))
         logWarning(QStringLiteral("The report preview could not be drawn: ") + error);
 }
 
 void TPrintWindowA::preparationEnded()
 {
+    Report.ParameterPrinting = false;
     Label5->setText(QString::number(QRPreview1->pageCount()));
     setControlsEnabled(true);
     if (!PageFitted && QRPreview1->pageCount() > 0) {
@@ -328,35 +396,13 @@ bool TPrintWindowA::Button2Click()
     Label6->show();
     Button2->setEnabled(false);
     Button3->setEnabled(false);
-    bool printed = false;
-    QString error;
-    const QString printer = PageSetup.PrinterName;
-    if (printer == kPdfPrinter) {
-        QString path = ChoosePdfFile ? ChoosePdfFile() : QString();
-        if (!path.isEmpty()) {
-            if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-                path += QStringLiteral(".pdf");
-            WaitCursor wait;
-            printed = WriteParameterReportPdf(path, *m_doc, &error);
-            if (!printed)
-                stopBox(path + QStringLiteral("\n\n") + error);
-        }
-    } else {
-        const QPrinterInfo info = printer.isEmpty() ? QPrinterInfo() : QPrinterInfo::printerInfo(printer);
-        if (info.isNull()) {
-            stopBox(LangText(kSection, QStringLiteral("NoPrinter"),
-                             QStringLiteral("No printer is available. Choose \"Print to PDF\" in the page setup.")));
-        } else {
-            WaitCursor wait;
-            QPrinter device(info, QPrinter::HighResolution);
-            device.setDocName(windowTitle());
-            printed = PaintParameterReport(device, *m_doc, &error);
-            if (!printed)
-                stopBox(printer + QStringLiteral("\n\n") + error);
-        }
-    }
+    const ParameterReportDocument *doc = m_doc.get();
+    const bool printed = PrintOnChosenPrinter(
+        windowTitle(),
+        [doc](QPagedPaintDevice &device, QString *error) { return PaintParameterReport(device, *doc, error); },
+        ChoosePdfFile);
     // The preview shows the report prepared again, from the rows of now.
-    PrepareReport();
+    PrepareReport(false);
     Label6->hide();
     Button2->setEnabled(true);
     Button3->setEnabled(true);

@@ -14,6 +14,7 @@
 class QComboBox;
 class QLabel;
 class QPrintPreviewWidget;
+class QPagedPaintDevice;
 class QPrinter;
 class QPushButton;
 
@@ -52,8 +53,12 @@ public:
     void FormShow();
     void ApplyPrintLanguage();
     // Prepares the report from the current set, view and page setup (the
-    // rows counted anew) and shows it in the preview.
-    void PrepareReport();
+    // rows counted anew) and shows its first page in the preview at once;
+    // the preview takes every page when the pending events have run
+    // (preparing() until then). With `blockClosing` (the Print command) the
+    // window refuses to close until then.
+    void PrepareReport(bool blockClosing = true);
+    bool preparing() const { return m_pendingFull; }
     void FitPreviewWidth();
     void ComboBox1Change();
     // The zoom check (2 .. 999); true when it passes.
@@ -80,13 +85,30 @@ protected:
 private:
     void paintPreview(QPrinter *printer);
     void preparationEnded();
+    void finishPreparation();
     void setControlsEnabled(bool enabled);
     void updatePageLabel();
     std::unique_ptr<QPrinter> m_previewPrinter;
     std::unique_ptr<ParameterReportDocument> m_doc;
     bool m_checking = false;
+    bool m_firstPageOnly = false;
+    bool m_pendingFull = false;
 };
 
 extern TPrintWindowA *PrintWindowA;
+
+// Prints through `paint` on the page setup's printer, or into a PDF file
+// that `choosePdf` names when the page setup's printer is "Print to PDF".
+// A missing printer or a failure is shown in a box. False when nothing was
+// printed (also when the PDF name was cancelled).
+bool PrintOnChosenPrinter(const QString &docName,
+                          const std::function<bool(QPagedPaintDevice &, QString *)> &paint,
+                          const std::function<QString()> &choosePdf);
+// The PDF file name asked through the message service; empty when cancelled.
+QString ChoosePdfFileName();
+
+// The communication result window's Print: its report lines in a
+// fixed-pitch font, the print title naming the job.
+bool PrintResultText(const QString &text, const QString &title);
 
 } // namespace qvl

@@ -90,13 +90,18 @@ QPageLayout ParameterReportDocument::pageLayout() const
     return layout;
 }
 
-QFont ParameterReportDocument::fontFor(QPainter &painter, const QFont &font) const
+const QFont &ParameterReportDocument::fontFor(QPainter &painter, const QFont &font) const
 {
     // The painter is scaled to report units: a point is 96/72 units.
-    QFont f = font;
-    const int dpi = painter.device() ? painter.device()->logicalDpiY() : 96;
-    f.setPointSizeF(font.pointSizeF() * 96.0 / (dpi > 0 ? dpi : 96));
-    return f;
+    const int dpi = painter.device() && painter.device()->logicalDpiY() > 0 ? painter.device()->logicalDpiY() : 96;
+    if (dpi != m_scaledDpi) {
+        m_scaledDpi = dpi;
+        m_scaledFont = m_font;
+        m_scaledFont.setPointSizeF(m_font.pointSizeF() * 96.0 / dpi);
+        m_scaledBold = m_bold;
+        m_scaledBold.setPointSizeF(m_bold.pointSizeF() * 96.0 / dpi);
+    }
+    return &font == &m_bold ? m_scaledBold : m_scaledFont;
 }
 
 void ParameterReportDocument::drawText(QPainter &p, const QFont &f, const QRectF &r, int flags,
@@ -104,7 +109,9 @@ void ParameterReportDocument::drawText(QPainter &p, const QFont &f, const QRectF
 {
     if (text.isEmpty())
         return;
-    p.setFont(fontFor(p, f));
+    const QFont &scaled = fontFor(p, f);
+    if (p.font() != scaled)
+        p.setFont(scaled);
     p.drawText(r, flags | Qt::TextDontClip | Qt::TextSingleLine, text);
 }
 
@@ -238,7 +245,8 @@ void ParameterReportDocument::paintPage(QPainter &p, int page) const
     p.restore();
 }
 
-bool PaintParameterReport(QPagedPaintDevice &device, const ParameterReportDocument &doc, QString *error)
+bool PaintParameterReport(QPagedPaintDevice &device, const ParameterReportDocument &doc, QString *error,
+                          int pageLimit)
 {
     device.setPageLayout(doc.pageLayout());
     QPainter painter;
@@ -250,7 +258,7 @@ bool PaintParameterReport(QPagedPaintDevice &device, const ParameterReportDocume
     painter.setRenderHint(QPainter::Antialiasing, true);
     const double sx = device.logicalDpiX() / 96.0;
     const double sy = device.logicalDpiY() / 96.0;
-    const int pages = doc.pageCount();
+    const int pages = pageLimit >= 0 ? qMin(pageLimit, doc.pageCount()) : doc.pageCount();
     for (int page = 0; page < pages; ++page) {
         if (page > 0 && !device.newPage()) {
             if (error)
@@ -271,7 +279,8 @@ bool PaintParameterReport(QPagedPaintDevice &device, const ParameterReportDocume
     return true;
 }
 
-bool WriteParameterReportPdf(const QString &path, const ParameterReportDocument &doc, QString *error)
+bool WritePdfFile(const QString &path, const std::function<bool(QPagedPaintDevice &, QString *)> &paint,
+                  QString *error)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -283,7 +292,7 @@ bool WriteParameterReportPdf(const QString &path, const ParameterReportDocument 
         QPdfWriter writer(&file);
         writer.setResolution(300);
         writer.setCreator(QStringLiteral("QARVELT"));
-        if (!PaintParameterReport(writer, doc, error)) {
+        if (!paint(writer, error)) {
             file.cancelWriting();
             return false;
         }
@@ -294,6 +303,12 @@ bool WriteParameterReportPdf(const QString &path, const ParameterReportDocument 
         return false;
     }
     return true;
+}
+
+bool WriteParameterReportPdf(const QString &path, const ParameterReportDocument &doc, QString *error)
+{
+    return WritePdfFile(
+        path, [&doc](QPagedPaintDevice &device, QString *e) { return PaintParameterReport(device, doc, e); }, error);
 }
 
 QImage RenderReportPage(const ParameterReportDocument &doc, int page, int dpi)

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QString>
+#include <functional>
 
 #include "print/ParameterReport.h"
 #include "print/ReportLayout.h"
@@ -39,7 +40,7 @@ public:
     double textWidth(const QString &text, bool bold) const;
 
 private:
-    QFont fontFor(QPainter &painter, const QFont &font) const;
+    const QFont &fontFor(QPainter &painter, const QFont &font) const;
     void drawText(QPainter &p, const QFont &f, const QRectF &r, int flags, const QString &text) const;
     void drawLed(QPainter &p, const QRectF &r, const QString &text) const;
 
@@ -48,12 +49,22 @@ private:
     QFont m_font;
     QFont m_bold;
     QColor m_valueColor;
+    // The two fonts scaled for the device last painted on.
+    mutable int m_scaledDpi = 0;
+    mutable QFont m_scaledFont;
+    mutable QFont m_scaledBold;
 };
 
-// Sets the device's page layout and draws every page. False with the reason
-// when the device cannot be painted on.
-bool PaintParameterReport(QPagedPaintDevice &device, const ParameterReportDocument &doc, QString *error);
-// Writes the report as a PDF file (through a temporary file in the same folder).
+// Sets the device's page layout and draws every page (the first `pageLimit`
+// pages when it is not negative). False with the reason when the device
+// cannot be painted on.
+bool PaintParameterReport(QPagedPaintDevice &device, const ParameterReportDocument &doc, QString *error,
+                          int pageLimit = -1);
+// Writes a PDF file through `paint` (through a temporary file in the same
+// folder, so a failure leaves an older file as it was).
+bool WritePdfFile(const QString &path, const std::function<bool(QPagedPaintDevice &, QString *)> &paint,
+                  QString *error);
+// Writes the report as a PDF file.
 bool WriteParameterReportPdf(const QString &path, const ParameterReportDocument &doc, QString *error);
 // One page as an image of `dpi` dots per inch.
 QImage RenderReportPage(const ParameterReportDocument &doc, int page, int dpi);

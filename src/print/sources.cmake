@@ -6,6 +6,7 @@ target_sources(qarvelt_core PRIVATE
 )
 target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SpreadsheetExport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextReport.cpp
 )
 find_library(QVL_XLSXWRITER_LIB xlsxwriter REQUIRED)
 target_link_libraries(qarvelt_core PUBLIC ${QVL_XLSXWRITER_LIB})

@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,6 +122,20 @@ TEST_F(PageSetupWindow, CommentEditsReachTheMainWindowAndShowingKeepsThem)
 
 class PrintWindow : public ::testing::Test {
 protected:
+    // The Print command, and the events that let the preview take every page.
+    void showReport()
+    {
+        w.ShowReport();
+        settle();
+    }
+    void settle()
+    {
+        QDeadlineTimer deadline(60000);
+        while (w.preparing() && !deadline.hasExpired())
+            QCoreApplication::processEvents();
+        ASSERT_FALSE(w.preparing());
+    }
+
     void SetUp() override
     {
         PageSetup.PrinterName = kPdfPrinter;
@@ -144,6 +160,12 @@ protected:
 TEST_F(PrintWindow, ShowingPreparesTheReportIntoThePreview)
 {
     w.ShowReport();
+    // The first page at once; the window cannot close until every page is in.
+    EXPECT_EQ(w.QRPreview1->pageCount(), 1);
+    EXPECT_TRUE(qvl::Report.ParameterPrinting);
+    EXPECT_FALSE(w.Button2->isEnabled());
+    EXPECT_FALSE(w.FormCloseQuery());
+    settle();
     ASSERT_NE(w.document(), nullptr);
     EXPECT_GT(w.document()->pageCount(), 1);
     EXPECT_EQ(w.QRPreview1->pageCount(), w.document()->pageCount());
@@ -166,11 +188,13 @@ TEST_F(PrintWindow, ShowingPreparesTheReportIntoThePreview)
 
 TEST_F(PrintWindow, PrintingToPdfWritesThePagesOfThePreviewAndPreparesAgain)
 {
-    w.ShowReport();
+    showReport();
     const int previewPages = w.QRPreview1->pageCount();
     pdf = f.path("printed");
     f.setRows(300); // the rows are counted again for the next preparation
     ASSERT_TRUE(w.Button2Click());
+    EXPECT_FALSE(qvl::Report.ParameterPrinting); // the preparation after printing does not block closing
+    settle();
     const QStringList pages = qvl::test::pdfPages(qvl::test::pdfText(f.path("printed.pdf")));
     EXPECT_EQ(pages.size(), previewPages);
     EXPECT_TRUE(pages.last().contains(QString("%1/%1").arg(previewPages)));
@@ -184,7 +208,7 @@ TEST_F(PrintWindow, PrintingToPdfWritesThePagesOfThePreviewAndPreparesAgain)
 
 TEST_F(PrintWindow, PrintingWithoutThePrinterFailsVisiblyAndTheWindowStillCloses)
 {
-    w.ShowReport();
+    showReport();
     PageSetup.PrinterName = "No Such Printer";
     EXPECT_FALSE(w.Button2Click());
     ASSERT_EQ(texts().size(), 1);
@@ -202,7 +226,7 @@ TEST_F(PrintWindow, PrintingWithoutThePrinterFailsVisiblyAndTheWindowStillCloses
 
 TEST_F(PrintWindow, ZoomOutsideItsRangeIsReportedAndTakesTheBound)
 {
-    w.ShowReport();
+    showReport();
     struct Case {
         QString typed;
         bool passes;
@@ -220,6 +244,32 @@ TEST_F(PrintWindow, ZoomOutsideItsRangeIsReportedAndTakesTheBound)
         // The bound passes at the next attempt to close.
         EXPECT_TRUE(w.FormCloseQuery());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ResultPrint, ReportLinesPrintIntoTheNamedPdfFile)
+{
+    PrintFolder f;
+    PageSetup.PrinterName = kPdfPrinter;
+    QStringList lines = {"* Communication Error Parameters"};
+    for (int i = 0; i < 120; ++i)
+        lines.append(QString("F%1 : 0").arg(i, 3, 10, QChar(u'0')));
+    f.m.folder.boxes.fileAnswers = {f.path("result")};
+    ASSERT_TRUE(PrintResultText(lines.join("\n"), "QARVELT"));
+    ASSERT_EQ(f.m.folder.boxes.fileRequests.size(), 1);
+    EXPECT_EQ(f.m.folder.boxes.fileRequests[0].filter, "PDF Files (*.pdf)|*.pdf");
+    const QStringList pages = qvl::test::pdfPages(qvl::test::pdfText(f.path("result.pdf")));
+    ASSERT_GT(pages.size(), 1); // the lines run over pages
+    EXPECT_TRUE(pages.first().contains("* Communication Error Parameters"));
+    EXPECT_TRUE(pages.last().contains("F119 : 0"));
+
+    // No printer of that name: a box, nothing printed.
+    PageSetup.PrinterName = "No Such Printer";
+    EXPECT_FALSE(PrintResultText("x", "QARVELT"));
+    EXPECT_EQ(f.m.folder.boxes.texts().size(), 1);
 }
 
 } // namespace
