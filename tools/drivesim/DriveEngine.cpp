@@ -110,6 +110,12 @@ std::optional<Fault> DriveEngine::takeFault(quint16 address, bool write)
             continue;
         if ((it->request == Fault::Request::Read && write) || (it->request == Fault::Request::Write && !write))
             continue;
+        if (it->kind == Fault::Kind::Disappear) {
+            // The drive is gone: this request and every later one go unanswered.
+            m_faults.clear();
+            m_faults.push_back(Fault::silence(-1));
+            return m_faults.front();
+        }
         Fault f = *it;
         if (it->count > 0 && --it->count == 0)
             m_faults.erase(it);

@@ -53,6 +53,7 @@ struct Fault {
         LeadingGarbage,   // `bytes` sent before the answer
         MissingStation,   // maker: the station byte left out
         ExtraStation,     // maker: a station byte (`code`) put in
+        Disappear,        // from this request on nothing is answered (a cable pulled mid-run)
     };
     Kind kind = Kind::Silence;
     int count = 1;    // requests it applies to; -1: until cleared
@@ -121,6 +122,7 @@ struct Fault {
     {
         return make(Kind::ExtraStation, requests, 0, 0, station);
     }
+    static Fault disappear() { return make(Kind::Disappear, 1); }
 };
 
 // Per-number behaviour that later features plug in (identity profiles, a

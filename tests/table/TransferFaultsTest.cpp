@@ -1,0 +1,288 @@
+// The whole-table import, export and comparison against every fault the
+// simulated drive can produce, in both protocols. Whatever the line does, a
+// run ends within its time-outs, stores no wrong value in the table or the
+// drive, says which parameter failed in a box, and leaves every other value
+// as it should be.
+#include <gtest/gtest.h>
+
+#include <QThread>
+#include <functional>
+
+#include "SimulatedDrive.h"
+#include "TypeTable.h"
+#include "comm/CommState.h"
+#include "comm/Frames.h"
+#include "comm/Link.h"
+#include "model/Datas.h"
+#include "model/TypeData.h"
+#include "platform/IniFile.h"
+#include "state/AppState.h"
+#include "state/QVL_EnvOp.h"
+#include "support/ProgramFolder.h"
+#include "table/ResultReport.h"
+#include "table/Transfer.h"
+
+using namespace qvl;
+using drivesim::Fault;
+using qvl::test::ProgramFolder;
+
+namespace {
+
+class QuietView final : public TransferView {
+public:
+    void setStatus(const QString &) override {}
+    void setHint(const QString &, bool) override {}
+    void setProgress(int) override {}
+    void setRunning(bool) override {}
+    void repaintNow() override {}
+    void processEvents() override {}
+    void showCompletion() override {}
+    void closeWindow() override {}
+};
+
+enum class Proto { Maker, Modbus };
+enum class Expect { Ok, Fails };
+// What the user answers the box of a failed parameter.
+enum class Answer { Ignore, RetryOnce, Abort };
+
+struct FaultCase {
+    const char *name;
+    std::function<Fault(bool modbus)> make; // about the target parameter only
+    Expect maker;
+    Expect modbus;
+    Answer answer = Answer::Ignore;
+    bool modbusOnly = false;
+    // How long the drive may still send after the run: a MODBUS read answer
+    // names no register, so an answer that comes later still would be taken
+    // for a read of the next case.
+    int settleMs = 0;
+};
+
+// Every fault: the time-out of these tests is 1000 ms, generous for a busy machine.
+const FaultCase kFaults[] = {
+    {"Silence", [](bool) { return Fault::silence(-1); }, Expect::Fails, Expect::Fails},
+    {"SilenceThenRecovery", [](bool) { return Fault::silence(1); }, Expect::Ok, Expect::Ok, Answer::RetryOnce},
+    {"LateWithinTheTimeOut", [](bool) { return Fault::late(60); }, Expect::Ok, Expect::Ok},
+    {"LateBeyondTheTimeOut", [](bool) { return Fault::late(2500); }, Expect::Fails, Expect::Fails, Answer::Ignore,
+     false, 2500},
+    {"AnswerInPieces", [](bool) { return Fault::pieces(2, 60); }, Expect::Ok, Expect::Ok},
+    {"ExtraBytesAfterTheAnswer", [](bool) { return Fault::extra(QByteArray("\x00\x5A", 2)); }, Expect::Ok,
+     Expect::Ok},
+    {"GarbageBeforeTheAnswer", [](bool) { return Fault::garbage(QByteArray("\xA5\x5A", 2), -1); }, Expect::Fails,
+     Expect::Fails},
+    {"BadSumOrCrc", [](bool) { return Fault::badCheck(-1); }, Expect::Fails, Expect::Fails},
+    // The maker's answer is taken by the number it names and its sum; its
+    // command letter is not compared (the value it carries is the drive's).
+    {"WrongFunction", [](bool) { return Fault::wrongFunction(4, -1); }, Expect::Ok, Expect::Fails},
+    {"ExceptionAnswer", [](bool) { return Fault::exception(2, -1); }, Expect::Fails, Expect::Fails, Answer::Ignore,
+     true},
+    {"WrongEcho", [](bool) { return Fault::wrongAddress(-1); }, Expect::Fails, Expect::Fails},
+    {"DriveDisappears", [](bool) { return Fault::disappear(); }, Expect::Fails, Expect::Fails, Answer::Abort},
+};
+
+constexpr int kTarget = 4;   // the parameter the fault is about
+constexpr int kLastRow = 7;  // the runs cover the rows up to this one
+constexpr quint32 kSentinel = 4321;
+
+class TransferFaults : public ::testing::TestWithParam<Proto> {
+protected:
+    void SetUp() override
+    {
+        modbus = GetParam() == Proto::Modbus;
+        setLanguage(QStringLiteral("English"));
+        App.TypeFolder = folder.file(QStringLiteral("dat/KX120_V101"));
+        App.CapFolder = App.TypeFolder;
+        App.TypeInfoIniPath = App.TypeFolder + QStringLiteral("/Info.ini");
+        inverter &inv = Model.CurrentInverter;
+        inv.TypeForm = QStringLiteral("KX120");
+        inv.CpuVer = QStringLiteral("V101");
+        inv.CapaForm = QStringLiteral("-0.4");
+        NewParameters()->FormCreate();
+        LoadInvTable();
+        LoadCapFile();
+        ASSERT_TRUE(InitUParaTable());
+
+        QString error;
+        ASSERT_TRUE(types.load(App.TypeFolder, &error)) << error.toStdString();
+        drivesim::DriveConfig config;
+        config.protocol = modbus ? drivesim::Protocol::Modbus : drivesim::Protocol::Maker;
+        drive = std::make_unique<drivesim::SimulatedDrive>(config, types);
+        ASSERT_TRUE(drive->start(&error)) << error.toStdString();
+        IniFile ini(App.ProgramIniPath);
+        ini.writeString(QStringLiteral("Ports"), QStringLiteral("COM1"), drive->portPath());
+        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Prtocol"), modbus ? "1" : "0");
+        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Baudrate"), QStringLiteral("4"));
+        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Parity"), QStringLiteral("1"));
+        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Delay"), QStringLiteral("1000"));
+        ListCommPorts();
+        LoadCommSettings();
+        ASSERT_EQ(OpenCommPort(), 0);
+
+        // A failed parameter is kept, asked about in a box, every row written.
+        QVLOption.ReadError.init(true);
+        QVLOption.ParaErrDisp.init(true);
+        QVLOption.WriteNotChgPara.init(false);
+        QVLOption.EEPWriteEnable.init(true);
+        QVLOption.ParaResult.init(false);
+        QVLOption.CompResult.init(false);
+        QVLOption.CompMsgDisp.init(false);
+        QVLOption.ParaSkipSave.init(false);
+        QVLOption.SUMode.init(false);
+        for (int i = 0; i <= kLastRow; ++i)
+            tableBefore.append(up(UP::Value, i));
+    }
+    void TearDown() override
+    {
+        CloseCommPort();
+        if (drive)
+            drive->stop();
+    }
+
+    static QString &up(int column, int index) { return Model.Parameters->UPara.Cells(column, index + 1); }
+    static QString pd(int column, int index) { return Model.Parameters->ParaDat.Cells(column, index + 1); }
+    static quint16 address(int index)
+    {
+        quint16 a = 0;
+        drivesim::addressOf(pd(PD::ComNo, index), &a);
+        return a;
+    }
+    static quint32 driveValueOf(int index) { return 1000u + static_cast<quint32>(index); }
+
+    // One case: the table as loaded, the drive as given, the fault armed, a run.
+    void runCase(const FaultCase &c, int mode, bool write, const std::function<void()> &driveState)
+    {
+        for (int i = 0; i <= kLastRow; ++i) {
+            up(UP::Value, i) = tableBefore[i];
+            up(UP::CommErrIndex, i) = QStringLiteral("0");
+        }
+        drive->clearFaults();
+        drive->clearRequests();
+        driveState();
+        const Fault f = c.make(modbus).on(address(kTarget));
+        drive->addFault(write ? f.writes() : f.reads());
+        // The link may hold a late answer of the last case: it is purged.
+        folder.boxes.clear();
+        int asked = 0;
+        folder.boxes.responder = [&](const MessageRequest &) {
+            ++asked;
+            switch (c.answer) {
+            case Answer::RetryOnce:
+                return asked == 1 ? int(IdRetry) : int(IdIgnore);
+            case Answer::Abort:
+                return int(IdAbort);
+            default:
+                return int(IdIgnore);
+            }
+        };
+        Model.WorkLastRow = kLastRow;
+        Model.WorkMode = mode;
+        Model.ShowWorkResult = true;
+        Model.WorkStarted = false;
+        report.clear();
+        run.FormShow();
+        run.StBtnClick();
+        // Each failed parameter was asked about once, naming it.
+        if (fails(c) || c.answer == Answer::RetryOnce) {
+            ASSERT_EQ(folder.boxes.shown.size(), 1) << folder.boxes.texts().join(" | ").toStdString();
+            const QString text = folder.boxes.shown[0].request.text;
+            EXPECT_TRUE(text.contains(pd(PD::FName, kTarget)) || text.contains(pd(PD::FTitle, kTarget)))
+                << text.toStdString() << requestLog().toStdString();
+        } else {
+            EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join(" | ").toStdString();
+        }
+        const bool aborted = c.answer == Answer::Abort;
+        EXPECT_EQ(run.outcome().aborted, aborted);
+        if (!aborted) {
+            EXPECT_EQ(run.outcome().failures, fails(c) ? 1 : 0) << report.text().toStdString();
+        }
+        drive->clearFaults();
+        QThread::msleep(static_cast<unsigned long>(c.settleMs));
+    }
+    QString requestLog() const
+    {
+        QStringList lines;
+        for (const drivesim::LoggedRequest &r : drive->requests())
+            lines.append(r.toLine());
+        return lines.join(u'\n');
+    }
+    bool applies(const FaultCase &c) const { return !c.modbusOnly || modbus; }
+    bool fails(const FaultCase &c) const { return (modbus ? c.modbus : c.maker) == Expect::Fails; }
+
+    ProgramFolder folder;
+    drivesim::TypeTable types;
+    std::unique_ptr<drivesim::SimulatedDrive> drive;
+    bool modbus = false;
+    QuietView view;
+    ResultReport report;
+    TransferRun run{view, &report};
+    QStringList tableBefore;
+};
+
+TEST_P(TransferFaults, ImportStoresOnlyValuesTheDriveAnswered)
+{
+    for (const FaultCase &c : kFaults) {
+        if (!applies(c))
+            continue;
+        SCOPED_TRACE(c.name);
+        runCase(c, 0, false, [&] {
+            for (int i = 0; i <= kLastRow; ++i)
+                drive->setValue(address(i), driveValueOf(i));
+        });
+        // An aborted import stores nothing; otherwise every row the drive
+        // answered gets its value and a failed row keeps the table's.
+        const bool aborted = c.answer == Answer::Abort;
+        for (int i = 0; i <= kLastRow; ++i) {
+            const bool kept = aborted || (fails(c) && i == kTarget);
+            const QString expected = kept ? tableBefore[i] : DriveValueText(i, driveValueOf(i));
+            EXPECT_EQ(up(UP::Value, i), expected) << "row " << i;
+        }
+        // The failed parameter is marked as failed.
+        EXPECT_EQ(pd(PD::Flag, kTarget).toInt() & 2, fails(c) ? 2 : 0);
+    }
+}
+
+TEST_P(TransferFaults, ExportWritesOnlyTheTablesValues)
+{
+    for (const FaultCase &c : kFaults) {
+        if (!applies(c))
+            continue;
+        SCOPED_TRACE(c.name);
+        runCase(c, 1, true, [&] {
+            for (int i = 0; i <= kLastRow; ++i)
+                drive->setValue(address(i), kSentinel);
+        });
+        // The drive holds the table's value or (where the write failed) its own.
+        for (int i = 0; i <= kLastRow; ++i) {
+            const quint32 held = drive->ram(address(i));
+            const bool written = DriveValueText(i, held) == tableBefore[i];
+            EXPECT_TRUE(written || held == kSentinel) << "row " << i << " holds " << held;
+            if (!fails(c) && !(pd(PD::Flag, i).toInt() & 1)) {
+                EXPECT_TRUE(written) << "row " << i;
+            }
+        }
+        // The export changes nothing in the table.
+        for (int i = 0; i <= kLastRow; ++i)
+            EXPECT_EQ(up(UP::Value, i), tableBefore[i]) << "row " << i;
+    }
+}
+
+TEST_P(TransferFaults, ComparisonFindsNoDifferenceThatIsNotThere)
+{
+    for (const FaultCase &c : kFaults) {
+        if (!applies(c))
+            continue;
+        SCOPED_TRACE(c.name);
+        runCase(c, 2, false, [&] {
+            for (int i = 0; i <= kLastRow; ++i)
+                drive->setValue(address(i), static_cast<quint32>(DataTextToInt32(tableBefore[i])));
+        });
+        EXPECT_EQ(run.outcome().differences, 0) << report.text().toStdString();
+        for (int i = 0; i <= kLastRow; ++i)
+            EXPECT_EQ(up(UP::Value, i), tableBefore[i]) << "row " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothProtocols, TransferFaults, ::testing::Values(Proto::Maker, Proto::Modbus),
+                         [](const auto &info) { return info.param == Proto::Maker ? "Maker" : "Modbus"; });
+
+} // namespace
