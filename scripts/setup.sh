@@ -9,6 +9,7 @@ packages=(
   libjpeg-dev libxlsxwriter-dev libsecret-1-dev libchm-dev libxml2-dev libarchive-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libmodbus-dev socat poppler-utils
+  clang libclang-rt-14-dev
   xdg-utils shared-mime-info desktop-file-utils
 )
 
