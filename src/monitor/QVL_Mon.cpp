@@ -39,6 +39,7 @@
 #include "model/WaitCursor.h"
 #include "monitor/MonitorChart.h"
 #include "monitor/MonitorRun.h"
+#include "monitor/MonitorTriggerRun.h"
 #include "monitor/RatedValues.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -507,8 +508,7 @@ void TMonitoring::FormActivate()
     InvRun->setEnabled(drive);
     InvStop->setEnabled(drive);
     if (QVLOption.CntMon.Checked()) {
-        if (Hooks.SetContinuousLayout)
-            Hooks.SetContinuousLayout(*this);
+        SetContinuousLayout(*this);
     } else {
         SetNormalLayout();
     }
@@ -1580,6 +1580,15 @@ void TMonitoring::MonStartClick()
         showMessage(Msg(49), Model.MsgBoxCaption, MsgIcon::Error, MsgButtons::Ok, boxPlacement());
         return;
     }
+    const bool continuous = QVLOption.CntMon.Checked();
+    const bool triggered = !continuous && Trigger->isChecked();
+    // A trigger source that is not read could never fire.
+    if (triggered && !TriggerStartAllowed(*this))
+        return;
+    // The recording file is chosen before the last run is cleared, so that
+    // a cancelled choice leaves it on the chart.
+    if (continuous && !PrepareContinuousRecording(*this))
+        return;
     StopRequest = false;
     Monitor.MonitorRunning = true;
     Tripped = false;
@@ -1616,9 +1625,18 @@ void TMonitoring::MonStartClick()
     LockControlsForRun();
     programClock().processEvents();
 
-    RunNormalMonitoring();
+    if (continuous)
+        RunContinuousMonitoring(*this);
+    else if (triggered)
+        RunTriggerMonitoring(*this);
+    else
+        RunNormalMonitoring();
 
     BottomAxis->setMin(0);
+    if (Trigger->isChecked() && Triggered) {
+        BottomAxis->setMax(BottomAxis->max() + TriggerShift);
+        BottomAxis->setMin(TriggerShift);
+    }
     BuildTimeAxisLabels();
     ZoomVal->setText(QStringLiteral("100"));
     {

@@ -61,9 +61,6 @@ public:
         std::function<void(bool enabled)> SetMonitorMenuEnabled;
         // The main window's help contents.
         std::function<void()> ShowHelp;
-        // The Display tab for continuous monitoring (SetNormalLayout is the
-        // other one).
-        std::function<void(TMonitoring &)> SetContinuousLayout;
         // Where the window docks: the main window's frame.
         std::function<QRect()> MainFrame;
     } Hooks;
