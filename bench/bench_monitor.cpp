@@ -18,12 +18,15 @@
 // bound, so that the samples follow each other at once: what the sampling
 // step itself reaches ("ratio" as above).
 //
-// BM_ChartRedraw: ten channels, 10000 samples handed to the chart through the
+// BM_ChartRedraw: ten channels on a run of 10000 samples; near 1000, 5000
+// and 10000 points, ten samples one by one handed to the chart through the
 // window's own batching path (its pending points and flushPoints, which also
-// scrolls the view), the events run and the chart view repainted every
-// sample. Counters: "ms/sample" the mean cost of one sample, "flush_ms" and
-// "paint_ms" its two parts, "last1000_ms" the mean over the last 1000 samples
-// (the fullest series), "max_ms" the slowest sample.
+// scrolls the view), then the events run and the chart view repainted. The
+// points before them are set into the series at once, untimed: one by one
+// the whole run would take minutes. Counters: "ms/sample" the mean cost of
+// one sample at 10000 points (the fullest series), "flush_ms" and
+// "paint_ms" its two parts, "at1000_ms" and "at5000_ms" the same at 1000
+// and 5000 points, "max_ms" the slowest sample.
 //
 // BM_CpuWhileWaiting: a run of two channels at 2.5 s/div (500 ms a sample);
 // the processor time of the whole process (getrusage) over the waits between
