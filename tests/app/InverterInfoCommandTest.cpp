@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "DriveMonitor.h"
+#include "DrivePanel.h"
 #include "DriveProfile.h"
 #include "SimulatedDrive.h"
 #include "app/InverterInfoCommands.h"
@@ -64,6 +66,8 @@ protected:
         identity.capacity = "-0.4";
         ASSERT_TRUE(drivesim::applyIdentity(*drive, table, identity, &error)) << error.toStdString();
         drivesim::applyInformation(*drive, table, drivesim::InformationProfile());
+        // The live values, as the drive program serves them.
+        monitor = drivesim::installMonitor(*drive, table, drivesim::installPanel(*drive));
         ASSERT_TRUE(drive->start(&error)) << error.toStdString();
         IniFile ini(App.ProgramIniPath);
         ini.writeString("Ports", "COM1", drive->portPath());
@@ -90,6 +94,7 @@ protected:
     test::ProgramFolder folder;
     drivesim::TypeTable table;
     std::unique_ptr<drivesim::SimulatedDrive> drive;
+    std::shared_ptr<drivesim::DriveMonitor> monitor;
     std::unique_ptr<TMain> main;
 };
 
@@ -112,6 +117,18 @@ TEST_F(InverterInfoCommand, ShowsTheDrivesInformationInAResultWindowOfItsOwn)
     EXPECT_EQ(Link.CommPortOpen, 0);
     // The monitoring window keeps the layout it read.
     EXPECT_EQ(Monitoring->InvInfComNo.value(2), "FB07");
+}
+
+TEST_F(InverterInfoCommand, ADrivesTripIsItsLatestPastTrip)
+{
+    monitor->addTrip({0, 24, 0x0001});
+    ResultReader user;
+    MonInvInfoClick(*main);
+    ASSERT_EQ(user.texts.size(), 1);
+    const QStringList lines = user.texts.first().split(u'\n');
+    EXPECT_TRUE(lines.contains("Past trip 0:ERR5 Communication error")) << user.texts.first().toStdString();
+    EXPECT_TRUE(lines.contains("Past trip 1:OH Overheat"));
+    EXPECT_TRUE(lines.contains("Past trip 3:OC1 Overcurrent during acceleration"));
 }
 
 TEST_F(InverterInfoCommand, ALinkThatIsDownGivesMessage3AndNoWindow)
