@@ -304,6 +304,33 @@ TEST_F(MonitorFileWindow, TheExtensionAddedAfterTheDialogIsAskedAbout)
     EXPECT_EQ(boxes().fileRequests.last().filterIndex, 5);
 }
 
+TEST_F(MonitorFileWindow, TheContinuousLayoutSavesPicturesOnly)
+{
+    record(2);
+    QVLOption.CntMon.init(true);
+    Monitor.MonitorFileName = QStringLiteral("last.mon");
+    const struct {
+        const char *name;
+        int filter;
+        const char *written;
+        bool placeable;
+    } cases[] = {{"run1.csv", 1, "run1.csv.bmp", false}, {"run2", 3, "run2.wmf", true}, {"run3.jpg", 1, "run3.jpg", false}};
+    for (const auto &c : cases) {
+        boxes().clear();
+        saveAs(QString::fromLatin1(c.name), c.filter);
+        EXPECT_TRUE(boxes().shown.isEmpty()) << c.name << ": " << s(boxes().texts().join(u'|'));
+        QFile f(runPath(QString::fromLatin1(c.written)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.written;
+        if (c.placeable) {
+            EXPECT_TRUE(f.readAll().startsWith(QByteArray::fromHex("d7cdc69a"))) << c.written;
+        }
+        // The dialog of this layout; the remembered name stays.
+        EXPECT_EQ(s(boxes().fileRequests.last().defaultExtension), "bmp");
+        EXPECT_EQ(s(Monitor.MonitorFileName), "last.mon");
+    }
+    QVLOption.CntMon.init(false);
+}
+
 TEST_F(MonitorFileWindow, AFailedWriteIsReportedAndTheCaptionStays)
 {
     record(2);
