@@ -525,6 +525,9 @@ void InstallTriggerControls(TMonitoring &m)
     m.TrigMak->setCursor(Qt::SplitVCursor);
     QObject::connect(m.Trigger, &QCheckBox::clicked, &m, [&m] { TriggerClick(m); });
     QObject::connect(m.TrigLvl, &QSpinBox::valueChanged, &m, [&m](int position) { TrigLvlStep(m, position); });
+    // The delay's arrows write the delay into its field, with no check.
+    QObject::connect(m.TrigPos, &QSpinBox::valueChanged, &m,
+                     [&m](int position) { m.Edit4->setText(QString::number(position)); });
     TrigSlopeChange(m);
 }
 

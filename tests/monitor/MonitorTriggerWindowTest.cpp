@@ -165,6 +165,9 @@ TEST_F(MonitorTriggerWindow, LevelTypedSteppedAndRefused)
     w->Edit4->setText(QStringLiteral("37.5"));
     w->Edit4Exit();
     EXPECT_EQ(w->TrigPos->value(), 37);
+    EXPECT_EQ(w->Edit4->text(), QStringLiteral("37.5")) << "the field keeps what was typed";
+    w->TrigPos->stepUp();
+    EXPECT_EQ(w->Edit4->text(), QStringLiteral("42"));
 }
 
 TEST_F(MonitorTriggerWindow, MarkerDraggedToTheTopAndTheCentre)
