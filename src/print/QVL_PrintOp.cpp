@@ -274,6 +274,9 @@ TPrintSetWindow::TPrintSetWindow(QWidget *owner) : QDialog(owner)
             POrientLClick();
     });
     connect(PrinterName, &QComboBox::activated, this, [this] { PrinterNameChange(); });
+    // Enter in a field runs its check, never a button.
+    Property->setAutoDefault(false);
+    DBFontColor->setAutoDefault(false);
     connect(Property, &QPushButton::clicked, this, &TPrintSetWindow::PropertyClick);
     connect(DBFontColor, &QPushButton::clicked, this, &TPrintSetWindow::DBFontColorClick);
 }
