@@ -170,6 +170,26 @@ TEST_F(MonitorTriggerWindow, LevelTypedSteppedAndRefused)
     EXPECT_EQ(w->Edit4->text(), QStringLiteral("42"));
 }
 
+TEST_F(MonitorTriggerWindow, LevelCheckDoesNotReenterWhileItsBoxShows)
+{
+    // The focus given back while the box shows ends the field's editing
+    // again: that must not raise a second box.
+    int reentries = 0;
+    boxes().responder = [&](const MessageRequest &) {
+        ++reentries;
+        w->Edit3Exit();
+        TrigLvlClick(*w);
+        return static_cast<int>(IdOk);
+    };
+    w->Edit3->setText(QStringLiteral("letters"));
+    w->Edit3Exit();
+    boxes().responder = nullptr;
+    EXPECT_EQ(reentries, 1);
+    EXPECT_EQ(boxes().texts(), QStringList{Msg(67)});
+    EXPECT_EQ(w->Edit3->text(), QStringLiteral("0.00")) << "the last accepted text";
+    EXPECT_TRUE(w->InvalidInput);
+}
+
 TEST_F(MonitorTriggerWindow, MarkerDraggedToTheTopAndTheCentre)
 {
     w->XValMax->setText(QStringLiteral("100.00"));
