@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
@@ -87,6 +88,22 @@ TEST_F(PageSetupWindow, ClosingRunsEveryCheckAndWritesPageOnlyWhenAllPass)
     EXPECT_EQ(ini.readString("Page", "PSetT"), "30");
     EXPECT_EQ(ini.readString("Page", "PSet4"), "20");
     EXPECT_EQ(ini.readString("Page", "PSet2"), "Arial");
+}
+
+TEST_F(PageSetupWindow, EnterInAMarginChecksAtOnceAndLeavesTheFlagAlone)
+{
+    w.FormCreate();
+    w.FieldInvalid = false;
+    w.TopMarg->setText("40");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.TopMarg, &enter);
+    EXPECT_EQ(texts(), QStringList{"[Top margins] " + Msg(41)});
+    EXPECT_EQ(w.TopMarg->text(), "30");
+    EXPECT_FALSE(w.FieldInvalid);
+    w.TopMarg->setText("20");
+    QCoreApplication::sendEvent(w.TopMarg, &enter);
+    EXPECT_EQ(w.Shape1->linePosition(PaperSketch::Top), w.Shape1->paper().top() + 20);
+    EXPECT_EQ(texts().size(), 1);
 }
 
 TEST_F(PageSetupWindow, ControlsAreThePageSetupTheReportsRead)
