@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -24,10 +25,6 @@ struct SimulatedDrive::Port {
     QByteArray rx;
     qint64 lastRxUs = 0;
     bool connected = true;
-    // While the terminal is in exclusive mode: the processes seen holding it
-    // and when they were last looked at.
-    QList<qint64> holders;
-    qint64 exclusiveCheckUs = 0;
 };
 
 struct SimulatedDrive::Pending {
@@ -81,8 +78,8 @@ void writeAll(int fd, const QByteArray &bytes)
     }
 }
 
-// How often a terminal left in exclusive mode is looked at.
-constexpr qint64 kExclusiveCheckUs = 50000;
+// How often the terminals' exclusive mode is looked at.
+constexpr int kExclusiveCheckMs = 100;
 
 // Whether process `pid` has terminal `rdev` open, leaving out descriptor
 // `ownFd` of this process (the drive's own).
@@ -127,28 +124,42 @@ bool exclusiveMode(int fd)
 
 // A program that opened the terminal in exclusive mode and was killed could
 // not clear the mode, and every later open but root's would fail while the
-// drive keeps its side open. Once no one that set it holds the terminal any
-// more, the drive clears the mode.
-void SimulatedDrive::releaseStaleExclusive(Port &port, qint64 now)
+// drive keeps its side open. A watch of its own (apart from the line, which
+// it must never slow down) clears the mode once no one that could have set
+// it holds the terminal any more.
+void SimulatedDrive::watchExclusive()
 {
-    if (!exclusiveMode(port.slave)) {
-        port.holders.clear();
-        return;
+    std::map<int, QList<qint64>> holders; // per terminal: the processes seen holding it
+    while (!m_stop) {
+        {
+            std::unique_lock<std::mutex> lock(m_watchMutex);
+            m_watchWake.wait_for(lock, std::chrono::milliseconds(kExclusiveCheckMs), [this] { return m_stop.load(); });
+        }
+        if (m_stop)
+            break;
+        std::vector<int> slaves;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (const auto &p : m_ports)
+                slaves.push_back(p->slave);
+        }
+        for (int fd : slaves) {
+            QList<qint64> &seen = holders[fd];
+            struct stat st {};
+            if (!exclusiveMode(fd) || ::fstat(fd, &st) != 0) {
+                seen.clear();
+                continue;
+            }
+            bool gone = seen.isEmpty();
+            for (qint64 pid : std::as_const(seen))
+                gone = gone || !holdsTerminal(pid, st.st_rdev, fd);
+            if (!gone)
+                continue;
+            seen = terminalHolders(st.st_rdev, fd);
+            if (seen.isEmpty())
+                ::ioctl(fd, TIOCNXCL);
+        }
     }
-    if (now - port.exclusiveCheckUs < kExclusiveCheckUs)
-        return;
-    port.exclusiveCheckUs = now;
-    struct stat st {};
-    if (::fstat(port.slave, &st) != 0)
-        return;
-    bool gone = port.holders.isEmpty();
-    for (qint64 pid : std::as_const(port.holders))
-        gone = gone || !holdsTerminal(pid, st.st_rdev, port.slave);
-    if (!gone)
-        return;
-    port.holders = terminalHolders(st.st_rdev, port.slave);
-    if (port.holders.isEmpty())
-        ::ioctl(port.slave, TIOCNXCL);
 }
 
 SimulatedDrive::SimulatedDrive(const DriveConfig &config, const TypeTable &table) : m_engine(config, table) {}
@@ -212,6 +223,7 @@ bool SimulatedDrive::start(QString *error)
     m_startUs = nowUs();
     m_stop = false;
     m_thread = std::thread([this] { run(); });
+    m_exclusiveWatch = std::thread([this] { watchExclusive(); });
     return true;
 }
 
@@ -234,6 +246,14 @@ void SimulatedDrive::stop()
         m_stop = true;
         wake();
         m_thread.join();
+    }
+    if (m_exclusiveWatch.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(m_watchMutex);
+            m_stop = true;
+        }
+        m_watchWake.notify_all();
+        m_exclusiveWatch.join();
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     for (auto &p : m_ports) {
@@ -502,8 +522,6 @@ void SimulatedDrive::run()
             for (const auto &p : m_ports) {
                 if (!p->rx.isEmpty())
                     timeoutUs = qMin(timeoutUs, p->lastRxUs + silenceUs() - now);
-                if (exclusiveMode(p->slave))
-                    timeoutUs = qMin(timeoutUs, kExclusiveCheckUs);
             }
             fds.clear();
             fds.push_back({m_wakeFd, POLLIN, 0});
@@ -531,7 +549,6 @@ void SimulatedDrive::run()
                 logRequest(m_engine.handleLeftover(p->rx));
                 p->rx.clear();
             }
-            releaseStaleExclusive(*p, now);
         }
         const qint64 sendAt = nowUs();
         for (size_t i = 0; i < m_pending.size();) {

@@ -82,7 +82,7 @@ private:
     void receive(size_t port, qint64 nowUs);
     void takeFrames(size_t port, qint64 nowUs);
     bool lineMatches(const Port &port) const;
-    void releaseStaleExclusive(Port &port, qint64 nowUs);
+    void watchExclusive();
     void logRequest(LoggedRequest log);
     qint64 silenceUs() const;
 
@@ -94,6 +94,9 @@ private:
     QList<LoggedRequest> m_log;
     std::unique_ptr<QFile> m_logFile;
     std::thread m_thread;
+    std::thread m_exclusiveWatch;
+    std::mutex m_watchMutex;
+    std::condition_variable m_watchWake;
     std::atomic<bool> m_stop{false};
     int m_wakeFd = -1;
     qint64 m_startUs = 0;
