@@ -1,0 +1,213 @@
+// The selected import and export (F3, F2) against every fault of the
+// simulated drive: a failed parameter keeps the table's value and is named
+// in the one box at the end, every other marked parameter is transferred, and
+// the drive holds nothing but the table's values.
+
+#include <QThread>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+
+#include "DriveProfile.h"
+#include "SimulatedDrive.h"
+#include "comm/CommState.h"
+#include "comm/Link.h"
+#include "identify/AulTimeUnit.h"
+#include "model/Datas.h"
+#include "model/TypeData.h"
+#include "model/ValueHelpers.h"
+#include "platform/IniFile.h"
+#include "state/AppState.h"
+#include "state/QVL_EnvOp.h"
+#include "state/SharedActions.h"
+#include "support/ProgramFolder.h"
+#include "table/ParaTable.h"
+
+using namespace qvl;
+using drivesim::Fault;
+
+namespace {
+
+class KeepTable final : public AulTimeUnitDialog {
+public:
+    AulTimeUnitAnswer ask(const AulTimeUnitQuestion &) override { return {2, 0}; }
+};
+
+struct FaultCase {
+    const char *name;
+    std::function<Fault()> make; // about the target parameter only
+    bool fails;                  // the target's transfer fails
+    bool gone = false;           // and every one after it
+    int settleMs = 0;            // the drive may still send this long after the command
+};
+
+// The time-out of these tests is 1000 ms, generous for a busy machine.
+const FaultCase kFaults[] = {
+    {"Silence", [] { return Fault::silence(-1); }, true},
+    {"LateWithinTheTimeOut", [] { return Fault::late(60); }, false},
+    {"LateBeyondTheTimeOut", [] { return Fault::late(2500); }, true, false, 2500},
+    {"AnswerInPieces", [] { return Fault::pieces(2, 60); }, false},
+    {"ExtraBytesAfterTheAnswer", [] { return Fault::extra(QByteArray("\x00\x5A", 2)); }, false},
+    {"GarbageBeforeTheAnswer", [] { return Fault::garbage(QByteArray("\xA5\x5A", 2), -1); }, true},
+    {"BadSum", [] { return Fault::badCheck(-1); }, true},
+    {"WrongEcho", [] { return Fault::wrongAddress(-1); }, true},
+    {"DriveDisappears", [] { return Fault::disappear(); }, true, true},
+};
+
+class SelectedTransferFaults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(types.load(folder.file("dat/KX120_V101"), &error)) << error.toStdString();
+        drive = std::make_unique<drivesim::SimulatedDrive>(drivesim::DriveConfig(), types);
+        drivesim::IdentityProfile profile;
+        profile.capacity = "-0.4";
+        ASSERT_TRUE(drivesim::applyIdentity(*drive, types, profile, &error)) << error.toStdString();
+        ASSERT_TRUE(drive->start(&error)) << error.toStdString();
+        IniFile ini(App.ProgramIniPath);
+        ini.writeString("Ports", "COM1", drive->portPath());
+        for (const char *kv : {"Commport=COM1", "Baudrate=4", "Parity=1", "Prtocol=0", "Delay=1000"}) {
+            const QString s = QLatin1String(kv);
+            ini.writeString("Comms", s.section(u'=', 0, 0), s.section(u'=', 1));
+        }
+        ListCommPorts();
+        LoadCommSettings();
+        setAulTimeUnitDialog(&keep);
+
+        setLanguage("English");
+        App.TypeFolder = folder.file("dat/KX120_V101");
+        App.CapFolder = App.TypeFolder;
+        App.TypeInfoIniPath = App.TypeFolder + "/Info.ini";
+        Model.CurrentInverter.TypeForm = "KX120";
+        Model.CurrentInverter.CpuVer = "V101";
+        Model.CurrentInverter.CapaForm = "-0.4";
+        NewParameters()->FormCreate();
+        LoadInvTable();
+        LoadCapFile();
+        ASSERT_TRUE(InitUParaTable());
+        Model.DispLastIndex = Model.UserParaLastIndex;
+        QVLOption.EEPWriteEnable.init(true);
+
+        actions.setTableOpen(true);
+        t = std::make_unique<ParaTable>();
+        t->InitParaTable(true, true, false);
+        // Four 16-bit parameters that take the value 1.
+        for (int g = 1; marked.size() < 4; ++g) {
+            const QString comNo = t->StringGrid1.Cells(GridCol::ComNo, g);
+            if (pd(PD::Byte, comNo) != "4" && !(pd(PD::Flag, comNo).toInt() & 1) && pd(PD::Memory, comNo) != "1")
+                marked.append(comNo);
+        }
+    }
+    void TearDown() override
+    {
+        setAulTimeUnitDialog(nullptr);
+        t.reset();
+        CloseCommPort();
+        drive->stop();
+    }
+
+    static quint16 address(const QString &comNo)
+    {
+        quint16 a = 0;
+        drivesim::addressOf(comNo, &a);
+        return a;
+    }
+    QString &up(int col, const QString &comNo)
+    {
+        return Model.Parameters->UPara.Cells(col, FindParameterIndex(comNo) + 1);
+    }
+    QString &pd(int col, const QString &comNo)
+    {
+        return Model.Parameters->ParaDat.Cells(col, FindParameterIndex(comNo) + 1);
+    }
+    void markAndPlace()
+    {
+        for (const QString &comNo : marked)
+            up(UP::SelectIndex, comNo) = "1";
+        t->FillParaTable();
+        for (int g = 1; g < t->StringGrid1.RowCount(); ++g) {
+            if (t->StringGrid1.Cells(GridCol::ComNo, g) == marked[0]) {
+                t->StringGrid1Click(g);
+                t->Selection = {GridCol::Value, g, GridCol::Value, g};
+            }
+        }
+    }
+    // The marked parameters whose transfer fails in a case.
+    QStringList failedIn(const FaultCase &c) const
+    {
+        if (!c.fails)
+            return {};
+        return c.gone ? marked.mid(1) : QStringList{marked[1]};
+    }
+    void arm(const FaultCase &c, bool write)
+    {
+        drive->clearFaults();
+        const Fault f = c.make().on(address(marked[1]));
+        drive->addFault(write ? f.writes() : f.reads());
+        folder.boxes.clear();
+    }
+
+    test::ProgramFolder folder;
+    drivesim::TypeTable types;
+    std::unique_ptr<drivesim::SimulatedDrive> drive;
+    KeepTable keep;
+    SharedActions &actions = SharedActions::instance();
+    std::unique_ptr<ParaTable> t;
+    QStringList marked;
+};
+
+TEST_F(SelectedTransferFaults, ImportTakesOnlyWhatTheDriveAnswered)
+{
+    for (const FaultCase &c : kFaults) {
+        SCOPED_TRACE(c.name);
+        for (const QString &comNo : marked) {
+            up(UP::Value, comNo) = "0";
+            up(UP::CommErrIndex, comNo) = "0";
+            drive->setValue(address(comNo), 1);
+        }
+        arm(c, false);
+        markAndPlace();
+        t->PopDownLoadClick();
+        drive->clearFaults();
+        QThread::msleep(static_cast<unsigned long>(c.settleMs));
+
+        const QStringList failed = failedIn(c);
+        EXPECT_EQ(folder.boxes.texts(), failed.isEmpty() ? QStringList() : QStringList{Msg(149)});
+        for (const QString &comNo : marked) {
+            const bool bad = failed.contains(comNo);
+            EXPECT_EQ(up(UP::Value, comNo), bad ? "0" : "1") << comNo.toStdString();
+            EXPECT_EQ(up(UP::CommErrIndex, comNo), bad ? "1" : "0") << comNo.toStdString();
+        }
+    }
+}
+
+TEST_F(SelectedTransferFaults, ExportWritesOnlyTheTablesValues)
+{
+    for (const FaultCase &c : kFaults) {
+        SCOPED_TRACE(c.name);
+        for (const QString &comNo : marked) {
+            up(UP::Value, comNo) = "1";
+            up(UP::CommErrIndex, comNo) = "0";
+            drive->setValue(address(comNo), 0);
+        }
+        arm(c, true);
+        markAndPlace();
+        t->PopUpLoadClick();
+        drive->clearFaults();
+        QThread::msleep(static_cast<unsigned long>(c.settleMs));
+
+        const QStringList failed = failedIn(c);
+        EXPECT_EQ(folder.boxes.texts(),
+                  failed.isEmpty() ? QStringList() : QStringList{Msg(3) + "\n" + failed.join(QStringLiteral(", "))});
+        for (const QString &comNo : marked) {
+            // The table keeps its value; the drive holds it or its own.
+            EXPECT_EQ(up(UP::Value, comNo), "1") << comNo.toStdString();
+            const quint32 held = drive->ram(address(comNo));
+            EXPECT_TRUE(held == 1 || (failed.contains(comNo) && held == 0)) << comNo.toStdString() << " " << held;
+            EXPECT_EQ(up(UP::CommErrIndex, comNo), failed.contains(comNo) ? "1" : "0") << comNo.toStdString();
+        }
+    }
+}
+
+} // namespace
