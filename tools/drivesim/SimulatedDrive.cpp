@@ -99,19 +99,21 @@ bool holdsTerminal(qint64 pid, dev_t rdev, int ownFd)
     return false;
 }
 
-// The processes (that we may look at) with terminal `rdev` open, besides the
-// drive's own descriptor.
-QList<qint64> terminalHolders(dev_t rdev, int ownFd)
+// A process (that we may look at) with terminal `rdev` open besides the
+// drive's own descriptor: this process first, the cheap look; 0 for none.
+qint64 terminalHolder(dev_t rdev, int ownFd)
 {
-    QList<qint64> pids;
+    const qint64 self = ::getpid();
+    if (holdsTerminal(self, rdev, ownFd))
+        return self;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         bool numeric = false;
         const qint64 pid = entry.toLongLong(&numeric);
-        if (numeric && holdsTerminal(pid, rdev, ownFd))
-            pids.append(pid);
+        if (numeric && pid != self && holdsTerminal(pid, rdev, ownFd))
+            return pid;
     }
-    return pids;
+    return 0;
 }
 
 bool exclusiveMode(int fd)
@@ -129,7 +131,7 @@ bool exclusiveMode(int fd)
 // it holds the terminal any more.
 void SimulatedDrive::watchExclusive()
 {
-    std::map<int, QList<qint64>> holders; // per terminal: the processes seen holding it
+    std::map<int, qint64> holders; // per terminal: a process seen holding it (0: none known)
     while (!m_stop) {
         {
             std::unique_lock<std::mutex> lock(m_watchMutex);
@@ -144,19 +146,16 @@ void SimulatedDrive::watchExclusive()
                 slaves.push_back(p->slave);
         }
         for (int fd : slaves) {
-            QList<qint64> &seen = holders[fd];
+            qint64 &seen = holders[fd];
             struct stat st {};
             if (!exclusiveMode(fd) || ::fstat(fd, &st) != 0) {
-                seen.clear();
+                seen = 0;
                 continue;
             }
-            bool gone = seen.isEmpty();
-            for (qint64 pid : std::as_const(seen))
-                gone = gone || !holdsTerminal(pid, st.st_rdev, fd);
-            if (!gone)
+            if (seen != 0 && holdsTerminal(seen, st.st_rdev, fd))
                 continue;
-            seen = terminalHolders(st.st_rdev, fd);
-            if (seen.isEmpty())
+            seen = terminalHolder(st.st_rdev, fd);
+            if (seen == 0)
                 ::ioctl(fd, TIOCNXCL);
         }
     }
