@@ -4,7 +4,7 @@
 # libmodbus as the master of a drive on a terminal pair, and the settings
 # dialog's drive detection.
 qvl_add_test_folder(comm PTY_SUITES EndToEnd LibmodbusServer DriveDetection KeypadPty KeypadDirectRefused
-  KeypadCloseWarning KeypadWindowPty KilledHolder)
+  KeypadCloseWarning KeypadWindowPty KilledHolder KeypadFaults)
 if(TARGET test_comm)
   if(NOT TARGET PkgConfig::LIBMODBUS)
     pkg_check_modules(LIBMODBUS REQUIRED IMPORTED_TARGET libmodbus)
