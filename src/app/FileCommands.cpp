@@ -1,5 +1,6 @@
 #include "app/FileCommands.h"
 #include "app/MonitorCommands.h"
+#include "app/PrintCommands.h"
 #include "app/PcToolMenu.h"
 
 #include <QAction>
@@ -266,6 +267,7 @@ void ParaMakeNewClick(TMain &main)
 {
     if (!main.ParaMakeNew->isEnabled())
         return;
+    ClosePrintWindows();
     if (!mayDiscardEdits())
         return;
 
@@ -326,6 +328,7 @@ void ParaOpenClick(TMain &main)
 {
     if (!main.ParaOpen->isEnabled())
         return;
+    ClosePrintWindows();
     if (!mayDiscardEdits())
         return;
     MainData.ParaNoList.clear();
@@ -600,6 +603,7 @@ void ParaSaveChangeNameClick(TMain &main)
 
 void PclFileMerge(TMain &main, const QString &path)
 {
+    ClosePrintWindows();
     const PclMergeResult result = PclFileRead(path);
     if (!result.read || result.cancelled)
         return;

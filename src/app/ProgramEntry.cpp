@@ -7,6 +7,7 @@
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
 #include "app/DroppedFileOpen.h"
+#include "app/PrintCommands.h"
 #include "app/MonitorCommands.h"
 #include "app/QVL_Main.h"
 #include "app/SingleInstance.h"
@@ -50,6 +51,8 @@ std::unique_ptr<TMain> CreateProgramWindows(const QStringList &arguments)
         InstallDroppedFileOpen(*main, *table);
         // The monitoring window, hidden until "Monitor".
         CreateMonitoringWindow(*main);
+        // Page setup and the print window, hidden until asked for.
+        CreatePrintWindows(*main);
         // The transfer window, for the program's life.
         new TWorkBar(main.get());
         // What the drive checks ask of the windows.

@@ -23,6 +23,8 @@
 #include "app/MemberLogin.h"
 #include "app/ParametersView.h"
 #include "app/QVL_Main.h"
+#include "monitor/MonitorTriggerRun.h"
+#include "monitor/QVL_Mon.h"
 #include "comm/CommState.h"
 #include "comm/Link.h"
 #include "model/Datas.h"
@@ -693,6 +695,13 @@ void TQVLOptionDialog::applyToStore()
     o.Userid = Userid->text();
     o.Password = Password->text();
     o.FormClose();
+    // The monitoring window takes the layout of the monitoring mode chosen.
+    if (Monitoring) {
+        if (o.CntMon.Checked())
+            SetContinuousLayout(*Monitoring);
+        else
+            Monitoring->SetNormalLayout();
+    }
     // The parameter help follows its format option at once.
     if (Main)
         Main->SetParaHelpFile();

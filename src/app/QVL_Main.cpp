@@ -1,3 +1,5 @@
+#include "app/InverterInfoCommands.h"
+#include "app/PrintCommands.h"
 #include "app/QVL_Main.h"
 
 #include <QAction>
@@ -148,9 +150,9 @@ const CommandSpec kCommands[] = {
      {"Menu13", "Save"}, {"ToolBsav", 12, {"ToolB4", "Save"}}},
     {"ParaSaveChangeName", &TMain::ParaSaveChangeName, nullptr, &TMain::ParaSaveChangeNameClick, Place::FileMenu, NoFlags, {},
      {"Menu14", "Save As"}, {"ToolBsavas", 13, {"ToolB5", "Save As"}}},
-    {"PrintSetup", &TMain::PrintSetup, nullptr, nullptr, Place::FileMenu, SeparatorBefore, {},
+    {"PrintSetup", &TMain::PrintSetup, nullptr, &TMain::PrintSetupClick, Place::FileMenu, SeparatorBefore, {},
      {"Menu16", "Page Setup"}, {"ToolBprinter", 14, {"ToolB6", "Page Setup"}}},
-    {"Print", &TMain::Print, nullptr, nullptr, Place::FileMenu, NoFlags, {},
+    {"Print", &TMain::Print, nullptr, &TMain::PrintClick, Place::FileMenu, NoFlags, {},
      {"Menu17", "Print"}, {"ToolBprint", 15, {"ToolB7", "Preview and Print"}}},
     {"RS232C1", &TMain::RS232C1, nullptr, &TMain::RS232C1Click, Place::FileMenu, SeparatorBefore, {},
      {"Menu18", "RS-232C Setup"}, {"ToolBrs", 16, {"ToolB8", "RS-232C Setup"}}},
@@ -207,7 +209,7 @@ const CommandSpec kCommands[] = {
     {"InvRunPLKV", &TMain::InvRunPLKV, &SharedActions::InvRunPLKV, &TMain::InvRunPLKVClick, Place::MenuBar, NoFlags, {},
      {"Menu3", "Key Pad"}, {"ToolBpanel", 40, {"ToolB17", "Key Pad"}}},
 
-    {"MonInvInfo", &TMain::MonInvInfo, &SharedActions::MonInvInfo, nullptr, Place::Monitor, NoFlags, {},
+    {"MonInvInfo", &TMain::MonInvInfo, &SharedActions::MonInvInfo, &TMain::MonInvInfoClick, Place::Monitor, NoFlags, {},
      {"Menu41", "Inverter Info."},
      {"ToolBInvInfo", 50, {"ToolB22", "Inverter Infomation"}}},
     {"MonChart", &TMain::MonChart, nullptr, &TMain::MonChartClick, Place::Monitor, NoFlags, {},
@@ -947,6 +949,21 @@ void TMain::AddRemoveTypeClick()
 void TMain::MonChartClick()
 {
     qvl::MonChartClick(*this);
+}
+
+void TMain::MonInvInfoClick()
+{
+    qvl::MonInvInfoClick(*this);
+}
+
+void TMain::PrintClick()
+{
+    qvl::PrintClick(*this);
+}
+
+void TMain::PrintSetupClick()
+{
+    qvl::PrintSetupClick(*this);
 }
 
 void TMain::RS232C1Click()

@@ -87,6 +87,9 @@ public:
     void VersionClick();
     void AddRemoveTypeClick();
     void MonChartClick();
+    void MonInvInfoClick();
+    void PrintClick();
+    void PrintSetupClick();
     // "Key Pad": the on-screen keypad, modal.
     void InvRunPLKVClick();
     // "Show Parameter Help": the current row's help page.

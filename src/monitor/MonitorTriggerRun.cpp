@@ -401,6 +401,9 @@ void RunContinuousMonitoring(TMonitoring &m)
     }
     const std::unique_ptr<PreparedRecording> prepared = std::move(preparedRecording());
     startChannels(m);
+    // The points of the last normal or triggered run are gone from the chart;
+    // nothing may save or print them as this run's.
+    m.PointsTaken = 0;
     ContinuousTiming t = ComputeContinuousTiming(m.CntMonMinutes, m.CntMonSmpTime, m.PointsPerChannel);
     t.decimation = qMax(1, m.CntMonDecimation);
     ContinuousWindowSource source(m, t);

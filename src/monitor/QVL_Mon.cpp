@@ -38,6 +38,8 @@
 #include "model/ValueHelpers.h"
 #include "model/WaitCursor.h"
 #include "monitor/MonitorChart.h"
+#include "monitor/InverterInfoReports.h"
+#include "monitor/MonitorFileCommands.h"
 #include "monitor/MonitorRun.h"
 #include "monitor/MonitorTriggerRun.h"
 #include "monitor/RatedValues.h"
@@ -306,6 +308,9 @@ void TMonitoring::buildDisplayTab()
     MonStart->setEnabled(false);
     connect(MonStart, &QPushButton::clicked, this, [this] { MonStartClick(); });
     connect(MonStop, &QPushButton::clicked, this, [this] { MonStopClick(); });
+    connect(MonFile, &QPushButton::clicked, this, [this] { qvl::MonFileClick(*this); });
+    connect(MonFileOpen, &QPushButton::clicked, this, [this] { qvl::MonFileOpenClick(*this); });
+    connect(FreeMemo, &QPushButton::clicked, this, [this] { qvl::FreeMemoClick(*this); });
 
     Label1 = label(tab, "Label1", "", 0, 0);
     Edit2 = edit(tab, "Edit2", "", 0, 0, 10);
@@ -456,6 +461,8 @@ void TMonitoring::FormCreate()
         IdleValueText = QStringLiteral("0");
         MarkerHalfHeight = 7;
     }
+    if (!m_created)
+        InstallTriggerControls(*this);
     Chart->setPlotArea(QRectF(40, PlotTop, 500, PlotBottom - PlotTop));
     Chart2Resize();
     TrigMak->hide();
@@ -1092,6 +1099,8 @@ void TMonitoring::AryCheckBoxClick()
         return;
     PointsPerChannel = c.PointsPerChannel;
     SeriesGrowthStep = c.GrowthStep;
+    if (QVLOption.CntMon.Checked())
+        UpdateContinuousTiming(*this);
     const int m = c.MinTimePerDiv;
     if (m != 0 && m != UpDownSPD->minimum()) {
         // The time base is raised only when it falls below the new minimum.
@@ -1502,7 +1511,12 @@ void TMonitoring::flushPoints()
             first = i;
             lastIndex = ArySeries[i]->count() + static_cast<int>(m_newPoints[i].size()) - 1;
         }
-        ArySeries[i]->append(m_newPoints[i]);
+        // One replace of the whole list: appending a list announces every
+        // point on its own, which costs the chart a pass over the series per
+        // point.
+        QList<QPointF> points = ArySeries[i]->points();
+        points.append(m_newPoints[i]);
+        ArySeries[i]->replace(points);
         m_newPoints[i].clear();
     }
     if (first >= 0)
@@ -1585,13 +1599,19 @@ void TMonitoring::MonStartClick()
     // A trigger source that is not read could never fire.
     if (triggered && !TriggerStartAllowed(*this))
         return;
-    // The recording file is chosen before the last run is cleared, so that
-    // a cancelled choice leaves it on the chart.
-    if (continuous && !PrepareContinuousRecording(*this))
-        return;
     StopRequest = false;
     Monitor.MonitorRunning = true;
     Tripped = false;
+    // The recording file is chosen before the last run is cleared, so that
+    // a cancelled choice leaves it on the chart; the run flag is already set,
+    // so the dialog's return does not check (and close) the link again.
+    if (continuous && !PrepareContinuousRecording(*this)) {
+        Monitor.MonitorRunning = false;
+        UpdateBusyLock();
+        if (Link.CommPortOpen)
+            CloseCommPort();
+        return;
+    }
 
     Label_TimeVal->setText(QVLOption.CntMon.Checked() ? ContTimeVal->text() : TimeVal->text());
     Label_TimeVal->adjustSize();
@@ -1644,6 +1664,9 @@ void TMonitoring::MonStartClick()
         UpDownZoom->setValue(100);
     }
     UnlockControlsAfterRun();
+    // A run that a trip ended reports the drive's state while the port is
+    // still open.
+    ShowTripReport(*this);
     if (Link.CommPortOpen)
         CloseCommPort();
 }

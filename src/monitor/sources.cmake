@@ -16,15 +16,15 @@ target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/TriggerSampling.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ContinuousRecording.cpp
 )
+target_sources(qarvelt_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/MonitorTriggerRun.cpp
+)
 # Monitor files, their exports and the free memo.
 find_package(JPEG REQUIRED)
 target_link_libraries(qarvelt_core PUBLIC JPEG::JPEG)
 target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MonitorFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MonitorExport.cpp
-)
-target_sources(qarvelt_ui PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/MonitorTriggerRun.cpp
 )
 target_sources(qarvelt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MonitorFileCommands.cpp

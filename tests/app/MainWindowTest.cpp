@@ -320,7 +320,7 @@ TEST_F(MainWindow, CommandsOfPartsNotBuiltYetStayDisabledWhateverTheLinkCheckSay
     SharedActions &shared = SharedActions::instance();
     shared.setTransfersEnabled(true);
     shared.setDriveToolsEnabled(true);
-    for (QAction *a : {main.PopDownLoad2, main.PopUpLoad2, main.MonInvInfo})
+    for (QAction *a : {main.PopDownLoad2, main.PopUpLoad2})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     for (QAction *a : {main.ToolsEnd, main.MMItoolsHelp, main.RS232C1, main.MMItoolsSetting, main.DownLoad,
                        main.ParaMakeNew, main.ParaOpen, main.InvRunPLKV})
@@ -328,7 +328,6 @@ TEST_F(MainWindow, CommandsOfPartsNotBuiltYetStayDisabledWhateverTheLinkCheckSay
     EXPECT_TRUE(main.ToolBline->isEnabled());
 
     // Once a command's handler is there, the link check switches it.
-    main.setCommandAvailable(main.MonInvInfo, true);
     shared.setDriveToolsEnabled(true);
     EXPECT_TRUE(main.MonInvInfo->isEnabled());
     shared.setDriveToolsEnabled(false);

@@ -11,6 +11,8 @@
 #include <QLineSeries>
 #include <QTableWidget>
 #include <QValueAxis>
+#include <QApplication>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -368,7 +370,20 @@ TEST_F(MonitorRun, TripEndsTheRunAfterItsSample)
     plan("17.5", 50);
     drive->queueReads(0xFC91, {0, 1});
     drive->queueReads(0xFC90, {0, 16});
+    // The trip report shows modally after the run: note it and close it.
+    QStringList shownModal;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget *m = QApplication::activeModalWidget()) {
+            shownModal.append(QString::fromLatin1(m->metaObject()->className()));
+            m->close();
+        }
+    });
+    closer.start();
     window->MonStartClick();
+    closer.stop();
+    EXPECT_EQ(shownModal, QStringList{QStringLiteral("qvl::TResultForm1")});
     EXPECT_EQ(window->PointsTaken, 2);
     EXPECT_TRUE(window->Tripped);
     EXPECT_FALSE(Monitor.MonitorRunning);
