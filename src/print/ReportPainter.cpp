@@ -208,7 +208,12 @@ void ParameterReportDocument::paintPage(QPainter &p, int page) const
         p.drawLine(QPointF(0, y), QPointF(w, y));
         p.drawLine(QPointF(0, y + h), QPointF(w, y + h));
         verticals(y, h);
+        // A title longer than its column is cut at the column's lines
+        // rather than written over its neighbours.
+        p.save();
+        p.setClipRect(QRectF(l.lines[0], y, l.lines[1] - l.lines[0], h));
         drawLed(p, QRectF(l.dataCentre[RepCol::Title] - 50, y + 3, 100, h), cells[RepCol::Title]);
+        p.restore();
         for (int col = RepCol::ComNo; col < RepCol::Count; ++col) {
             if (col == RepCol::Shipment && !l.shipment)
                 continue;
