@@ -22,8 +22,9 @@
 // and 10000 points, ten samples one by one handed to the chart through the
 // window's own batching path (its pending points and flushPoints, which also
 // scrolls the view), then the events run and the chart view repainted. The
-// points before them are set into the series at once, untimed: one by one
-// the whole run would take minutes. Counters: "ms/sample" the mean cost of
+// points before them are put in place at once, untimed, as a run leaves
+// them (the whole run kept aside, the series holding the part in view).
+// Counters: "ms/sample" the mean cost of
 // one sample at 10000 points (the fullest series), "flush_ms" and
 // "paint_ms" its two parts, "at1000_ms" and "at5000_ms" the same at 1000
 // and 5000 points, "max_ms" the slowest sample.
@@ -369,6 +370,7 @@ void BM_ChartRedraw(benchmark::State &state)
         }
         w.BottomAxis->setRange(0, 100);
         w.TriggerShift = 0;
+        Monitor.MonitorRunning = true;
         QApplication::processEvents();
         flush = paint = slowest = 0;
         int k = 0;
@@ -380,8 +382,17 @@ void BM_ChartRedraw(benchmark::State &state)
                 points.reserve(k);
                 for (int j = 0; j < k; ++j)
                     points.append(samplePoint(j, i));
-                w.ArySeries[i]->replace(points);
+                // As a run leaves them there: the whole run kept aside, the
+                // series holding the part in view.
+                const int from = std::max(0, k + 5 - 100 - 2);
+                const QList<QPointF> shown = points.mid(from);
+                w.m_runPoints[i] = points;
+                w.ArySeries[i]->replace(shown);
+                w.m_shownCount[i] = shown.size();
+                w.m_shownFirstX[i] = shown.isEmpty() ? 0 : shown.first().x();
             }
+            if (k > 95)
+                w.BottomAxis->setRange(k + 5 - 100, k + 5);
             QApplication::processEvents();
             double sum = 0;
             for (; k < checkpoints[c]; ++k) {
@@ -403,6 +414,8 @@ void BM_ChartRedraw(benchmark::State &state)
             }
             perCheckpoint[c] = sum * 1000.0 / kTimed;
         }
+        Monitor.MonitorRunning = false;
+        w.finishRunPoints();
         w.UnlockControlsAfterRun();
     }
     if (w.ArySeries[kChannels - 1]->count() != kPoints) {

@@ -1511,16 +1511,48 @@ void TMonitoring::flushPoints()
             first = i;
             lastIndex = ArySeries[i]->count() + static_cast<int>(m_newPoints[i].size()) - 1;
         }
-        // One replace of the whole list: appending a list announces every
-        // point on its own, which costs the chart a pass over the series per
-        // point.
-        QList<QPointF> points = ArySeries[i]->points();
-        points.append(m_newPoints[i]);
-        ArySeries[i]->replace(points);
+        // One replace of the list: appending a list announces every point on
+        // its own, which costs the chart a pass over the series per point.
+        QLineSeries *s = ArySeries[i];
+        if (Monitor.MonitorRunning) {
+            // A series whose points a run mode set itself starts the run's
+            // list afresh from them.
+            if (s->count() != m_shownCount[i] || (s->count() > 0 && s->at(0).x() != m_shownFirstX[i]))
+                m_runPoints[i] = s->points();
+            m_runPoints[i].append(m_newPoints[i]);
+            if (i == first)
+                lastIndex = static_cast<int>(m_runPoints[i].size()) - 1;
+            // The chart redraws what its series hold: only the part in view
+            // (and the point before it) is handed over.
+            const double from = BottomAxis->min() - 2;
+            const auto start = std::lower_bound(m_runPoints[i].cbegin(), m_runPoints[i].cend(), from,
+                                                [](const QPointF &p, double x) { return p.x() < x; });
+            const QList<QPointF> shown(start, m_runPoints[i].cend());
+            s->replace(shown);
+            m_shownCount[i] = shown.size();
+            m_shownFirstX[i] = shown.isEmpty() ? 0 : shown.first().x();
+        } else {
+            QList<QPointF> points = s->points();
+            points.append(m_newPoints[i]);
+            s->replace(points);
+        }
         m_newPoints[i].clear();
     }
     if (first >= 0)
         ArySeriesAfterAdd(lastIndex);
+}
+
+void TMonitoring::finishRunPoints()
+{
+    for (int i = 0; i < 10; ++i) {
+        QLineSeries *s = ArySeries[i];
+        const bool ours = s->count() == m_shownCount[i] && (s->count() == 0 || s->at(0).x() == m_shownFirstX[i]);
+        if (ours && !m_runPoints[i].isEmpty())
+            s->replace(m_runPoints[i]);
+        m_runPoints[i].clear();
+        m_shownCount[i] = 0;
+        m_shownFirstX[i] = 0;
+    }
 }
 
 void TMonitoring::ArySeriesAfterAdd(int index)
@@ -1625,6 +1657,9 @@ void TMonitoring::MonStartClick()
     for (int i = 0; i < 10; ++i) {
         ArySeries[i]->clear();
         m_newPoints[i].clear();
+        m_runPoints[i].clear();
+        m_shownCount[i] = 0;
+        m_shownFirstX[i] = 0;
         m_lastRaw[i] = 0;
         m_lastPlot[i] = 0;
     }
@@ -1651,6 +1686,7 @@ void TMonitoring::MonStartClick()
         RunTriggerMonitoring(*this);
     else
         RunNormalMonitoring();
+    finishRunPoints();
 
     BottomAxis->setMin(0);
     if (Trigger->isChecked() && Triggered) {

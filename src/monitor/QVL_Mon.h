@@ -340,6 +340,16 @@ public:
     double m_lastRaw[10] = {};
     double m_lastPlot[10] = {};
     int m_errors = 0;
+    // During a run each series holds only the points from the view's start
+    // on (the view follows the newest point and cannot be moved meanwhile);
+    // the whole run is kept here and handed to the series when it ends.
+    QList<QPointF> m_runPoints[10];
+    // What the series were last given during the run: their count and first
+    // X, to notice a run mode replacing them itself.
+    qsizetype m_shownCount[10] = {};
+    double m_shownFirstX[10] = {};
+    // Gives every series the whole run again.
+    void finishRunPoints();
     // The time labels and their drawn texts.
     QList<TimeAxisLabel> m_timeLabels;
     QList<QGraphicsSimpleTextItem *> m_timeLabelItems;

@@ -302,6 +302,14 @@ bool WritePdfFile(const QString &path, const std::function<bool(QPagedPaintDevic
             return false;
         }
     }
+    // The buffered bytes are written by the flush: a full disk shows there,
+    // and the old file must then stay as it was.
+    if (!file.flush()) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
     if (!file.commit()) {
         if (error)
             *error = file.errorString();
