@@ -15,6 +15,7 @@
 #include "state/MonitorState.h"
 #include "state/QVL_EnvOp.h"
 #include "state/SharedActions.h"
+#include "table/ParaTable.h"
 
 namespace qvl {
 
@@ -98,37 +99,6 @@ QString unitText(int index, const ReportView &view)
            (current ? QStringLiteral("A") : QStringLiteral("V"));
 }
 
-// The last element text of the value properties prefix1 .. prefix8 whose
-// Value equals `value`.
-QString matchingValueText(const QString &prefix, int value, bool withCapacity)
-{
-    const inverter &inv = Model.CurrentInverter;
-    QString found;
-    for (int n = 1; n <= 8; ++n) {
-        QString attr, text;
-        const QString name = prefix + QString::number(n);
-        const int r = withCapacity ? GetXmlCapaPara(name, inv.TypeForm, inv.CpuVer, inv.CapaForm, &attr, &text)
-                                   : GetXmlPara(name, inv.TypeForm, inv.CpuVer, &attr, &text);
-        int v = 0;
-        if (r == 1 && parseCellInt(attr, &v) && v == value)
-            found = text;
-    }
-    return found;
-}
-
-QString settingText(const QString &property, const QString &prefix, bool withCapacity, const QString &inhibited)
-{
-    const inverter &inv = Model.CurrentInverter;
-    QString comNo;
-    if (GetXmlPara(property, inv.TypeForm, inv.CpuVer, nullptr, &comNo) != 1)
-        return QString();
-    QString text;
-    const int i = FindParameterIndex(comNo);
-    int value = 0;
-    if (i >= 0 && parseCellInt(upCell(UP::Value, i), &value))
-        text = matchingValueText(prefix, value, withCapacity);
-    return text.isEmpty() ? inhibited : text;
-}
 
 // Bytes of one character in the system code page.
 int codePageBytes(char32_t c)
@@ -276,8 +246,8 @@ QString ComposeHeaderLine(const QString &t, const QString &c, const QString &x, 
 QString SettingSuffix()
 {
     const QString a =
-        settingText(QStringLiteral("AUL"), QStringLiteral("AUL_Val"), true, QStringLiteral("AUL=Inhibited"));
-    const QString u = settingText(QStringLiteral("TimeUnit"), QStringLiteral("TimeUnit_Val"), false,
+        DriveSettingText(QStringLiteral("AUL"), QStringLiteral("AUL_Val"), true, QStringLiteral("AUL=Inhibited"));
+    const QString u = DriveSettingText(QStringLiteral("TimeUnit"), QStringLiteral("TimeUnit_Val"), false,
                                   QStringLiteral("F519=Inhibited"));
     QString x;
     if (!a.isEmpty())

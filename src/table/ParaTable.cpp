@@ -79,6 +79,9 @@ QColor fromBgr(BgrColor c)
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
+
+} // namespace
+
 // The last element text of the numbered value properties ("AUL_Val1" ...
 // "AUL_Val8") whose Value equals `value`.
 QString matchingValueText(const QString &prefix, int value, bool withCapacity)
@@ -99,7 +102,7 @@ QString matchingValueText(const QString &prefix, int value, bool withCapacity)
 
 // The AUL or time-unit text of the caption: empty when the type has no such
 // property, the inhibited text when none of its values matches.
-QString settingText(const QString &property, const QString &prefix, bool withCapacity, const QString &inhibited)
+QString DriveSettingText(const QString &property, const QString &prefix, bool withCapacity, const QString &inhibited)
 {
     const inverter &inv = Model.CurrentInverter;
     QString comNo;
@@ -112,8 +115,6 @@ QString settingText(const QString &property, const QString &prefix, bool withCap
         text = matchingValueText(prefix, value, withCapacity);
     return text.isEmpty() ? inhibited : text;
 }
-
-} // namespace
 
 ParaTable::ParaTable()
 {
@@ -250,8 +251,8 @@ QString ParaTable::captionText() const
     const inverter &inv = Model.CurrentInverter;
     QString caption = Msg(20) + u' ' + inv.TypeForm + inv.CapaForm + QStringLiteral(" (") + inv.CpuVer + u')';
     const QString aul =
-        settingText(QStringLiteral("AUL"), QStringLiteral("AUL_Val"), true, QStringLiteral("AUL=Inhibited"));
-    const QString unit = settingText(QStringLiteral("TimeUnit"), QStringLiteral("TimeUnit_Val"), false,
+        DriveSettingText(QStringLiteral("AUL"), QStringLiteral("AUL_Val"), true, QStringLiteral("AUL=Inhibited"));
+    const QString unit = DriveSettingText(QStringLiteral("TimeUnit"), QStringLiteral("TimeUnit_Val"), false,
                                      QStringLiteral("F519=Inhibited"));
     if (!aul.isEmpty())
         caption += u' ' + aul;

@@ -46,6 +46,15 @@ struct CellStyle {
 
 using ColumnWidths = std::array<int, GridCol::Count>;
 
+// The text of a numbered value property ("AUL_Val1" .. "AUL_Val8") whose
+// Value equals `value`: the last that does; empty when none does.
+QString matchingValueText(const QString &prefix, int value, bool withCapacity);
+
+// The AUL or time-unit setting of the drive as a text: empty when the type
+// has no such property, `inhibited` when none of its values matches the
+// table's value of the parameter it names.
+QString DriveSettingText(const QString &property, const QString &prefix, bool withCapacity, const QString &inhibited);
+
 class ParaTable : public QObject {
     Q_OBJECT
 
