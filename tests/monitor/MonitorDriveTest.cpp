@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "MonitorDriveSupport.h"
 #include "SimulatedDrive.h"
 #include "TypeTable.h"
 #include "comm/CommState.h"
@@ -40,22 +41,8 @@ class MonitorDrive : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(test::loadSampleDrive(folder));
+        ASSERT_TRUE(test::serveSampleDriveOnCom1(folder, types, drive));
         ASSERT_FALSE(App.StartupAbort);
-
-        QString error;
-        ASSERT_TRUE(types.load(App.TypeFolder, &error)) << error.toStdString();
-        drive = std::make_unique<drivesim::SimulatedDrive>(drivesim::DriveConfig(), types);
-        ASSERT_TRUE(drive->start(&error)) << error.toStdString();
-        IniFile ini(App.ProgramIniPath);
-        ini.writeString(QStringLiteral("Ports"), QStringLiteral("COM1"), drive->portPath());
-        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Prtocol"), QStringLiteral("0"));
-        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Baudrate"), QStringLiteral("4"));
-        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Parity"), QStringLiteral("1"));
-        // Generous for a busy machine; each failed read waits this long.
-        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Delay"), QStringLiteral("700"));
-        ListCommPorts();
-        LoadCommSettings();
 
         window = std::make_unique<TMonitoring>();
         window->FormCreate();

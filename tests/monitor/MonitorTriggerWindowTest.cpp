@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "MonitorTestSupport.h"
+#include "MonitorDriveSupport.h"
 #include "SimulatedDrive.h"
 #include "TypeTable.h"
 #include "comm/CommState.h"
@@ -281,19 +282,7 @@ class MonitorTriggerRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(test::loadSampleDrive(folder));
-        QString error;
-        ASSERT_TRUE(types.load(App.TypeFolder, &error)) << error.toStdString();
-        drive = std::make_unique<drivesim::SimulatedDrive>(drivesim::DriveConfig(), types);
-        ASSERT_TRUE(drive->start(&error)) << error.toStdString();
-        IniFile ini(App.ProgramIniPath);
-        ini.writeString(QStringLiteral("Ports"), QStringLiteral("COM1"), drive->portPath());
-        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Prtocol"), QStringLiteral("0"));
-        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Baudrate"), QStringLiteral("4"));
-        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Parity"), QStringLiteral("1"));
-        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Delay"), QStringLiteral("700"));
-        ListCommPorts();
-        LoadCommSettings();
+        ASSERT_TRUE(test::serveSampleDriveOnCom1(folder, types, drive));
         Model.InvalidInputMessage = Msg(67);
 
         w = std::make_unique<TMonitoring>();

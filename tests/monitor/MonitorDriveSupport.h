@@ -1,0 +1,44 @@
+#pragma once
+// The sample drive's program folder with the simulated drive serving it on
+// COM1 of the program ini, for the monitoring runs over a real link.
+#include <QString>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "SimulatedDrive.h"
+#include "TypeTable.h"
+#include "comm/CommState.h"
+#include "comm/Link.h"
+#include "platform/IniFile.h"
+#include "state/AppState.h"
+#include "support/ProgramFolder.h"
+#include "support/SampleDrive.h"
+
+namespace qvl::test {
+
+// Loads the sample drive into `folder`, starts the simulated drive of its
+// type and points COM1 at it: maker's protocol, 19200 bps, even parity, and
+// a generous time-out for a busy machine (each failed read waits this long).
+inline ::testing::AssertionResult serveSampleDriveOnCom1(ProgramFolder &folder, drivesim::TypeTable &types,
+                                                         std::unique_ptr<drivesim::SimulatedDrive> &drive)
+{
+    if (!loadSampleDrive(folder))
+        return ::testing::AssertionFailure() << "the sample drive did not load";
+    QString error;
+    if (!types.load(App.TypeFolder, &error))
+        return ::testing::AssertionFailure() << error.toStdString();
+    drive = std::make_unique<drivesim::SimulatedDrive>(drivesim::DriveConfig(), types);
+    if (!drive->start(&error))
+        return ::testing::AssertionFailure() << error.toStdString();
+    IniFile ini(App.ProgramIniPath);
+    ini.writeString(QStringLiteral("Ports"), QStringLiteral("COM1"), drive->portPath());
+    ini.writeString(QStringLiteral("Comms"), QStringLiteral("Prtocol"), QStringLiteral("0"));
+    ini.writeString(QStringLiteral("Comms"), QStringLiteral("Baudrate"), QStringLiteral("4"));
+    ini.writeString(QStringLiteral("Comms"), QStringLiteral("Parity"), QStringLiteral("1"));
+    ini.writeString(QStringLiteral("Comms"), QStringLiteral("Delay"), QStringLiteral("700"));
+    ListCommPorts();
+    LoadCommSettings();
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace qvl::test
