@@ -1,0 +1,461 @@
+#include "print/MonitorReport.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "model/Language.h"
+#include "monitor/MonitorValues.h"
+#include "print/PageSetup.h"
+#include "print/ReportPainter.h"
+
+namespace qvl {
+
+bool MonitorPrinting = false;
+
+namespace {
+
+// The template as designed, in report units.
+constexpr double kBandWidth = 718.1107;
+constexpr std::array<double, 9> kLineLefts = {21, 64, 372, 437, 502, 545, 588, 631, 674};
+constexpr int kChartHeight = 275;
+constexpr int kSettingsHeight = 135;
+constexpr int kMemoTopInFooter = 20;
+
+const QString kDash = QStringLiteral("-");
+
+bool pointIndexValid(const MonitorReportChannel &c, qsizetype i)
+{
+    return i >= 0 && i < c.y.size();
+}
+
+} // namespace
+
+double UnscaleMonitorValue(double plotted, const MonitorReportChannel &c)
+{
+    return (plotted - c.monOffset) / c.monMulti;
+}
+
+QString MonitorUnitText(const QString &caption)
+{
+    if (caption.size() < 2)
+        return QString();
+    return caption.mid(1, caption.size() - 2);
+}
+
+QString MonitorReportCell(int column, int ch, const QList<MonitorReportChannel> &channels, int lastSampleIndex,
+                          const MonitorValueFormat &format)
+{
+    if (ch < 0 || ch >= channels.size())
+        return kDash;
+    const MonitorReportChannel &c = channels[ch];
+    switch (column) {
+    case 0:
+        return QString::number(ch + 1);
+    case 1:
+        return c.active ? QStringLiteral("ON") : QStringLiteral("OFF");
+    case 2:
+        return c.title;
+    case 3:
+        return c.multiText;
+    case 4:
+        return c.offsetText;
+    case 9:
+        return MonitorUnitText(c.unitCaption);
+    default:
+        break;
+    }
+    if (!c.active || lastSampleIndex < 0)
+        return kDash;
+    if (column == 5 || column == 6) {
+        double v = 0;
+        if (!c.y.isEmpty())
+            v = column == 5 ? *std::min_element(c.y.begin(), c.y.end()) : *std::max_element(c.y.begin(), c.y.end());
+        return format(ch, UnscaleMonitorValue(v, c));
+    }
+    if (c.y.isEmpty())
+        return format(ch, 0);
+    const qsizetype i = column == 7 ? 0 : static_cast<qsizetype>(lastSampleIndex) - 1;
+    if (!pointIndexValid(c, i))
+        return kDash;
+    return format(ch, UnscaleMonitorValue(c.y[i], c));
+}
+
+QList<MonitorReportRow> MonitorReportRows(const QList<MonitorReportChannel> &channels, int lastSampleIndex,
+                                          const MonitorValueFormat &format)
+{
+    QList<MonitorReportRow> rows;
+    for (int ch = 0; ch < channels.size(); ++ch) {
+        if (!channels[ch].active)
+            continue;
+        MonitorReportRow r;
+        r.channel = ch;
+        r.color = channels[ch].color;
+        for (int col = 0; col < kMonitorReportColumns; ++col)
+            r.cells[static_cast<size_t>(col)] = MonitorReportCell(col, ch, channels, lastSampleIndex, format);
+        rows.append(r);
+    }
+    return rows;
+}
+
+QStringList MonitorReportHeadings()
+{
+    const QString s = QStringLiteral("PrintMon");
+    return {QStringLiteral("CH"),
+            LangText(s, QStringLiteral("Label2"), QStringLiteral("Monitor")),
+            LangText(s, QStringLiteral("label3"), QStringLiteral("Title")),
+            LangText(s, QStringLiteral("Label4"), QStringLiteral("Multi.")),
+            LangText(s, QStringLiteral("Label5"), QStringLiteral("Offset")),
+            LangText(s, QStringLiteral("Label6"), QStringLiteral("Min.")),
+            LangText(s, QStringLiteral("Label7"), QStringLiteral("Max.")),
+            LangText(s, QStringLiteral("Label8"), QStringLiteral("Start")),
+            LangText(s, QStringLiteral("Label9"), QStringLiteral("Stop")),
+            LangText(s, QStringLiteral("Label10"), QStringLiteral("Unit"))};
+}
+
+MonitorReportHeader FillMonitorReportHeader(const PageSetupState &setup, const MonitorSettingsTexts &s)
+{
+    MonitorReportHeader h;
+    h.typeLine = setup.TypeFormPrint ? s.typeForm : QString();
+    h.showDate = setup.DayPrint;
+    h.showTime = setup.TimePrint;
+    h.comment = setup.CommentPrint ? setup.Comment : QString();
+    h.timeCaption = s.timeCaption;
+    h.timeValue = QStringLiteral(": ") + s.timeValue + s.timeUnit;
+    h.zoomCaption = s.zoomCaption;
+    h.zoomValue = QStringLiteral(": ") + s.zoomValue + s.zoomUnit;
+    h.trigSourceCaption = s.trigSourceCaption;
+    h.trigLevelCaption = s.trigLevelCaption;
+    h.trigSlopeCaption = s.trigSlopeCaption;
+    h.trigDelayCaption = s.trigDelayCaption;
+    const QString off = QStringLiteral(": -");
+    h.trigSourceValue = s.trigger ? QStringLiteral(": ") + s.trigSource : off;
+    h.trigLevelValue = s.trigger ? QStringLiteral(": ") + s.trigLevel : off;
+    h.trigSlopeValue = s.trigger ? QStringLiteral(": ") + s.trigSlope : off;
+    h.trigDelayValue = s.trigger && s.zoomPosition == 100 ? QStringLiteral(": ") + s.trigDelay : off;
+    h.memo = s.memoLines.join(QChar(u'\n'));
+    return h;
+}
+
+const std::array<double, 9> &MonitorColumnRatios()
+{
+    static const std::array<double, 9> ratios = [] {
+        std::array<double, 9> r{};
+        for (size_t k = 0; k < 9; ++k)
+            r[k] = kLineLefts[k] / kBandWidth;
+        return r;
+    }();
+    return ratios;
+}
+
+MonitorReportLayout LayoutMonitorReport(const PageSetupState &setup, const MonitorReportContent &content,
+                                        const TextMeasure &measure)
+{
+    MonitorReportLayout l;
+    // Always A4 portrait.
+    l.paperMm = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
+    l.marginTop = wholeMillimetres(setup.TopMarg);
+    l.marginBottom = wholeMillimetres(setup.BottomMarg);
+    l.marginLeft = wholeMillimetres(setup.LeftMarg);
+    l.marginRight = wholeMillimetres(setup.RightMarg);
+    l.cellHeight = wholeNumber(setup.CellHeight, 15);
+    if (l.cellHeight <= 0)
+        l.cellHeight = 15;
+    l.fontSize = wholeNumber(setup.FontSize, 9);
+    if (l.fontSize <= 0)
+        l.fontSize = 9;
+    const int h = l.cellHeight;
+
+    // The table spans the printable width, so wide margins keep it on the page.
+    const double printable = std::trunc((l.paperMm.width() - (l.marginLeft + l.marginRight)) * kUnitsPerMm);
+    l.width = std::max(0, static_cast<int>(printable));
+    const int W = l.width;
+    const auto &ratios = MonitorColumnRatios();
+    for (size_t k = 0; k < 9; ++k)
+        l.x[k] = static_cast<int>(std::trunc(W * ratios[k]));
+    const auto &x = l.x;
+
+    l.headerLeft = W * 0.0111;
+    l.dateLeft = W * 0.86;
+    l.timeLeft = W * 0.96;
+
+    auto headingAt = [&](int col, int centre) {
+        const double w = measure(content.headings.value(col), false);
+        l.heading[static_cast<size_t>(col)] = {centre - w / 2, w};
+    };
+    headingAt(0, x[0] / 2);
+    for (int k = 2; k <= 9; ++k)
+        headingAt(k - 1, (x[static_cast<size_t>(k - 2)] + x[static_cast<size_t>(k - 1)]) / 2);
+    headingAt(9, (x[8] + W) / 2);
+
+    auto cellAt = [&](int col, double left) { l.cell[static_cast<size_t>(col)] = {left, 20}; };
+    cellAt(0, x[0] / 2 - 10);
+    cellAt(1, (x[0] + x[1]) / 2 - 10);
+    l.cell[2] = {double(x[1] + 5), double(x[2] - x[1] - 10)};
+    cellAt(3, (x[2] + x[3]) / 2 - 10);
+    cellAt(4, (x[3] + x[4]) / 2 - 10);
+    for (int k = 6; k <= 9; ++k)
+        cellAt(k - 1, (x[static_cast<size_t>(k - 2)] + x[static_cast<size_t>(k - 1)]) / 2 - 15);
+    cellAt(9, (x[8] + W) / 2 - 10);
+
+    const MonitorReportHeader &hd = content.header;
+    l.captionLeft = l.headerLeft;
+    l.timeValueLeft = l.captionLeft + measure(hd.timeCaption, false) + 5;
+    l.zoomValueLeft = l.captionLeft + measure(hd.zoomCaption, false) + 5;
+    double m = 0;
+    for (const QString *c : {&hd.trigSourceCaption, &hd.trigLevelCaption, &hd.trigSlopeCaption, &hd.trigDelayCaption})
+        m = std::max(m, std::trunc(l.captionLeft + measure(*c, false) + 5));
+    l.triggerValueLeft = m;
+
+    // Bands, top to bottom: page header, chart, settings, comment, heading, rows, memo.
+    l.chartTop = h + 8;
+    l.settingsTop = l.chartTop + kChartHeight;
+    l.commentTop = l.settingsTop + kSettingsHeight;
+    l.headingTop = l.commentTop + h;
+    l.firstRowTop = l.headingTop + h + 3;
+    l.memoTop = l.firstRowTop + static_cast<int>(content.rows.size()) * h + kMemoTopInFooter;
+    return l;
+}
+
+MonitorReportDocument::MonitorReportDocument(MonitorReportContent content, const PageSetupState &setup)
+    : m_content(std::move(content))
+{
+    const QStringList families = QFontDatabase::families();
+    if (!setup.FontName.isEmpty() && families.contains(setup.FontName))
+        m_font = QFont(setup.FontName);
+    else
+        m_font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    const int size = wholeNumber(setup.FontSize, 9);
+    m_font.setPointSizeF(size > 0 ? size : 9);
+    m_layout = LayoutMonitorReport(setup, m_content, [this](const QString &t, bool) { return textWidth(t); });
+}
+
+double MonitorReportDocument::textWidth(const QString &text) const
+{
+    // Measured at 96 dots per inch: one pixel is one report unit.
+    QFont f = m_font;
+    f.setPixelSize(qMax(1, qRound(m_font.pointSizeF() * 96.0 / 72.0)));
+    return QFontMetricsF(f).horizontalAdvance(text);
+}
+
+QPageLayout MonitorReportDocument::pageLayout() const
+{
+    QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+    layout.setMode(QPageLayout::FullPageMode);
+    return layout;
+}
+
+void MonitorReportDocument::drawText(QPainter &p, const QRectF &r, int flags, const QString &text) const
+{
+    if (text.isEmpty())
+        return;
+    const int dpi = p.device() && p.device()->logicalDpiY() > 0 ? p.device()->logicalDpiY() : 96;
+    QFont f = m_font;
+    f.setPointSizeF(m_font.pointSizeF() * 96.0 / dpi);
+    p.setFont(f);
+    p.drawText(r, flags | Qt::TextDontClip, text);
+}
+
+void MonitorReportDocument::paintPage(QPainter &p, int) const
+{
+    const MonitorReportLayout &l = m_layout;
+    const MonitorReportHeader &hd = m_content.header;
+    const int h = l.cellHeight;
+    const double W = l.width;
+    const int top = Qt::AlignTop | Qt::AlignLeft;
+    p.save();
+    p.translate(l.marginLeft * kUnitsPerMm, l.marginTop * kUnitsPerMm);
+    QPen pen(Qt::black);
+    pen.setWidthF(1.0);
+    p.setPen(pen);
+
+    drawText(p, QRectF(l.headerLeft, 4, W, h), top | Qt::TextSingleLine, hd.typeLine);
+    if (hd.showDate)
+        drawText(p, QRectF(l.dateLeft, 4, 70, h), top, reportDateText(m_content.stamp));
+    if (hd.showTime)
+        drawText(p, QRectF(l.timeLeft, 4, 55, h), top, reportTimeText(m_content.stamp));
+
+    if (!m_content.chart.isNull())
+        p.drawImage(QRectF(0, l.chartTop, W, kChartHeight), m_content.chart);
+
+    const double s = l.settingsTop;
+    auto pair = [&](double y, const QString &cap, double valueLeft, const QString &value) {
+        drawText(p, QRectF(l.captionLeft, s + y, W, 16), top, cap);
+        drawText(p, QRectF(valueLeft, s + y, W, 16), top, value);
+    };
+    pair(4, hd.timeCaption, l.timeValueLeft, hd.timeValue);
+    pair(20, hd.zoomCaption, l.zoomValueLeft, hd.zoomValue);
+    pair(68, hd.trigSourceCaption, l.triggerValueLeft, hd.trigSourceValue);
+    pair(84, hd.trigLevelCaption, l.triggerValueLeft, hd.trigLevelValue);
+    pair(100, hd.trigSlopeCaption, l.triggerValueLeft, hd.trigSlopeValue);
+    pair(116, hd.trigDelayCaption, l.triggerValueLeft, hd.trigDelayValue);
+
+    drawText(p, QRectF(l.headerLeft, l.commentTop + 4, W, h), top | Qt::TextSingleLine, hd.comment);
+
+    // The table's heading and its lines.
+    const double ht = l.headingTop;
+    p.setPen(pen);
+    p.drawLine(QPointF(0, ht), QPointF(W, ht));
+    p.drawLine(QPointF(0, ht + h + 3), QPointF(W, ht + h + 3));
+    p.drawLine(QPointF(0, ht), QPointF(0, ht + h + 3));
+    p.drawLine(QPointF(W - 1, ht), QPointF(W - 1, ht + h + 3));
+    for (int xk : l.x)
+        p.drawLine(QPointF(xk, ht), QPointF(xk, ht + h + 3));
+    for (int col = 0; col < kMonitorReportColumns; ++col) {
+        const ReportBox &b = l.heading[static_cast<size_t>(col)];
+        drawText(p, QRectF(b.left, ht + 2, b.width, 16), top, m_content.headings.value(col));
+    }
+
+    // One row per active channel, in the channel's colour.
+    double y = l.firstRowTop;
+    for (const MonitorReportRow &r : m_content.rows) {
+        p.setPen(pen);
+        p.drawLine(QPointF(0, y + h), QPointF(W, y + h));
+        p.drawLine(QPointF(0, y), QPointF(0, y + h));
+        p.drawLine(QPointF(W - 1, y), QPointF(W - 1, y + h));
+        for (int xk : l.x)
+            p.drawLine(QPointF(xk, y), QPointF(xk, y + h));
+        p.setPen(r.color);
+        for (int col = 0; col < kMonitorReportColumns; ++col) {
+            const ReportBox &b = l.cell[static_cast<size_t>(col)];
+            const int align = col == 0 ? (Qt::AlignTop | Qt::AlignHCenter) : top;
+            drawText(p, QRectF(b.left, y + 2, b.width, 16), align | Qt::TextSingleLine,
+                     r.cells[static_cast<size_t>(col)]);
+        }
+        y += h;
+    }
+
+    p.setPen(pen);
+    drawText(p, QRectF(l.captionLeft, l.memoTop, W - l.captionLeft, 16), top, hd.memo);
+    p.restore();
+}
+
+bool PaintMonitorReport(QPagedPaintDevice &device, const MonitorReportDocument &doc, QString *error)
+{
+    device.setPageLayout(doc.pageLayout());
+    QPainter painter;
+    if (!painter.begin(&device)) {
+        if (error)
+            *error = QStringLiteral("The output cannot be opened.");
+        return false;
+    }
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.scale(device.logicalDpiX() / 96.0, device.logicalDpiY() / 96.0);
+    doc.paintPage(painter, 0);
+    if (!painter.end()) {
+        if (error)
+            *error = QStringLiteral("The output cannot be written.");
+        return false;
+    }
+    return true;
+}
+
+bool WriteMonitorReportPdf(const QString &path, const MonitorReportDocument &doc, QString *error)
+{
+    return WritePdfFile(
+        path, [&doc](QPagedPaintDevice &device, QString *e) { return PaintMonitorReport(device, doc, e); }, error);
+}
+
+QImage RenderMonitorReportPage(const MonitorReportDocument &doc, int dpi)
+{
+    const QSizeF mm = doc.layout().paperMm;
+    const QSize px(qRound(mm.width() / 25.4 * dpi), qRound(mm.height() / 25.4 * dpi));
+    QImage image(px, QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.scale(dpi / 96.0, dpi / 96.0);
+    doc.paintPage(painter, 0);
+    return image;
+}
+
+TimeRangeResult CheckPrintTimeRange(const QString &startText, const QString &endText, TimeRangeEdit leaving,
+                                    double shownStart, double shownEnd)
+{
+    TimeRangeResult r;
+    r.focus = leaving;
+    float a = 0, b = 0;
+    const bool startFirst = leaving == TimeRangeEdit::Start;
+    const bool okA = ParseDecimal(startText, &a);
+    const bool okB = ParseDecimal(endText, &b);
+    // The edit being left is read first.
+    if (startFirst ? !okA : !okB) {
+        r.check = TimeRangeCheck::NotANumber;
+        return r;
+    }
+    if (startFirst ? !okB : !okA) {
+        r.check = TimeRangeCheck::NotANumber;
+        r.focus = startFirst ? TimeRangeEdit::End : TimeRangeEdit::Start;
+        return r;
+    }
+    r.start = a;
+    r.end = b;
+    // An empty range gives an axis without width.
+    if (r.start >= r.end) {
+        r.check = TimeRangeCheck::OutOfRange;
+        return r;
+    }
+    // The start is held no earlier than one shown span before the shown
+    // start, as the end is held to one shown end after the shown end.
+    if (r.start < shownStart - (shownEnd - shownStart)) {
+        r.check = TimeRangeCheck::OutOfRange;
+        r.focus = TimeRangeEdit::Start;
+        return r;
+    }
+    if (leaving == TimeRangeEdit::Start) {
+        if (r.start > shownEnd)
+            r.check = TimeRangeCheck::OutOfRange;
+    } else if (r.end > 2 * shownEnd) {
+        r.check = TimeRangeCheck::OutOfRange;
+    }
+    return r;
+}
+
+double PrintTimeToAxis(double t, double d, double shift)
+{
+    return t * 5 / d + shift;
+}
+
+QList<PrintAxisLabel> PrintTimeAxisLabels(const PrintAxisInput &in)
+{
+    QList<PrintAxisLabel> labels;
+    int n = 0;
+    int step = 1;
+    if (in.continuous) {
+        n = static_cast<int>(in.pointsPerChannel * 0.2);
+    } else {
+        n = static_cast<int>(std::max(in.pointsPerChannel, in.pointsTaken) * 0.2);
+        double s = 0;
+        if (in.pointsTaken > 0 && in.d > 0)
+            s = (in.end - in.start) / (in.pointsTaken * in.d * 0.2) * in.pointsTaken;
+        // Held to the int range, so a wide range cannot overflow the count.
+        s = std::clamp(s, 0.0, double(std::numeric_limits<int>::max()));
+        const int samples = static_cast<int>(s);
+        if (samples >= 160)
+            step = samples / 80;
+    }
+    const bool shift = in.mode == 1 && in.shifted;
+    for (int i = 0; i < n; ++i) {
+        PrintAxisLabel l;
+        l.x = 5.0 * (i + 1);
+        const bool blank = in.continuous ? (i % 2 == 1) : (i % step != 0);
+        if (!blank) {
+            double t = (i + 1) * in.d;
+            if (shift)
+                t -= in.triggerShift * in.d * 0.2;
+            l.text = QString::number(t, 'g', 5);
+        }
+        labels.append(l);
+    }
+    return labels;
+}
+
+} // namespace qvl
