@@ -8,6 +8,7 @@
 #include "app/QVL_Main.h"
 #include "print/PageSetup.h"
 #include "print/QVL_Print.h"
+#include "print/QVL_PrintMon.h"
 #include "print/QVL_PrintOp.h"
 #include "state/AppState.h"
 #include "table/QVL_Rep.h"
@@ -80,6 +81,11 @@ void CreatePrintWindows(TMain &main)
     };
     window->FormCreate();
 
+    auto *monitor = new TPrintWindowM(&main);
+    PrintWindowM = monitor;
+    monitor->Hooks.MainFrame = [m] { return m->frameGeometry(); };
+    monitor->FormCreate();
+
     if (qApp)
         qApp->installEventFilter(new ResultPrintHook(main));
 }
@@ -104,6 +110,8 @@ void ClosePrintWindows()
 {
     if (PrintWindowA && PrintWindowA->isVisible())
         PrintWindowA->close();
+    if (PrintWindowM && PrintWindowM->isVisible())
+        PrintWindowM->close();
 }
 
 } // namespace qvl

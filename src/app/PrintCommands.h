@@ -13,7 +13,7 @@ namespace qvl {
 class TMain;
 
 // Makes the page setup dialog (global `PrintSetWindow`, loading [Page]) and
-// the print window (global `PrintWindowA`) under the main window and
+// the print windows (globals `PrintWindowA` and `PrintWindowM`) under the main window and
 // installs what they ask of it. Does nothing more after a failed start-up.
 // From then on every communication result window's Print button follows
 // the main window's Print command and prints the window's report.
@@ -28,7 +28,7 @@ void PrintClick(TMain &main);
 void PrintSetupClick(TMain &main);
 
 // New, Open and the parameter-list import, before their own work: closes
-// the print window when it is showing.
+// the print windows that are showing.
 void ClosePrintWindows();
 
 } // namespace qvl

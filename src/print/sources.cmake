@@ -6,6 +6,7 @@ target_sources(qarvelt_core PRIVATE
 )
 target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SpreadsheetExport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MonitorReport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextReport.cpp
 )
 find_library(QVL_XLSXWRITER_LIB xlsxwriter REQUIRED)
@@ -13,4 +14,5 @@ target_link_libraries(qarvelt_core PUBLIC ${QVL_XLSXWRITER_LIB})
 target_sources(qarvelt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/QVL_PrintOp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QVL_Print.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QVL_PrintMon.cpp
 )

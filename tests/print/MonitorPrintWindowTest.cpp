@@ -1,0 +1,137 @@
+// The monitor print window offscreen, over a monitoring window: the
+// monitoring window's Print prepares the report without touching the
+// clipboard, the time range is checked and the chart keeps its own range,
+// the zoom box is checked on leaving and closing, and Print writes a PDF.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPrintPreviewWidget>
+#include <QPushButton>
+#include <QValueAxis>
+#include <gtest/gtest.h>
+
+#include "PrintTestSupport.h"
+#include "model/Datas.h"
+#include "monitor/QVL_Mon.h"
+#include "print/MonitorReport.h"
+#include "print/PageSetup.h"
+#include "print/QVL_PrintMon.h"
+
+using namespace qvl;
+using qvl::test::PrintFolder;
+
+namespace {
+
+class MonitorPrintWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Model.InvalidInputMessage = Msg(67);
+        PrintWindowM = &w;
+        w.ChoosePdfFile = [this] { return pdf; };
+        for (int ch : {3, 7}) {
+            m.AryCheckBox[ch]->setChecked(true);
+            QList<QPointF> points;
+            for (int i = 0; i < 50; ++i)
+                points.append(QPointF(i, i * 2.0));
+            m.ArySeries[ch]->replace(points);
+        }
+        m.PointsTaken = 50;
+        m.TimeVal->setText("1");
+        m.BottomAxis->setRange(0, 50);
+    }
+    void TearDown() override
+    {
+        if (w.isVisible())
+            w.close();
+        PrintWindowM = nullptr;
+    }
+    QStringList texts() const { return f.m.folder.boxes.texts(); }
+
+    PrintFolder f;
+    TMonitoring m;
+    TPrintWindowM w;
+    QString pdf;
+};
+
+TEST_F(MonitorPrintWindow, PrintPreparesTheReportAndLeavesTheClipboardAlone)
+{
+    QApplication::clipboard()->setText("user's text");
+    MonPrintClick(m);
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_NE(w.document(), nullptr);
+    const auto &rows = w.document()->content().rows;
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].cells[0], "4");
+    EXPECT_EQ(rows[1].cells[0], "8");
+    EXPECT_FALSE(w.document()->content().chart.isNull());
+    EXPECT_EQ(QApplication::clipboard()->text(), "user's text");
+    EXPECT_FALSE(MonitorPrinting);
+    EXPECT_TRUE(w.Button1->isEnabled());
+    EXPECT_TRUE(w.Button2->isEnabled());
+    EXPECT_EQ(w.Edit1->text(), "0");
+    EXPECT_EQ(w.Edit2->text(), "10"); // 50 points, 5 a division of 1 s
+}
+
+TEST_F(MonitorPrintWindow, TimeRangeIsCheckedAndTheChartKeepsItsRange)
+{
+    MonPrintClick(m);
+    struct Case {
+        const char *name;
+        const char *start, *end;
+        bool leavingStart;
+        bool taken;
+    } cases[] = {
+        {"start after end", "3", "2", false, false},
+        {"start equal to end", "2", "2", true, false},
+        {"end beyond twice the shown end", "0", "20.5", false, false},
+        {"not a number", "x", "5", true, false},
+        {"a range inside", "2", "6", true, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        f.m.folder.boxes.clear();
+        w.Edit1->setText(k.start);
+        w.Edit2->setText(k.end);
+        EXPECT_EQ(k.leavingStart ? w.Edit1Exit() : w.Edit2Exit(), k.taken);
+        EXPECT_EQ(texts().isEmpty(), k.taken);
+        EXPECT_DOUBLE_EQ(m.BottomAxis->min(), 0);
+        EXPECT_DOUBLE_EQ(m.BottomAxis->max(), 50);
+        EXPECT_FALSE(MonitorPrinting);
+    }
+}
+
+TEST_F(MonitorPrintWindow, ZoomOutOfRangeIsRefusedAndRecheckedOnClose)
+{
+    MonPrintClick(m);
+    w.ComboBox1->setCurrentText("1000");
+    EXPECT_FALSE(w.ComboBox1Exit());
+    EXPECT_EQ(w.ComboBox1->currentText(), "999");
+    EXPECT_TRUE(w.ZoomInvalid);
+    EXPECT_TRUE(w.FormCloseQuery());
+    // While the report is printed the window stays.
+    MonitorPrinting = true;
+    EXPECT_FALSE(w.FormCloseQuery());
+    MonitorPrinting = false;
+}
+
+TEST_F(MonitorPrintWindow, PrintWritesThePdfAndClearsTheFlag)
+{
+    MonPrintClick(m);
+    PageSetup.PrinterName = kPdfPrinter;
+    pdf = f.path("monitor");
+    ASSERT_TRUE(w.Button1Click());
+    EXPECT_FALSE(MonitorPrinting);
+    EXPECT_TRUE(w.Label3->isHidden());
+    const QString text = qvl::test::pdfText(f.path("monitor.pdf"));
+    EXPECT_TRUE(text.contains("Multi."));
+    EXPECT_TRUE(text.contains("ON"));
+    PageSetup.PrinterName.clear();
+}
+
+} // namespace
