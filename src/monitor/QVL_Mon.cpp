@@ -44,6 +44,7 @@
 #include "monitor/MonitorTriggerRun.h"
 #include "monitor/RatedValues.h"
 #include "platform/Clock.h"
+#include "print/QVL_PrintMon.h"
 #include "platform/IniFile.h"
 #include "state/AppState.h"
 #include "state/MonitorState.h"
@@ -311,6 +312,7 @@ void TMonitoring::buildDisplayTab()
     connect(MonFile, &QPushButton::clicked, this, [this] { qvl::MonFileClick(*this); });
     connect(MonFileOpen, &QPushButton::clicked, this, [this] { qvl::MonFileOpenClick(*this); });
     connect(FreeMemo, &QPushButton::clicked, this, [this] { qvl::FreeMemoClick(*this); });
+    connect(MonPrint, &QPushButton::clicked, this, [this] { qvl::MonPrintClick(*this); });
 
     Label1 = label(tab, "Label1", "", 0, 0);
     Edit2 = edit(tab, "Edit2", "", 0, 0, 10);
