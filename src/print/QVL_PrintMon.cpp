@@ -221,8 +221,8 @@ void TPrintWindowM::FormShow()
     const double shift = triggerShifted() ? m_mon->TriggerShift : 0;
     ShownStartTime = (AxisSavedMin - shift) * d * 0.2;
     ShownEndTime = (AxisSavedMax - shift) * d * 0.2;
-    Edit1->setText(QString::number(ShownStartTime, 'g', 9));
-    Edit2->setText(QString::number(ShownEndTime, 'g', 9));
+    Edit1->setText(QString::number(ShownStartTime, 'g', 7));
+    Edit2->setText(QString::number(ShownEndTime, 'g', 7));
 }
 
 MonitorReportContent TPrintWindowM::content() const

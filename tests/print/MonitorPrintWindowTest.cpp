@@ -76,6 +76,13 @@ TEST_F(MonitorPrintWindow, PrintPreparesTheReportAndLeavesTheClipboardAlone)
     EXPECT_TRUE(w.Button2->isEnabled());
     EXPECT_EQ(w.Edit1->text(), "0");
     EXPECT_EQ(w.Edit2->text(), "10"); // 50 points, 5 a division of 1 s
+
+    // A time base with no exact binary value still shows the plain time.
+    w.close();
+    m.TimeVal->setText("1.4");
+    m.BottomAxis->setRange(0, 100);
+    MonPrintClick(m);
+    EXPECT_EQ(w.Edit2->text(), "28");
 }
 
 TEST_F(MonitorPrintWindow, TimeRangeIsCheckedAndTheChartKeepsItsRange)
