@@ -472,12 +472,11 @@ public:
     bool eventFilter(QObject *watched, QEvent *e) override
     {
         const QEvent::Type type = e->type();
-        if (watched == m_m.TrigMak) {
-            const auto *mouse = static_cast<QMouseEvent *>(e);
-            const int y = type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
-                                  type == QEvent::MouseButtonRelease
-                              ? static_cast<int>(mouse->position().y())
-                              : 0;
+        const bool mouseEvent =
+            type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
+        if (watched == m_m.TrigMak && mouseEvent) {
+            // Only a mouse event is one.
+            const int y = static_cast<int>(static_cast<QMouseEvent *>(e)->position().y());
             if (type == QEvent::MouseButtonPress) {
                 TrigMakMouseDown(m_m, y);
                 return true;
