@@ -467,14 +467,23 @@ QPixmap slopePicture(int slope)
 
 class TriggerControlEvents final : public QObject {
 public:
-    explicit TriggerControlEvents(TMonitoring &m) : QObject(&m), m_m(m) {}
+    // The controls are noted here: while the window is taken down its
+    // controls still send events, and the window's own members are gone.
+    explicit TriggerControlEvents(TMonitoring &m)
+        : QObject(&m), m_m(m), m_marker(m.TrigMak), m_source(m.TrgCHDisp), m_slope(m.Image6)
+    {
+        for (int i = 0; i < 10; ++i)
+            m_channels[i] = m.AryTrgCH[i];
+    }
 
     bool eventFilter(QObject *watched, QEvent *e) override
     {
         const QEvent::Type type = e->type();
         const bool mouseEvent =
             type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
-        if (watched == m_m.TrigMak && mouseEvent) {
+        if (!mouseEvent && type != QEvent::MouseButtonDblClick)
+            return QObject::eventFilter(watched, e);
+        if (watched == m_marker && mouseEvent) {
             // Only a mouse event is one.
             const int y = static_cast<int>(static_cast<QMouseEvent *>(e)->position().y());
             if (type == QEvent::MouseButtonPress) {
@@ -490,18 +499,18 @@ public:
                 return true;
             }
         }
-        if (type == QEvent::MouseButtonDblClick && watched == m_m.TrgCHDisp) {
+        if (type == QEvent::MouseButtonDblClick && watched == m_source) {
             if (m_m.TrgCHDisp->isEnabled())
                 TrgCHDispDblClick(m_m);
             return true;
         }
-        if (type == QEvent::MouseButtonDblClick && watched == m_m.Image6) {
+        if (type == QEvent::MouseButtonDblClick && watched == m_slope) {
             Image6DblClick(m_m);
             return true;
         }
         if (type == QEvent::MouseButtonRelease) {
             for (int i = 0; i < 10; ++i) {
-                if (watched == m_m.AryTrgCH[i]) {
+                if (watched == m_channels[i]) {
                     if (m_m.AryTrgCH[i]->isEnabled())
                         AryTrgCHClick(m_m, i);
                     return true;
@@ -513,6 +522,10 @@ public:
 
 private:
     TMonitoring &m_m;
+    const QObject *m_marker;
+    const QObject *m_source;
+    const QObject *m_slope;
+    const QObject *m_channels[10] = {};
 };
 
 } // namespace
