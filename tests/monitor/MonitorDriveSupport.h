@@ -17,22 +17,26 @@
 namespace qvl::test {
 
 // Loads the sample drive into `folder`, starts the simulated drive of its
-// type and points COM1 at it: maker's protocol, 19200 bps, even parity, and
-// a generous time-out for a busy machine (each failed read waits this long).
+// type and points COM1 at it: the maker's protocol (or MODBUS-RTU), 19200
+// bps, even parity, and a generous time-out for a busy machine (each failed
+// read waits this long).
 inline ::testing::AssertionResult serveSampleDriveOnCom1(ProgramFolder &folder, drivesim::TypeTable &types,
-                                                         std::unique_ptr<drivesim::SimulatedDrive> &drive)
+                                                         std::unique_ptr<drivesim::SimulatedDrive> &drive,
+                                                         bool modbus = false)
 {
     if (!loadSampleDrive(folder))
         return ::testing::AssertionFailure() << "the sample drive did not load";
     QString error;
     if (!types.load(App.TypeFolder, &error))
         return ::testing::AssertionFailure() << error.toStdString();
-    drive = std::make_unique<drivesim::SimulatedDrive>(drivesim::DriveConfig(), types);
+    drivesim::DriveConfig config;
+    config.protocol = modbus ? drivesim::Protocol::Modbus : drivesim::Protocol::Maker;
+    drive = std::make_unique<drivesim::SimulatedDrive>(config, types);
     if (!drive->start(&error))
         return ::testing::AssertionFailure() << error.toStdString();
     IniFile ini(App.ProgramIniPath);
     ini.writeString(QStringLiteral("Ports"), QStringLiteral("COM1"), drive->portPath());
-    ini.writeString(QStringLiteral("Comms"), QStringLiteral("Prtocol"), QStringLiteral("0"));
+    ini.writeString(QStringLiteral("Comms"), QStringLiteral("Prtocol"), modbus ? QStringLiteral("1") : QStringLiteral("0"));
     ini.writeString(QStringLiteral("Comms"), QStringLiteral("Baudrate"), QStringLiteral("4"));
     ini.writeString(QStringLiteral("Comms"), QStringLiteral("Parity"), QStringLiteral("1"));
     ini.writeString(QStringLiteral("Comms"), QStringLiteral("Delay"), QStringLiteral("700"));

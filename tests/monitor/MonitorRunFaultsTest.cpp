@@ -1,7 +1,9 @@
-// A monitoring run against every fault of the simulated drive on one read of
-// its first channel: the run takes every planned sample, a sample whose read
-// failed repeats the channel's last raw value and counts as an error, and a
-// read the drive answered whole shows the drive's value.
+// A monitoring run against every fault of the simulated drive, in both
+// protocols, on one or every later read of its first channel and on every
+// channel at once: the run takes every planned sample, a sample whose read
+// failed repeats the channel's last raw value and counts as an error, the
+// other channel reads on, and a read the drive answered whole shows the
+// drive's value.
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -33,31 +35,44 @@ using drivesim::Fault;
 
 namespace {
 
+enum class Proto { Maker, Modbus };
+
 struct FaultCase {
     const char *name;
-    std::function<Fault()> make;
-    bool fails;
-    bool gone = false;  // no read after it is answered
-    int settleMs = 0;   // the drive may still send this long after the run
+    std::function<Fault()> make; // about the first channel's reads
+    bool makerFails;
+    bool modbusFails;
+    bool lasting = false;    // every later read of the channel fails too
+    bool gone = false;       // no read of any channel after it is answered
+    int settleMs = 0;        // the drive may still send this long after the run
+    bool modbusOnly = false;
 };
 
 // The time-out of these tests is 700 ms.
 const FaultCase kFaults[] = {
-    {"Silence", [] { return Fault::silence(1); }, true},
-    {"LateWithinTheTimeOut", [] { return Fault::late(60); }, false},
-    {"LateBeyondTheTimeOut", [] { return Fault::late(1800); }, true, false, 1800},
-    {"AnswerInPieces", [] { return Fault::pieces(2, 60); }, false},
-    {"GarbageBeforeTheAnswer", [] { return Fault::garbage(QByteArray("\xA5\x5A", 2)); }, true},
-    {"BadSum", [] { return Fault::badCheck(); }, true},
-    {"WrongEcho", [] { return Fault::wrongAddress(); }, true},
-    {"DriveDisappears", [] { return Fault::disappear(); }, true, true},
+    {"SilenceThenRecovery", [] { return Fault::silence(1); }, true, true},
+    {"SilenceOnEveryLaterRead", [] { return Fault::silence(-1); }, true, true, true},
+    {"LateWithinTheTimeOut", [] { return Fault::late(60); }, false, false},
+    {"LateBeyondTheTimeOut", [] { return Fault::late(1800); }, true, true, false, false, 1800},
+    {"AnswerInPieces", [] { return Fault::pieces(2, 60); }, false, false},
+    {"ExtraBytesAfterTheAnswer", [] { return Fault::extra(QByteArray("\x00\x5A", 2)); }, false, false},
+    {"GarbageBeforeTheAnswer", [] { return Fault::garbage(QByteArray("\xA5\x5A", 2)); }, true, true},
+    {"GarbageOnEveryLaterRead", [] { return Fault::garbage(QByteArray("\xA5\x5A", 2), -1); }, true, true, true},
+    {"BadSumOrCrc", [] { return Fault::badCheck(); }, true, true},
+    // The maker's answer is taken by the number it names and its sum; its
+    // command letter is not compared (the value it carries is the drive's).
+    {"WrongFunction", [] { return Fault::wrongFunction(4); }, false, true},
+    {"ExceptionAnswer", [] { return Fault::exception(2); }, true, true, false, false, 0, true},
+    {"WrongEcho", [] { return Fault::wrongAddress(); }, true, true},
+    {"DriveDisappears", [] { return Fault::disappear(); }, true, true, true, true},
 };
 
-class MonitorRunFaults : public ::testing::Test {
+class MonitorRunFaults : public ::testing::TestWithParam<Proto> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(test::serveSampleDriveOnCom1(folder, types, drive));
+        modbus = GetParam() == Proto::Modbus;
+        ASSERT_TRUE(test::serveSampleDriveOnCom1(folder, types, drive, modbus));
 
         window = std::make_unique<TMonitoring>();
         window->FormCreate();
@@ -77,48 +92,91 @@ protected:
         CloseCommPort();
     }
 
+    // `points` samples of FD01 (CH1) and FD03 (CH2); `arm` runs once the
+    // first sample is plotted, before the second one's reads.
+    void runSamples(int points, const std::function<void()> &arm)
+    {
+        window->TimeVal->setText(QStringLiteral("0.3"));
+        window->PointsPerChannel = points;
+        window->MonSelect[0] = MonitorSelectFor(QStringLiteral("FD01"));
+        window->MonSelect[0].Divisor = 10.0f;
+        window->MonSelect[1] = MonitorSelectFor(QStringLiteral("FD03"));
+        window->MonSelect[1].Divisor = 10.0f;
+        drive->clearFaults();
+        drive->setValue(0xFD01, 1234);
+        drive->setValue(0xFD03, 5678);
+        armed = false;
+        folder.fakeClock.onProcessEvents = [&] {
+            if (!armed && Monitor.MonitorRunning && window->ArySeries[0]->count() == 1) {
+                armed = true;
+                drive->setValue(0xFD01, 4321);
+                drive->setValue(0xFD03, 8765);
+                arm();
+            }
+        };
+        window->MonStartClick();
+        folder.fakeClock.onProcessEvents = nullptr;
+        drive->clearFaults();
+    }
+    QString cell(int row, int channel) const { return window->ArySeriesBaseGrid->item(row, channel + 1)->text(); }
+
+    bool modbus = false;
+    bool armed = false;
     test::ProgramFolder folder;
     drivesim::TypeTable types;
     std::unique_ptr<drivesim::SimulatedDrive> drive;
     std::unique_ptr<TMonitoring> window;
 };
 
-TEST_F(MonitorRunFaults, EverySampleIsTakenAndAFailedReadRepeatsTheLastValue)
+TEST_P(MonitorRunFaults, EverySampleIsTakenAndAFailedReadRepeatsTheLastValue)
 {
     for (const FaultCase &c : kFaults) {
+        if (c.modbusOnly && !modbus)
+            continue;
         SCOPED_TRACE(c.name);
-        window->TimeVal->setText(QStringLiteral("0.3"));
-        window->PointsPerChannel = 3;
-        window->MonSelect[0] = MonitorSelectFor(QStringLiteral("FD01"));
-        window->MonSelect[0].Divisor = 10.0f;
-        drive->clearFaults();
-        drive->setValue(0xFD01, 1234);
-        // The first sample is read whole; then the fault meets the second
-        // one's read, and the drive's value changes.
-        bool armed = false;
-        folder.fakeClock.onProcessEvents = [&] {
-            if (!armed && Monitor.MonitorRunning && window->ArySeries[0]->count() == 1) {
-                armed = true;
-                drive->setValue(0xFD01, 4321);
-                drive->addFault(c.make().on(0xFD01).reads());
-            }
-        };
-        window->MonStartClick();
-        folder.fakeClock.onProcessEvents = nullptr;
-        drive->clearFaults();
+        runSamples(3, [&] { drive->addFault(c.make().on(0xFD01).reads()); });
         QThread::msleep(static_cast<unsigned long>(c.settleMs));
 
+        const bool fails = modbus ? c.modbusFails : c.makerFails;
         ASSERT_TRUE(armed);
         ASSERT_EQ(window->PointsTaken, 3);
-        EXPECT_EQ(window->ArySeriesBaseGrid->item(1, 1)->text(), QStringLiteral("123.4"));
-        EXPECT_EQ(window->ArySeriesBaseGrid->item(2, 1)->text(), c.fails ? QStringLiteral("123.4") : QStringLiteral("432.1"));
-        EXPECT_EQ(window->ArySeriesBaseGrid->item(3, 1)->text(), c.gone ? QStringLiteral("123.4") : QStringLiteral("432.1"));
-        EXPECT_FALSE(window->Label_ErrNo->text().isEmpty());
-        if (c.fails) {
-            EXPECT_GE(window->Label_ErrNo->text().toInt(), 1);
+        const QString before = QStringLiteral("123.4"), after = QStringLiteral("432.1");
+        EXPECT_EQ(cell(1, 0), before);
+        EXPECT_EQ(cell(2, 0), fails ? before : after);
+        EXPECT_EQ(cell(3, 0), c.lasting ? before : after);
+        // The other channel reads on, unless the drive is gone.
+        EXPECT_EQ(cell(1, 1), QStringLiteral("567.8"));
+        EXPECT_EQ(cell(2, 1), c.gone ? QStringLiteral("567.8") : QStringLiteral("876.5"));
+        EXPECT_EQ(cell(3, 1), c.gone ? QStringLiteral("567.8") : QStringLiteral("876.5"));
+        const int errors = window->Label_ErrNo->text().toInt();
+        if (fails) {
+            EXPECT_GE(errors, c.lasting ? 2 : 1);
         }
         EXPECT_FALSE(Monitor.MonitorRunning);
     }
 }
+
+// Every channel silent for two samples in a row: the run still ends with
+// its planned samples, each failed sample counted once, the last values
+// held, and the drive's new values read once it answers again.
+TEST_P(MonitorRunFaults, EveryChannelSilentForTwoSamplesThenAnswering)
+{
+    runSamples(4, [&] {
+        drive->addFault(Fault::silence(2).on(0xFD01).reads());
+        drive->addFault(Fault::silence(2).on(0xFD03).reads());
+    });
+
+    ASSERT_TRUE(armed);
+    ASSERT_EQ(window->PointsTaken, 4);
+    const QStringList first = {cell(1, 0), cell(2, 0), cell(3, 0), cell(4, 0)};
+    const QStringList second = {cell(1, 1), cell(2, 1), cell(3, 1), cell(4, 1)};
+    EXPECT_EQ(first, (QStringList{"123.4", "123.4", "123.4", "432.1"}));
+    EXPECT_EQ(second, (QStringList{"567.8", "567.8", "567.8", "876.5"}));
+    EXPECT_EQ(window->Label_ErrNo->text(), QStringLiteral("2"));
+    EXPECT_FALSE(Monitor.MonitorRunning);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, MonitorRunFaults, ::testing::Values(Proto::Maker, Proto::Modbus),
+                         [](const auto &info) { return info.param == Proto::Modbus ? "Modbus" : "Maker"; });
 
 } // namespace
