@@ -36,7 +36,8 @@ inline ::testing::AssertionResult serveSampleDriveOnCom1(ProgramFolder &folder, 
         return ::testing::AssertionFailure() << error.toStdString();
     IniFile ini(App.ProgramIniPath);
     ini.writeString(QStringLiteral("Ports"), QStringLiteral("COM1"), drive->portPath());
-    ini.writeString(QStringLiteral("Comms"), QStringLiteral("Prtocol"), modbus ? QStringLiteral("1") : QStringLiteral("0"));
+    ini.writeString(QStringLiteral("Comms"), QStringLiteral("Prtocol"),
+                    modbus ? QStringLiteral("1") : QStringLiteral("0"));
     ini.writeString(QStringLiteral("Comms"), QStringLiteral("Baudrate"), QStringLiteral("4"));
     ini.writeString(QStringLiteral("Comms"), QStringLiteral("Parity"), QStringLiteral("1"));
     ini.writeString(QStringLiteral("Comms"), QStringLiteral("Delay"), QStringLiteral("700"));

@@ -1,5 +1,5 @@
 // The selected import and export (F3, F2) against every fault of the
-// simulated drive: a failed parameter keeps the table's value and is named
+// simulated drive, in both protocols: a failed parameter keeps the table's value and is named
 // in the one box at the end, every other marked parameter is transferred, and
 // the drive holds nothing but the table's values.
 
@@ -33,41 +33,53 @@ public:
     AulTimeUnitAnswer ask(const AulTimeUnitQuestion &) override { return {2, 0}; }
 };
 
+enum class Proto { Maker, Modbus };
+
 struct FaultCase {
     const char *name;
     std::function<Fault()> make; // about the target parameter only
-    bool fails;                  // the target's transfer fails
+    bool makerFails;             // the target's transfer fails
+    bool modbusFails;
     bool gone = false;           // and every one after it
     int settleMs = 0;            // the drive may still send this long after the command
+    bool modbusOnly = false;
 };
 
 // The time-out of these tests is 1000 ms, generous for a busy machine.
 const FaultCase kFaults[] = {
-    {"Silence", [] { return Fault::silence(-1); }, true},
-    {"LateWithinTheTimeOut", [] { return Fault::late(60); }, false},
-    {"LateBeyondTheTimeOut", [] { return Fault::late(2500); }, true, false, 2500},
-    {"AnswerInPieces", [] { return Fault::pieces(2, 60); }, false},
-    {"ExtraBytesAfterTheAnswer", [] { return Fault::extra(QByteArray("\x00\x5A", 2)); }, false},
-    {"GarbageBeforeTheAnswer", [] { return Fault::garbage(QByteArray("\xA5\x5A", 2), -1); }, true},
-    {"BadSum", [] { return Fault::badCheck(-1); }, true},
-    {"WrongEcho", [] { return Fault::wrongAddress(-1); }, true},
-    {"DriveDisappears", [] { return Fault::disappear(); }, true, true},
+    {"Silence", [] { return Fault::silence(-1); }, true, true},
+    {"LateWithinTheTimeOut", [] { return Fault::late(60); }, false, false},
+    {"LateBeyondTheTimeOut", [] { return Fault::late(2500); }, true, true, false, 2500},
+    {"AnswerInPieces", [] { return Fault::pieces(2, 60); }, false, false},
+    {"ExtraBytesAfterTheAnswer", [] { return Fault::extra(QByteArray("\x00\x5A", 2)); }, false, false},
+    {"GarbageBeforeTheAnswer", [] { return Fault::garbage(QByteArray("\xA5\x5A", 2), -1); }, true, true},
+    {"BadSumOrCrc", [] { return Fault::badCheck(-1); }, true, true},
+    // The maker's answer is taken by the number it names and its sum; its
+    // command letter is not compared (the value it carries is the drive's).
+    {"WrongFunction", [] { return Fault::wrongFunction(4, -1); }, false, true},
+    {"ExceptionAnswer", [] { return Fault::exception(2, -1); }, true, true, false, 0, true},
+    {"WrongEcho", [] { return Fault::wrongAddress(-1); }, true, true},
+    {"DriveDisappears", [] { return Fault::disappear(); }, true, true, true},
 };
 
-class SelectedTransferFaults : public ::testing::Test {
+class SelectedTransferFaults : public ::testing::TestWithParam<Proto> {
 protected:
     void SetUp() override
     {
+        modbus = GetParam() == Proto::Modbus;
         QString error;
         ASSERT_TRUE(types.load(folder.file("dat/KX120_V101"), &error)) << error.toStdString();
-        drive = std::make_unique<drivesim::SimulatedDrive>(drivesim::DriveConfig(), types);
+        drivesim::DriveConfig config;
+        config.protocol = modbus ? drivesim::Protocol::Modbus : drivesim::Protocol::Maker;
+        drive = std::make_unique<drivesim::SimulatedDrive>(config, types);
         drivesim::IdentityProfile profile;
         profile.capacity = "-0.4";
         ASSERT_TRUE(drivesim::applyIdentity(*drive, types, profile, &error)) << error.toStdString();
         ASSERT_TRUE(drive->start(&error)) << error.toStdString();
         IniFile ini(App.ProgramIniPath);
         ini.writeString("Ports", "COM1", drive->portPath());
-        for (const char *kv : {"Commport=COM1", "Baudrate=4", "Parity=1", "Prtocol=0", "Delay=1000"}) {
+        for (const char *kv :
+             {"Commport=COM1", "Baudrate=4", "Parity=1", modbus ? "Prtocol=1" : "Prtocol=0", "Delay=1000"}) {
             const QString s = QLatin1String(kv);
             ini.writeString("Comms", s.section(u'=', 0, 0), s.section(u'=', 1));
         }
@@ -136,7 +148,7 @@ protected:
     // The marked parameters whose transfer fails in a case.
     QStringList failedIn(const FaultCase &c) const
     {
-        if (!c.fails)
+        if (!(modbus ? c.modbusFails : c.makerFails))
             return {};
         return c.gone ? marked.mid(1) : QStringList{marked[1]};
     }
@@ -148,6 +160,7 @@ protected:
         folder.boxes.clear();
     }
 
+    bool modbus = false;
     test::ProgramFolder folder;
     drivesim::TypeTable types;
     std::unique_ptr<drivesim::SimulatedDrive> drive;
@@ -157,9 +170,11 @@ protected:
     QStringList marked;
 };
 
-TEST_F(SelectedTransferFaults, ImportTakesOnlyWhatTheDriveAnswered)
+TEST_P(SelectedTransferFaults, ImportTakesOnlyWhatTheDriveAnswered)
 {
     for (const FaultCase &c : kFaults) {
+        if (c.modbusOnly && !modbus)
+            continue;
         SCOPED_TRACE(c.name);
         for (const QString &comNo : marked) {
             up(UP::Value, comNo) = "0";
@@ -182,9 +197,11 @@ TEST_F(SelectedTransferFaults, ImportTakesOnlyWhatTheDriveAnswered)
     }
 }
 
-TEST_F(SelectedTransferFaults, ExportWritesOnlyTheTablesValues)
+TEST_P(SelectedTransferFaults, ExportWritesOnlyTheTablesValues)
 {
     for (const FaultCase &c : kFaults) {
+        if (c.modbusOnly && !modbus)
+            continue;
         SCOPED_TRACE(c.name);
         for (const QString &comNo : marked) {
             up(UP::Value, comNo) = "1";
@@ -209,5 +226,8 @@ TEST_F(SelectedTransferFaults, ExportWritesOnlyTheTablesValues)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Protocols, SelectedTransferFaults, ::testing::Values(Proto::Maker, Proto::Modbus),
+                         [](const auto &info) { return info.param == Proto::Modbus ? "Modbus" : "Maker"; });
 
 } // namespace
