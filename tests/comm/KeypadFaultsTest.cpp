@@ -1,7 +1,9 @@
-// The keypad's panel image against every fault of the simulated drive, in
-// both protocols: an image that comes whole and checked is shown, anything
-// else shows the link failure with the lamps kept, and the next good answer
-// brings the panel back.
+// The keypad against every fault of the simulated drive, in both protocols:
+// a panel image that comes whole and checked is shown, anything else shows
+// the link failure with the lamps kept, and the next good answer brings the
+// panel back; a typed frequency counts as taken only when the drive
+// confirmed it; a key the line lost leaves the display showing what the
+// drive really does.
 #include <gtest/gtest.h>
 
 #include <QThread>
@@ -16,6 +18,7 @@
 #include "comm/LinkCheck.h"
 #include "model/Datas.h"
 #include "state/AppState.h"
+#include "state/QVL_EnvOp.h"
 
 using namespace qvl;
 using namespace qvl::test;
@@ -28,14 +31,15 @@ namespace {
 struct FaultCase {
     const char *name;
     std::function<Fault()> make;
-    bool maker;  // the image is shown (maker's protocol)
-    bool modbus; // the image is shown (MODBUS-RTU)
-    int settleMs = 0; // the drive may still send this long after the read
+    bool maker;  // the answer is taken (maker's protocol)
+    bool modbus; // the answer is taken (MODBUS-RTU)
+    int settleMs = 0; // the drive may still send this long after the request
+    bool acts = true; // the drive carries out the request
 };
 
 // The time-out of these tests is 1000 ms (twice that for the maker's image).
 const FaultCase kFaults[] = {
-    {"Silence", [] { return Fault::silence(-1); }, false, false},
+    {"Silence", [] { return Fault::silence(-1); }, false, false, 0, false},
     {"LateWithinTheTimeOut", [] { return Fault::late(60); }, true, true},
     {"LateBeyondTheTimeOut", [] { return Fault::late(4500); }, false, false, 4500},
     {"AnswerInPieces", [] { return Fault::pieces(3, 60); }, true, true},
@@ -43,10 +47,15 @@ const FaultCase kFaults[] = {
     {"BadSumOrCrc", [] { return Fault::badCheck(-1); }, false, false},
     // The maker's answer is taken by its number and sum, not its command letter.
     {"WrongFunction", [] { return Fault::wrongFunction(4, -1); }, true, false},
-    {"ExceptionAnswer", [] { return Fault::exception(2, -1); }, false, false},
+    {"ExceptionAnswer", [] { return Fault::exception(2, -1); }, false, false, 0, false},
     {"WrongEcho", [] { return Fault::wrongAddress(-1); }, false, false},
-    {"DriveDisappears", [] { return Fault::disappear(); }, false, false},
+    {"DriveDisappears", [] { return Fault::disappear(); }, false, false, 0, false},
 };
+
+std::string caseName(bool modbus, const FaultCase &c)
+{
+    return std::string(modbus ? "MODBUS " : "maker ") + c.name;
+}
 
 class KeypadFaults : public ::testing::Test {
 protected:
@@ -59,6 +68,12 @@ protected:
         Model.CurrentInverter.CpuVer = "V100";
         App.TypeFolder = typeDir;
         App.TypeInfoIniPath = typeDir + "/Info.ini";
+        // The frequency's upper limit as a number (the table refers to
+        // F008's value, which these tests do not load): 80.00 Hz.
+        const int freq = rowOf("FA01");
+        ASSERT_GE(freq, 0);
+        Model.Parameters->ParaDat.Cells(PD::HIndex, freq + 1) = "0";
+        Model.Parameters->ParaDat.Cells(PD::High, freq + 1) = "8000";
     }
     void TearDown() override
     {
@@ -100,7 +115,7 @@ TEST_F(KeypadFaults, AnImageIsShownOnlyWhenItCameWholeAndChecked)
         for (const FaultCase &c : kFaults) {
             if (c.name == std::string("ExceptionAnswer") && !modbus)
                 continue; // the maker's protocol has none
-            SCOPED_TRACE(std::string(modbus ? "MODBUS " : "maker ") + c.name);
+            SCOPED_TRACE(caseName(modbus, c));
             KeypadSession session;
             ASSERT_TRUE(session.KeyPadTransfer());
             session.updateDisplay();
@@ -118,6 +133,87 @@ TEST_F(KeypadFaults, AnImageIsShownOnlyWhenItCameWholeAndChecked)
 
             // The drive answers again: so does the panel.
             EXPECT_TRUE(session.KeyPadTransfer());
+        }
+    }
+}
+
+TEST_F(KeypadFaults, ATypedFrequencyIsTakenOnlyWhenTheDriveConfirmedIt)
+{
+    for (const bool modbus : {false, true}) {
+        startDrive(modbus);
+        for (const FaultCase &c : kFaults) {
+            if (c.name == std::string("ExceptionAnswer") && !modbus)
+                continue;
+            SCOPED_TRACE(caseName(modbus, c));
+            panel->setFrequency(1000);
+            fixture.folder.boxes.clear();
+            drive->addFault(c.make().on(0xFA01).writes());
+            KeypadSession session;
+            session.toggleDirectInput();
+            for (QChar ch : QStringLiteral("25"))
+                session.directChar(ch);
+            session.directKey(DirectKey::Enter);
+            drive->clearFaults();
+            QThread::msleep(static_cast<unsigned long>(c.settleMs));
+
+            const bool taken = modbus ? c.modbus : c.maker;
+            if (taken) {
+                EXPECT_TRUE(fixture.folder.boxes.shown.isEmpty());
+                EXPECT_FALSE(session.directInputActive());
+                EXPECT_EQ(panel->frequency(), 2500);
+            } else {
+                // Reported, and the typed value kept for another Enter.
+                EXPECT_EQ(fixture.folder.boxes.texts(), QStringList{Msg(3)});
+                EXPECT_TRUE(session.directInputActive());
+                EXPECT_EQ(session.directLabel(), QStringLiteral("25"));
+                EXPECT_EQ(panel->frequency(), c.acts ? 2500 : 1000);
+            }
+        }
+    }
+}
+
+TEST_F(KeypadFaults, AKeyTheLineLostLeavesTheDisplayShowingTheDrive)
+{
+    for (const bool modbus : {false, true}) {
+        startDrive(modbus);
+        panel->clearScript(); // the drive's own image: RUN lamp while it runs
+        for (const FaultCase &c : kFaults) {
+            if (c.name == std::string("ExceptionAnswer") && !modbus)
+                continue;
+            SCOPED_TRACE(caseName(modbus, c));
+            panel->setRunning(false);
+            fixture.folder.boxes.clear();
+            KeypadSession session;
+            bool checked = false;
+            int pass = 0;
+            fixture.folder.fakeClock.onProcessEvents = [&] {
+                ++pass;
+                if (pass == 1) {
+                    // RUN pressed; the line then fails the pass's key code.
+                    session.pressKey(KeypadKey::Run);
+                    drive->addFault(c.make().on(0xFA11).writes());
+                } else if (pass == 2) {
+                    // The image read after the key: the lamp is the drive's.
+                    EXPECT_EQ(panel->running(), c.acts);
+                    EXPECT_EQ((session.lamps() & LampRun) != 0, panel->running());
+                    checked = true;
+                    drive->clearFaults();
+                    QThread::msleep(static_cast<unsigned long>(c.settleMs));
+                    panel->setRunning(false);
+                } else {
+                    session.LKVExitClick();
+                }
+                fixture.folder.fakeClock.advance(100);
+                if (pass > 20)
+                    session.LKVExitClick(); // a runaway loop ends the test
+            };
+            session.RunKeyPadLoop();
+            fixture.folder.fakeClock.onProcessEvents = nullptr;
+            EXPECT_TRUE(checked);
+            EXPECT_LE(pass, 4);
+            EXPECT_FALSE(session.loopRunning());
+            // A lost key is shown by the drive's lamp, not by a box.
+            EXPECT_TRUE(fixture.folder.boxes.shown.isEmpty());
         }
     }
 }
