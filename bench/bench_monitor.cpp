@@ -70,6 +70,7 @@
 #include "state/AppState.h"
 #include "state/MonitorState.h"
 #include "state/QVL_EnvOp.h"
+#include "support/SampleDriveData.h"
 
 using namespace qvl;
 
@@ -243,32 +244,7 @@ public:
     QString error;
 
 private:
-    bool loadSample()
-    {
-        setLanguage(QStringLiteral("English"));
-        App.TypeFolder = m_dir.path() + QStringLiteral("/dat/KX120_V101");
-        App.CapFolder = App.TypeFolder;
-        App.TypeInfoIniPath = App.TypeFolder + QStringLiteral("/Info.ini");
-        inverter &inv = Model.CurrentInverter;
-        inv.TypeForm = QStringLiteral("KX120");
-        inv.CpuVer = QStringLiteral("V101");
-        inv.CapaForm = QStringLiteral("-0.4");
-        inv.TypeNo = QStringLiteral("120");
-        inv.AreaNo = QStringLiteral("1");
-        inv.CpuNo = QStringLiteral("101");
-        inv.CpuRev = QStringLiteral("0-9");
-        inv.CapaNo = QStringLiteral("1");
-        inv.CapaArea = QStringLiteral("0");
-        NewParameters()->FormCreate();
-        LoadInvTable();
-        LoadCapFile();
-        if (!InitUParaTable() || App.StartupAbort)
-            return false;
-        Model.DispLastIndex = Model.UserParaLastIndex;
-        I_TypeFormSet();
-        I_TypeNoSet();
-        return true;
-    }
+    bool loadSample() { return test::loadSampleDriveFrom(m_dir.path()) && !App.StartupAbort; }
 
     QTemporaryDir m_dir;
     drivesim::TypeTable m_types;

@@ -14,6 +14,7 @@
 #include "platform/MessageService.h"
 #include "platform/TextFile.h"
 #include "state/AppState.h"
+#include "support/SampleDriveData.h"
 
 namespace qvl::fuzz {
 
@@ -83,27 +84,8 @@ void startProgram(bool loadDrive)
     if (!loadDrive)
         return;
 
-    App.TypeFolder = folder->path() + QStringLiteral("/dat/KX120_V101");
-    App.CapFolder = App.TypeFolder;
-    App.TypeInfoIniPath = App.TypeFolder + QStringLiteral("/Info.ini");
-    inverter &inv = Model.CurrentInverter;
-    inv.TypeForm = QStringLiteral("KX120");
-    inv.CpuVer = QStringLiteral("V101");
-    inv.CapaForm = QStringLiteral("-0.4");
-    inv.TypeNo = QStringLiteral("120");
-    inv.AreaNo = QStringLiteral("1");
-    inv.CpuNo = QStringLiteral("101");
-    inv.CpuRev = QStringLiteral("0-9");
-    inv.CapaNo = QStringLiteral("1");
-    inv.CapaArea = QStringLiteral("0");
-    NewParameters()->FormCreate();
-    LoadInvTable();
-    LoadCapFile();
-    if (!InitUParaTable())
+    if (!test::loadSampleDriveFrom(folder->path()))
         qFatal("fuzz: the sample drive's tables do not load");
-    Model.DispLastIndex = Model.UserParaLastIndex;
-    I_TypeFormSet();
-    I_TypeNoSet();
 }
 
 QString programFolder()

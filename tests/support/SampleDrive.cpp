@@ -1,36 +1,15 @@
 #include "support/SampleDrive.h"
 
-#include "model/Datas.h"
-#include "model/TypeData.h"
 #include "state/AppState.h"
 #include "support/ProgramFolder.h"
+#include "support/SampleDriveData.h"
 
 namespace qvl::test {
 
 bool loadSampleDrive(const ProgramFolder &folder)
 {
-    setLanguage(QStringLiteral("English"));
-    App.TypeFolder = folder.file(QStringLiteral("dat/KX120_V101"));
-    App.CapFolder = App.TypeFolder;
-    App.TypeInfoIniPath = App.TypeFolder + QStringLiteral("/Info.ini");
-    inverter &inv = Model.CurrentInverter;
-    inv.TypeForm = QStringLiteral("KX120");
-    inv.CpuVer = QStringLiteral("V101");
-    inv.CapaForm = QStringLiteral("-0.4");
-    inv.TypeNo = QStringLiteral("120");
-    inv.AreaNo = QStringLiteral("1");
-    inv.CpuNo = QStringLiteral("101");
-    inv.CpuRev = QStringLiteral("0-9");
-    inv.CapaNo = QStringLiteral("1");
-    inv.CapaArea = QStringLiteral("0");
-    NewParameters()->FormCreate();
-    LoadInvTable();
-    LoadCapFile();
-    if (!InitUParaTable())
+    if (!loadSampleDriveFrom(folder.path()))
         return false;
-    Model.DispLastIndex = Model.UserParaLastIndex;
-    I_TypeFormSet();
-    I_TypeNoSet();
     App.LoadFolder = folder.path();
     App.SaveFolder = folder.path();
     return true;
