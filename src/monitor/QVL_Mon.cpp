@@ -1341,85 +1341,65 @@ int rangePosition(const QString &text)
 
 void TMonitoring::XValMinExit()
 {
-    if (m_checking)
-        return;
-    // The lower end's position, and the upper end's lowest position, from
-    // the edit's text.
-    auto follow = [this] {
-        const int p = rangePosition(XValMin->text());
-        const QSignalBlocker b1(UpDownXValMin), b2(UpDownXValMax);
-        UpDownXValMax->setMinimum(qMin(p, UpDownXValMax->maximum()));
-        UpDownXValMin->setValue(p);
-    };
-    const QString last = LastXValMin.isEmpty() ? QStringLiteral("0.00") : LastXValMin;
-    float v = 0;
-    if (!ParseDecimal(XValMin->text(), &v)) {
-        XValMin->setText(last);
-        follow();
-        refuseField(XValMin, Model.InvalidInputMessage);
-        return;
-    }
-    const double n = std::round(static_cast<double>(v) * 1000.0);
-    if (n < UpDownXValMin->minimum() || n > UpDownXValMin->maximum()) {
-        const int bound = n < UpDownXValMin->minimum() ? UpDownXValMin->minimum() : UpDownXValMin->maximum();
-        XValMin->setText(TwoDecimals(bound / 1000.0));
-        follow();
-        LastXValMin = XValMin->text();
-        refuseField(XValMin, Msg(41));
-        return;
-    }
-    if (ParseDecimal(XValMax->text()) <= v) {
-        XValMin->setText(last);
-        follow();
-        refuseField(XValMin, Msg(41));
-        return;
-    }
-    InvalidInput = false;
-    LeftAxis->setMin(v);
-    XValMin->setText(TwoDecimals(v));
-    follow();
-    LastXValMin = XValMin->text();
-    PlaceTriggerMarker();
+    CheckValueRangeEnd(false);
 }
 
 void TMonitoring::XValMaxExit()
 {
+    CheckValueRangeEnd(true);
+}
+
+void TMonitoring::CheckValueRangeEnd(bool upper)
+{
     if (m_checking)
         return;
-    auto follow = [this] {
-        const int p = rangePosition(XValMax->text());
+    QLineEdit *field = upper ? XValMax : XValMin;
+    QLineEdit *other = upper ? XValMin : XValMax;
+    QSpinBox *stepper = upper ? UpDownXValMax : UpDownXValMin;
+    QString &lastShown = upper ? LastXValMax : LastXValMin;
+    // The end's position from the edit's text, and the other end's limit:
+    // the lower end bounds the upper end from below, and the other way.
+    auto follow = [&] {
+        const int p = rangePosition(field->text());
         const QSignalBlocker b1(UpDownXValMin), b2(UpDownXValMax);
-        UpDownXValMin->setMaximum(qMax(p, UpDownXValMin->minimum()));
-        UpDownXValMax->setValue(p);
+        if (upper)
+            UpDownXValMin->setMaximum(qMax(p, UpDownXValMin->minimum()));
+        else
+            UpDownXValMax->setMinimum(qMin(p, UpDownXValMax->maximum()));
+        stepper->setValue(p);
     };
-    const QString last = LastXValMax.isEmpty() ? QStringLiteral("100.00") : LastXValMax;
+    const QString last = !lastShown.isEmpty() ? lastShown : upper ? QStringLiteral("100.00") : QStringLiteral("0.00");
     float v = 0;
-    if (!ParseDecimal(XValMax->text(), &v)) {
-        XValMax->setText(last);
+    if (!ParseDecimal(field->text(), &v)) {
+        field->setText(last);
         follow();
-        refuseField(XValMax, Model.InvalidInputMessage);
+        refuseField(field, Model.InvalidInputMessage);
         return;
     }
     const double n = std::round(static_cast<double>(v) * 1000.0);
-    if (n < UpDownXValMax->minimum() || n > UpDownXValMax->maximum()) {
-        const int bound = n < UpDownXValMax->minimum() ? UpDownXValMax->minimum() : UpDownXValMax->maximum();
-        XValMax->setText(TwoDecimals(bound / 1000.0));
+    if (n < stepper->minimum() || n > stepper->maximum()) {
+        const int bound = n < stepper->minimum() ? stepper->minimum() : stepper->maximum();
+        field->setText(TwoDecimals(bound / 1000.0));
         follow();
-        LastXValMax = XValMax->text();
-        refuseField(XValMax, Msg(41));
+        lastShown = field->text();
+        refuseField(field, Msg(41));
         return;
     }
-    if (v <= ParseDecimal(XValMin->text())) {
-        XValMax->setText(last);
+    const float otherEnd = ParseDecimal(other->text());
+    if (upper ? v <= otherEnd : otherEnd <= v) {
+        field->setText(last);
         follow();
-        refuseField(XValMax, Msg(41));
+        refuseField(field, Msg(41));
         return;
     }
     InvalidInput = false;
-    LeftAxis->setMax(v);
-    XValMax->setText(TwoDecimals(v));
+    if (upper)
+        LeftAxis->setMax(v);
+    else
+        LeftAxis->setMin(v);
+    field->setText(TwoDecimals(v));
     follow();
-    LastXValMax = XValMax->text();
+    lastShown = field->text();
     PlaceTriggerMarker();
 }
 

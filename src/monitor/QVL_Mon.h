@@ -313,6 +313,8 @@ public:
     void buildChannelRows();
     // A failed check: the box with `text`, focus back to the field.
     void refuseField(QWidget *field, const QString &text);
+    // Checks and applies the value range's lower or upper end.
+    void CheckValueRangeEnd(bool upper);
     // Recomputes channel i's points from the sample table (AryDispClick steps
     // 2 to 4); with `zeros` also the points whose value is 0.
     void recomputePoints(int i, bool zeros);
