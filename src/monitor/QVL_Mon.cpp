@@ -1180,26 +1180,32 @@ void TMonitoring::refuseField(QWidget *field, const QString &message)
     InvalidInput = true;
 }
 
+bool TMonitoring::acceptFieldCheck(QLineEdit *field, QSpinBox *stepper, const FieldCheck &r)
+{
+    if (r.status == FieldCheck::NotNumber) {
+        refuseField(field, Model.InvalidInputMessage);
+        return false;
+    }
+    {
+        const QSignalBlocker block(stepper);
+        stepper->setValue(r.position);
+    }
+    field->setText(r.text);
+    if (r.status == FieldCheck::OutOfRange) {
+        refuseField(field, Msg(41));
+        return false;
+    }
+    InvalidInput = false;
+    return true;
+}
+
 void TMonitoring::AryTCMaxExit(int i)
 {
     if (m_checking)
         return;
     const FieldCheck r = CheckMultiplierText(AryTCMax[i]->text(), AryUpDown[i]->minimum(), AryUpDown[i]->maximum());
-    if (r.status == FieldCheck::NotNumber) {
-        refuseField(AryTCMax[i], Model.InvalidInputMessage);
-        return;
-    }
-    {
-        const QSignalBlocker block(AryUpDown[i]);
-        AryUpDown[i]->setValue(r.position);
-    }
-    AryTCMax[i]->setText(r.text);
-    if (r.status == FieldCheck::OutOfRange) {
-        refuseField(AryTCMax[i], Msg(41));
-        return;
-    }
-    InvalidInput = false;
-    MonMulti[i] = static_cast<float>(r.position * 0.01);
+    if (acceptFieldCheck(AryTCMax[i], AryUpDown[i], r))
+        MonMulti[i] = static_cast<float>(r.position * 0.01);
 }
 
 void TMonitoring::AryUpDownChangingEx(int i, int p)
@@ -1222,21 +1228,8 @@ void TMonitoring::AryPlusExit(int i)
     if (m_checking)
         return;
     const FieldCheck r = CheckOffsetText(AryPlus[i]->text(), AryOUpDown[i]->minimum(), AryOUpDown[i]->maximum());
-    if (r.status == FieldCheck::NotNumber) {
-        refuseField(AryPlus[i], Model.InvalidInputMessage);
-        return;
-    }
-    {
-        const QSignalBlocker block(AryOUpDown[i]);
-        AryOUpDown[i]->setValue(r.position);
-    }
-    AryPlus[i]->setText(r.text);
-    if (r.status == FieldCheck::OutOfRange) {
-        refuseField(AryPlus[i], Msg(41));
-        return;
-    }
-    InvalidInput = false;
-    MonOffset[i] = static_cast<qint16>(r.position);
+    if (acceptFieldCheck(AryPlus[i], AryOUpDown[i], r))
+        MonOffset[i] = static_cast<qint16>(r.position);
 }
 
 void TMonitoring::AryOUpDownChangingEx(int i, int p)

@@ -313,6 +313,9 @@ public:
     void buildChannelRows();
     // A failed check: the box with `text`, focus back to the field.
     void refuseField(QWidget *field, const QString &text);
+    // Shows a checked channel field's text and position; false, after the
+    // box, when the check refused it.
+    bool acceptFieldCheck(QLineEdit *field, QSpinBox *stepper, const FieldCheck &r);
     // Checks and applies the value range's lower or upper end.
     void CheckValueRangeEnd(bool upper);
     // Recomputes channel i's points from the sample table (AryDispClick steps
