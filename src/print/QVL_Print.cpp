@@ -26,6 +26,7 @@
 #include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "print/PageSetup.h"
+#include "print/PreviewParts.h"
 #include "print/SpreadsheetExport.h"
 #include "print/TextReport.h"
 #include "state/AppState.h"
@@ -107,12 +108,7 @@ TPrintWindowA::TPrintWindowA(QWidget *owner) : QWidget(owner, Qt::Window)
     resize(631, 376);
     ChoosePdfFile = ChoosePdfFileName;
 
-    m_previewPrinter = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
-    m_previewPrinter->setOutputFormat(QPrinter::PdfFormat);
-    QRPreview1 = new QPrintPreviewWidget(m_previewPrinter.get(), this);
-    QRPreview1->setObjectName(QStringLiteral("QRPreview1"));
-    QRPreview1->setViewMode(QPrintPreviewWidget::SinglePageView);
-    QRPreview1->setZoomMode(QPrintPreviewWidget::CustomZoom);
+    QRPreview1 = MakeReportPreview(this, &m_previewPrinter);
     connect(QRPreview1, &QPrintPreviewWidget::paintRequested, this, &TPrintWindowA::paintPreview);
     connect(QRPreview1, &QPrintPreviewWidget::previewChanged, this, [this] { updatePageLabel(); });
     if (auto *view = QRPreview1->findChild<QAbstractScrollArea *>()) {
@@ -123,14 +119,8 @@ TPrintWindowA::TPrintWindowA(QWidget *owner) : QWidget(owner, Qt::Window)
     auto named = [](QWidget *w, const char *name) { w->setObjectName(QString::fromLatin1(name)); };
     Label1 = new QLabel(QStringLiteral("Scale"), this);
     named(Label1, "Label1");
-    ComboBox1 = new QComboBox(this);
-    named(ComboBox1, "ComboBox1");
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->addItems({QStringLiteral("25"), QStringLiteral("50"), QStringLiteral("75"), QStringLiteral("100"),
-                         QStringLiteral("150"), QStringLiteral("200")});
+    ComboBox1 = MakeZoomBox(this);
     ComboBox1->lineEdit()->setMaxLength(3);
-    ComboBox1->setFixedWidth(57);
     ComboBox1->installEventFilter(this);
     ComboBox1->lineEdit()->installEventFilter(this);
     Label2 = new QLabel(QStringLiteral("(%)"), this);
@@ -149,12 +139,7 @@ TPrintWindowA::TPrintWindowA(QWidget *owner) : QWidget(owner, Qt::Window)
     Next = new QPushButton(QStringLiteral(">"), this);
     named(Next, "Next");
     Next->setFixedSize(25, 25);
-    Label6 = new QLabel(QStringLiteral("Printing..."), this);
-    named(Label6, "Label6");
-    QFont bold = Label6->font();
-    bold.setBold(true);
-    Label6->setFont(bold);
-    Label6->hide();
+    Label6 = MakePrintingLabel(this, "Label6");
     Button1 = new QPushButton(QStringLiteral("Excel Out"), this);
     named(Button1, "Button1");
     Button2 = new QPushButton(QStringLiteral("Print"), this);

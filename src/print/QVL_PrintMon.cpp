@@ -25,6 +25,7 @@
 #include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "print/PageSetup.h"
+#include "print/PreviewParts.h"
 #include "print/QVL_Print.h"
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
@@ -57,25 +58,14 @@ TPrintWindowM::TPrintWindowM(QWidget *owner) : QWidget(owner, Qt::Window)
     resize(739, 376);
     ChoosePdfFile = ChoosePdfFileName;
 
-    m_previewPrinter = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
-    m_previewPrinter->setOutputFormat(QPrinter::PdfFormat);
-    QRPreview1 = new QPrintPreviewWidget(m_previewPrinter.get(), this);
-    QRPreview1->setObjectName(QStringLiteral("QRPreview1"));
-    QRPreview1->setViewMode(QPrintPreviewWidget::SinglePageView);
-    QRPreview1->setZoomMode(QPrintPreviewWidget::CustomZoom);
+    QRPreview1 = MakeReportPreview(this, &m_previewPrinter);
     connect(QRPreview1, &QPrintPreviewWidget::paintRequested, this, &TPrintWindowM::paintPreview);
 
     auto named = [](QWidget *w, const char *name) { w->setObjectName(QString::fromLatin1(name)); };
     Label1 = new QLabel(QStringLiteral("Scale"), this);
     named(Label1, "Label1");
-    ComboBox1 = new QComboBox(this);
-    named(ComboBox1, "ComboBox1");
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->addItems({QStringLiteral("25"), QStringLiteral("50"), QStringLiteral("75"), QStringLiteral("100"),
-                         QStringLiteral("150"), QStringLiteral("200")});
+    ComboBox1 = MakeZoomBox(this);
     ComboBox1->setCurrentText(QStringLiteral("100"));
-    ComboBox1->setFixedWidth(57);
     ComboBox1->lineEdit()->installEventFilter(this);
     connect(ComboBox1, &QComboBox::currentTextChanged, this, [this] { ComboBox1Change(); });
     Label2 = new QLabel(QStringLiteral("(%)"), this);
@@ -96,12 +86,7 @@ TPrintWindowM::TPrintWindowM(QWidget *owner) : QWidget(owner, Qt::Window)
     Edit2->installEventFilter(this);
     Label7 = new QLabel(QStringLiteral("(s)"), this);
     named(Label7, "Label7");
-    Label3 = new QLabel(QStringLiteral("Printing..."), this);
-    named(Label3, "Label3");
-    QFont bold = Label3->font();
-    bold.setBold(true);
-    Label3->setFont(bold);
-    Label3->hide();
+    Label3 = MakePrintingLabel(this, "Label3");
     Button1 = new QPushButton(QStringLiteral("Print"), this);
     named(Button1, "Button1");
     Button2 = new QPushButton(QStringLiteral("Cancel"), this);

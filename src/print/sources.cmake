@@ -15,4 +15,5 @@ target_sources(qarvelt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/QVL_PrintOp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QVL_Print.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QVL_PrintMon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PreviewParts.cpp
 )
