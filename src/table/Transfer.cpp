@@ -354,6 +354,28 @@ void TransferRun::listFailedRow(int index)
     append(displayName(index) + QStringLiteral(": ") + (generic ? text(ReportText::MaintenanceName) : pd(PD::FName, index)));
 }
 
+TransferRun::Flow TransferRun::afterFailedRow(int &index)
+{
+    const Step step = failedRow(index);
+    if (step == Step::Abort) {
+        abortRun();
+        return Flow::Aborted;
+    }
+    if (step == Step::Next)
+        ++index;
+    return rowStep(index) ? Flow::Go : Flow::Stop;
+}
+
+void TransferRun::finishRowTransfer()
+{
+    if (!m_outcome.cancelled)
+        m_view.setProgress(100);
+    const bool completion = QVLOption.ParaResult.Checked() && m_outcome.failures < 1;
+    if (completion)
+        Model.ShowWorkResult = false;
+    finish(completion, QString(), false, ReportText::NoError, m_outcome.failures > 0);
+}
+
 TransferRun::Step TransferRun::failedRow(int index)
 {
     markFailed(index, true);
@@ -462,14 +484,10 @@ void TransferRun::runImport()
             ++i;
             continue;
         }
-        const Step step = failedRow(i);
-        if (step == Step::Abort) {
-            abortRun();
+        const Flow flow = afterFailedRow(i);
+        if (flow == Flow::Aborted)
             return;
-        }
-        if (step == Step::Next)
-            ++i;
-        if (!rowStep(i))
+        if (flow == Flow::Stop)
             break;
     }
 
@@ -501,12 +519,7 @@ void TransferRun::runImport()
         }
     }
 
-    if (!m_outcome.cancelled)
-        m_view.setProgress(100);
-    const bool completion = QVLOption.ParaResult.Checked() && m_outcome.failures < 1;
-    if (completion)
-        Model.ShowWorkResult = false;
-    finish(completion, QString(), false, ReportText::NoError, m_outcome.failures > 0);
+    finishRowTransfer();
 }
 
 void TransferRun::runExport()
@@ -535,22 +548,13 @@ void TransferRun::runExport()
                 break;
             continue;
         }
-        const Step step = failedRow(i);
-        if (step == Step::Abort) {
-            abortRun();
+        const Flow flow = afterFailedRow(i);
+        if (flow == Flow::Aborted)
             return;
-        }
-        if (step == Step::Next)
-            ++i;
-        if (!rowStep(i))
+        if (flow == Flow::Stop)
             break;
     }
-    if (!m_outcome.cancelled)
-        m_view.setProgress(100);
-    const bool completion = QVLOption.ParaResult.Checked() && m_outcome.failures < 1;
-    if (completion)
-        Model.ShowWorkResult = false;
-    finish(completion, QString(), false, ReportText::NoError, m_outcome.failures > 0);
+    finishRowTransfer();
 }
 
 // --- Comparisons -------------------------------------------------------------------

@@ -158,6 +158,12 @@ private:
     bool rowStep(qint64 index);
     // The failed-row handling of import and export (question, count, list).
     Step failedRow(int index);
+    // After a failed row: the answer repeats the row or moves `index` on,
+    // and the row step runs. Aborted: the run has ended; Stop: cancelled.
+    enum class Flow { Go, Stop, Aborted };
+    Flow afterFailedRow(int &index);
+    // The end of an import or export: progress, completion box, result.
+    void finishRowTransfer();
     // The difference handling of the comparisons; `line` is what is listed.
     Step difference(int index, const QString &line);
     int askAboutRow(int heading, int lead, int index);
