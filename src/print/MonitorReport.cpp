@@ -364,17 +364,7 @@ bool WriteMonitorReportPdf(const QString &path, const MonitorReportDocument &doc
 
 QImage RenderMonitorReportPage(const MonitorReportDocument &doc, int dpi)
 {
-    const QSizeF mm = doc.layout().paperMm;
-    const QSize px(qRound(mm.width() / 25.4 * dpi), qRound(mm.height() / 25.4 * dpi));
-    QImage image(px, QImage::Format_RGB32);
-    image.setDotsPerMeterX(qRound(dpi / 0.0254));
-    image.setDotsPerMeterY(qRound(dpi / 0.0254));
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.scale(dpi / 96.0, dpi / 96.0);
-    doc.paintPage(painter, 0);
-    return image;
+    return RenderPageImage(doc.layout().paperMm, dpi, [&](QPainter &painter) { doc.paintPage(painter, 0); });
 }
 
 TimeRangeResult CheckPrintTimeRange(const QString &startText, const QString &endText, TimeRangeEdit leaving,

@@ -324,10 +324,9 @@ bool WriteParameterReportPdf(const QString &path, const ParameterReportDocument 
         path, [&doc](QPagedPaintDevice &device, QString *e) { return PaintParameterReport(device, doc, e); }, error);
 }
 
-QImage RenderReportPage(const ParameterReportDocument &doc, int page, int dpi)
+QImage RenderPageImage(QSizeF paperMm, int dpi, const std::function<void(QPainter &)> &paint)
 {
-    const QSizeF mm = doc.layout().paperMm;
-    const QSize px(qRound(mm.width() / 25.4 * dpi), qRound(mm.height() / 25.4 * dpi));
+    const QSize px(qRound(paperMm.width() / 25.4 * dpi), qRound(paperMm.height() / 25.4 * dpi));
     QImage image(px, QImage::Format_RGB32);
     image.setDotsPerMeterX(qRound(dpi / 0.0254));
     image.setDotsPerMeterY(qRound(dpi / 0.0254));
@@ -335,8 +334,13 @@ QImage RenderReportPage(const ParameterReportDocument &doc, int page, int dpi)
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.scale(dpi / 96.0, dpi / 96.0);
-    doc.paintPage(painter, page);
+    paint(painter);
     return image;
+}
+
+QImage RenderReportPage(const ParameterReportDocument &doc, int page, int dpi)
+{
+    return RenderPageImage(doc.layout().paperMm, dpi, [&](QPainter &painter) { doc.paintPage(painter, page); });
 }
 
 } // namespace qvl

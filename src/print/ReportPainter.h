@@ -68,6 +68,8 @@ bool WritePdfFile(const QString &path, const std::function<bool(QPagedPaintDevic
 bool WriteParameterReportPdf(const QString &path, const ParameterReportDocument &doc, QString *error);
 // One page as an image of `dpi` dots per inch.
 QImage RenderReportPage(const ParameterReportDocument &doc, int page, int dpi);
+// A white page of `paperMm` at `dpi` with `paint` drawing on it in 1/96 inch.
+QImage RenderPageImage(QSizeF paperMm, int dpi, const std::function<void(QPainter &)> &paint);
 
 // "5 January 2026, 09:05" -> "2026/01/05" and "09:05": the header's date and time.
 QString reportDateText(const QDateTime &stamp);
