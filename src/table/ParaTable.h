@@ -255,6 +255,9 @@ private:
     void undoOrRedo(bool undo);
     // The link check of the selected transfers; false when they stop.
     bool linkGate();
+    // The start both selected transfers share: the command's state, the
+    // link check, the marked rows; false when the transfer does not run.
+    bool beginSelectedTransfer(bool commandEnabled);
     bool hexOrDecOnMarkedRows(bool toHex);
 
     int m_dragRow = 0; // the last row the drag passed

@@ -106,17 +106,24 @@ void ParaTable::PopUpLoadClick()
     Q_EMIT focusGrid();
 }
 
-void ParaTable::ImportSelectedParameters()
+bool ParaTable::beginSelectedTransfer(bool commandEnabled)
 {
-    if (!Model.Parameters || !SharedActions::instance().PopDownLoad2->isEnabled() || Monitor.MonitorRunning)
-        return;
+    if (!Model.Parameters || !commandEnabled || Monitor.MonitorRunning)
+        return false;
     LastGridIndex = StringGrid1.RowCount() - 2;
     GridSearchStart = 0;
     if (!linkGate()) {
         clearOneSelect();
-        return;
+        return false;
     }
     MarkSelectedRows();
+    return true;
+}
+
+void ParaTable::ImportSelectedParameters()
+{
+    if (!beginSelectedTransfer(SharedActions::instance().PopDownLoad2->isEnabled()))
+        return;
     bool failed = false;
     for (int r = 1; r <= LastGridIndex + 1; ++r) {
         const int i = FindParameterIndex(StringGrid1.Cells(GridCol::ComNo, r));
@@ -159,15 +166,8 @@ void ParaTable::ImportSelectedParameters()
 
 void ParaTable::ExportSelectedParameters(const QString &command)
 {
-    if (!Model.Parameters || !SharedActions::instance().PopUpLoad2->isEnabled() || Monitor.MonitorRunning)
+    if (!beginSelectedTransfer(SharedActions::instance().PopUpLoad2->isEnabled()))
         return;
-    LastGridIndex = StringGrid1.RowCount() - 2;
-    GridSearchStart = 0;
-    if (!linkGate()) {
-        clearOneSelect();
-        return;
-    }
-    MarkSelectedRows();
     QStringList outside;
     QStringList failures;
     for (int r = 1; r <= LastGridIndex + 1; ++r) {
