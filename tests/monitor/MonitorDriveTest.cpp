@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "MonitorDriveSupport.h"
+#include "support/SampleDriveLink.h"
 #include "SimulatedDrive.h"
 #include "TypeTable.h"
 #include "comm/CommState.h"

@@ -15,7 +15,7 @@
 #include <functional>
 #include <memory>
 
-#include "MonitorDriveSupport.h"
+#include "support/SampleDriveLink.h"
 #include "SimulatedDrive.h"
 #include "TypeTable.h"
 #include "comm/CommState.h"

@@ -19,7 +19,7 @@
 #include <memory>
 
 #include "MonitorTestSupport.h"
-#include "MonitorDriveSupport.h"
+#include "support/SampleDriveLink.h"
 #include "SimulatedDrive.h"
 #include "TypeTable.h"
 #include "comm/CommState.h"

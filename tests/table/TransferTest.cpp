@@ -19,6 +19,7 @@
 #include "state/QVL_EnvOp.h"
 #include "support/FakePort.h"
 #include "support/ProgramFolder.h"
+#include "support/SampleDriveLink.h"
 #include "table/ResultReport.h"
 #include "table/Transfer.h"
 
@@ -115,35 +116,8 @@ protected:
     void SetUp() override
     {
         modbus = GetParam() == Proto::Modbus;
-        setLanguage(QStringLiteral("English"));
-        App.TypeFolder = folder.file(QStringLiteral("dat/KX120_V101"));
-        App.CapFolder = App.TypeFolder;
-        App.TypeInfoIniPath = App.TypeFolder + QStringLiteral("/Info.ini");
-        inverter &inv = Model.CurrentInverter;
-        inv.TypeForm = QStringLiteral("KX120");
-        inv.CpuVer = QStringLiteral("V101");
-        inv.CapaForm = QStringLiteral("-0.4");
-        NewParameters()->FormCreate();
-        LoadInvTable();
-        LoadCapFile();
-        ASSERT_TRUE(InitUParaTable());
+        ASSERT_TRUE(test::serveSampleDriveOnCom1(folder, types, drive, modbus, 700));
         ASSERT_FALSE(App.StartupAbort);
-
-        QString error;
-        ASSERT_TRUE(types.load(App.TypeFolder, &error)) << error.toStdString();
-        drivesim::DriveConfig config;
-        config.protocol = modbus ? drivesim::Protocol::Modbus : drivesim::Protocol::Maker;
-        drive = std::make_unique<drivesim::SimulatedDrive>(config, types);
-        ASSERT_TRUE(drive->start(&error)) << error.toStdString();
-        IniFile ini(App.ProgramIniPath);
-        ini.writeString(QStringLiteral("Ports"), QStringLiteral("COM1"), drive->portPath());
-        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Prtocol"), modbus ? "1" : "0");
-        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Baudrate"), QStringLiteral("4"));
-        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Parity"), QStringLiteral("1"));
-        // Generous for a busy machine; each failed read waits this long.
-        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Delay"), QStringLiteral("700"));
-        ListCommPorts();
-        LoadCommSettings();
         ASSERT_EQ(OpenCommPort(), 0);
 
         setOptions(true, false, false, true);

@@ -1,6 +1,6 @@
 #pragma once
 // The sample drive's program folder with the simulated drive serving it on
-// COM1 of the program ini, for the monitoring runs over a real link.
+// COM1 of the program ini, for the tests that talk to it over a real link.
 #include <QString>
 #include <gtest/gtest.h>
 #include <memory>
@@ -18,11 +18,11 @@ namespace qvl::test {
 
 // Loads the sample drive into `folder`, starts the simulated drive of its
 // type and points COM1 at it: the maker's protocol (or MODBUS-RTU), 19200
-// bps, even parity, and a generous time-out for a busy machine (each failed
+// bps, even parity, and a time-out generous for a busy machine (each failed
 // read waits this long).
 inline ::testing::AssertionResult serveSampleDriveOnCom1(ProgramFolder &folder, drivesim::TypeTable &types,
                                                          std::unique_ptr<drivesim::SimulatedDrive> &drive,
-                                                         bool modbus = false)
+                                                         bool modbus = false, int timeoutMs = 700)
 {
     if (!loadSampleDrive(folder))
         return ::testing::AssertionFailure() << "the sample drive did not load";
@@ -40,7 +40,7 @@ inline ::testing::AssertionResult serveSampleDriveOnCom1(ProgramFolder &folder, 
                     modbus ? QStringLiteral("1") : QStringLiteral("0"));
     ini.writeString(QStringLiteral("Comms"), QStringLiteral("Baudrate"), QStringLiteral("4"));
     ini.writeString(QStringLiteral("Comms"), QStringLiteral("Parity"), QStringLiteral("1"));
-    ini.writeString(QStringLiteral("Comms"), QStringLiteral("Delay"), QStringLiteral("700"));
+    ini.writeString(QStringLiteral("Comms"), QStringLiteral("Delay"), QString::number(timeoutMs));
     ListCommPorts();
     LoadCommSettings();
     return ::testing::AssertionSuccess();
