@@ -434,32 +434,44 @@ QString footerText(const TMonitoring &w, const QString &perDivision)
     return w.Label_Time->text() + QStringLiteral(": ") + perDivision + w.Label_TimeUnit->text();
 }
 
-void saveContinuous(TMonitoring &w)
+// Asks for the name to save under with `dialog`, whose filters offer
+// `extensions` in their order (".mon", ".csv", ...; the first is the
+// default): the filter of the last file's extension comes first, and a name
+// without one of them takes the chosen filter's, with the overwrite question
+// for that final name. Sets the monitor folder; false when nothing is to be
+// saved. `*ext` is the name's extension in capitals.
+bool askSaveName(FileDialogRequest &dialog, const QStringList &extensions, QString *name, QString *ext)
 {
-    FileDialogRequest &dialog = w.SaveDialog3;
     dialog.folder = Monitor.MonitorFolder;
-    dialog.defaultExtension = QStringLiteral("bmp");
-    const QString last = upperExt(Monitor.MonitorFileName);
-    dialog.filterIndex = last == QLatin1String(".WMF") ? 3 : last == QLatin1String(".JPG") ? 2 : 1;
+    dialog.defaultExtension = extensions.first().mid(1);
+    const qsizetype lastAt = extensions.indexOf(upperExt(Monitor.MonitorFileName).toLower());
+    dialog.filterIndex = lastAt >= 0 ? static_cast<int>(lastAt) + 1 : 1;
     const QString chosen = toInternalPath(messageService().saveFileName(dialog));
     if (chosen.isEmpty())
-        return;
+        return false;
     if (dialog.chosenFilterIndex > 0)
         dialog.filterIndex = dialog.chosenFilterIndex;
     Monitor.MonitorFolder = folderOf(chosen);
-    QString name = nameOf(chosen);
-    if (name.isEmpty())
-        return;
-    QString ext = upperExt(name);
-    if (ext != QLatin1String(".WMF") && ext != QLatin1String(".JPG") && ext != QLatin1String(".BMP")) {
-        const QString add = dialog.filterIndex == 3   ? QStringLiteral(".wmf")
-                            : dialog.filterIndex == 2 ? QStringLiteral(".jpg")
-                                                      : QStringLiteral(".bmp");
-        name += add;
-        ext = add.toUpper();
-        if (!mayWrite(joinPath(Monitor.MonitorFolder, name)))
-            return;
+    *name = nameOf(chosen);
+    if (name->isEmpty())
+        return false;
+    *ext = upperExt(*name);
+    if (!extensions.contains(ext->toLower())) {
+        const QString add = extensions.value(dialog.filterIndex - 1, extensions.first());
+        *name += add;
+        *ext = add.toUpper();
+        if (!mayWrite(joinPath(Monitor.MonitorFolder, *name)))
+            return false;
     }
+    return true;
+}
+
+void saveContinuous(TMonitoring &w)
+{
+    QString name, ext;
+    if (!askSaveName(w.SaveDialog3, {QStringLiteral(".bmp"), QStringLiteral(".jpg"), QStringLiteral(".wmf")}, &name,
+                     &ext))
+        return;
     const QString path = joinPath(Monitor.MonitorFolder, name);
     const PictureKind kind = ext == QLatin1String(".WMF")   ? PictureKind::Metafile
                              : ext == QLatin1String(".JPG") ? PictureKind::Jpeg
@@ -482,39 +494,12 @@ void MonFileClick(TMonitoring &w)
         saveContinuous(w);
         return;
     }
-    FileDialogRequest &dialog = w.SaveDialog1;
-    dialog.folder = Monitor.MonitorFolder;
-    dialog.defaultExtension = QStringLiteral("mon");
-    const QString last = upperExt(Monitor.MonitorFileName);
-    dialog.filterIndex = last == QLatin1String(".WMF")   ? 5
-                         : last == QLatin1String(".JPG") ? 4
-                         : last == QLatin1String(".BMP") ? 3
-                         : last == QLatin1String(".CSV") ? 2
-                                                         : 1;
-    const QString chosen = toInternalPath(messageService().saveFileName(dialog));
-    if (chosen.isEmpty())
+    QString name, ext;
+    if (!askSaveName(w.SaveDialog1,
+                     {QStringLiteral(".mon"), QStringLiteral(".csv"), QStringLiteral(".bmp"), QStringLiteral(".jpg"),
+                      QStringLiteral(".wmf")},
+                     &name, &ext))
         return;
-    if (dialog.chosenFilterIndex > 0)
-        dialog.filterIndex = dialog.chosenFilterIndex;
-    Monitor.MonitorFolder = folderOf(chosen);
-    QString name = nameOf(chosen);
-    if (name.isEmpty())
-        return;
-    QString ext = upperExt(name);
-    static const QStringList known{QStringLiteral(".WMF"), QStringLiteral(".JPG"), QStringLiteral(".BMP"),
-                                   QStringLiteral(".CSV"), QStringLiteral(".MON")};
-    if (!known.contains(ext)) {
-        const int f = dialog.filterIndex;
-        const QString add = f == 5   ? QStringLiteral(".wmf")
-                            : f == 4 ? QStringLiteral(".jpg")
-                            : f == 3 ? QStringLiteral(".bmp")
-                            : f == 2 ? QStringLiteral(".csv")
-                                     : QStringLiteral(".mon");
-        name += add;
-        ext = add.toUpper();
-        if (!mayWrite(joinPath(Monitor.MonitorFolder, name)))
-            return;
-    }
     Monitor.MonitorFileName = name;
     const QString path = joinPath(Monitor.MonitorFolder, name);
     const QString footer = footerText(w, w.Label_TimeVal->text());
