@@ -1369,14 +1369,28 @@ void TMonitoring::CheckValueRangeEnd(bool upper)
         refuseField(field, Model.InvalidInputMessage);
         return;
     }
-    const double n = std::round(static_cast<double>(v) * 1000.0);
-    if (n < stepper->minimum() || n > stepper->maximum()) {
-        const int bound = n < stepper->minimum() ? stepper->minimum() : stepper->maximum();
-        field->setText(TwoDecimals(bound / 1000.0));
+    auto apply = [&](float end) {
+        if (upper)
+            LeftAxis->setMax(end);
+        else
+            LeftAxis->setMin(end);
+        field->setText(TwoDecimals(end));
         follow();
         lastShown = field->text();
-        refuseField(field, Msg(41));
-        return;
+        PlaceTriggerMarker();
+    };
+    const double n = std::round(static_cast<double>(v) * 1000.0);
+    const bool belowStepper = n < stepper->minimum();
+    if (belowStepper || n > stepper->maximum()) {
+        // The stepper's bound on the other end's side is that end itself:
+        // no range is left, and the value is refused below. The bound on the
+        // outer side is the widest the axis goes: the end is set to it, so
+        // that the field and the chart (and a saved file) agree.
+        if (belowStepper != upper) {
+            apply((belowStepper ? stepper->minimum() : stepper->maximum()) / 1000.0f);
+            refuseField(field, Msg(41));
+            return;
+        }
     }
     const float otherEnd = ParseDecimal(other->text());
     if (upper ? v <= otherEnd : otherEnd <= v) {
@@ -1386,14 +1400,7 @@ void TMonitoring::CheckValueRangeEnd(bool upper)
         return;
     }
     InvalidInput = false;
-    if (upper)
-        LeftAxis->setMax(v);
-    else
-        LeftAxis->setMin(v);
-    field->setText(TwoDecimals(v));
-    follow();
-    lastShown = field->text();
-    PlaceTriggerMarker();
+    apply(v);
 }
 
 void TMonitoring::Edit3Exit()

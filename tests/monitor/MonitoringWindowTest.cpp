@@ -407,13 +407,16 @@ TEST_F(MonitoringWindow, ValueRangeChecks)
         int message;          // -1: accepted
         double axis;          // the axis end afterwards
     } cases[] = {
-        {"lower end below its up-down", true, "-600", "-500.00", 41, 0},
-        {"lower end equal to the upper: the last accepted text", true, "100", "-500.00", 41, 0},
-        {"lower end above the upper", true, "150", "100.00", 41, 0},
+        // Beyond the widest range: the range's own end, shown and in effect.
+        {"lower end below its up-down", true, "-600", "-500.00", 41, -500},
+        {"lower end equal to the upper: the last accepted text", true, "100", "-500.00", 41, -500},
+        // At or beyond the other end no range is left: the last accepted text.
+        {"lower end above the upper", true, "150", "-500.00", 41, -500},
         {"lower end accepted", true, "12.345", "12.35", -1, 12.345},
         {"lower end not a number", true, "abc", "12.35", 67, 12.345},
-        {"upper end below the lower: the lower end", false, "10", "12.35", 41, 100},
-        {"upper end above its up-down", false, "700", "500.00", 41, 100},
+        {"upper end below the lower", false, "10", "100.00", 41, 100},
+        {"upper end above its up-down", false, "700", "500.00", 41, 500},
+        {"upper end equal to the lower", false, "12.35", "500.00", 41, 500},
         {"upper end accepted", false, "250.5", "250.50", -1, 250.5},
     };
     for (const auto &c : cases) {
