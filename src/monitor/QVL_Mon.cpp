@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFontMetricsF>
 #include <QFrame>
+#include <QFontMetrics>
 #include <QGraphicsSimpleTextItem>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -465,7 +466,12 @@ void TMonitoring::FormCreate()
     }
     if (!m_created)
         InstallTriggerControls(*this);
-    Chart->setPlotArea(QRectF(40, PlotTop, 500, PlotBottom - PlotTop));
+    // The plot stays where it is whatever the range: its left edge leaves
+    // room for the widest value label the range allows ("-500.0"), so that
+    // no label loses its sign.
+    const int labelRoom = QFontMetrics(LeftAxis->labelsFont()).horizontalAdvance(QStringLiteral("-500.0")) + 10;
+    const int plotLeft = qMax(40, labelRoom);
+    Chart->setPlotArea(QRectF(plotLeft, PlotTop, 540 - plotLeft, PlotBottom - PlotTop));
     Chart2Resize();
     TrigMak->hide();
     Label_Err->hide();

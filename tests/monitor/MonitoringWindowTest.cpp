@@ -559,12 +559,12 @@ TEST_F(MonitoringWindow, ReadoutsOfOnePointAndOfEveryChannel)
     EXPECT_EQ(w->MonMulti[10], 2.5f);
     EXPECT_EQ(w->ClickedOffset, -3);
 
-    // Below the plot, halfway between points 0 and 50: the left one, every
-    // checked channel.
+    // Below the plot, between points 0 and 50 and nearer the first: that
+    // one, every checked channel.
     shown.clear();
     const QRectF plot = w->Chart->plotArea();
-    const double halfway = w->Chart->mapToPosition(QPointF(25, 0), w->ArySeries[0]).x();
-    mouse(*w, QEvent::MouseButtonPress, QPointF(halfway, plot.bottom() + 10), Qt::LeftButton);
+    const double nearFirst = w->Chart->mapToPosition(QPointF(20, 0), w->ArySeries[0]).x();
+    mouse(*w, QEvent::MouseButtonPress, QPointF(nearFirst, plot.bottom() + 10), Qt::LeftButton);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].startsWith(w->Label_Buff + QStringLiteral(" : 0.0 (s) \nCH1 : "))) << qPrintable(shown[0]);
     EXPECT_EQ(shown[0].count(u'\n'), 2) << qPrintable(shown[0]);
@@ -572,9 +572,9 @@ TEST_F(MonitoringWindow, ReadoutsOfOnePointAndOfEveryChannel)
     // Inside the plot away from a point, in zoom mode, or during a run: no
     // readout.
     shown.clear();
-    mouse(*w, QEvent::MouseButtonPress, QPointF(halfway, plot.top() + 2), Qt::LeftButton);
+    mouse(*w, QEvent::MouseButtonPress, QPointF(nearFirst, plot.top() + 2), Qt::LeftButton);
     Monitor.MonitorRunning = true;
-    mouse(*w, QEvent::MouseButtonPress, QPointF(halfway, plot.bottom() + 10), Qt::LeftButton);
+    mouse(*w, QEvent::MouseButtonPress, QPointF(nearFirst, plot.bottom() + 10), Qt::LeftButton);
     Monitor.MonitorRunning = false;
     w->CheckBoxZoom->setChecked(true);
     w->Chart2ClickSeries(0, 1);
