@@ -294,7 +294,9 @@ public:
     // The series' value lists grow by this many points at once.
     int SeriesGrowthStep = 1000;
     // The plot rectangle: top and bottom in pixels of the chart.
-    int PlotTop = 15, PlotBottom = 262;
+    // The plot's top leaves room for half the top value label, which the
+    // chart hides when it would reach above the view.
+    int PlotTop = 22, PlotBottom = 262;
 
     // Where this window's message boxes go.
     static Placement boxPlacement() { return Placement::mainWindow(); }

@@ -295,7 +295,8 @@ TEST_F(MonitoringWindow, TriggerMarkerFollowsTheLevel)
     w->Edit3->setText(QStringLiteral("50"));
     w->Edit3Exit();
     EXPECT_EQ(w->Edit3->text(), QStringLiteral("50.00"));
-    EXPECT_EQ(w->TrigMak->y(), 131);
+    // 50 of 0 .. 100: the marker's middle on the plot's centre line.
+    EXPECT_EQ(w->TrigMak->y(), w->PlotTop + (w->PlotBottom - w->PlotTop) / 2 - w->MarkerHalfHeight);
     w->Edit3->setText(QStringLiteral("600"));
     w->Edit3Exit();
     EXPECT_EQ(w->Edit3->text(), QStringLiteral("500.00"));
