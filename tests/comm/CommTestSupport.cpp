@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "TypeTable.h"
+
 #include "state/AppState.h"
 #include "state/SharedActions.h"
 #include "comm/CommState.h"
@@ -60,6 +62,24 @@ void loadParameterRows(const QString &invPath)
 int rowOf(const QString &comNo)
 {
     return FindParameterIndex(comNo);
+}
+
+bool loadKeypadType(const QString &folderPath, drivesim::TypeTable &types, QString *typeDir)
+{
+    *typeDir = folderPath + QStringLiteral("/dat/KX120_V100");
+    if (!types.load(*typeDir, nullptr))
+        return false;
+    loadParameterRows(*typeDir + QStringLiteral("/KX120(Eng).inv"));
+    Model.CurrentInverter.TypeForm = QStringLiteral("KX120");
+    Model.CurrentInverter.CpuVer = QStringLiteral("V100");
+    App.TypeFolder = *typeDir;
+    App.TypeInfoIniPath = *typeDir + QStringLiteral("/Info.ini");
+    const int freq = rowOf(QStringLiteral("FA01"));
+    if (freq < 0)
+        return false;
+    Model.Parameters->ParaDat.Cells(PD::HIndex, freq + 1) = QStringLiteral("0");
+    Model.Parameters->ParaDat.Cells(PD::High, freq + 1) = QStringLiteral("8000");
+    return true;
 }
 
 void resetLinkState()

@@ -17,6 +17,10 @@ inline void PrintTo(const QString &s, std::ostream *os)
     *os << '"' << s.toStdString() << '"';
 }
 
+namespace drivesim {
+class TypeTable;
+}
+
 namespace qvl::test {
 
 // The small type folder the link tests and the simulated drive share.
@@ -27,6 +31,12 @@ QString commTypeFolder();
 void loadParameterRows(const QString &invPath);
 // Index of a communication number in the loaded table (-1 when absent).
 int rowOf(const QString &comNo);
+
+// Loads the keypad tests' drive type (KX120 V100 of the program folder at
+// `folderPath`) into the model and `types`, with the frequency's upper limit
+// as a number, 80.00 Hz (the table refers to F008's value, which these tests
+// do not load). False when the type does not load.
+bool loadKeypadType(const QString &folderPath, drivesim::TypeTable &types, QString *typeDir);
 
 // Resets every piece of link state that lives for the process.
 void resetLinkState();

@@ -29,19 +29,7 @@ class KeypadPty : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        typeDir = fixture.folder.path() + "/dat/KX120_V100";
-        ASSERT_TRUE(types.load(typeDir, nullptr));
-        loadParameterRows(typeDir + "/KX120(Eng).inv");
-        Model.CurrentInverter.TypeForm = "KX120";
-        Model.CurrentInverter.CpuVer = "V100";
-        App.TypeFolder = typeDir;
-        App.TypeInfoIniPath = typeDir + "/Info.ini";
-        // The frequency's upper limit as a number (the table refers to
-        // F008's value, which these tests do not load): 80.00 Hz.
-        const int freq = rowOf("FA01");
-        ASSERT_GE(freq, 0);
-        Model.Parameters->ParaDat.Cells(PD::HIndex, freq + 1) = "0";
-        Model.Parameters->ParaDat.Cells(PD::High, freq + 1) = "8000";
+        ASSERT_TRUE(loadKeypadType(fixture.folder.path(), types, &typeDir));
     }
     void TearDown() override
     {
