@@ -24,75 +24,21 @@
 #include "state/SharedActions.h"
 #include "support/ProgramFolder.h"
 #include "table/ParaTable.h"
+#include "SelectedTransferFixture.h"
 
 using namespace qvl;
 
 namespace {
 
-// Keeps the table's multi-rating and time unit (no question pops up).
-class KeepTable final : public AulTimeUnitDialog {
-public:
-    AulTimeUnitAnswer ask(const AulTimeUnitQuestion &) override { return {2, 0}; }
-};
-
-class SelectedTransferEdit : public ::testing::Test {
+class SelectedTransferEdit : public test::SelectedTransferFixture {
 protected:
     void SetUp() override
     {
-        QString error;
-        ASSERT_TRUE(types.load(folder.file("dat/KX120_V101"), &error)) << error.toStdString();
-        drive = std::make_unique<drivesim::SimulatedDrive>(drivesim::DriveConfig(), types);
-        drivesim::IdentityProfile profile;
-        profile.capacity = "-0.4";
-        ASSERT_TRUE(drivesim::applyIdentity(*drive, types, profile, &error)) << error.toStdString();
-        ASSERT_TRUE(drive->start(&error)) << error.toStdString();
-        IniFile ini(App.ProgramIniPath);
-        ini.writeString("Ports", "COM1", drive->portPath());
-        // Generous for a busy machine; each failed transfer waits this long.
-        for (const char *kv : {"Commport=COM1", "Baudrate=4", "Parity=1", "Prtocol=0", "Delay=500"}) {
-            const QString s = QLatin1String(kv);
-            ini.writeString("Comms", s.section(u'=', 0, 0), s.section(u'=', 1));
-        }
-        ListCommPorts();
-        LoadCommSettings();
-        setAulTimeUnitDialog(&keep);
-
-        setLanguage("English");
-        App.TypeFolder = folder.file("dat/KX120_V101");
-        App.CapFolder = App.TypeFolder;
-        App.TypeInfoIniPath = App.TypeFolder + "/Info.ini";
-        Model.CurrentInverter.TypeForm = "KX120";
-        Model.CurrentInverter.CpuVer = "V101";
-        Model.CurrentInverter.CapaForm = "-0.4";
-        NewParameters()->FormCreate();
-        LoadInvTable();
-        LoadCapFile();
-        ASSERT_TRUE(InitUParaTable());
-        Model.DispLastIndex = Model.UserParaLastIndex;
-        QVLOption.EEPWriteEnable.init(true);
-
-        actions.setTableOpen(true);
-        t = std::make_unique<ParaTable>();
-        t->InitParaTable(true, true, false);
+        ASSERT_NO_FATAL_FAILURE(startSampleDrive(false, 500));
         drive->clearRequests();
     }
-    void TearDown() override
-    {
-        setAulTimeUnitDialog(nullptr);
-        t.reset();
-        CloseCommPort();
-        drive->stop();
-    }
 
-    static quint16 address(const QString &comNo)
-    {
-        quint16 a = 0;
-        drivesim::addressOf(comNo, &a);
-        return a;
-    }
     int index(const QString &comNo) const { return FindParameterIndex(comNo); }
-    QString &up(int col, const QString &comNo) { return Model.Parameters->UPara.Cells(col, index(comNo) + 1); }
-    QString &pd(int col, const QString &comNo) { return Model.Parameters->ParaDat.Cells(col, index(comNo) + 1); }
     int rowOf(const QString &comNo) const
     {
         for (int g = 1; g < t->StringGrid1.RowCount(); ++g)
@@ -121,13 +67,6 @@ protected:
             ASSERT_EQ(Model.Parameters->UPara.Cells(UP::OneSelectIndex, i + 1), "0") << i;
     }
     QStringList texts() const { return folder.boxes.texts(); }
-
-    test::ProgramFolder folder;
-    drivesim::TypeTable types;
-    std::unique_ptr<drivesim::SimulatedDrive> drive;
-    KeepTable keep;
-    SharedActions &actions = SharedActions::instance();
-    std::unique_ptr<ParaTable> t;
 };
 
 TEST_F(SelectedTransferEdit, ImportReadsTheMarkedRowsAndReportsFailedReadsOnce)

@@ -22,16 +22,12 @@
 #include "state/SharedActions.h"
 #include "support/ProgramFolder.h"
 #include "table/ParaTable.h"
+#include "SelectedTransferFixture.h"
 
 using namespace qvl;
 using drivesim::Fault;
 
 namespace {
-
-class KeepTable final : public AulTimeUnitDialog {
-public:
-    AulTimeUnitAnswer ask(const AulTimeUnitQuestion &) override { return {2, 0}; }
-};
 
 enum class Proto { Maker, Modbus };
 
@@ -62,76 +58,18 @@ const FaultCase kFaults[] = {
     {"DriveDisappears", [] { return Fault::disappear(); }, true, true, true},
 };
 
-class SelectedTransferFaults : public ::testing::TestWithParam<Proto> {
+class SelectedTransferFaults : public test::SelectedTransferFixture, public ::testing::WithParamInterface<Proto> {
 protected:
     void SetUp() override
     {
         modbus = GetParam() == Proto::Modbus;
-        QString error;
-        ASSERT_TRUE(types.load(folder.file("dat/KX120_V101"), &error)) << error.toStdString();
-        drivesim::DriveConfig config;
-        config.protocol = modbus ? drivesim::Protocol::Modbus : drivesim::Protocol::Maker;
-        drive = std::make_unique<drivesim::SimulatedDrive>(config, types);
-        drivesim::IdentityProfile profile;
-        profile.capacity = "-0.4";
-        ASSERT_TRUE(drivesim::applyIdentity(*drive, types, profile, &error)) << error.toStdString();
-        ASSERT_TRUE(drive->start(&error)) << error.toStdString();
-        IniFile ini(App.ProgramIniPath);
-        ini.writeString("Ports", "COM1", drive->portPath());
-        for (const char *kv :
-             {"Commport=COM1", "Baudrate=4", "Parity=1", modbus ? "Prtocol=1" : "Prtocol=0", "Delay=1000"}) {
-            const QString s = QLatin1String(kv);
-            ini.writeString("Comms", s.section(u'=', 0, 0), s.section(u'=', 1));
-        }
-        ListCommPorts();
-        LoadCommSettings();
-        setAulTimeUnitDialog(&keep);
-
-        setLanguage("English");
-        App.TypeFolder = folder.file("dat/KX120_V101");
-        App.CapFolder = App.TypeFolder;
-        App.TypeInfoIniPath = App.TypeFolder + "/Info.ini";
-        Model.CurrentInverter.TypeForm = "KX120";
-        Model.CurrentInverter.CpuVer = "V101";
-        Model.CurrentInverter.CapaForm = "-0.4";
-        NewParameters()->FormCreate();
-        LoadInvTable();
-        LoadCapFile();
-        ASSERT_TRUE(InitUParaTable());
-        Model.DispLastIndex = Model.UserParaLastIndex;
-        QVLOption.EEPWriteEnable.init(true);
-
-        actions.setTableOpen(true);
-        t = std::make_unique<ParaTable>();
-        t->InitParaTable(true, true, false);
+        ASSERT_NO_FATAL_FAILURE(startSampleDrive(modbus, 1000));
         // Four 16-bit parameters that take the value 1.
         for (int g = 1; marked.size() < 4; ++g) {
             const QString comNo = t->StringGrid1.Cells(GridCol::ComNo, g);
             if (pd(PD::Byte, comNo) != "4" && !(pd(PD::Flag, comNo).toInt() & 1) && pd(PD::Memory, comNo) != "1")
                 marked.append(comNo);
         }
-    }
-    void TearDown() override
-    {
-        setAulTimeUnitDialog(nullptr);
-        t.reset();
-        CloseCommPort();
-        drive->stop();
-    }
-
-    static quint16 address(const QString &comNo)
-    {
-        quint16 a = 0;
-        drivesim::addressOf(comNo, &a);
-        return a;
-    }
-    QString &up(int col, const QString &comNo)
-    {
-        return Model.Parameters->UPara.Cells(col, FindParameterIndex(comNo) + 1);
-    }
-    QString &pd(int col, const QString &comNo)
-    {
-        return Model.Parameters->ParaDat.Cells(col, FindParameterIndex(comNo) + 1);
     }
     void markAndPlace()
     {
@@ -161,12 +99,6 @@ protected:
     }
 
     bool modbus = false;
-    test::ProgramFolder folder;
-    drivesim::TypeTable types;
-    std::unique_ptr<drivesim::SimulatedDrive> drive;
-    KeepTable keep;
-    SharedActions &actions = SharedActions::instance();
-    std::unique_ptr<ParaTable> t;
     QStringList marked;
 };
 
