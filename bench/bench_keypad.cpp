@@ -10,6 +10,8 @@
 // holds no core.
 #include <benchmark/benchmark.h>
 
+#include "BenchMain.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <ctime>
@@ -114,10 +116,5 @@ BENCHMARK(BM_KeypadPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseReal
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qvl::bench::runBenchmarks(argc, argv);
 }

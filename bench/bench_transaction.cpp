@@ -10,6 +10,8 @@
 // bytes at 11 bits each, plus the MODBUS frame gaps).
 #include <benchmark/benchmark.h>
 
+#include "BenchMain.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -151,10 +153,5 @@ int main(int argc, char **argv)
 {
     // The link lamp's timer wants an application object.
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qvl::bench::runBenchmarks(argc, argv);
 }

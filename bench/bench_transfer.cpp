@@ -11,6 +11,8 @@
 //   extra_us/row  wall time beyond the lower bound, per row
 #include <benchmark/benchmark.h>
 
+#include "BenchMain.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -221,10 +223,5 @@ int main(int argc, char **argv)
 {
     // The link lamp's timer wants an application object.
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qvl::bench::runBenchmarks(argc, argv);
 }
