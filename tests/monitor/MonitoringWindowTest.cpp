@@ -296,7 +296,7 @@ TEST_F(MonitoringWindow, TriggerMarkerFollowsTheLevel)
     w->Edit3Exit();
     EXPECT_EQ(w->Edit3->text(), QStringLiteral("50.00"));
     // 50 of 0 .. 100: the marker's middle on the plot's centre line.
-    EXPECT_EQ(w->TrigMak->y(), w->PlotTop + (w->PlotBottom - w->PlotTop) / 2 - w->MarkerHalfHeight);
+    EXPECT_EQ(w->TrigMak->y() + w->MarkerHalfHeight, qRound(w->Chart->plotArea().center().y()));
     w->Edit3->setText(QStringLiteral("600"));
     w->Edit3Exit();
     EXPECT_EQ(w->Edit3->text(), QStringLiteral("500.00"));
