@@ -302,7 +302,10 @@ void ApplyMonitorFile(TMonitoring &w, const MonitorFileData &d, const QString &f
             if (App.DecimalComma)
                 text.replace(u'.', u',');
             setCell(r + 1, i + 1, text);
-            points[i].append(QPointF(r, v * static_cast<double>(w.MonMulti[i]) + w.MonOffset[i]));
+            // Drawn as a run draws it: the file holds the values before the
+            // channel's unit change.
+            points[i].append(QPointF(r, w.ConvertMonitorUnit(i, v) * static_cast<double>(w.MonMulti[i]) +
+                                            w.MonOffset[i]));
         }
     }
     for (int i = 0; i < 10; ++i)

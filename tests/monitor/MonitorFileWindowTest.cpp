@@ -167,6 +167,26 @@ TEST_F(MonitorFileWindow, SaveAndOpenBringBackTheRecordingAndItsSettings)
               s(QStringLiteral("Monitoring ") + Msg(1) + QStringLiteral("run1.mon (MX104.0)")));
 }
 
+// An opened recording is drawn as the run drew it: the channel's unit
+// change (here the free unit's factor) before the multiplier and offset,
+// so that a later step of the multiplier does not move the trace.
+TEST_F(MonitorFileWindow, AnOpenedRecordingIsDrawnInTheChannelsUnit)
+{
+    record(3);
+    setMultiplier(0, "0.53");
+    setOffset(0, "-12");
+    saveAs(QStringLiteral("run1"));
+    QVLOption.FreeUnitMon.init(true);
+    QVLOption.Edit9 = QStringLiteral("2.00");
+    open(QStringLiteral("run1.mon"));
+    ASSERT_EQ(w->ArySeries[0]->count(), 3);
+    const double opened = w->ArySeries[0]->at(2).y();
+    EXPECT_NEAR(opened, 14.3 * 2 * 0.53 - 12, 1e-4);
+    w->recomputePoints(0, false);
+    EXPECT_NEAR(w->ArySeries[0]->at(2).y(), opened, 1e-4);
+    QVLOption.FreeUnitMon.init(false);
+}
+
 TEST_F(MonitorFileWindow, ARefusedFileKeepsTheRecording)
 {
     record(4);
