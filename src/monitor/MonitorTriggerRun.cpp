@@ -1,5 +1,7 @@
 #include "monitor/MonitorTriggerRun.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -65,8 +67,10 @@ public:
     void read(ChannelSample *s, bool countErrors)
     {
         bool failed = false;
+        // Nothing of this sample is fresh until it is read (a reply that is
+        // no number leaves the later channels unread).
+        std::fill(std::begin(s->fresh), std::end(s->fresh), false);
         for (int i = 0; i < 10; ++i) {
-            s->fresh[i] = false;
             if (!m_m.AryCheckBox[i]->isChecked()) {
                 if (m_unselectedAsZero)
                     s->value[i] = 0;

@@ -417,6 +417,41 @@ TEST_F(MonitorTriggerRun, FailedReadRepeatsThePreviousValueInTheFirstRecordedSam
     EXPECT_FALSE(w->Label_ErrNo->isHidden());
 }
 
+// A reply that is no number on an earlier channel leaves the trigger channel
+// unread: its last value decides nothing, even against a level moved past it.
+TEST_F(MonitorTriggerRun, AnUnreadTriggerChannelDecidesNothing)
+{
+    w->MonSelect[1] = MonitorSelectFor(QStringLiteral("FD03"));
+    w->MonSelect[1].Divisor = 1.0f;
+    w->MonSelect[1].BitNo.clear();
+    w->TrigCh.ItemIndex = 1;
+    w->TrigSlope.ItemIndex = 0;
+    w->TrigPos->setValue(50);
+    w->Edit3->setText(QStringLiteral("50"));
+    w->Edit3Exit();
+    drive->setValue(0xFD01, 10);
+    drive->setValue(0xFD03, 10);
+    int waits = 0;
+    folder.fakeClock.onProcessEvents = [&] {
+        if (!Monitor.MonitorRunning || w->Label_Wait->isHidden())
+            return;
+        // CH1's replies stop being numbers; samples later the level drops
+        // below CH2's last value.
+        ++waits;
+        if (waits == 10)
+            w->MonSelect[0].BitNo = QStringLiteral("x");
+        if (waits == 50)
+            w->TriggerLevel = 5.0f;
+        if (waits == 100)
+            w->MonStopClick();
+    };
+    frame("0.3", 10);
+    RunTriggerMonitoring(*w);
+    folder.fakeClock.onProcessEvents = nullptr;
+    EXPECT_GE(waits, 100);
+    EXPECT_FALSE(w->Triggered);
+}
+
 TEST_F(MonitorTriggerRun, ContinuousRunWritesTheRecordingFile)
 {
     QVLOption.CntMon.setChecked(true);
