@@ -187,6 +187,10 @@ void TPrintWindowM::ShowReport(TMonitoring &m)
     if (!isVisible()) {
         show();
         FormShow();
+    } else {
+        // Shown again from the monitoring window, whose chart may have run
+        // or moved meanwhile: its range now is the one to come back to.
+        noteShownRange();
     }
     raise();
     activateWindow();
@@ -197,6 +201,11 @@ void TPrintWindowM::FormShow()
 {
     setControlsEnabled(false);
     ZoomInvalid = false;
+    noteShownRange();
+}
+
+void TPrintWindowM::noteShownRange()
+{
     if (!m_mon)
         return;
     const double d = timePerDivision();

@@ -82,6 +82,9 @@ protected:
 private:
     bool rangeExit(TimeRangeEdit leaving);
     void takeChartPicture();
+    // Notes the monitoring chart's shown range: the one a range picture and
+    // the closing restore, and the bounds of the time range fields.
+    void noteShownRange();
     MonitorReportContent content() const;
     void paintPreview(QPrinter *printer);
     void setControlsEnabled(bool enabled);

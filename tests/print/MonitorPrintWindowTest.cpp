@@ -111,6 +111,16 @@ TEST_F(MonitorPrintWindow, TimeRangeIsCheckedAndTheChartKeepsItsRange)
         EXPECT_DOUBLE_EQ(m.BottomAxis->max(), 50);
         EXPECT_FALSE(MonitorPrinting);
     }
+
+    // Print again while the window shows, after the chart has moved: the
+    // fields and the closing follow the chart's new range.
+    m.BottomAxis->setRange(10, 60);
+    MonPrintClick(m);
+    EXPECT_EQ(w.Edit1->text(), "2");
+    EXPECT_EQ(w.Edit2->text(), "12");
+    w.close();
+    EXPECT_DOUBLE_EQ(m.BottomAxis->min(), 10);
+    EXPECT_DOUBLE_EQ(m.BottomAxis->max(), 60);
 }
 
 TEST_F(MonitorPrintWindow, ZoomOutOfRangeIsRefusedAndRecheckedOnClose)
