@@ -331,6 +331,9 @@ void TPrintWindowA::ComboBox1Change()
     int v = 0;
     if (!parseCellInt(ComboBox1->currentText(), &v))
         v = LastZoom;
+    // A zoom outside the box's range waits for the check on leaving it.
+    if (v < 2 || v > 999)
+        return;
     const int page = QRPreview1->currentPage();
     QRPreview1->setZoomFactor(v * 0.01);
     QRPreview1->setCurrentPage(page);
@@ -352,6 +355,8 @@ bool TPrintWindowA::ComboBox1Exit()
         ComboBox1->setFocus();
     ZoomInvalid = true;
     m_checking = false;
+    // The preview takes the bound the box now shows.
+    ComboBox1Change();
     return false;
 }
 

@@ -248,14 +248,23 @@ TEST_F(PrintWindow, ZoomOutsideItsRangeIsReportedAndTakesTheBound)
         QString typed;
         bool passes;
         QString after;
+        double zoom; // the preview's afterwards; < 0: not looked at
     };
-    const Case cases[] = {{"1", false, "2"}, {"0", false, "2"}, {"150", true, "150"}, {"abc", true, "abc"}};
+    const Case cases[] = {{"150", true, "150", 1.5},
+                          {"1", false, "2", 0.02},
+                          {"0", false, "2", 0.02},
+                          {"abc", true, "abc", -1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         f.m.folder.boxes.clear();
+        // Typed: the preview follows what the box holds.
         w.ComboBox1->setEditText(c.typed);
+        w.ComboBox1Change();
         EXPECT_EQ(w.ComboBox1Exit(), c.passes);
         EXPECT_EQ(w.ComboBox1->currentText(), c.after);
+        if (c.zoom >= 0) {
+            EXPECT_NEAR(w.QRPreview1->zoomFactor(), c.zoom, 1e-9);
+        }
         EXPECT_EQ(texts(), c.passes ? QStringList{} : QStringList{Msg(41)});
         EXPECT_EQ(w.ZoomInvalid, !c.passes);
         // The bound passes at the next attempt to close.
