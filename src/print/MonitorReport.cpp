@@ -163,9 +163,7 @@ MonitorReportLayout LayoutMonitorReport(const PageSetupState &setup, const Monit
     l.marginBottom = wholeMillimetres(setup.BottomMarg);
     l.marginLeft = wholeMillimetres(setup.LeftMarg);
     l.marginRight = wholeMillimetres(setup.RightMarg);
-    l.cellHeight = wholeNumber(setup.CellHeight, 15);
-    if (l.cellHeight <= 0)
-        l.cellHeight = 15;
+    l.cellHeight = reportCellHeight(setup.CellHeight);
     l.fontSize = wholeNumber(setup.FontSize, 9);
     if (l.fontSize <= 0)
         l.fontSize = 9;

@@ -220,4 +220,9 @@ int wholeNumber(const QString &text, int def)
     return parseCellInt(text, &v) ? v : def;
 }
 
+int reportCellHeight(const QString &text)
+{
+    return checkCellHeight(text).ok() ? wholeNumber(text, 15) : 15;
+}
+
 } // namespace qvl

@@ -95,5 +95,8 @@ PageFieldCheck checkPaper(const QString &text);
 int wholeMillimetres(const QString &text);
 // A whole-number text of a field; `def` when it is not one.
 int wholeNumber(const QString &text, int def);
+// The cell height the reports draw with: the stored one when page setup
+// would accept it, else the default 15 (a hand-edited ini may hold anything).
+int reportCellHeight(const QString &text);
 
 } // namespace qvl

@@ -40,7 +40,7 @@ ReportLayout LayoutParameterReport(const PageSetupState &setup, bool shipment, c
     l.marginBottom = wholeMillimetres(setup.BottomMarg);
     l.marginLeft = wholeMillimetres(setup.LeftMarg);
     l.marginRight = wholeMillimetres(setup.RightMarg);
-    l.cellHeight = wholeNumber(setup.CellHeight, 15);
+    l.cellHeight = reportCellHeight(setup.CellHeight);
     l.fontSize = wholeNumber(setup.FontSize, 8);
     l.shipment = shipment;
 
@@ -105,7 +105,7 @@ ReportLayout LayoutParameterReport(const PageSetupState &setup, bool shipment, c
     }
     l.dataCentre[RepCol::Name] = static_cast<int>(nameLeft);
 
-    const int h = l.cellHeight > 0 ? l.cellHeight : 15;
+    const int h = l.cellHeight;
     l.rowsPerPage = qMax(1, (l.height - h - (h + 3) - 30) / h);
     return l;
 }

@@ -121,4 +121,22 @@ TEST(ReportLayout, HeaderItemsAndRowsPerPage)
     EXPECT_EQ(wide.rowsPerPage, (718 - 30 - 33 - 30) / 30);
 }
 
+// A cell height page setup would refuse (a hand-edited ini) draws and counts
+// the rows with the default 15, on screen and on paper alike.
+TEST(ReportLayout, ACellHeightPageSetupRefusesGivesTheDefault)
+{
+    const struct {
+        const char *stored;
+        int height;
+    } cases[] = {{"10", 10}, {"30", 30}, {"0", 15}, {"-5", 15}, {"500", 15}, {"x", 15}, {"", 15}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        PageSetupState s = page(1, true);
+        s.CellHeight = QString::fromLatin1(c.stored);
+        const ReportLayout l = LayoutParameterReport(s, true, kCaptions, fixedWidth);
+        EXPECT_EQ(l.cellHeight, c.height);
+        EXPECT_EQ(l.rowsPerPage, (1047 - c.height - (c.height + 3) - 30) / c.height);
+    }
+}
+
 } // namespace
