@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <xlsxwriter.h>
 
 #include "model/Datas.h"
@@ -144,6 +145,15 @@ bool WriteParameterSheet(const QString &path, const ParameterSheet &sheet, QStri
             *error = QString::fromUtf8(lxw_strerror(closed));
         QFile::remove(temp.fileName());
         return false;
+    }
+    // The temporary file is its owner's alone: the workbook takes the
+    // replaced file's permissions, or those of any new file.
+    if (target.exists()) {
+        QFile::setPermissions(temp.fileName(), QFile(target.absoluteFilePath()).permissions());
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(tempPath.constData(), 0666 & ~mask);
     }
     if (std::rename(tempPath.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
         if (error)

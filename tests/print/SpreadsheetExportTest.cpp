@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "PrintTestSupport.h"
 #include "model/Datas.h"
@@ -178,6 +179,26 @@ TEST(Spreadsheet, AFailedWriteLeavesNoFileAndKeepsTheOldOne)
     }
     QFile::setPermissions(f.path("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(QDir(f.path("locked")).entryList(QDir::Files | QDir::Hidden), QStringList{"list.xlsx"});
+}
+
+// The workbook is written through a temporary file of the owner's alone; a
+// new workbook gets a new file's permissions, a replaced one keeps its own.
+TEST(Spreadsheet, TheWorkbookKeepsTheUsualPermissions)
+{
+    PrintFolder f(2);
+    const ParameterSheet sheet = BuildParameterSheet(PageSetupState(), allRows(), kGrid, false, kStamp);
+    const mode_t before = ::umask(022);
+    QString error;
+    ASSERT_TRUE(WriteParameterSheet(f.path("new.xlsx"), sheet, &error)) << error.toStdString();
+    EXPECT_TRUE(QFile::permissions(f.path("new.xlsx")) & QFileDevice::ReadOther);
+
+    f.m.write("kept.xlsx", QByteArray("old"));
+    const QFileDevice::Permissions own = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    QFile::setPermissions(f.path("kept.xlsx"), own);
+    ASSERT_TRUE(WriteParameterSheet(f.path("kept.xlsx"), sheet, &error)) << error.toStdString();
+    const int ownerGroupOther = 0x7077; // the "user" bits follow whoever looks
+    EXPECT_EQ(QFile::permissions(f.path("kept.xlsx")) & ownerGroupOther, own & ownerGroupOther);
+    ::umask(before);
 }
 
 TEST(Spreadsheet, ExportAsksForTheNameAndReportsTheOutcome)
