@@ -159,14 +159,6 @@ double InverterInfoShownValue(int index, quint32 raw)
     return value / mul;
 }
 
-QString GeneralNumberText(double value)
-{
-    QString text = QString::number(value, 'g', 15);
-    if (App.DecimalComma)
-        text.replace(u'.', u',');
-    return text;
-}
-
 QString SerialNumberText(const QList<SerialPart> &parts)
 {
     QStringList texts;

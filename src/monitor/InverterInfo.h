@@ -76,9 +76,6 @@ void WriteAllMonitorValues(ResultReport &report, const InverterInfoLists &lists,
 // "Mul" that is not a number other than 0 divides by 1).
 double InverterInfoShownValue(int index, quint32 raw);
 
-// A number in the general decimal form: the shortest text with up to 15
-// significant digits, with the decimal-comma setting's mark.
-QString GeneralNumberText(double value);
 
 // The serial number line's value: each part found as upper-case hexadecimal
 // (the parameter's width; -1 for none) padded with "0" to four characters,

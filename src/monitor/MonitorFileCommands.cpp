@@ -298,10 +298,7 @@ void ApplyMonitorFile(TMonitoring &w, const MonitorFileData &d, const QString &f
             if (!w.AryCheckBox[i]->isChecked() || !row.Present[i])
                 continue;
             const double v = row.Values[i];
-            QString text = QString::number(v, 'g', 15);
-            if (App.DecimalComma)
-                text.replace(u'.', u',');
-            setCell(r + 1, i + 1, text);
+            setCell(r + 1, i + 1, GeneralNumberText(v));
             // Drawn as a run draws it: the file holds the values before the
             // channel's unit change.
             points[i].append(QPointF(r, w.ConvertMonitorUnit(i, v) * static_cast<double>(w.MonMulti[i]) +

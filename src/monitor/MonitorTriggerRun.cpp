@@ -37,15 +37,6 @@ namespace qvl {
 
 namespace {
 
-// A sample table value: up to 15 significant digits, the user's decimal mark.
-QString generalNumber(double v)
-{
-    QString t = QString::number(v, 'g', 15);
-    if (App.DecimalComma)
-        t.replace(u'.', u',');
-    return t;
-}
-
 void endRun(TMonitoring &m)
 {
     m.PendingRun = false;
@@ -172,7 +163,7 @@ public:
         for (int i = 0; i < 10; ++i) {
             if (!m_m.AryCheckBox[i]->isChecked())
                 continue;
-            m_m.setSampleCell(i + 1, x + 1, generalNumber(s.value[i]));
+            m_m.setSampleCell(i + 1, x + 1, GeneralNumberText(s.value[i]));
             m_m.m_newPoints[i].append(QPointF(x, plottedY(m_m, i, s.value[i])));
         }
         m_m.flushPoints();
@@ -228,7 +219,7 @@ public:
         // The table grows with the recording rather than dropping points.
         ensureRows(m_m, p + 2);
         for (int i = 0; i < 10; ++i) {
-            m_m.setSampleCell(i + 1, p + 1, generalNumber(values[i]));
+            m_m.setSampleCell(i + 1, p + 1, GeneralNumberText(values[i]));
             m_m.m_newPoints[i].append(QPointF(p, values[i] * m_m.MonMulti[i] + m_m.MonOffset[i]));
         }
         m_m.flushPoints();
@@ -300,7 +291,7 @@ void RunTriggerMonitoring(TMonitoring &m)
             if (!m.AryCheckBox[i]->isChecked())
                 continue;
             const double v = r.samples[x].value[i];
-            m.setSampleCell(i + 1, x + 1, generalNumber(v));
+            m.setSampleCell(i + 1, x + 1, GeneralNumberText(v));
             points10[i].append(QPointF(x, plottedY(m, i, v)));
         }
     }
@@ -439,7 +430,7 @@ MarkerGeometry markerGeometry(const TMonitoring &m)
 
 QString levelText(float level)
 {
-    return generalNumber(static_cast<double>(level));
+    return GeneralNumberText(static_cast<double>(level));
 }
 
 // The slope pictures: a rising, a falling and both edges.

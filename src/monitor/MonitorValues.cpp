@@ -228,4 +228,12 @@ int TimeBaseAfterMinimum(int position, int minimum)
     return position < minimum ? minimum : position;
 }
 
+QString GeneralNumberText(double value)
+{
+    QString text = QString::number(value, 'g', 15);
+    if (App.DecimalComma)
+        text.replace(u'.', u',');
+    return text;
+}
+
 } // namespace qvl

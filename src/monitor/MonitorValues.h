@@ -114,4 +114,8 @@ ChannelCounts CountChannels(const bool (&selected)[10], bool alarmWord, bool tri
 // new limit is raised to it, any other position stays.
 int TimeBaseAfterMinimum(int position, int minimum);
 
+// A number in the general decimal form: the shortest text with up to 15
+// significant digits, with the decimal-comma setting's mark.
+QString GeneralNumberText(double value);
+
 } // namespace qvl

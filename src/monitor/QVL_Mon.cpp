@@ -1465,15 +1465,6 @@ namespace {
 // commands; the wait itself is a timer-ended event loop, not a spin.
 constexpr int kWakeSliceMs = 10;
 
-// A table value as a general number: up to 15 significant digits.
-QString generalNumber(double v)
-{
-    QString t = QString::number(v, 'g', 15);
-    if (App.DecimalComma)
-        t.replace(u'.', u',');
-    return t;
-}
-
 } // namespace
 
 void TMonitoring::setSampleCell(int column, int row, const QString &text)
@@ -1799,7 +1790,7 @@ void TMonitoring::RunNormalMonitoring()
                 y = c * MonMulti[i] + MonOffset[i];
                 AryValue[i]->setText(FormatMonitorValue(MonSelect[i].ParaIndex, c));
             }
-            setSampleCell(i + 1, k + 1, generalNumber(v));
+            setSampleCell(i + 1, k + 1, GeneralNumberText(v));
             m_newPoints[i].append(QPointF(k, y));
             m_lastRaw[i] = v;
             m_lastPlot[i] = y;
