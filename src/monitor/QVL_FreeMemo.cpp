@@ -78,9 +78,8 @@ QStringList TFreeMemo::lines() const
 
 void TFreeMemo::setLines(const QStringList &lines)
 {
-    Memo1->clear();
-    for (const QString &line : lines)
-        Memo1->appendPlainText(line);
+    // One text: appending line by line would drop empty lines at the start.
+    Memo1->setPlainText(lines.join(u'\n'));
 }
 
 void TFreeMemo::changeEvent(QEvent *e)

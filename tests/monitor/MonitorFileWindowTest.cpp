@@ -441,6 +441,18 @@ TEST_F(MonitorFileWindow, FreeMemoWorksOnACopyAndGoesAfterEachClick)
         EXPECT_EQ(w->Memo1, c.after) << c.name;
         EXPECT_TRUE(w->findChildren<TFreeMemo *>().isEmpty()) << c.name;
     }
+    // A memo that starts with empty lines shows them, and OK keeps them.
+    const QStringList spaced{QString(), QString(), QStringLiteral("third")};
+    w->Memo1 = spaced;
+    QStringList shownLines;
+    MonitorFileCommandHooks.ShowFreeMemo = [&](TFreeMemo &d) {
+        shownLines = d.lines();
+        d.Button1Click();
+    };
+    FreeMemoClick(*w);
+    EXPECT_EQ(shownLines, spaced);
+    EXPECT_EQ(w->Memo1, spaced);
+
     // An empty memo is saved as the bare memo line.
     record(1);
     saveAs(QStringLiteral("memo.mon"));
