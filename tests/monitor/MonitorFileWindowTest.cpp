@@ -441,6 +441,13 @@ TEST_F(MonitorFileWindow, FreeMemoWorksOnACopyAndGoesAfterEachClick)
         EXPECT_EQ(w->Memo1, c.after) << c.name;
         EXPECT_TRUE(w->findChildren<TFreeMemo *>().isEmpty()) << c.name;
     }
+    // An empty memo is saved as the bare memo line.
+    record(1);
+    saveAs(QStringLiteral("memo.mon"));
+    QStringList l;
+    ASSERT_TRUE(readTextLines(runPath(QStringLiteral("memo.mon")), &l));
+    EXPECT_EQ(s(l.value(15)), "Memo,");
+
     // A memo that starts with empty lines shows them, and OK keeps them.
     const QStringList spaced{QString(), QString(), QStringLiteral("third")};
     w->Memo1 = spaced;
@@ -452,13 +459,6 @@ TEST_F(MonitorFileWindow, FreeMemoWorksOnACopyAndGoesAfterEachClick)
     FreeMemoClick(*w);
     EXPECT_EQ(shownLines, spaced);
     EXPECT_EQ(w->Memo1, spaced);
-
-    // An empty memo is saved as the bare memo line.
-    record(1);
-    saveAs(QStringLiteral("memo.mon"));
-    QStringList l;
-    ASSERT_TRUE(readTextLines(runPath(QStringLiteral("memo.mon")), &l));
-    EXPECT_EQ(s(l.value(15)), "Memo,");
 }
 
 TEST_F(MonitorFileWindow, AnOlderFileSetsChannelsOneToFiveAndKeepsTheRest)
