@@ -34,22 +34,13 @@
 #include "platform/MessageService.h"
 #include "state/AppState.h"
 #include "state/OptionFields.h"
+#include "state/QVL_EnvOp.h"
 
 namespace qvl {
 
 namespace {
 
 const QString kOptions = QStringLiteral("Options");
-
-QColor toQColor(BgrColor c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
-BgrColor toBgr(const QColor &c)
-{
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
-}
 
 template <typename W>
 W *named(W *w, const char *name)
@@ -178,7 +169,7 @@ void ColorSwatch::paintEvent(QPaintEvent *e)
 {
     {
         QPainter p(this);
-        p.fillRect(rect(), toQColor(m_color));
+        p.fillRect(rect(), BgrToColor(m_color));
     }
     QFrame::paintEvent(e);
 }
@@ -946,8 +937,8 @@ void TQVLOptionDialog::pickColor(ColorSwatch *swatch)
 {
     if (!PickColor)
         return;
-    if (const std::optional<QColor> c = PickColor(toQColor(swatch->Color())))
-        swatch->setColor(toBgr(*c));
+    if (const std::optional<QColor> c = PickColor(BgrToColor(swatch->Color())))
+        swatch->setColor(ColorToBgr(*c));
 }
 
 } // namespace qvl

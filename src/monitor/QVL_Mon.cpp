@@ -82,16 +82,6 @@ QSpinBox *upDown(QWidget *parent, const QString &name, int low, int high, int st
     return u;
 }
 
-QColor fromBgr(int bgr)
-{
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
-
-int toBgr(const QColor &c)
-{
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
-}
-
 // The baud rates of the settings' speed list, by index.
 int baudOfSpeedIndex(int index)
 {
@@ -164,10 +154,10 @@ TMonitoring::TMonitoring(QWidget *owner) : QWidget(owner, Qt::Window)
         showMessage(message, QCoreApplication::applicationName(), MsgIcon::None, MsgButtons::Ok, boxPlacement());
     };
     ChooseColor = [this](int current, int *chosen) {
-        const QColor c = QColorDialog::getColor(fromBgr(current), this);
+        const QColor c = QColorDialog::getColor(BgrToColor(current), this);
         if (!c.isValid())
             return false;
-        *chosen = toBgr(c);
+        *chosen = ColorToBgr(c);
         return true;
     };
 }
@@ -495,15 +485,15 @@ void TMonitoring::FormShow()
 
 void TMonitoring::FormActivate()
 {
-    const QColor back = fromBgr(QVLOption.MonCB);
+    const QColor back = BgrToColor(QVLOption.MonCB);
     Chart->setBackgroundBrush(back);
     for (QLineEdit *v : AryValue)
         v->setStyleSheet(QStringLiteral("background: %1").arg(back.name()));
-    Label_Wait->setStyleSheet(QStringLiteral("color: %1").arg(fromBgr(QVLOption.WaitMsgC).name()));
-    const QString timeColour = QStringLiteral("color: %1").arg(fromBgr(QVLOption.CTimeC).name());
+    Label_Wait->setStyleSheet(QStringLiteral("color: %1").arg(BgrToColor(QVLOption.WaitMsgC).name()));
+    const QString timeColour = QStringLiteral("color: %1").arg(BgrToColor(QVLOption.CTimeC).name());
     Label_TimeVal->setStyleSheet(timeColour);
     Label_TimeUnit2->setStyleSheet(timeColour);
-    const QString errColour = QStringLiteral("color: %1").arg(fromBgr(QVLOption.CErrC).name());
+    const QString errColour = QStringLiteral("color: %1").arg(BgrToColor(QVLOption.CErrC).name());
     Label_Err->setStyleSheet(errColour);
     Label_ErrNo->setStyleSheet(errColour);
     BitLevel = QVLOption.TBValSet.Position;
@@ -1263,7 +1253,7 @@ void TMonitoring::AryMonCHSetDblClick(int i)
 void TMonitoring::SetChannelColor(int i, int bgr)
 {
     m_swatch[i] = bgr;
-    const QColor c = fromBgr(bgr);
+    const QColor c = BgrToColor(bgr);
     QPalette pal = AryColor[i]->palette();
     pal.setColor(QPalette::Window, c);
     AryColor[i]->setPalette(pal);

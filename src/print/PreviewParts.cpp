@@ -5,6 +5,9 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 
+#include "model/Datas.h"
+#include "platform/MessageService.h"
+
 namespace qvl {
 
 QPrintPreviewWidget *MakeReportPreview(QWidget *window, std::unique_ptr<QPrinter> *printer)
@@ -39,6 +42,11 @@ QLabel *MakePrintingLabel(QWidget *window, const char *name)
     label->setFont(bold);
     label->hide();
     return label;
+}
+
+void ShowPrintWindowError(const QString &text)
+{
+    showMessage(text, Model.MsgBoxCaption, MsgIcon::Error, MsgButtons::Ok, Placement::mainWindow());
 }
 
 } // namespace qvl

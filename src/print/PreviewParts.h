@@ -1,9 +1,10 @@
 #pragma once
-// The parts the two print windows share: the page preview, the zoom box and
-// the "Printing..." label.
+// The parts the two print windows share: the page preview, the zoom box,
+// the "Printing..." label and their error box.
 #include <memory>
 
 class QComboBox;
+class QString;
 class QLabel;
 class QPrintPreviewWidget;
 class QPrinter;
@@ -21,5 +22,8 @@ QComboBox *MakeZoomBox(QWidget *window);
 
 // The bold label shown while a print runs; hidden until then.
 QLabel *MakePrintingLabel(QWidget *window, const char *name);
+
+// An error box of a print window (the program's caption, OK).
+void ShowPrintWindowError(const QString &text);
 
 } // namespace qvl

@@ -39,11 +39,6 @@ namespace {
 
 const QString kSection = QStringLiteral("Print");
 
-void stopBox(const QString &text)
-{
-    showMessage(text, Model.MsgBoxCaption, MsgIcon::Error, MsgButtons::Ok, Placement::mainWindow());
-}
-
 } // namespace
 
 QString ChoosePdfFileName()
@@ -71,12 +66,12 @@ bool PrintOnChosenPrinter(const QString &docName,
         WaitCursor wait;
         if (WritePdfFile(path, paint, &error))
             return true;
-        stopBox(path + QStringLiteral("\n\n") + error);
+        ShowPrintWindowError(path + QStringLiteral("\n\n") + error);
         return false;
     }
     const QPrinterInfo info = printer.isEmpty() ? QPrinterInfo() : QPrinterInfo::printerInfo(printer);
     if (info.isNull()) {
-        stopBox(LangText(kSection, QStringLiteral("NoPrinter"),
+        ShowPrintWindowError(LangText(kSection, QStringLiteral("NoPrinter"),
                          QStringLiteral("No printer is available. Choose \"Print to PDF\" in the page setup.")));
         return false;
     }
@@ -85,7 +80,7 @@ bool PrintOnChosenPrinter(const QString &docName,
     device.setDocName(docName);
     if (paint(device, &error))
         return true;
-    stopBox(printer + QStringLiteral("\n\n") + error);
+    ShowPrintWindowError(printer + QStringLiteral("\n\n") + error);
     return false;
 }
 
@@ -349,7 +344,7 @@ bool TPrintWindowA::ComboBox1Exit()
         return true;
     }
     m_checking = true;
-    stopBox(Msg(41));
+    ShowPrintWindowError(Msg(41));
     ComboBox1->setEditText(v < 2 ? QStringLiteral("2") : QStringLiteral("999"));
     if (isVisible())
         ComboBox1->setFocus();

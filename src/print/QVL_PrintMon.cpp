@@ -36,11 +36,6 @@ TPrintWindowM *PrintWindowM = nullptr;
 
 namespace {
 
-void stopBox(const QString &text)
-{
-    showMessage(text, Model.MsgBoxCaption, MsgIcon::Error, MsgButtons::Ok, Placement::mainWindow());
-}
-
 int zoomValue(const QString &text, int fallback)
 {
     bool ok = false;
@@ -302,7 +297,7 @@ bool TPrintWindowM::ComboBox1Exit()
     const int v = zoomValue(ComboBox1->currentText(), LastZoom);
     if (v < 2 || v > 999) {
         m_checking = true;
-        stopBox(Msg(41));
+        ShowPrintWindowError(Msg(41));
         ComboBox1->setCurrentText(v < 2 ? QStringLiteral("2") : QStringLiteral("999"));
         ComboBox1->setFocus();
         m_checking = false;
@@ -330,7 +325,7 @@ bool TPrintWindowM::rangeExit(TimeRangeEdit leaving)
     const TimeRangeResult r = CheckPrintTimeRange(Edit1->text(), Edit2->text(), leaving, ShownStartTime, ShownEndTime);
     if (r.check != TimeRangeCheck::Ok) {
         m_checking = true;
-        stopBox(r.check == TimeRangeCheck::NotANumber ? Model.InvalidInputMessage : Msg(41));
+        ShowPrintWindowError(r.check == TimeRangeCheck::NotANumber ? Model.InvalidInputMessage : Msg(41));
         (r.focus == TimeRangeEdit::Start ? Edit1 : Edit2)->setFocus();
         m_checking = false;
         return false;

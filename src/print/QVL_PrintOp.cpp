@@ -24,6 +24,7 @@
 #include "model/TypeData.h"
 #include "platform/MessageService.h"
 #include "state/AppState.h"
+#include "state/QVL_EnvOp.h"
 
 namespace qvl {
 
@@ -32,15 +33,6 @@ TPrintSetWindow *PrintSetWindow = nullptr;
 namespace {
 
 const QString kSection = QStringLiteral("PrintSet");
-
-QColor fromBgr(int c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-int toBgr(const QColor &c)
-{
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
-}
 
 QStringList systemPrinters()
 {
@@ -433,7 +425,7 @@ void TPrintSetWindow::setValueColor(int bgr)
 {
     PageSetup.ValueColor = bgr;
     QPalette pal = Panel1->palette();
-    pal.setColor(QPalette::WindowText, fromBgr(bgr));
+    pal.setColor(QPalette::WindowText, BgrToColor(bgr));
     Panel1->setPalette(pal);
 }
 
@@ -449,9 +441,9 @@ void TPrintSetWindow::DBFontColorClick()
 {
     if (!ChooseColor)
         return;
-    const QColor c = ChooseColor(fromBgr(PageSetup.ValueColor));
+    const QColor c = ChooseColor(BgrToColor(PageSetup.ValueColor));
     if (c.isValid())
-        setValueColor(toBgr(c));
+        setValueColor(ColorToBgr(c));
 }
 
 void TPrintSetWindow::PSizeChange()

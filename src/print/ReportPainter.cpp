@@ -11,6 +11,7 @@
 
 #include "comm/Keypad.h"
 #include "print/PageSetup.h"
+#include "state/QVL_EnvOp.h"
 
 namespace qvl {
 
@@ -26,11 +27,6 @@ const QImage &measureDevice()
         return i;
     }();
     return image;
-}
-
-QColor fromBgr(int c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
 // The seven-segment code of a title character; the keypad's glyphs, with
@@ -60,7 +56,7 @@ QString reportTimeText(const QDateTime &stamp)
 }
 
 ParameterReportDocument::ParameterReportDocument(ParameterReportContent content, const PageSetupState &setup)
-    : m_content(std::move(content)), m_valueColor(fromBgr(setup.ValueColor))
+    : m_content(std::move(content)), m_valueColor(BgrToColor(setup.ValueColor))
 {
     const int size = wholeNumber(setup.FontSize, 8);
     const QStringList families = QFontDatabase::families();

@@ -4,6 +4,7 @@
 // that shows it. Loaded once at start-up from the program ini [Options],
 // written back each time the options dialog closes.
 
+#include <QColor>
 #include <QString>
 #include <functional>
 
@@ -44,6 +45,16 @@ struct OptionInt {
 
 // Colours are 0x00BBGGRR (red in the low byte), as the ini keeps them.
 using BgrColor = int;
+
+// The colour a BGR value names (red in the low byte), and back.
+inline QColor BgrToColor(BgrColor c)
+{
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+inline BgrColor ColorToBgr(const QColor &c)
+{
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
 
 class TQVLOption {
 public:

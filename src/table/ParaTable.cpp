@@ -74,12 +74,6 @@ void warn(int message)
     showMessage(Msg(message), Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok, Placement::mainWindow());
 }
 
-QColor fromBgr(BgrColor c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
-
 } // namespace
 
 // The last element text of the numbered value properties ("AUL_Val1" ...
@@ -775,7 +769,7 @@ CellStyle ParaTable::cellStyle(int col, int row, bool selected) const
               : (col >= GridCol::Shipment && col <= GridCol::Unit) ? (Qt::AlignRight | Qt::AlignVCenter)
                                                                    : Qt::AlignCenter;
     if (row > 0 && col > 0)
-        s.background = fromBgr(col == GridCol::Value ? QVLOption.PSCellC : QVLOption.PNCellC);
+        s.background = BgrToColor(col == GridCol::Value ? QVLOption.PSCellC : QVLOption.PNCellC);
     const int i = Model.Parameters ? FindParameterIndex(StringGrid1.Cells(GridCol::ComNo, row)) : -1;
     if (i < 0 || row == 0) {
         s.own = false;
@@ -788,7 +782,7 @@ CellStyle ParaTable::cellStyle(int col, int row, bool selected) const
         QVLOption.CheckBox2.Checked() && PopCVDisp->isChecked() && col == GridCol::Unit) {
         const QString &kind = pdCell(PD::CurrentVoltIndex, i);
         if (kind == QLatin1String("C") || kind == QLatin1String("V"))
-            s.background = fromBgr(QVLOption.PCVCellC);
+            s.background = BgrToColor(QVLOption.PCVCellC);
     }
     if (selected)
         s.background = QColor(0, 0, 160);
@@ -808,7 +802,7 @@ CellStyle ParaTable::cellStyle(int col, int row, bool selected) const
             s.text = QColor(255, 255, 255);
     }
     if (selected)
-        s.text = fromBgr(QVLOption.PSlctTextC);
+        s.text = BgrToColor(QVLOption.PSlctTextC);
     if (col == GridCol::Blind) {
         s.checkBox = true;
         s.checked = upCell(UP::BlindIndex, i) == kOne;
