@@ -1,5 +1,7 @@
 #include "monitor/MonitorFileCommands.h"
 
+#include <optional>
+
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -288,10 +290,6 @@ void ApplyMonitorFile(TMonitoring &w, const MonitorFileData &d, const QString &f
         const MonitorRow &row = d.Rows[r];
         w.SampleTimes[r] = row.Time;
         setCell(r + 1, 0, QString::number(row.Time));
-        if (trigger && r > 0 && row.Time == 0 && d.Rows[r - 1].Time > 0) {
-            w.Triggered = true;
-            w.TriggerShift = r;
-        }
         for (int i = 0; i < 10; ++i) {
             // Channels the file carries no values for (6 to 10 of an older
             // file) get neither table values nor points.
@@ -308,6 +306,13 @@ void ApplyMonitorFile(TMonitoring &w, const MonitorFileData &d, const QString &f
     for (int i = 0; i < 10; ++i)
         w.ArySeries[i]->replace(points[i]);
     w.PointsTaken = static_cast<int>(d.Rows.size());
+    if (trigger) {
+        const int triggerRow = monitorTriggerRow(d.Rows);
+        if (triggerRow >= 0) {
+            w.Triggered = true;
+            w.TriggerShift = triggerRow;
+        }
+    }
 
     w.BottomAxis->setMin(0);
     if (trigger && w.Triggered)
@@ -466,6 +471,18 @@ bool askSaveName(FileDialogRequest &dialog, const QStringList &extensions, QStri
     return true;
 }
 
+// The picture an extension in capitals names, if any.
+std::optional<PictureKind> pictureKindOf(const QString &ext)
+{
+    if (ext == QLatin1String(".WMF"))
+        return PictureKind::Metafile;
+    if (ext == QLatin1String(".JPG"))
+        return PictureKind::Jpeg;
+    if (ext == QLatin1String(".BMP"))
+        return PictureKind::Bitmap;
+    return std::nullopt;
+}
+
 void saveContinuous(TMonitoring &w)
 {
     QString name, ext;
@@ -473,9 +490,7 @@ void saveContinuous(TMonitoring &w)
                      &ext))
         return;
     const QString path = joinPath(Monitor.MonitorFolder, name);
-    const PictureKind kind = ext == QLatin1String(".WMF")   ? PictureKind::Metafile
-                             : ext == QLatin1String(".JPG") ? PictureKind::Jpeg
-                                                            : PictureKind::Bitmap;
+    const PictureKind kind = pictureKindOf(ext).value_or(PictureKind::Bitmap);
     QString error;
     bool ok = false;
     {
@@ -507,12 +522,8 @@ void MonFileClick(TMonitoring &w)
     bool ok = false;
     {
         const WaitCursor wait;
-        if (ext == QLatin1String(".WMF"))
-            ok = ExportChartPicture(w, path, PictureKind::Metafile, MetafileForm::Enhanced, footer, &error);
-        else if (ext == QLatin1String(".JPG"))
-            ok = ExportChartPicture(w, path, PictureKind::Jpeg, MetafileForm::Enhanced, footer, &error);
-        else if (ext == QLatin1String(".BMP"))
-            ok = ExportChartPicture(w, path, PictureKind::Bitmap, MetafileForm::Enhanced, footer, &error);
+        if (const std::optional<PictureKind> kind = pictureKindOf(ext))
+            ok = ExportChartPicture(w, path, *kind, MetafileForm::Enhanced, footer, &error);
         else if (ext == QLatin1String(".CSV"))
             ok = writeMonitorTable(path, MonitorTableFromWindow(w), App.DecimalComma, &error);
         else
