@@ -336,22 +336,8 @@ void MonitorReportDocument::paintPage(QPainter &p, int) const
 
 bool PaintMonitorReport(QPagedPaintDevice &device, const MonitorReportDocument &doc, QString *error)
 {
-    device.setPageLayout(doc.pageLayout());
-    QPainter painter;
-    if (!painter.begin(&device)) {
-        if (error)
-            *error = QStringLiteral("The output cannot be opened.");
-        return false;
-    }
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.scale(device.logicalDpiX() / 96.0, device.logicalDpiY() / 96.0);
-    doc.paintPage(painter, 0);
-    if (!painter.end()) {
-        if (error)
-            *error = QStringLiteral("The output cannot be written.");
-        return false;
-    }
-    return true;
+    return PaintReportPages(
+        device, doc.pageLayout(), 1, [&doc](QPainter &painter, int) { doc.paintPage(painter, 0); }, error);
 }
 
 bool WriteMonitorReportPdf(const QString &path, const MonitorReportDocument &doc, QString *error)

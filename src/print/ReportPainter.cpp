@@ -246,10 +246,10 @@ void ParameterReportDocument::paintPage(QPainter &p, int page) const
     p.restore();
 }
 
-bool PaintParameterReport(QPagedPaintDevice &device, const ParameterReportDocument &doc, QString *error,
-                          int pageLimit)
+bool PaintReportPages(QPagedPaintDevice &device, const QPageLayout &layout, int pages,
+                      const std::function<void(QPainter &, int)> &paintPage, QString *error)
 {
-    device.setPageLayout(doc.pageLayout());
+    device.setPageLayout(layout);
     QPainter painter;
     if (!painter.begin(&device)) {
         if (error)
@@ -259,7 +259,6 @@ bool PaintParameterReport(QPagedPaintDevice &device, const ParameterReportDocume
     painter.setRenderHint(QPainter::Antialiasing, true);
     const double sx = device.logicalDpiX() / 96.0;
     const double sy = device.logicalDpiY() / 96.0;
-    const int pages = pageLimit >= 0 ? qMin(pageLimit, doc.pageCount()) : doc.pageCount();
     for (int page = 0; page < pages; ++page) {
         if (page > 0 && !device.newPage()) {
             if (error)
@@ -269,7 +268,7 @@ bool PaintParameterReport(QPagedPaintDevice &device, const ParameterReportDocume
         }
         painter.save();
         painter.scale(sx, sy);
-        doc.paintPage(painter, page);
+        paintPage(painter, page);
         painter.restore();
     }
     if (!painter.end()) {
@@ -278,6 +277,15 @@ bool PaintParameterReport(QPagedPaintDevice &device, const ParameterReportDocume
         return false;
     }
     return true;
+}
+
+bool PaintParameterReport(QPagedPaintDevice &device, const ParameterReportDocument &doc, QString *error,
+                          int pageLimit)
+{
+    const int pages = pageLimit >= 0 ? qMin(pageLimit, doc.pageCount()) : doc.pageCount();
+    return PaintReportPages(
+        device, doc.pageLayout(), pages, [&doc](QPainter &painter, int page) { doc.paintPage(painter, page); },
+        error);
 }
 
 bool WritePdfFile(const QString &path, const std::function<bool(QPagedPaintDevice &, QString *)> &paint,

@@ -60,6 +60,10 @@ private:
 // cannot be painted on.
 bool PaintParameterReport(QPagedPaintDevice &device, const ParameterReportDocument &doc, QString *error,
                           int pageLimit = -1);
+// Paints `pages` pages on `device` in 1/96 inch, one `paintPage` call each;
+// false with the reason when the device cannot be painted on.
+bool PaintReportPages(QPagedPaintDevice &device, const QPageLayout &layout, int pages,
+                      const std::function<void(QPainter &, int)> &paintPage, QString *error);
 // Writes a PDF file through `paint` (through a temporary file in the same
 // folder, so a failure leaves an older file as it was).
 bool WritePdfFile(const QString &path, const std::function<bool(QPagedPaintDevice &, QString *)> &paint,
