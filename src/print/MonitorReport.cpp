@@ -223,13 +223,7 @@ MonitorReportLayout LayoutMonitorReport(const PageSetupState &setup, const Monit
 MonitorReportDocument::MonitorReportDocument(MonitorReportContent content, const PageSetupState &setup)
     : m_content(std::move(content))
 {
-    const QStringList families = QFontDatabase::families();
-    if (!setup.FontName.isEmpty() && families.contains(setup.FontName))
-        m_font = QFont(setup.FontName);
-    else
-        m_font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    const int size = wholeNumber(setup.FontSize, 9);
-    m_font.setPointSizeF(size > 0 ? size : 9);
+    m_font = ReportFont(setup, 9);
     m_layout = LayoutMonitorReport(setup, m_content, [this](const QString &t, bool) { return textWidth(t); });
 }
 

@@ -55,16 +55,20 @@ QString reportTimeText(const QDateTime &stamp)
     return stamp.toString(QStringLiteral("hh:mm"));
 }
 
+QFont ReportFont(const PageSetupState &setup, int defaultSize)
+{
+    QFont font = !setup.FontName.isEmpty() && QFontDatabase::families().contains(setup.FontName)
+                     ? QFont(setup.FontName)
+                     : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    const int size = wholeNumber(setup.FontSize, defaultSize);
+    font.setPointSizeF(size > 0 ? size : defaultSize);
+    return font;
+}
+
 ParameterReportDocument::ParameterReportDocument(ParameterReportContent content, const PageSetupState &setup)
     : m_content(std::move(content)), m_valueColor(BgrToColor(setup.ValueColor))
 {
-    const int size = wholeNumber(setup.FontSize, 8);
-    const QStringList families = QFontDatabase::families();
-    if (!setup.FontName.isEmpty() && families.contains(setup.FontName))
-        m_font = QFont(setup.FontName);
-    else
-        m_font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    m_font.setPointSizeF(size > 0 ? size : 8);
+    m_font = ReportFont(setup, 8);
     m_bold = m_font;
     m_bold.setBold(true);
     m_layout = LayoutParameterReport(setup, m_content.shipment, m_content.captions,

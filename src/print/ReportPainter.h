@@ -60,6 +60,9 @@ private:
 // cannot be painted on.
 bool PaintParameterReport(QPagedPaintDevice &device, const ParameterReportDocument &doc, QString *error,
                           int pageLimit = -1);
+// The report font of page setup: its font where the system has it, else
+// the system's general font; its size, or `defaultSize` for none.
+QFont ReportFont(const PageSetupState &setup, int defaultSize);
 // Paints `pages` pages on `device` in 1/96 inch, one `paintPage` call each;
 // false with the reason when the device cannot be painted on.
 bool PaintReportPages(QPagedPaintDevice &device, const QPageLayout &layout, int pages,
