@@ -284,8 +284,28 @@ bool IniFile::eraseSection(const QString &section)
     return save();
 }
 
+void IniFile::deferWrites()
+{
+    load();
+    m_deferred = true;
+}
+
+bool IniFile::commit()
+{
+    m_deferred = false;
+    if (!m_pending)
+        return true;
+    m_pending = false;
+    return save();
+}
+
 bool IniFile::save()
 {
+    if (m_deferred) {
+        parse();
+        m_pending = true;
+        return true;
+    }
     QString text = m_lines.join(m_eol);
     if (m_finalEol && !m_lines.isEmpty())
         text += m_eol;

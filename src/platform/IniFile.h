@@ -44,6 +44,15 @@ public:
     bool deleteKey(const QString &section, const QString &key);
     bool eraseSection(const QString &section);
 
+    // From here on writes change the text held in memory only; commit()
+    // then replaces the file once with all of them. A change another writer
+    // makes to the file meanwhile drops what is held.
+    void deferWrites();
+    // Writes what the deferred writes changed in one replacement of the file
+    // and ends the deferral. False (see lastError) when the file could not be
+    // written: it stays as it was, and so does what a read gives.
+    bool commit();
+
     // Why the last write failed.
     QString lastError() const { return m_error; }
 
@@ -77,6 +86,8 @@ private:
     mutable TextEncoding m_encoding = TextEncoding::Auto;
     mutable QList<Section> m_sections;
     QString m_error;
+    bool m_deferred = false;
+    bool m_pending = false;
 };
 
 // Parses an integer as the ini reader does; false when the text is not one.

@@ -131,6 +131,34 @@ TEST_F(IniFileTest, ASecondInstanceSeesEveryWriteAtOnce)
     }
 }
 
+// Many keys changed together reach the disk in one replacement of the file:
+// until the commit the file is as it was, and a commit that fails leaves it so.
+TEST_F(IniFileTest, DeferredWritesReplaceTheFileOnceAtTheCommit)
+{
+    IniFile ini(write("[S]\r\nk=1\r\nold=x\r\n"));
+    IniFile other(path());
+    ini.deferWrites();
+    ASSERT_TRUE(ini.writeString("S", "k", "2"));
+    ASSERT_TRUE(ini.writeString("T", "n", "3"));
+    ASSERT_TRUE(ini.deleteKey("S", "old"));
+    EXPECT_EQ(ini.readString("S", "k"), "2");         // the writer reads what it holds
+    EXPECT_EQ(bytes(), QByteArray("[S]\r\nk=1\r\nold=x\r\n"));
+    EXPECT_EQ(other.readString("S", "k"), "1");
+    ASSERT_TRUE(ini.commit());
+    EXPECT_EQ(bytes(), QByteArray("[S]\r\nk=2\r\n[T]\r\nn=3\r\n"));
+    EXPECT_EQ(other.readString("T", "n"), "3");
+    // After the commit each write goes to the disk at once again.
+    ASSERT_TRUE(ini.writeString("S", "k", "4"));
+    EXPECT_EQ(other.readString("S", "k"), "4");
+
+    IniFile lost(dir.path() + QStringLiteral("/no/such/folder/x.ini"));
+    lost.deferWrites();
+    EXPECT_TRUE(lost.writeString("A", "b", "c"));
+    EXPECT_FALSE(lost.commit());
+    EXPECT_FALSE(lost.lastError().isEmpty());
+    EXPECT_EQ(lost.readString("A", "b", "d"), "d");
+}
+
 TEST_F(IniFileTest, DeleteKeyAndEraseSection)
 {
     IniFile ini(write("[A]\nx=1\ny=2\n[B]\nz=3\n[C]\nw=4\n"));
