@@ -30,6 +30,14 @@ void pumpEvents()
     programClock().processEvents();
 }
 
+// A password that lasts for this run only: the user hears it once.
+void tellPasswordNotKept()
+{
+    QString error;
+    if (MemberPasswordLossUntold(&error))
+        programOptionEffects().passwordNotKept(error);
+}
+
 } // namespace
 
 MemberSiteTitles readMemberSiteTitles(const IniFile &ini)
@@ -52,17 +60,18 @@ QUrl loginPageUrl(const QString &siteAddress)
 
 MemberCredentials readMemberCredentials()
 {
-    const IniFile ini(App.ProgramIniPath);
-    return {ini.readString(kOptions, QStringLiteral("Userid")), ReadMemberPassword(ini)};
+    IniFile ini(App.ProgramIniPath);
+    const MemberCredentials stored{ini.readString(kOptions, QStringLiteral("Userid")), ReadMemberPassword(ini)};
+    tellPasswordNotKept();
+    return stored;
 }
 
 void storeMemberCredentials(const QString &userid, const QString &password)
 {
     IniFile ini(App.ProgramIniPath);
     ini.writeString(kOptions, QStringLiteral("Userid"), userid);
-    QString error;
-    if (!WriteMemberPassword(ini, password, &error))
-        programOptionEffects().passwordNotKept(error);
+    WriteMemberPassword(ini, password);
+    tellPasswordNotKept();
 }
 
 MemberSiteLogin::MemberSiteLogin() : m_browser(std::make_unique<WebBrowser>())

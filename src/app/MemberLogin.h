@@ -43,10 +43,12 @@ struct MemberCredentials {
     QString userid;
     QString password;
 };
+// Read for a login that runs: the user hears once when the password lasts for
+// this run only.
 MemberCredentials readMemberCredentials();
 // Keeps credentials that worked: the login ID in [Options] Userid, the
 // password in the desktop's secret store (a clear [Options] Password of an
-// earlier version goes); tells the user when no store can keep it.
+// earlier version goes); tells the user once when no store can keep it.
 void storeMemberCredentials(const QString &userid, const QString &password);
 
 // The page steps of one login attempt on a browser of its own. The window (or a test)

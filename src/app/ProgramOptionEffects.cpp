@@ -16,7 +16,14 @@ namespace qvl {
 
 namespace {
 const QString kOptions = QStringLiteral("Options");
+
+// The boxes of the options dialog's close.
+void optionsBox(const QString &text, MsgIcon icon)
+{
+    showMessage(text, Model.MsgBoxCaption.isEmpty() ? Msg(0) : Model.MsgBoxCaption, icon, MsgButtons::Ok,
+                Placement::screen640());
 }
+} // namespace
 
 void ProgramOptionEffects::checkCommunication()
 {
@@ -31,12 +38,15 @@ void ProgramOptionEffects::setTableRows()
 
 void ProgramOptionEffects::passwordNotKept(const QString &error)
 {
-    showMessage(LangText(kOptions, QStringLiteral("NoSecretStore"),
-                         QStringLiteral("The password cannot be kept: no secret store of the desktop "
-                                        "is available.")) +
-                    u'\n' + error,
-                Model.MsgBoxCaption.isEmpty() ? Msg(0) : Model.MsgBoxCaption, MsgIcon::Error, MsgButtons::Ok,
-                Placement::screen640());
+    optionsBox(LangText(kOptions, QStringLiteral("NoSecretStore"),
+                        QStringLiteral("The password cannot be kept: no secret store of the desktop is available.")) +
+               u'\n' + error,
+               MsgIcon::Error);
+}
+
+void ProgramOptionEffects::settingsNotKept(const QString &path, const QString &error)
+{
+    optionsBox(NotSavedText(path, error), MsgIcon::Warning);
 }
 
 void ProgramOptionEffects::removeBlindList()

@@ -11,6 +11,7 @@ public:
     void checkCommunication() override;
     void setTableRows() override;
     void passwordNotKept(const QString &error) override;
+    void settingsNotKept(const QString &path, const QString &error) override;
     void removeBlindList() override;
 };
 

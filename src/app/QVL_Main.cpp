@@ -644,7 +644,7 @@ void TMain::FormShow()
     StartUp = true;
     AssOp = false;
 
-    const IniFile ini(App.ProgramIniPath);
+    IniFile ini(App.ProgramIniPath);
     QVLOption.Userid = ini.readString(kOptions, QStringLiteral("Userid"));
     QVLOption.Password = ReadMemberPassword(ini);
     QVLOption.URL = ini.readString(kOptions, QStringLiteral("URL"));
@@ -1105,8 +1105,8 @@ bool TMain::FormClose()
                          ini.writeString(QStringLiteral("Monitor"), QStringLiteral("MonPath"),
                                          qvl::Monitor.MonitorFolder);
     if (!written)
-        showMessage(Msg(16) + u'\n' + ini.fileName() + u'\n' + ini.lastError(), boxCaption(), MsgIcon::Warning,
-                    MsgButtons::Ok, boxPlacement());
+        showMessage(NotSavedText(ini.fileName(), ini.lastError()), boxCaption(), MsgIcon::Warning, MsgButtons::Ok,
+                    boxPlacement());
     if (Link.CommPortOpen)
         CloseCommPort();
     closeHelpWindow();

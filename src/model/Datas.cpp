@@ -168,6 +168,11 @@ QString Msg(int n)
     return BuiltInMessage(n);
 }
 
+QString NotSavedText(const QString &path, const QString &reason)
+{
+    return Msg(16) + u'\n' + path + u'\n' + reason;
+}
+
 void RebuildComNoList()
 {
     Model.ComNoList.clear();

@@ -141,6 +141,8 @@ TParameters *NewParameters();
 QString Msg(int n);
 // The English texts of messages 0, 67 and 85 (empty for other numbers).
 QString BuiltInMessage(int n);
+// Message 16 ("File cannot be saved."), the file and the reason, one a line.
+QString NotSavedText(const QString &path, const QString &reason);
 
 // Rebuilds ComNoList and its index from ParaDat rows 1 .. ParaLastIndex + 1.
 void RebuildComNoList();

@@ -48,11 +48,15 @@ QString useWritableProgramIni()
     const QString folder = joinPath(FileTypeRegistration::dataHome(), App.ProductTitle);
     const QString copy = joinPath(folder, App.ProductTitle + QStringLiteral(".ini"));
     if (!QFileInfo::exists(copy)) {
-        QDir().mkpath(folder);
-        if (iniExists && !QFile::copy(shipped, copy))
-            logWarning(QStringLiteral("The program ini could not be copied to %1.").arg(copy));
-        else
-            QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        // Without a copy the shipped settings are still read; what cannot be
+        // written is reported when it is written.
+        if (!QDir().mkpath(folder) || (iniExists && !QFile::copy(shipped, copy))) {
+            logWarning(QStringLiteral("The program folder %1 is not writable and the program ini could not be "
+                                      "copied to %2: settings cannot be kept.")
+                           .arg(App.AppDir, copy));
+            return shipped;
+        }
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     }
     logInfo(QStringLiteral("The program folder %1 is not writable: settings are kept in %2.")
                 .arg(App.AppDir, copy));

@@ -23,6 +23,17 @@ const ResetForTests effectsReset([] { g_effects = nullptr; });
 
 const QString kOptions = QStringLiteral("Options");
 const QString kPasswordKey = QStringLiteral("QARVELT member-site password");
+const QString kPassword = QStringLiteral("Password");
+
+// The member-site password of this run when no secret store could keep it.
+struct HeldPassword {
+    bool held = false;
+    QString value;
+    QString error;
+    bool told = false;
+};
+HeldPassword g_heldPassword;
+const ResetForTests heldPasswordReset([] { g_heldPassword = HeldPassword(); });
 
 enum class Kind { Bool, Int, Color };
 
@@ -52,7 +63,7 @@ constexpr Key c(const char *n, BgrColor TQVLOption::*m, int def)
 // The keys of [Options] in the order the loader reads them.
 const Key kKeys[] = {
     b("CheckLang", &TQVLOption::StartLang, 1),
-    b("CheckInv", &TQVLOption::StartInv, 1),
+    b("CheckInv", &TQVLOption::StartInv, 0),
     b("CheckPrt", &TQVLOption::PrinterChk, 0),
     b("CheckInvTyp", &TQVLOption::TypCapChk, 1, false),
     b("MemberLogin", &TQVLOption::MemberLogin, 0),
@@ -113,6 +124,22 @@ QString olderKey(const QString &key)
     return QString();
 }
 
+int keyDefault(const char *name)
+{
+    for (const Key &k : kKeys)
+        if (qstrcmp(k.name, name) == 0)
+            return k.def;
+    return 0;
+}
+
+// Removes a clear password of an earlier version from the ini.
+void dropClearPassword(IniFile &ini)
+{
+    if (ini.valueExists(kOptions, kPassword) && !ini.deleteKey(kOptions, kPassword))
+        logWarning(QStringLiteral("The clear member-site password could not be removed from %1: %2")
+                       .arg(ini.fileName(), ini.lastError()));
+}
+
 void runHandler(const std::function<void()> &h)
 {
     if (h)
@@ -124,6 +151,12 @@ void runHandler(const std::function<void()> &h)
 TQVLOption::TQVLOption()
 {
     reset();
+}
+
+const TQVLOption &FactoryOptions()
+{
+    static const TQVLOption factory;
+    return factory;
 }
 
 void TQVLOption::reset()
@@ -203,6 +236,8 @@ void TQVLOption::LoadOptions()
 void TQVLOption::FormClose()
 {
     IniFile ini(App.ProgramIniPath);
+    // All keys reach the file in one replacement of it.
+    ini.deferWrites();
     for (const Key &k : kKeys) {
         const QString key = QString::fromLatin1(k.name);
         switch (k.kind) {
@@ -219,9 +254,19 @@ void TQVLOption::FormClose()
             break;
         }
     }
+    // The login's credentials are kept again only when they changed.
+    const bool credentialsChanged = Userid != ini.readString(kOptions, QStringLiteral("Userid")) ||
+                                    Password != ReadMemberPassword(ini);
     ini.writeString(kOptions, QStringLiteral("Userid"), Userid);
+    if (credentialsChanged)
+        WriteMemberPassword(ini, Password);
+    if (!ini.commit()) {
+        logWarning(QStringLiteral("The options could not be written to %1: %2").arg(ini.fileName(), ini.lastError()));
+        if (g_effects)
+            g_effects->settingsNotKept(ini.fileName(), ini.lastError());
+    }
     QString error;
-    if (!WriteMemberPassword(ini, Password, &error) && g_effects)
+    if (credentialsChanged && MemberPasswordLossUntold(&error) && g_effects)
         g_effects->passwordNotKept(error);
     if (SetMonitorLayout)
         SetMonitorLayout(CntMon.Checked());
@@ -304,33 +349,59 @@ void setOptionEffects(OptionEffects *effects)
 
 bool ReadOfferLastInverter(const IniFile &ini)
 {
-    return ini.readBool(kOptions, QStringLiteral("CheckInv"), false);
+    return ini.readBool(kOptions, QStringLiteral("CheckInv"), keyDefault("CheckInv") != 0);
 }
 
-QString ReadMemberPassword(const IniFile &ini)
+QString ReadMemberPassword(IniFile &ini)
 {
+    if (g_heldPassword.held) {
+        dropClearPassword(ini);
+        return g_heldPassword.value;
+    }
     QString secret;
     bool found = false;
-    if (secretStore().lookup(kPasswordKey, &secret, &found, nullptr) && found)
+    if (secretStore().lookup(kPasswordKey, &secret, &found, nullptr) && found) {
+        dropClearPassword(ini);
         return secret;
-    return ini.readString(kOptions, QStringLiteral("Password"), QString());
+    }
+    if (!ini.valueExists(kOptions, kPassword))
+        return QString();
+    // An earlier version's clear value: into the store, out of the ini.
+    const QString clear = ini.readString(kOptions, kPassword);
+    WriteMemberPassword(ini, clear);
+    return clear;
 }
 
 bool WriteMemberPassword(IniFile &ini, const QString &password, QString *error)
 {
-    const bool clearInIni = ini.valueExists(kOptions, QStringLiteral("Password"));
-    bool ok = false;
-    if (password.isEmpty()) {
-        ok = secretStore().remove(kPasswordKey, error);
-        // Nothing to keep: an older clear value goes either way.
-        if (clearInIni)
-            ini.deleteKey(kOptions, QStringLiteral("Password"));
+    dropClearPassword(ini);
+    QString storeError;
+    const bool kept = password.isEmpty() ? secretStore().remove(kPasswordKey, &storeError)
+                                         : secretStore().store(kPasswordKey, QStringLiteral("QARVELT member site"),
+                                                               password, &storeError);
+    // Nothing to keep: no store is needed for that.
+    if (kept || password.isEmpty()) {
+        g_heldPassword.held = false;
+        g_heldPassword.value.clear();
         return true;
     }
-    ok = secretStore().store(kPasswordKey, QStringLiteral("QARVELT member site"), password, error);
-    if (ok && clearInIni)
-        ini.deleteKey(kOptions, QStringLiteral("Password"));
-    return ok;
+    g_heldPassword.held = true;
+    g_heldPassword.value = password;
+    g_heldPassword.error = storeError;
+    logWarning(QStringLiteral("The member-site password lasts for this run only: %1").arg(storeError));
+    if (error)
+        *error = storeError;
+    return false;
+}
+
+bool MemberPasswordLossUntold(QString *error)
+{
+    if (!g_heldPassword.held || g_heldPassword.told)
+        return false;
+    g_heldPassword.told = true;
+    if (error)
+        *error = g_heldPassword.error;
+    return true;
 }
 
 } // namespace qvl

@@ -125,6 +125,9 @@ private:
 
 extern TQVLOption QVLOption;
 
+// The factory settings: every option at its default, as on a fresh install.
+const TQVLOption &FactoryOptions();
+
 // What the options set off in the parts of the program above the store. The
 // program installs its handler at start-up; without one these steps are left
 // out.
@@ -137,6 +140,8 @@ public:
     virtual void setTableRows() = 0;
     // FormClose: no secret store could keep the member password.
     virtual void passwordNotKept(const QString &error) = 0;
+    // FormClose: the program ini could not be written.
+    virtual void settingsNotKept(const QString &path, const QString &error) = 0;
     // ApplyParaDispOption with ParaDisp unchecked: the type's blind list goes.
     virtual void removeBlindList() = 0;
 };
@@ -144,14 +149,20 @@ void setOptionEffects(OptionEffects *effects);
 
 // [Options] CheckInv as the start-up form and the main window's activation
 // read it from the program ini: offer the last selected drive without
-// searching or checking the link. Absent or unreadable counts as off, for both.
+// searching or checking the link. Absent or unreadable gives the store's
+// default (off), as the dialog shows it.
 bool ReadOfferLastInverter(const IniFile &ini);
 
-// The member-site password: from the desktop's secret store, else an older
-// clear value of [Options] Password.
-QString ReadMemberPassword(const IniFile &ini);
+// The member-site password: from the desktop's secret store, or the one this
+// run could not keep there. A clear [Options] Password of an earlier version
+// is moved into the store and removed from the ini as soon as it is found.
+QString ReadMemberPassword(IniFile &ini);
 // Puts the password into the secret store and removes a clear value from the
-// ini. False when no store could keep it (the ini is then left as it was).
+// ini. False when no store could keep it: the password then lasts for this
+// run only (see MemberPasswordLossUntold).
 bool WriteMemberPassword(IniFile &ini, const QString &password, QString *error = nullptr);
+// True once per run when the password lasts for this run only and the user
+// has not been told yet; *error is the store's reason.
+bool MemberPasswordLossUntold(QString *error);
 
 } // namespace qvl

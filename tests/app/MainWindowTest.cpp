@@ -85,8 +85,9 @@ TEST_F(MainWindow, AFirstStartLoadsTheChosenTypeAndNamesItInTheCaption)
     EXPECT_EQ(Model.DispLastIndex, 253);
     EXPECT_EQ(main->ToolsFixedCount, 3);
     EXPECT_EQ(Model.Parameters->UPara.Cells(0, 1), "0");  // the working values are in place
-    // The first start searched for the drive and found no port.
-    EXPECT_EQ(folder.boxes.texts(), test::kNoPortSearchBoxes);
+    // The first start searched for the drive and found no port; the options,
+    // which do not offer the last drive on a fresh install, checked the link.
+    EXPECT_EQ(folder.boxes.texts(), test::kNoPortSearchBoxes + QStringList{test::kNoPortSearchBoxes[0]});
     EXPECT_EQ(App.SaveFolder, folder.path());
     EXPECT_EQ(App.LoadFolder, folder.path());
     EXPECT_EQ(Monitor.MonitorFolder, folder.path());
@@ -166,9 +167,10 @@ TEST_F(TypeSelectionLoop, AFailingTypeBringsTheFormBackWithCancelAndAnotherTypeL
     EXPECT_EQ(driver.formsShown(), 2);
     EXPECT_EQ(cancelOffered, (QList<bool>{false, true}));
     EXPECT_FALSE(App.StartupAbort);
-    // Each form searched for the drive first (no port on a test machine).
-    EXPECT_EQ(folder.boxes.texts(),
-              test::kNoPortSearchBoxes + QStringList{"Data is incorrect."} + test::kNoPortSearchBoxes);
+    // Each form searched for the drive first (no port on a test machine); then
+    // the options' link check at load.
+    EXPECT_EQ(folder.boxes.texts(), test::kNoPortSearchBoxes + QStringList{"Data is incorrect."} +
+                                        test::kNoPortSearchBoxes + QStringList{test::kNoPortSearchBoxes[0]});
     EXPECT_EQ(folder.boxes.shown[2].request.icon, MsgIcon::Error);
     EXPECT_EQ(main->windowTitle(), "QARVELT KX90(A)-20P4 (CPU Ver.V200)");
     EXPECT_EQ(Model.ParaLastIndex, 100);

@@ -124,30 +124,47 @@ TEST_F(Options, CheckBoxHandlersRunOnRealChangesOnlyAlsoFromCode)
 TEST_F(Options, ThePasswordLivesInTheSecretStoreNeverInTheIni)
 {
     folder.write("QARVELT.ini", "[Options]\r\nPassword=old-clear\r\n");
-    EXPECT_EQ(ReadMemberPassword(ini()), "old-clear");          // written by an earlier version
+    IniFile file = ini();
+    // Written by an earlier version: moved into the store as it is found.
+    EXPECT_EQ(ReadMemberPassword(file), "old-clear");
+    EXPECT_FALSE(ini().valueExists("Options", "Password"));
+    EXPECT_EQ(folder.secrets.secrets.values(), QStringList{"old-clear"});
     QVLOption.Password = "s3cret";
     QVLOption.FormClose();
-    EXPECT_FALSE(ini().valueExists("Options", "Password"));
-    EXPECT_EQ(ReadMemberPassword(ini()), "s3cret");
+    EXPECT_EQ(ReadMemberPassword(file), "s3cret");
     EXPECT_TRUE(folder.boxes.shown.isEmpty());
     QFile f(App.ProgramIniPath);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_FALSE(f.readAll().contains("s3cret"));
 }
 
-TEST_F(Options, WithoutASecretStoreThePasswordIsNotKeptAndTheUserIsTold)
+// Without a secret store the password lasts for the run: the user hears it
+// once, when the credentials change, and a clear value leaves the ini.
+TEST_F(Options, WithoutASecretStoreThePasswordIsNotKeptAndTheUserIsToldOnce)
 {
-    folder.write("QARVELT.ini", "[Options]\r\nPassword=old-clear\r\n");
+    folder.write("QARVELT.ini", "[Options]\r\nUserid=me\r\nPassword=old-clear\r\n");
     folder.secrets.available = false;
+    IniFile file = ini();
+    QVLOption.Userid = "me";
+    QVLOption.Password = ReadMemberPassword(file); // as the main window fills it
+    EXPECT_EQ(QVLOption.Password, "old-clear");
+    EXPECT_FALSE(ini().valueExists("Options", "Password"));
+    QVLOption.FormClose();                           // nothing about the login changed
+    EXPECT_TRUE(folder.boxes.shown.isEmpty());
+
     QVLOption.Password = "new-one";
     QVLOption.FormClose();
     ASSERT_EQ(folder.boxes.shown.size(), 1);
-    EXPECT_TRUE(folder.boxes.shown[0].request.text.contains("password")) ;
+    EXPECT_TRUE(folder.boxes.shown[0].request.text.contains("password"));
+    EXPECT_EQ(ReadMemberPassword(file), "new-one"); // for the rest of the run
+    QVLOption.Userid = "someone else";
+    QVLOption.FormClose();
+    EXPECT_EQ(folder.boxes.shown.size(), 1);
     QFile f(App.ProgramIniPath);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     EXPECT_FALSE(bytes.contains("new-one"));
-    EXPECT_TRUE(bytes.contains("old-clear"));    // nothing the user had is lost
+    EXPECT_FALSE(bytes.contains("old-clear"));
 }
 
 class FileTypes : public Options {
