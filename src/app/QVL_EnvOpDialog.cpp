@@ -103,11 +103,6 @@ QString wrapOnce(const QString &text)
     return t;
 }
 
-void setColorOf(ColorSwatch *s, BgrColor c)
-{
-    s->setColor(c);
-}
-
 } // namespace
 
 // --- OptionUpDown ------------------------------------------------------------
@@ -463,7 +458,6 @@ TQVLOptionDialog::TQVLOptionDialog(QWidget *parent) : QDialog(parent)
     m_allFields = {{Edit1, UndoMaxSet, false}, {Edit7, LedDispTime, false}, {Edit2, TBValSet, false},
                    {Edit5, CntMonTime, false}, {Edit6, CntMonSmp, false},  {Edit9, ValMulti, true},
                    {Edit4, MonRecPoint, false}};
-    m_closeChecks = m_allFields.mid(0, 6);
     for (const Field &f : m_allFields) {
         f.edit->installEventFilter(this);
         connect(f.edit, &QLineEdit::returnPressed, this, [this, f] { checkField(f); });
@@ -480,9 +474,8 @@ TQVLOptionDialog::~TQVLOptionDialog()
 void TQVLOptionDialog::FormCreate()
 {
     // The Member Login tab belongs to a start-up that logged in to the
-    // member site; the Master's tab opens with a master access code.
+    // member site; the Master's tab follows the master mode (FormShow).
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet4), MemberLoginRan);
-    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet5), false);
 
     ApplyOptionsLanguage();
     layout()->activate();
@@ -581,53 +574,67 @@ void TQVLOptionDialog::ApplyOptionsLanguage()
     }
 }
 
-void TQVLOptionDialog::FormShow()
+QList<TQVLOptionDialog::BoxOption> TQVLOptionDialog::boxOptions() const
 {
-    const TQVLOption &o = QVLOption;
-    struct Box {
-        QCheckBox *w;
-        const OptionCheck &c;
+    using O = TQVLOption;
+    // In the order the store takes them: their click handlers run in it.
+    return {
+        {StartLang, &O::StartLang},     {StartInv, &O::StartInv},         {PrinterChk, &O::PrinterChk},
+        {TypCapChk, &O::TypCapChk},     {MemberLogin, &O::MemberLogin},   {EEPWriteEnable, &O::EEPWriteEnable},
+        {WriteNotChgPara, &O::WriteNotChgPara}, {ParaErrDisp, &O::ParaErrDisp}, {ParaResult, &O::ParaResult},
+        {CompMsgDisp, &O::CompMsgDisp}, {CompResult, &O::CompResult},     {SUMode, &O::SUMode},
+        {ReadError, &O::ReadError},     {SaveNotChgPara, &O::SaveNotChgPara}, {ParaSkipSave, &O::ParaSkipSave},
+        {FileRegist, &O::FileRegist},   {ParaEnt, &O::ParaEnt},           {ParaShipment, &O::ParaShipment},
+        {ParaDisp, &O::ParaDisp},       {DisconAlarm, &O::DisconAlarm},   {MonKeep, &O::MonKeep},
+        {FreeUnitMon, &O::FreeUnitMon}, {CntMon, &O::CntMon},             {MonInvDrive, &O::MonInvDrive},
+        {MonAlrmDisp, &O::MonAlrmDisp}, {MonTripDisp, &O::MonTripDisp},   {MonTripDataDisp, &O::MonTripDataDisp},
+        {MainteClear, &O::MainteClear}, {DispBuffer, &O::DispBuffer},     {CheckBox2, &O::CheckBox2},
+        {CheckBox3, &O::CheckBox3},     {WinHelpSlct, &O::WinHelpSlct},   {CheckBox1, &O::CheckBox1},
     };
-    const Box boxes[] = {
-        {StartLang, o.StartLang},       {StartInv, o.StartInv},         {PrinterChk, o.PrinterChk},
-        {TypCapChk, o.TypCapChk},       {MemberLogin, o.MemberLogin},   {EEPWriteEnable, o.EEPWriteEnable},
-        {WriteNotChgPara, o.WriteNotChgPara}, {ParaErrDisp, o.ParaErrDisp}, {ParaResult, o.ParaResult},
-        {CompMsgDisp, o.CompMsgDisp},   {CompResult, o.CompResult},     {SUMode, o.SUMode},
-        {ReadError, o.ReadError},       {SaveNotChgPara, o.SaveNotChgPara}, {ParaSkipSave, o.ParaSkipSave},
-        {FileRegist, o.FileRegist},     {ParaEnt, o.ParaEnt},           {ParaShipment, o.ParaShipment},
-        {ParaDisp, o.ParaDisp},         {DisconAlarm, o.DisconAlarm},   {MonKeep, o.MonKeep},
-        {FreeUnitMon, o.FreeUnitMon},   {CntMon, o.CntMon},             {MonInvDrive, o.MonInvDrive},
-        {MonAlrmDisp, o.MonAlrmDisp},   {MonTripDisp, o.MonTripDisp},   {MonTripDataDisp, o.MonTripDataDisp},
-        {MainteClear, o.MainteClear},   {DispBuffer, o.DispBuffer},     {CheckBox2, o.CheckBox2},
-        {CheckBox3, o.CheckBox3},       {WinHelpSlct, o.WinHelpSlct},   {CheckBox1, o.CheckBox1},
-    };
-    for (const Box &b : boxes) {
-        b.w->setChecked(b.c.Checked());
-        b.w->setEnabled(b.c.Enabled);
-    }
-    UndoMaxSet->setPosition(o.UndoMaxSet.Position);
-    LedDispTime->setPosition(o.LedDispTime.Position);
-    TBValSet->setPosition(o.TBValSet.Position);
-    ValMulti->setPosition(o.ValMulti.Position);
-    MonRecPoint->setPosition(o.MonRecPoint.Position);
-    CntMonTime->setPosition(o.CntMonTime.Position);
-    CntMonSmp->setPosition(o.CntMonSmp.Position);
+}
+
+QList<TQVLOptionDialog::UpDownOption> TQVLOptionDialog::upDownOptions() const
+{
+    using O = TQVLOption;
+    return {{UndoMaxSet, &O::UndoMaxSet}, {LedDispTime, &O::LedDispTime}, {TBValSet, &O::TBValSet},
+            {ValMulti, &O::ValMulti},     {MonRecPoint, &O::MonRecPoint}, {CntMonTime, &O::CntMonTime},
+            {CntMonSmp, &O::CntMonSmp}};
+}
+
+QList<TQVLOptionDialog::SwatchOption> TQVLOptionDialog::swatchOptions() const
+{
+    using O = TQVLOption;
+    return {{MonCB, &O::MonCB},   {PSTextC, &O::PSTextC},       {PSCellC, &O::PSCellC},
+            {PNTextC, &O::PNTextC}, {PNCellC, &O::PNCellC},     {PSlctTextC, &O::PSlctTextC},
+            {PCVCellC, &O::PCVCellC}, {WaitMsgC, &O::WaitMsgC}, {CTimeC, &O::CTimeC},
+            {CErrC, &O::CErrC}};
+}
+
+void TQVLOptionDialog::showValues(const TQVLOption &o, bool factory)
+{
+    for (const BoxOption &b : boxOptions())
+        if (!factory || (b.w != MainteClear && b.w != DispBuffer))
+            b.w->setChecked((o.*b.option).Checked());
+    for (const UpDownOption &u : upDownOptions())
+        u.w->setPosition((o.*u.option).Position);
     ComSpMarg->setValue(o.ComSpMarg.Position);
     ComChkTimes->setValue(o.ComChkTimes.Position);
     Edit9DmyChange();
-    setColorOf(MonCB, o.MonCB);
-    setColorOf(PSTextC, o.PSTextC);
-    setColorOf(PSCellC, o.PSCellC);
-    setColorOf(PNTextC, o.PNTextC);
-    setColorOf(PNCellC, o.PNCellC);
-    setColorOf(PSlctTextC, o.PSlctTextC);
-    setColorOf(PCVCellC, o.PCVCellC);
-    setColorOf(WaitMsgC, o.WaitMsgC);
-    setColorOf(CTimeC, o.CTimeC);
-    setColorOf(CErrC, o.CErrC);
+    for (const SwatchOption &c : swatchOptions())
+        c.w->setColor(o.*c.option);
+}
+
+void TQVLOptionDialog::FormShow()
+{
+    const TQVLOption &o = QVLOption;
+    showValues(o, false);
+    for (const BoxOption &b : boxOptions())
+        b.w->setEnabled((o.*b.option).Enabled);
     Userid->setText(o.Userid);
     Password->setText(o.Password);
     URL->setText(o.URL);
+    // A master code opens the Master's tab; the master mode's end closes it.
+    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet5), Access.MasterMode);
 
     FieldInvalid = false;
     MonInvDriveClick();
@@ -640,49 +647,19 @@ void TQVLOptionDialog::FormShow()
 void TQVLOptionDialog::applyToStore()
 {
     TQVLOption &o = QVLOption;
-    struct Box {
-        QCheckBox *w;
-        OptionCheck &c;
-    };
-    Box boxes[] = {
-        {StartLang, o.StartLang},       {StartInv, o.StartInv},         {PrinterChk, o.PrinterChk},
-        {TypCapChk, o.TypCapChk},       {MemberLogin, o.MemberLogin},   {EEPWriteEnable, o.EEPWriteEnable},
-        {WriteNotChgPara, o.WriteNotChgPara}, {ParaErrDisp, o.ParaErrDisp}, {ParaResult, o.ParaResult},
-        {CompMsgDisp, o.CompMsgDisp},   {CompResult, o.CompResult},     {SUMode, o.SUMode},
-        {ReadError, o.ReadError},       {SaveNotChgPara, o.SaveNotChgPara}, {ParaSkipSave, o.ParaSkipSave},
-        {FileRegist, o.FileRegist},     {ParaEnt, o.ParaEnt},           {ParaShipment, o.ParaShipment},
-        {ParaDisp, o.ParaDisp},         {DisconAlarm, o.DisconAlarm},   {MonKeep, o.MonKeep},
-        {FreeUnitMon, o.FreeUnitMon},   {CntMon, o.CntMon},             {MonInvDrive, o.MonInvDrive},
-        {MonAlrmDisp, o.MonAlrmDisp},   {MonTripDisp, o.MonTripDisp},   {MonTripDataDisp, o.MonTripDataDisp},
-        {MainteClear, o.MainteClear},   {DispBuffer, o.DispBuffer},     {CheckBox2, o.CheckBox2},
-        {CheckBox3, o.CheckBox3},       {WinHelpSlct, o.WinHelpSlct},   {CheckBox1, o.CheckBox1},
-    };
-    for (Box &b : boxes) {
-        b.c.Enabled = b.w->isEnabled();
-        b.c.setChecked(b.w->isChecked());
+    for (const BoxOption &b : boxOptions()) {
+        (o.*b.option).Enabled = b.w->isEnabled();
+        (o.*b.option).setChecked(b.w->isChecked());
     }
-    o.UndoMaxSet.Position = UndoMaxSet->Position();
+    for (const UpDownOption &u : upDownOptions())
+        (o.*u.option).Position = u.w->Position();
     if (o.UndoMaxSet.Position != o.LastUndoMax)
         o.LastUndoMax = o.UndoMaxSet.Position;
-    o.LedDispTime.Position = LedDispTime->Position();
-    o.TBValSet.Position = TBValSet->Position();
-    o.ValMulti.Position = ValMulti->Position();
     o.Edit9 = factorText(o.ValMulti.Position, false);
-    o.MonRecPoint.Position = MonRecPoint->Position();
-    o.CntMonTime.Position = CntMonTime->Position();
-    o.CntMonSmp.Position = CntMonSmp->Position();
     o.ComSpMarg.Position = ComSpMarg->value();
     o.ComChkTimes.Position = ComChkTimes->value();
-    o.MonCB = MonCB->Color();
-    o.PSTextC = PSTextC->Color();
-    o.PSCellC = PSCellC->Color();
-    o.PNTextC = PNTextC->Color();
-    o.PNCellC = PNCellC->Color();
-    o.PSlctTextC = PSlctTextC->Color();
-    o.PCVCellC = PCVCellC->Color();
-    o.WaitMsgC = WaitMsgC->Color();
-    o.CTimeC = CTimeC->Color();
-    o.CErrC = CErrC->Color();
+    for (const SwatchOption &c : swatchOptions())
+        o.*c.option = c.w->Color();
     o.Userid = Userid->text();
     o.Password = Password->text();
     o.FormClose();
@@ -824,10 +801,14 @@ bool TQVLOptionDialog::eventFilter(QObject *watched, QEvent *event)
 
 bool TQVLOptionDialog::FormCloseQuery()
 {
+    // OK leaves the focus where it was: what a field or a spin box shows is
+    // taken as if the user had left it.
     bool ok = true;
-    for (const Field &f : m_closeChecks)
+    for (const Field &f : m_allFields)
         if (!checkField(f))
             ok = false;
+    for (QSpinBox *spin : {ComSpMarg, ComChkTimes})
+        spin->interpretText();
     closePort();
     return ok;
 }
@@ -866,31 +847,7 @@ void TQVLOptionDialog::showEvent(QShowEvent *e)
 
 void TQVLOptionDialog::DefBtnClick()
 {
-    struct Box {
-        QCheckBox *w;
-        bool on;
-    };
-    const Box boxes[] = {
-        {StartLang, true},       {StartInv, true},        {PrinterChk, false},   {TypCapChk, true},
-        {MemberLogin, false},    {EEPWriteEnable, true},  {WriteNotChgPara, true}, {ParaErrDisp, false},
-        {ParaResult, true},      {CompMsgDisp, false},    {CompResult, true},    {SUMode, false},
-        {ReadError, true},       {SaveNotChgPara, false}, {ParaSkipSave, false}, {FileRegist, true},
-        {ParaEnt, true},         {ParaShipment, false},   {ParaDisp, false},     {DisconAlarm, true},
-        {MonKeep, false},        {FreeUnitMon, false},    {CntMon, false},       {MonInvDrive, false},
-        {MonAlrmDisp, true},     {MonTripDisp, true},     {MonTripDataDisp, true},
-    };
-    for (const Box &b : boxes)
-        b.w->setChecked(b.on);
-    UndoMaxSet->setPosition(10);
-    LedDispTime->setPosition(260);
-    setColorOf(MonCB, 0xFFFFFF);
-    TBValSet->setPosition(15);
-    ValMulti->setPosition(100);
-    Edit9DmyChange();
-    MonRecPoint->setPosition(3000);
-    CntMonTime->setPosition(120);
-    CntMonSmp->setPosition(10);
-    Button1Click();
+    showValues(FactoryOptions(), true);
     MonInvDriveClick();
     FreeUnitMonClick();
     CntMonClick();
@@ -901,19 +858,16 @@ void TQVLOptionDialog::DefBtnClick()
 
 void TQVLOptionDialog::Button1Click()
 {
-    setColorOf(PSTextC, 0);
-    setColorOf(PSCellC, 0xFFFFFF);
-    setColorOf(PNTextC, 0);
-    setColorOf(PNCellC, 0xE0FFFF);
-    setColorOf(PSlctTextC, 0xFFFFFF);
-    setColorOf(PCVCellC, 0x00FFFF);
-    setColorOf(WaitMsgC, 0x808080);
-    setColorOf(CTimeC, 0x808080);
-    setColorOf(CErrC, 0x808080);
-    for (QCheckBox *c : {CheckBox1, CheckBox2, CheckBox3, WinHelpSlct})
-        c->setChecked(false);
-    ComSpMarg->setValue(30);
-    ComChkTimes->setValue(3);
+    // The Master's tab: its colours, its four switches and its numbers.
+    const TQVLOption &f = FactoryOptions();
+    for (const SwatchOption &c : swatchOptions())
+        if (c.w != MonCB)
+            c.w->setColor(f.*c.option);
+    for (const BoxOption &b : boxOptions())
+        if (b.w == CheckBox1 || b.w == CheckBox2 || b.w == CheckBox3 || b.w == WinHelpSlct)
+            b.w->setChecked((f.*b.option).Checked());
+    ComSpMarg->setValue(f.ComSpMarg.Position);
+    ComChkTimes->setValue(f.ComChkTimes.Position);
 }
 
 void TQVLOptionDialog::DispBufferClick()

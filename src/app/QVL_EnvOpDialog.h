@@ -73,8 +73,8 @@ public:
     void FormCreate();
     // Each opening: the store's values, then the enabling rules.
     void FormShow();
-    // The close check: the numeric fields in order, one box for each that
-    // fails. True when the dialog may close.
+    // The close check: every numeric field's text in order, as if the user
+    // had left it, one box for each that fails. True when the dialog may close.
     bool FormCloseQuery();
     // Puts what the dialog shows into the store (its check boxes run their
     // click handlers where the state changes) and writes [Options].
@@ -158,12 +158,30 @@ private:
         OptionUpDown *upDown;
         bool factor;
     };
+    // The controls and the store's options they show.
+    struct BoxOption {
+        QCheckBox *w;
+        OptionCheck TQVLOption::*option;
+    };
+    struct UpDownOption {
+        OptionUpDown *w;
+        OptionInt TQVLOption::*option;
+    };
+    struct SwatchOption {
+        ColorSwatch *w;
+        BgrColor TQVLOption::*option;
+    };
+    QList<BoxOption> boxOptions() const;
+    QList<UpDownOption> upDownOptions() const;
+    QList<SwatchOption> swatchOptions() const;
+    // Shows the values of `o`; with `factory` the master's two switches
+    // (release at New, buffer table) stay as they are.
+    void showValues(const TQVLOption &o, bool factory);
     bool checkField(const Field &f);
     void pickColor(ColorSwatch *swatch);
     void showBox(int message);
     void closePort();
 
-    QList<Field> m_closeChecks;
     QList<Field> m_allFields;
     bool m_checking = false;
     bool m_closing = false;

@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -105,13 +107,63 @@ TEST_F(OptionsDialog, FieldsLeftOnTheirOwnAndTheRecordingPointsAtClose)
     EXPECT_EQ(dlg.Edit9->text(), "200.00");
     EXPECT_TRUE(dlg.FieldInvalid);
 
-    // Typed but never left: the close takes the up-down's position.
+    // Typed but never left: OK checks it as a leaving would, and keeps the
+    // dialog open on a number out of range.
     folder.boxes.clear();
     dlg.Edit4->setText("20000");
     dlg.OkBtn->click();
-    EXPECT_TRUE(folder.boxes.shown.isEmpty());
-    EXPECT_EQ(ini().readInteger("Options", "MonMode2Point", -1), 3000);
+    EXPECT_EQ(folder.boxes.texts(), QStringList{Msg(41)});
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.Edit4->text(), "10000");
+    EXPECT_FALSE(ini().valueExists("Options", "MonMode2Point"));
+    dlg.OkBtn->click();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(ini().readInteger("Options", "MonMode2Point", -1), 10000);
     EXPECT_EQ(ini().readInteger("Options", "MonMode2Multi", -1), 20000);
+}
+
+// What a user types into any field and confirms with a click on OK (the
+// focus stays in the field) is taken as if the field had been left.
+TEST_F(OptionsDialog, EveryTypedValueIsTakenOnOk)
+{
+    struct Case {
+        const char *field;
+        const char *typed;
+        const char *key;
+        int value;
+    } cases[] = {
+        {"Edit1", "25", "UndoMax", 25},        {"Edit7", "500", "PanelTime1", 500},
+        {"Edit2", "40", "MonVal", 40},         {"Edit9", "2.5", "MonMode2Multi", 250},
+        {"Edit4", "5000", "MonMode2Point", 5000}, {"Edit5", "600", "MonMode3T", 600},
+        {"Edit6", "60", "MonMode3Smp", 60},    {"ComSpMarg", "55", "MMG2", 55},
+        {"ComChkTimes", "7", "MMCT", 7},
+    };
+    Access.MasterMode = true; // the Master's tab and its numbers
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field);
+        QFile::remove(App.ProgramIniPath);
+        TQVLOptionDialog dlg;
+        dlg.show();
+        for (QCheckBox *fieldSwitch : {dlg.FreeUnitMon, dlg.CntMon})
+            if (!fieldSwitch->isChecked())
+                fieldSwitch->click();
+        auto *field = dlg.findChild<QWidget *>(c.field);
+        ASSERT_NE(field, nullptr);
+        QWidget *page = field->parentWidget();
+        while (page && dlg.PageControl1->indexOf(page) < 0)
+            page = page->parentWidget();
+        dlg.PageControl1->setCurrentWidget(page);
+        field->setFocus();
+        if (auto *edit = qobject_cast<QLineEdit *>(field))
+            edit->selectAll();
+        else if (auto *spin = qobject_cast<QSpinBox *>(field))
+            spin->selectAll();
+        QTest::keyClicks(field, c.typed);
+        QTest::mouseClick(dlg.OkBtn, Qt::LeftButton);
+        EXPECT_TRUE(folder.boxes.shown.isEmpty());
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(ini().readInteger("Options", c.key, -1), c.value);
+    }
 }
 
 TEST_F(OptionsDialog, CancelLeavesTheStoreAndTheFileAsTheyWere)
@@ -253,7 +305,9 @@ TEST_F(OptionsDialog, HiddenTabsLeaveEveryShownTabWithItsOwnCaption)
     TQVLOptionDialog dlg;
     EXPECT_FALSE(dlg.PageControl1->isTabVisible(3));
     EXPECT_FALSE(dlg.PageControl1->isTabVisible(4));
-    dlg.PageControl1->setTabVisible(4, true);
+    Access.MasterMode = true;
+    dlg.FormShow();
+    EXPECT_TRUE(dlg.PageControl1->isTabVisible(4));
     dlg.show();
     const QStringList expected = {"Startup/Comm.", "File/Parameter", "Key Pad/Monitoring", "Member Login",
                                   "Master's"};
@@ -290,12 +344,56 @@ TEST_F(OptionsDialog, OkPutsTheHelpFormatAndTheActivationsLinkCheckIntoEffect)
     dlg.OkBtn->click();
     EXPECT_TRUE(App.ParaHelpFilePath.endsWith(".hlp"));
     // The main window's activation checks the link when the last drive is not offered.
-    EXPECT_FALSE(ReadOfferLastInverter(ini()));
+    EXPECT_TRUE(ReadOfferLastInverter(ini()));
     dlg.FormShow();
     dlg.show();
     dlg.StartInv->click();
     dlg.OkBtn->click();
-    EXPECT_TRUE(ReadOfferLastInverter(ini()));
+    EXPECT_FALSE(ReadOfferLastInverter(ini()));
+}
+
+// "Display last selected Inverter" on a fresh install: the dialog shows what
+// the start-up and the activation do, a plain OK changes nothing, and the
+// factory settings give the same.
+TEST_F(OptionsDialog, TheLastInverterOptionIsOffOnAFreshInstallEverywhere)
+{
+    folder.write("QARVELT.ini", "[Ports]\r\nCOM1=/nonexistent/tty\r\n");
+    QVLOption.LoadOptions();
+    EXPECT_FALSE(ReadOfferLastInverter(ini()));
+    TQVLOptionDialog dlg;
+    dlg.show();
+    EXPECT_FALSE(dlg.StartInv->isChecked());
+    dlg.OkBtn->click();
+    EXPECT_EQ(ini().readString("Options", "CheckInv"), "0");
+    EXPECT_FALSE(ReadOfferLastInverter(ini()));
+
+    dlg.FormShow();
+    dlg.show();
+    dlg.StartInv->click();
+    dlg.DefBtn->click();
+    EXPECT_FALSE(dlg.StartInv->isChecked());
+    EXPECT_TRUE(dlg.StartLang->isChecked());
+    EXPECT_TRUE(dlg.TypCapChk->isChecked());
+}
+
+// An OK that cannot write the program ini says so, naming the file and the
+// reason; the options hold for the rest of the run.
+TEST_F(OptionsDialog, AnOkThatCannotWriteTheIniSaysSo)
+{
+    // A folder below a plain file cannot exist, whoever runs the test.
+    folder.write("plain", "x");
+    App.ProgramIniPath = folder.file("plain/QARVELT.ini");
+    TQVLOptionDialog dlg;
+    dlg.show();
+    dlg.ParaShipment->click();
+    dlg.OkBtn->click();
+    EXPECT_FALSE(dlg.isVisible());
+    ASSERT_EQ(folder.boxes.shown.size(), 1);
+    const QString text = folder.boxes.shown[0].request.text;
+    const QString head = Msg(16) + "\n" + App.ProgramIniPath + "\n";
+    EXPECT_TRUE(text.startsWith(head)) << text.toStdString();
+    EXPECT_GT(text.size(), head.size()); // the reason
+    EXPECT_TRUE(QVLOption.ParaShipment.Checked());
 }
 
 TEST_F(OptionsDialog, TheBufferTableShowsWhileItsOptionIsOn)
