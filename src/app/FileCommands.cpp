@@ -37,6 +37,7 @@
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "state/AppState.h"
+#include "state/MaintenanceAccess.h"
 #include "state/QVL_EnvOp.h"
 #include "state/SharedActions.h"
 #include "table/QVL_ParaTable.h"
@@ -168,31 +169,16 @@ void afterWrite(TMain &main, const QString &extUpper, SaveWriter writer)
     main.focusTableGrid();
 }
 
-QString hexToText(const QString &hex)
-{
-    QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
-    return QString::fromLatin1(bytes);
-}
-
 // Step 5 of New: the maintenance user's level under the new type.
 void settleUserLevel(TMain &main)
 {
     if (Access.UserLevel == -1)
         return;
-    const IniFile info(App.TypeInfoIniPath);
-    main.UserList = info.readSection(QStringLiteral("User"));
+    main.UserList = IniFile(App.TypeInfoIniPath).readSection(QStringLiteral("User"));
     const QString current = Parameter ? Parameter->Table.CurrentUser : QString();
-    bool matched = false;
-    int level = 0;
-    for (const QString &key : std::as_const(main.UserList)) {
-        const QStringList fields = info.readString(QStringLiteral("User"), key).split(u',');
-        if (!current.isEmpty() && hexToText(fields.value(0)) == current) {
-            matched = true;
-            level = fields.value(1).trimmed().toInt();
-        }
-    }
-    if (matched) {
-        Access.UserLevel = level;
+    const UserMatch m = MatchCurrentUser(current, ReadUserList(App.TypeInfoIniPath));
+    if (m.matched) {
+        Access.UserLevel = m.level;
     } else {
         if (Parameter)
             Parameter->Table.CurrentUser.clear();

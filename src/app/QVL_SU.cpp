@@ -25,7 +25,7 @@
 
 namespace qvl {
 
-TMMIMtpass *MMIMtpass = nullptr;
+QPointer<TMMIMtpass> MMIMtpass;
 
 namespace {
 
@@ -37,11 +37,23 @@ void setCurrentUser(const QString &user)
         Parameter->Table.CurrentUser = user;
 }
 
-void keep(const QString &password)
+void box(const QString &text, MsgIcon icon = MsgIcon::Warning)
 {
+    showMessage(text, Msg(0), icon, MsgButtons::Ok, Placement::mainWindow());
+}
+
+// Keeps a user in User.bin (a kept digest), or nobody (the empty text); a
+// file that keeps nobody already is left alone. A failed write is reported.
+void keep(const QString &keptDigest)
+{
+    const QString path = KeepFilePath();
+    if (keptDigest.isEmpty() && ReadKeepFile(path).kind == KeptUser::Nobody)
+        return;
     QString error;
-    if (!WriteKeepFile(KeepFilePath(), password, &error))
-        logWarning(QStringLiteral("User.bin not written: %1").arg(error));
+    if (WriteKeepFile(path, keptDigest, &error))
+        return;
+    logWarning(QStringLiteral("The kept maintenance user could not be written to %1: %2").arg(path, error));
+    box(NotSavedText(path, error));
 }
 
 } // namespace
@@ -72,7 +84,7 @@ TMMIMtpass::TMMIMtpass(QWidget *parent)
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setGeometry(16, 64, 180, 20);
     CheckLink = [] { return CheckCommunication(); };
-    WriteAccessValue = [] { WriteTransferGuard(kTransferGuardAccess); };
+    WriteAccessValue = [] { return WriteTransferGuard(kTransferGuardAccess); };
     connect(Button1, &QPushButton::clicked, this, &TMMIMtpass::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TMMIMtpass::Button2Click);
     connect(Pass, &QLineEdit::returnPressed, this, &TMMIMtpass::Button1Click);
@@ -144,11 +156,6 @@ void TMMIMtpass::Button2Click()
     reject();
 }
 
-void TMMIMtpass::box(const QString &text, bool error)
-{
-    showMessage(text, Msg(0), error ? MsgIcon::Error : MsgIcon::Warning, MsgButtons::Ok, Placement::mainWindow());
-}
-
 void TMMIMtpass::enterMaintenanceMode()
 {
     QVLOption.SUMode.setChecked(true);
@@ -169,16 +176,16 @@ void TMMIMtpass::Button1Click()
     if (const int wait = MaintenanceAttempts.remainingMs(); wait > 0) {
         box(LangText(kSection, QStringLiteral("Wait"), QStringLiteral("Too many wrong entries. Try again in %1 s."))
                 .arg((wait + 999) / 1000),
-            true);
+            MsgIcon::Error);
         return;
     }
     // The link is checked whatever was typed.
     const bool linkUp = CheckLink();
     const QString typed = Pass->text();
-    const auto writeAccess = [this, linkUp] {
-        if (linkUp)
-            WriteAccessValue();
-    };
+    // The access value reached the drive: the link was up and the write went
+    // through (a type without FB91 needs none).
+    const auto writeAccess = [this, linkUp] { return linkUp && WriteAccessValue(); };
+    const auto notWritten = [](bool written) { return written ? QString() : u'\n' + Msg(58); };
 
     if (typed.isEmpty()) {
         if (Access.UserLevel > 0) {
@@ -194,16 +201,14 @@ void TMMIMtpass::Button1Click()
 
     switch (ClassifyAccessCode(typed)) {
     case AccessCode::Fixed:
-        writeAccess();
-        box(Link.CommError ? Msg(57) + u'\n' + Msg(58) : Msg(57));
+        box(Msg(57) + notWritten(writeAccess()));
         Access.UserLevel = -1;
         MaintenanceAttempts.succeeded();
         enterMaintenanceMode();
         finish();
         return;
     case AccessCode::A:
-        writeAccess();
-        if (Link.CommError) {
+        if (!writeAccess()) {
             box(Msg(3));
             return;
         }
@@ -213,19 +218,16 @@ void TMMIMtpass::Button1Click()
         finish();
         return;
     case AccessCode::B:
-        box(Msg(57) + u'\n' + Msg(58));
+        box(Msg(57) + notWritten(false));
         MaintenanceAttempts.succeeded();
         enterMaintenanceMode();
         finish();
         return;
     case AccessCode::Master:
-        writeAccess();
-        box(Link.CommError ? QStringLiteral("Hello, the master.\n") + Msg(58) : QStringLiteral("Hello, the master."));
+        box(QStringLiteral("Hello, the master.") + notWritten(writeAccess()));
         MaintenanceAttempts.succeeded();
         enterMaintenanceMode();
         Access.MasterMode = true;
-        if (ShowMasterTab)
-            ShowMasterTab();
         finish();
         return;
     case AccessCode::None:
@@ -236,7 +238,7 @@ void TMMIMtpass::Button1Click()
     const UserMatch m = MatchTypedUser(typed, ReadUserList(App.TypeInfoIniPath));
     if (!m.matched) {
         MaintenanceAttempts.failed();
-        box(Msg(59), true);
+        box(Msg(59), MsgIcon::Error);
         return;
     }
     MaintenanceAttempts.succeeded();
@@ -245,7 +247,7 @@ void TMMIMtpass::Button1Click()
         setCurrentUser(m.password);
         Access.UserLevel = m.level;
         Model.WorkStarted = true;
-        keep(CheckBox1->isChecked() ? m.password : QString());
+        keep(CheckBox1->isChecked() ? KeptDigest(m.entry, m.password) : QString());
     }
     FormClose();
     accept();
@@ -273,6 +275,12 @@ void LoadCurrentUser(TMain &main)
         return;
     Access.UserLevel = u.level;
     setCurrentUser(u.currentUser);
+    if (u.lost) {
+        box(LangText(kSection, QStringLiteral("KeptLost"),
+                     QStringLiteral("The kept maintenance login matches no user of this inverter type: it is not "
+                                    "restored and no longer kept.")));
+        keep(QString());
+    }
 }
 
 } // namespace qvl

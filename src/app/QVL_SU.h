@@ -1,10 +1,12 @@
 #pragma once
 // The "Maintenance Mode" dialog: an access code switches maintenance mode
 // on, a user's password of the type's list gives that user's level, an
-// empty entry gives the level up. Also the main window's restore of the
-// kept user at its first activation.
+// empty entry gives the level up. A master code also opens the options
+// dialog's Master's tab (it follows MasterMode). Also the main window's
+// restore of the kept user at its first activation.
 
 #include <QDialog>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 
@@ -37,12 +39,10 @@ public:
     QCheckBox *CheckBox1;
     QStringList UserList; // keys of [User]
 
-    // Shows the options dialog's "Master's" page (installed by the main window).
-    std::function<void()> ShowMasterTab;
-    // The link check and the FB91 access write (the link's own by default;
-    // each leaves CommError as the link does).
+    // The link check and the FB91 access write (the link's own by default);
+    // each tells whether it succeeded.
     std::function<bool()> CheckLink;
-    std::function<void()> WriteAccessValue;
+    std::function<bool()> WriteAccessValue;
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -52,10 +52,10 @@ protected:
 private:
     void enterMaintenanceMode();
     void finish();
-    void box(const QString &text, bool error = false);
 };
 
-extern TMMIMtpass *MMIMtpass;
+// The main window's dialog, made at its first use (owned by the main window).
+extern QPointer<TMMIMtpass> MMIMtpass;
 
 // The "Maintenance Mode" menu item: the dialog, modal; the table is
 // refreshed when the dialog changed what it shows.
@@ -63,7 +63,8 @@ void MMIMtClick(TMain &main);
 
 // The first activation of the main window: the user kept in User.bin gets
 // the level of the matching [User] entry of the current type (the last one
-// that matches). An older keep file is rewritten in the safe form.
+// that matches). An older keep file is rewritten in the safe form. A kept
+// user that no entry matches is reported once and no longer kept.
 void LoadCurrentUser(TMain &main);
 
 } // namespace qvl

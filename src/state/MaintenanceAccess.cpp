@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 
@@ -116,6 +117,16 @@ bool DigestMatches(const QString &digest, const QString &password)
     return d.ok && sameBytes(deriveKey(password, d.salt, d.iterations), d.key);
 }
 
+namespace {
+// Two digests of one password with the same salt and rounds.
+bool sameDigest(const QString &a, const QString &b)
+{
+    const ParsedDigest x = parseDigest(a);
+    const ParsedDigest y = parseDigest(b);
+    return x.ok && y.ok && x.iterations == y.iterations && x.salt == y.salt && sameBytes(x.key, y.key);
+}
+} // namespace
+
 QString HexToText(const QString &hex, bool *ok)
 {
     QString text;
@@ -202,14 +213,20 @@ QList<UserEntry> ReadUserList(const QString &infoIniPath)
 
 QString KeepFilePath()
 {
-    return joinPath(App.AppDir, QStringLiteral("User.bin"));
+    const QString folder = App.ProgramIniPath.isEmpty() ? App.AppDir : QFileInfo(App.ProgramIniPath).path();
+    return joinPath(folder, QStringLiteral("User.bin"));
 }
 
-bool WriteKeepFile(const QString &path, const QString &password, QString *error)
+QString KeptDigest(const UserEntry &entry, const QString &password)
+{
+    return entry.digest.isEmpty() ? MakePasswordDigest(password) : entry.digest;
+}
+
+bool WriteKeepFile(const QString &path, const QString &keptDigest, QString *error)
 {
     QByteArray bytes;
-    if (!password.isEmpty())
-        bytes = kKeepFileMark + '\n' + MakePasswordDigest(password).toLatin1() + '\n';
+    if (!keptDigest.isEmpty())
+        bytes = kKeepFileMark + '\n' + keptDigest.toLatin1() + '\n';
     return writeFileAtomic(path, bytes, error);
 }
 
@@ -242,7 +259,7 @@ bool KeptUser::matches(const UserEntry &entry) const
     if (kind == Clear)
         return entry.matches(text);
     if (kind == Digest)
-        return !entry.password.isEmpty() && DigestMatches(text, entry.password);
+        return entry.digest.isEmpty() ? DigestMatches(text, entry.password) : sameDigest(text, entry.digest);
     return false;
 }
 
@@ -253,7 +270,9 @@ UserMatch MatchKeptUser(const KeptUser &kept, const QList<UserEntry> &users)
         if (kept.matches(e)) {
             m.matched = true;
             m.level = e.level;
-            m.password = e.password.isEmpty() && kept.kind == KeptUser::Clear ? kept.text : e.password;
+            // A digest entry's password is known only when it was typed.
+            m.password = e.password.isEmpty() ? kept.text : e.password;
+            m.entry = e;
         }
     return m;
 }
@@ -262,8 +281,18 @@ UserMatch MatchTypedUser(const QString &typed, const QList<UserEntry> &users)
 {
     for (const UserEntry &e : users)
         if (e.matches(typed))
-            return {true, e.level, typed};
+            return {true, e.level, typed, e};
     return {};
+}
+
+UserMatch MatchCurrentUser(const QString &currentUser, const QList<UserEntry> &users)
+{
+    if (currentUser.isEmpty())
+        return {};
+    KeptUser user;
+    user.kind = IsPasswordDigest(currentUser) ? KeptUser::Digest : KeptUser::Clear;
+    user.text = currentUser;
+    return MatchKeptUser(user, users);
 }
 
 LoadedUser LoadKeptUser(const QString &keepPath, const QString &infoIniPath)
@@ -274,13 +303,15 @@ LoadedUser LoadKeptUser(const QString &keepPath, const QString &infoIniPath)
         return r;
     r.changed = true;
     const UserMatch m = MatchKeptUser(kept, ReadUserList(infoIniPath));
-    if (!m.matched)
+    if (!m.matched) {
+        r.lost = true;
         return r;
+    }
     r.level = m.level;
     r.currentUser = m.password;
     if (kept.kind == KeptUser::Clear) {
         QString error;
-        if (!WriteKeepFile(keepPath, kept.text, &error))
+        if (!WriteKeepFile(keepPath, KeptDigest(m.entry, kept.text), &error))
             logWarning(QStringLiteral("The keep file could not be rewritten: %1").arg(error));
     }
     return r;

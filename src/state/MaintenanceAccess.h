@@ -59,9 +59,15 @@ QList<UserEntry> ReadUserList(const QString &infoIniPath);
 // The keep file's first line in the safe form.
 inline const QByteArray kKeepFileMark = QByteArrayLiteral("QVLUSER1");
 
+// User.bin beside the program ini: in the user's data folder when the
+// program folder cannot be written.
 QString KeepFilePath();
-// Empty text: an empty file; else the mark and a digest of the password.
-bool WriteKeepFile(const QString &path, const QString &password, QString *error = nullptr);
+// What the keep file holds of an accepted user: a digest of the password
+// that the entry can be matched against at the next start (for a digest
+// entry with the entry's own salt and rounds, so the entry's digest itself).
+QString KeptDigest(const UserEntry &entry, const QString &password);
+// Empty text: an empty file; else the mark and the kept digest.
+bool WriteKeepFile(const QString &path, const QString &keptDigest, QString *error = nullptr);
 
 struct KeptUser {
     enum Kind { Nobody, Clear, Digest } kind = Nobody;
@@ -74,18 +80,25 @@ KeptUser ReadKeepFile(const QString &path);
 struct UserMatch {
     bool matched = false;
     int level = 0;
-    QString password; // the entry's clear password (empty for a digest entry)
+    // What CurrentUser holds: the password, or for a digest entry restored
+    // from the keep file the kept digest, which names the same entry.
+    QString password;
+    UserEntry entry; // the entry that matched
 };
 // The start's restore: the last entry that matches the kept user wins.
 UserMatch MatchKeptUser(const KeptUser &kept, const QList<UserEntry> &users);
 // The dialog's check: the first entry whose password is the typed text.
 UserMatch MatchTypedUser(const QString &typed, const QList<UserEntry> &users);
+// The New command's check of CurrentUser against another type's list: the
+// last entry that matches wins, as at the start.
+UserMatch MatchCurrentUser(const QString &currentUser, const QList<UserEntry> &users);
 
-// After a match the keep file is rewritten in the safe form when it held
-// the older one. Sets CurrentUser-like text into *currentUser; returns the
-// level (0 when nobody matched). Leaves everything alone while UserLevel is -1.
+// The start's restore of the kept user. After a match the keep file is
+// rewritten in the safe form when it held the older one. Leaves everything
+// alone while UserLevel is -1.
 struct LoadedUser {
-    bool changed = false;
+    bool changed = false; // a user was kept: level and currentUser apply
+    bool lost = false;    // a user was kept but no entry of the list matches
     int level = 0;
     QString currentUser;
 };

@@ -6,15 +6,22 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "app/QVL_EnvOpDialog.h"
+#include "app/QVL_Main.h"
 #include "app/QVL_SU.h"
 #include "comm/CommState.h"
 #include "model/Datas.h"
 #include "platform/IniFile.h"
 #include "state/AppState.h"
 #include "state/MaintenanceAccess.h"
+#include "state/QVL_EnvOp.h"
 #include "support/ProgramFolder.h"
 
 using namespace qvl;
@@ -56,6 +63,8 @@ protected:
         info.writeString("User", "u3", hex("ABC") + ",7");      // same password
         info.writeString("User", "u4", MakePasswordDigest("secret", kTestRounds) + ",5");
         info.writeString("User", "u5", hex("ABCDEFGHIJKLMNOPQ") + ",4"); // 17 characters
+        // No drive: the link check fails without a word.
+        dialog.CheckLink = [] { return false; };
     }
     // Types into the dialog and presses OK.
     void ok(const QString &text)
@@ -131,13 +140,10 @@ TEST_F(Maintenance, AnEmptyEntryGivesTheUserLevelUp)
 TEST_F(Maintenance, CodeAWithAFailingWriteShowsMessage3Only)
 {
     int writes = 0;
-    dialog.CheckLink = [] {
-        Link.CommError = 0;
-        return true;
-    };
+    dialog.CheckLink = [] { return true; };
     dialog.WriteAccessValue = [&writes] {
         ++writes;
-        Link.CommError = 1;
+        return false;
     };
     ok("a1b2c3d");
     EXPECT_EQ(writes, 1);
@@ -149,13 +155,103 @@ TEST_F(Maintenance, CodeAWithAFailingWriteShowsMessage3Only)
     EXPECT_EQ(dialog.result(), 0); // stays open
 
     // Code B makes no write, yet says 57 and 58 together.
-    dialog.WriteAccessValue = [&writes] { ++writes; };
+    dialog.WriteAccessValue = [&writes] {
+        ++writes;
+        return true;
+    };
     ok("0f0f0f0");
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(boxes().texts().last(), Msg(57) + "\n" + Msg(58));
     EXPECT_TRUE(Access.MaintenanceMode);
     EXPECT_EQ(Model.DispLastIndex, Model.ParaLastIndex);
     EXPECT_EQ(Access.UserLevel, 0);
+}
+
+// The codes decide on their own link check and write: a link flag left
+// clear by an earlier exchange says nothing about this one.
+TEST_F(Maintenance, CodesDecideOnTheirOwnLinkCheckAndWrite)
+{
+    const QString master = QStringLiteral("Hello, the master.");
+    const QString notWritten = "\n" + Msg(58);
+    struct Case {
+        const char *code;
+        bool linkUp, writeOk;
+        QString box;
+        bool maintenance;
+        int writes;
+    } cases[] = {
+        {"a1b2c3d", false, false, Msg(3), false, 0},
+        {"a1b2c3d", true, false, Msg(3), false, 1},
+        {"a1b2c3d", true, true, Msg(57), true, 1},
+        {"(QRST)", false, false, Msg(57) + notWritten, true, 0},
+        {"(QRST)", true, false, Msg(57) + notWritten, true, 1},
+        {"(QRST)", true, true, Msg(57), true, 1},
+        {"abcdef", false, false, master + notWritten, true, 0},
+        {"abcdef", true, false, master + notWritten, true, 1},
+        {"Wizard", true, true, master, true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.code) + (c.linkUp ? " link up" : " link down") + (c.writeOk ? ", written" : ""));
+        Access.reset();
+        Link.CommError = 0;
+        int writes = 0;
+        dialog.CheckLink = [&c] { return c.linkUp; };
+        dialog.WriteAccessValue = [&] {
+            ++writes;
+            return c.writeOk;
+        };
+        dialog.setResult(0);
+        ok(c.code);
+        EXPECT_EQ(boxes().texts(), QStringList{c.box});
+        EXPECT_EQ(writes, c.writes);
+        EXPECT_EQ(Access.MaintenanceMode, c.maintenance);
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.maintenance);
+    }
+}
+
+// Through the main window's menu items, as a user gets there: the master
+// code opens the Master's tab of the options, and its options are kept.
+TEST_F(Maintenance, AMasterCodeOpensTheMastersTabOfTheOptions)
+{
+    TMain main;
+    const auto options = [&](const std::function<void(TQVLOptionDialog &)> &use) {
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(main.OptionDialog && main.OptionDialog->isVisible());
+            shown = true;
+            use(*main.OptionDialog);
+        });
+        main.MMItoolsSetting->trigger();
+        EXPECT_TRUE(shown);
+    };
+    const auto masterTab = [](TQVLOptionDialog &d) {
+        return d.PageControl1->isTabVisible(d.PageControl1->indexOf(d.TabSheet5));
+    };
+    options([&](TQVLOptionDialog &d) {
+        EXPECT_FALSE(masterTab(d));
+        d.CancelBtn->click();
+    });
+
+    // The drive is not there: the code still opens the tab, and says the
+    // access value was not written.
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(MMIMtpass && MMIMtpass->isVisible());
+        QTest::keyClicks(MMIMtpass->Pass, "abcdef");
+        QTest::keyClick(MMIMtpass->Pass, Qt::Key_Return);
+    });
+    main.MMIMt->trigger();
+    EXPECT_TRUE(Access.MasterMode);
+    EXPECT_EQ(boxes().texts().last(), "Hello, the master.\n" + Msg(58));
+
+    options([&](TQVLOptionDialog &d) {
+        ASSERT_TRUE(masterTab(d));
+        d.PageControl1->setCurrentWidget(d.TabSheet5);
+        EXPECT_TRUE(d.CheckBox1->isVisible());
+        d.CheckBox1->click();
+        d.OkBtn->click();
+    });
+    EXPECT_TRUE(QVLOption.CheckBox1.Checked());
+    EXPECT_EQ(IniFile(App.ProgramIniPath).readString("Options", "MZV"), "1");
 }
 
 TEST_F(Maintenance, UsersFirstInTheDialogLastAtTheStart)
@@ -181,6 +277,68 @@ TEST_F(Maintenance, UsersFirstInTheDialogLastAtTheStart)
     ok("ABC");
     EXPECT_FALSE(boxes().texts().contains(Msg(158)));
     EXPECT_EQ(Access.UserLevel, -1);
+}
+
+// Every kind of entry the dialog accepts comes back at the next start, and
+// the New command's check under another type's list finds it too.
+TEST_F(Maintenance, AKeptDigestUserComesBackAfterARestart)
+{
+    ASSERT_TRUE(dialog.CheckBox1->isChecked());
+    ok("secret");
+    ASSERT_EQ(boxes().texts(), QStringList{Msg(158)});
+    EXPECT_EQ(Access.UserLevel, 5);
+    EXPECT_FALSE(keepFile().contains("secret"));
+
+    Access.reset();
+    const LoadedUser restored = LoadKeptUser(KeepFilePath(), App.TypeInfoIniPath);
+    EXPECT_TRUE(restored.changed);
+    EXPECT_FALSE(restored.lost);
+    EXPECT_EQ(restored.level, 5);
+    // What the restored user is known by finds the entry again, as the typed
+    // password does; another user's entry it does not.
+    const QList<UserEntry> users = ReadUserList(App.TypeInfoIniPath);
+    EXPECT_EQ(MatchCurrentUser(restored.currentUser, users).level, 5);
+    EXPECT_EQ(MatchCurrentUser("secret", users).level, 5);
+    EXPECT_EQ(MatchCurrentUser("ABC", users).level, 7);
+    EXPECT_FALSE(MatchCurrentUser("other", users).matched);
+    IniFile(App.TypeInfoIniPath).writeString("User", "u4", MakePasswordDigest("secret", kTestRounds) + ",5");
+    EXPECT_FALSE(MatchCurrentUser(restored.currentUser, ReadUserList(App.TypeInfoIniPath)).matched);
+}
+
+// A kept user that no entry of the type matches (here a digest entry kept
+// with a salt of its own, as an earlier version did) is told once and goes.
+TEST_F(Maintenance, AKeptUserThatCannotBeRestoredIsToldOnce)
+{
+    TMain main;
+    const QByteArray kept = kKeepFileMark + '\n' + MakePasswordDigest("secret", kTestRounds).toLatin1() + '\n';
+    test::writeBytes(KeepFilePath(), kept);
+    LoadCurrentUser(main);
+    EXPECT_EQ(Access.UserLevel, 0);
+    ASSERT_EQ(boxes().shown.size(), 1);
+    EXPECT_TRUE(boxes().texts()[0].contains("kept maintenance login"));
+    EXPECT_TRUE(keepFile().isEmpty());
+    boxes().clear();
+    LoadCurrentUser(main);
+    EXPECT_TRUE(boxes().shown.isEmpty());
+}
+
+// A keep file that cannot be written is reported with its name and reason;
+// keeping nobody where nobody is kept writes nothing.
+TEST_F(Maintenance, AKeepFileThatCannotBeWrittenIsReported)
+{
+    // A folder below a plain file cannot exist, whoever runs the test.
+    test::writeBytes(folder.file("plain"), "x");
+    App.ProgramIniPath = folder.file("plain/QARVELT.ini");
+    ok("ABC");
+    const QStringList texts = boxes().texts();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts[0], Msg(158));
+    EXPECT_TRUE(texts[1].startsWith(Msg(16) + "\n" + KeepFilePath() + "\n")) << texts[1].toStdString();
+    EXPECT_GT(texts[1].size(), (Msg(16) + "\n" + KeepFilePath() + "\n").size());
+
+    dialog.CheckLink = [] { return false; };
+    ok("0f0f0f0");
+    EXPECT_EQ(boxes().texts(), QStringList{Msg(57) + "\n" + Msg(58)});
 }
 
 TEST_F(Maintenance, OlderKeepFilesAreReadAndRewrittenSafely)
