@@ -10,6 +10,7 @@
 #include "app/PrintCommands.h"
 #include "app/MonitorCommands.h"
 #include "app/QVL_Main.h"
+#include "app/ToolIcons.h"
 #include "app/SingleInstance.h"
 #include "comm/CommState.h"
 #include "comm/Link.h"
@@ -75,6 +76,8 @@ std::unique_ptr<TMain> CreateProgramWindows(const QStringList &arguments)
 
 int RunProgram(QApplication &app)
 {
+    // Every window of the program, its boxes and the About box show its own icon.
+    QApplication::setWindowIcon(programIcon());
     // Boxes on a screen nobody sees (the offscreen platform) go to the log
     // and take their default answer.
     static QtMessageService qtBoxes;

@@ -47,6 +47,11 @@ QString toolPicturePath(const QString &pictureName)
     return QStringLiteral(":/icons/") + pictureName + QStringLiteral(".svg");
 }
 
+QIcon programIcon()
+{
+    return QIcon(QStringLiteral(":/program/qarvelt.svg"));
+}
+
 QIcon toolIcon(const QString &themeName, const QString &pictureName)
 {
     const QIcon own(toolPicturePath(pictureName));

@@ -31,4 +31,8 @@ QIcon toolIcon(const QString &themeName, const QString &pictureName);
 // that is not in toolPictures().
 QIcon toolButtonIcon(const QString &buttonName);
 
+// The program's own icon (":/program/qarvelt.svg"): the window icon of every
+// window of the program and the picture of the About box.
+QIcon programIcon();
+
 } // namespace qvl

@@ -35,3 +35,9 @@ qt_add_resources(qarvelt_ui qarvelt_tool_pictures
   PREFIX /icons
   BASE ${CMAKE_CURRENT_LIST_DIR}/icons
   FILES ${qvl_tool_pictures})
+
+# The program's own icon, as ":/program/qarvelt.svg".
+qt_add_resources(qarvelt_ui qarvelt_program_icon
+  PREFIX /program
+  BASE ${CMAKE_CURRENT_LIST_DIR}/program
+  FILES ${CMAKE_CURRENT_LIST_DIR}/program/qarvelt.svg)

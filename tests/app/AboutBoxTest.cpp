@@ -2,6 +2,7 @@
 // included), the memory figures from /proc/meminfo's text, and the box's
 // face: selection, figures, the product name's size and the background.
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include "AppTestSupport.h"
 #include "app/AboutInfo.h"
 #include "app/QVL_Ver.h"
+#include "app/ToolIcons.h"
 #include "model/Datas.h"
 #include "platform/IniFile.h"
 #include "state/AppState.h"
@@ -143,6 +145,27 @@ TEST_F(AboutBoxTest, ARelativeBackgroundPathReplacesTheFace)
     EXPECT_TRUE(plain.Image2->pixmap().isNull());
     EXPECT_FALSE(plain.Image1->isHidden());
     EXPECT_EQ(plain.I_CpuVer->count(), 0);
+}
+
+// The program's own icon, set for the whole program at its start: a picture
+// of its own (not the desktop's generic one), which the About box shows.
+TEST_F(AboutBoxTest, TheFaceShowsTheProgramsOwnIcon)
+{
+    const auto image = [](const QPixmap &p) { return p.toImage().convertToFormat(QImage::Format_ARGB32); };
+    const QImage own = image(programIcon().pixmap(QSize(48, 48)));
+    ASSERT_EQ(own.size(), QSize(48, 48));
+    int opaque = 0;
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x)
+            opaque += qAlpha(own.pixel(x, y)) > 128 ? 1 : 0;
+    EXPECT_GT(opaque, 48 * 48 / 2); // drawn, not a dot
+
+    const QIcon before = QApplication::windowIcon();
+    QApplication::setWindowIcon(programIcon());
+    TAboutBox box(nullptr, [] { return MemoryStatus(); });
+    EXPECT_EQ(image(box.Image1->pixmap()), own);
+    EXPECT_EQ(image(box.windowIcon().pixmap(QSize(48, 48))), own);
+    QApplication::setWindowIcon(before);
 }
 
 } // namespace
