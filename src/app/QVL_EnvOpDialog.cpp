@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -635,6 +636,11 @@ void TQVLOptionDialog::FormShow()
     URL->setText(o.URL);
     // A master code opens the Master's tab; the master mode's end closes it.
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet5), Access.MasterMode);
+    // The dialog widens until every shown tab's caption fits.
+    const QMargins margins = layout()->contentsMargins();
+    const int tabsWidth = PageControl1->tabBar()->sizeHint().width() + margins.left() + margins.right() + 4;
+    if (width() < tabsWidth)
+        resize(tabsWidth, height());
 
     FieldInvalid = false;
     MonInvDriveClick();

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "app/MemberLogin.h"
 #include "app/ParametersView.h"
 #include "app/QVL_EnvOpDialog.h"
 #include "app/QVL_Main.h"
@@ -315,6 +317,35 @@ TEST_F(OptionsDialog, HiddenTabsLeaveEveryShownTabWithItsOwnCaption)
         EXPECT_EQ(dlg.PageControl1->tabText(i), expected[i]);
     dlg.PageControl1->setCurrentIndex(4);
     EXPECT_EQ(dlg.PageControl1->currentWidget(), dlg.TabSheet5);
+}
+
+// However many tabs show (the member login's and the master's too), each
+// caption shows whole: no tab lies beyond the tab bar's end.
+TEST_F(OptionsDialog, EveryShownTabFitsTheDialogsWidth)
+{
+    const auto allFit = [](TQVLOptionDialog &d) {
+        QTabBar *bar = d.PageControl1->tabBar();
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->isTabVisible(i) && bar->tabRect(i).right() >= bar->width())
+                return false;
+        return true;
+    };
+    Access.MasterMode = true;
+    TQVLOptionDialog master;
+    master.show();
+    EXPECT_TRUE(allFit(master));
+
+    MemberLoginRan = true;
+    Access.MasterMode = false;
+    TQVLOptionDialog both;
+    both.show();
+    Access.MasterMode = true; // the master code comes while the dialog exists
+    both.hide();
+    both.FormShow();
+    both.show();
+    EXPECT_TRUE(both.PageControl1->isTabVisible(3));
+    EXPECT_TRUE(both.PageControl1->isTabVisible(4));
+    EXPECT_TRUE(allFit(both));
 }
 
 TEST_F(OptionsDialog, ColoursAreChosenOnTheSwatchAndStoredAtOk)
