@@ -240,7 +240,9 @@ MonitorReportContent TPrintWindowM::content() const
         ch.monOffset = m.MonOffset[i];
         channels.append(ch);
     }
-    c.rows = MonitorReportRows(channels, LastSampleIndex, [&m](int ch, double x) { return m.FormatMonitorValue(ch, x); });
+    // Each channel keeps the decimals of the item it shows.
+    c.rows = MonitorReportRows(channels, LastSampleIndex,
+                               [&m](int ch, double x) { return m.FormatMonitorValue(m.MonSelect[ch].ParaIndex, x); });
 
     MonitorSettingsTexts s;
     const inverter &inv = Model.CurrentInverter;
