@@ -146,8 +146,9 @@ MonitorTable MonitorTableFromWindow(const TMonitoring &w)
         row.Time = w.SampleTimes[r];
         for (int i = 0; i < 10; ++i) {
             row.Present[i] = selected[i] && pointsAt[i].contains(r);
+            // In the unit the unit row names, as the chart draws it.
             if (row.Present[i])
-                row.Values[i] = sampleCellValue(cellText(w, r + 1, i + 1));
+                row.Values[i] = w.ConvertMonitorUnit(i, sampleCellValue(cellText(w, r + 1, i + 1)));
         }
         t.Rows.append(row);
     }

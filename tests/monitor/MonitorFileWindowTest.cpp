@@ -413,6 +413,33 @@ TEST_F(MonitorFileWindow, TheTableTakesTheSampleTableInBothDialects)
     App.DecimalComma = false;
 }
 
+// With Unit Chg. the unit row names the changed unit, and the values are in
+// that unit, as the chart shows them, in both dialects.
+TEST_F(MonitorFileWindow, TheTableWritesItsValuesInTheUnitItsUnitRowNames)
+{
+    record(2);
+    w->AryMonName[0]->setCurrentIndex(1); // output current, "(%)" or "(A)"
+    w->AryMonNameChange(0);
+    w->AryDisp[0]->setChecked(true);
+    Monitor.CurrentBase = 52;
+    w->AryDispClick(0);
+    ASSERT_EQ(s(w->AryUnit[0]->text()), "(A)");
+    for (bool comma : {false, true}) {
+        SCOPED_TRACE(comma);
+        App.DecimalComma = comma;
+        w->setSampleCell(1, 2, comma ? QStringLiteral("50,5") : QStringLiteral("50.5"));
+        const QStringList l = monitorTableLines(MonitorTableFromWindow(*w), comma);
+        ASSERT_EQ(l.size(), 9);
+        const QString sep = comma ? QStringLiteral(";") : QStringLiteral(",");
+        EXPECT_EQ(s(l[2].split(sep)[1]), "(A)");
+        const QStringList row1 = l[8].split(sep);
+        // 12.3 % and 50.5 % of 52 A.
+        EXPECT_EQ(s(l[7].split(sep)[1]), comma ? "6,396000" : "6.396000");
+        EXPECT_EQ(s(row1[1]), comma ? "26,260000" : "26.260000");
+    }
+    App.DecimalComma = false;
+}
+
 TEST_F(MonitorFileWindow, FreeMemoWorksOnACopyAndGoesAfterEachClick)
 {
     w->Memo1 = QStringList{QStringLiteral("one"), QStringLiteral("  two")};
