@@ -2,6 +2,7 @@
 // the window's controls, the files they refuse, the exports' choice by
 // extension, the chart after a picture, and the free memo dialog.
 #include <QChart>
+#include <QCoreApplication>
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -370,6 +371,9 @@ TEST_F(MonitorFileWindow, AFailedWriteIsReportedAndTheCaptionStays)
 TEST_F(MonitorFileWindow, APictureLeavesTheChartAsItWas)
 {
     record(3);
+    // As the user sees it: the window shown, the chart laid out.
+    w->show();
+    QCoreApplication::processEvents();
     const QRect geometry = w->Chart2->geometry();
     const QString title = w->ArySeries[3]->name();
     for (const char *name : {"pic.bmp", "missing/pic.jpg"}) {
@@ -382,11 +386,34 @@ TEST_F(MonitorFileWindow, APictureLeavesTheChartAsItWas)
     // The selected channels keep their item names as series titles.
     EXPECT_EQ(s(w->ArySeries[0]->name()), s(w->AryMonName[0]->currentText()));
     EXPECT_EQ(s(w->ArySeries[3]->name()), s(title));
-    const QImage picture(runPath(QStringLiteral("pic.bmp")), "BMP");
-    ASSERT_FALSE(picture.isNull());
-    // Wider than the chart by the legend, taller by the footer.
-    EXPECT_GT(picture.width(), geometry.width());
-    EXPECT_GT(picture.height(), geometry.height());
+    // Wider than the chart by the legend, taller by the footer; the legend
+    // shows each selected channel's colour, also of channel 2, which has no
+    // point to draw in the plot.
+    for (const char *name : {"pic.bmp", "pic2.jpg"}) {
+        SCOPED_TRACE(name);
+        if (QString::fromLatin1(name).endsWith(QLatin1String(".jpg"))) {
+            boxes().fileAnswers << runPath(QString::fromLatin1(name));
+            MonFileClick(*w);
+        }
+        const QImage picture(runPath(QString::fromLatin1(name)));
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_GT(picture.width(), geometry.width());
+        EXPECT_GT(picture.height(), geometry.height());
+        const int legendWidth = picture.width() - geometry.width();
+        for (int ch : {0, 1, 2}) {
+            const QColor colour = w->ArySeries[ch]->color();
+            bool found = false;
+            for (int y = 0; y < geometry.height() && !found; ++y)
+                for (int x = 0; x < legendWidth && !found; ++x) {
+                    const QColor p = picture.pixelColor(x, y);
+                    // JPEG keeps a colour within a few steps.
+                    found = qAbs(p.red() - colour.red()) + qAbs(p.green() - colour.green()) +
+                                qAbs(p.blue() - colour.blue()) <
+                            24;
+                }
+            EXPECT_TRUE(found) << "channel " << ch + 1;
+        }
+    }
 }
 
 TEST_F(MonitorFileWindow, TheTableTakesTheSampleTableInBothDialects)
