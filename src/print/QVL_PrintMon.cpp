@@ -61,7 +61,7 @@ TPrintWindowM::TPrintWindowM(QWidget *owner) : QWidget(owner, Qt::Window)
     named(Label1, "Label1");
     ComboBox1 = MakeZoomBox(this);
     ComboBox1->setCurrentText(QStringLiteral("100"));
-    ComboBox1->lineEdit()->installEventFilter(this);
+    WatchZoomBox(ComboBox1, [this] { ComboBox1Exit(); });
     connect(ComboBox1, &QComboBox::currentTextChanged, this, [this] { ComboBox1Change(); });
     Label2 = new QLabel(QStringLiteral("(%)"), this);
     named(Label2, "Label2");
@@ -307,6 +307,7 @@ bool TPrintWindowM::ComboBox1Exit()
         return false;
     }
     ZoomInvalid = false;
+    ComboBox1Change();
     return true;
 }
 
@@ -410,8 +411,6 @@ bool TPrintWindowM::eventFilter(QObject *watched, QEvent *e)
             Edit1Exit();
         else if (watched == Edit2)
             Edit2Exit();
-        else if (watched == ComboBox1->lineEdit())
-            ComboBox1Exit();
     }
     return QWidget::eventFilter(watched, e);
 }

@@ -2,7 +2,13 @@
 // A hand-made parameter set for the printing tests, and the text of a PDF
 // file as pdftotext reads it.
 
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QProcess>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
 #include <QString>
 #include <QStringList>
 
@@ -75,5 +81,43 @@ inline QStringList pdfPages(const QString &text)
         pages.removeLast();
     return pages;
 }
+
+// How a typed zoom is finished: Enter, or leaving the box for another control.
+enum class ZoomFinish { Enter, Leave };
+
+// Types `text` into an emptied box of a shown window key by key, as the
+// user types (the window active, the box holding the focus), then finishes it.
+inline void typeZoom(QComboBox *box, const QString &text, ZoomFinish finish)
+{
+    QWidget *window = box->window();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        ADD_FAILURE() << "the window did not become active";
+    box->setFocus();
+    box->lineEdit()->clear();
+    QTest::keyClicks(box, text);
+    if (finish == ZoomFinish::Enter) {
+        QTest::keyClick(box, Qt::Key_Return);
+    } else {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box, &out);
+    }
+}
+
+// The zoom cases both print windows share: what is typed and how it is
+// finished, the box's text and the preview's zoom afterwards, and whether
+// the bound came with message 41.
+struct ZoomCase {
+    const char *typed;
+    ZoomFinish finish;
+    const char *after;
+    double zoom;
+    bool refused;
+};
+inline const ZoomCase kZoomCases[] = {
+    {"15", ZoomFinish::Enter, "15", 0.15, false},  {"1", ZoomFinish::Enter, "2", 0.02, true},
+    {"7", ZoomFinish::Leave, "7", 0.07, false},    {"1", ZoomFinish::Leave, "2", 0.02, true},
+    {"20", ZoomFinish::Enter, "20", 0.2, false},   {"0", ZoomFinish::Leave, "2", 0.02, true},
+};
 
 } // namespace qvl::test
