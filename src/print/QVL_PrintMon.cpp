@@ -220,6 +220,8 @@ MonitorReportContent TPrintWindowM::content() const
     c.headings = MonitorReportHeadings();
     c.chart = ChartPicture;
     c.stamp = QDateTime::currentDateTime();
+    c.noFitNotice = ReportNoFitNotice();
+    c.noRoomNotice = MonitorNoRoomNotice();
     if (!m_mon)
         return c;
     TMonitoring &m = *m_mon;

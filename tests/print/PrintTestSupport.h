@@ -7,6 +7,8 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRectF>
+#include <QRegularExpression>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 #include <QString>
@@ -80,6 +82,59 @@ inline QStringList pdfPages(const QString &text)
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;
+}
+
+// A word of a PDF page as pdftotext places it, in points from the page's
+// top-left corner.
+struct PdfWord {
+    int page = 0;
+    QString text;
+    QRectF box;
+};
+
+// Every word of a PDF file; empty when pdftotext cannot read it.
+inline QList<PdfWord> pdfWords(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression token(QStringLiteral(
+        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    QList<PdfWord> words;
+    int page = -1;
+    for (auto it = token.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(0).startsWith(QLatin1String("<page"))) {
+            ++page;
+            continue;
+        }
+        QString text = m.captured(5);
+        text.replace(QLatin1String("&lt;"), QLatin1String("<"))
+            .replace(QLatin1String("&gt;"), QLatin1String(">"))
+            .replace(QLatin1String("&quot;"), QLatin1String("\""))
+            .replace(QLatin1String("&amp;"), QLatin1String("&"));
+        const double x0 = m.captured(1).toDouble(), y0 = m.captured(2).toDouble();
+        words.append({page, text, QRectF(x0, y0, m.captured(3).toDouble() - x0, m.captured(4).toDouble() - y0)});
+    }
+    return words;
+}
+
+// The pairs of words of one page whose boxes overlap by more than `slack`
+// points either way: text written over text.
+inline QStringList overprintedWords(const QList<PdfWord> &words, double slack = 0.3)
+{
+    QStringList clashes;
+    for (qsizetype i = 0; i < words.size(); ++i)
+        for (qsizetype j = i + 1; j < words.size(); ++j) {
+            if (words[i].page != words[j].page)
+                continue;
+            const QRectF a = words[i].box.adjusted(slack, slack, -slack, -slack);
+            if (a.intersects(words[j].box.adjusted(slack, slack, -slack, -slack)))
+                clashes << words[i].text + QStringLiteral(" / ") + words[j].text;
+        }
+    return clashes;
 }
 
 // How a typed zoom is finished: Enter, or leaving the box for another control.
