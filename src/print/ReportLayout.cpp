@@ -248,6 +248,10 @@ ReportLayout LayoutParameterReport(const PageSetupState &setup, const ParameterR
             content = valueBold;
         else if (isValueColumn(col))
             content = valueWidth;
+        // A keypad title is a few characters; a longer one is cut at its
+        // column rather than taking the table's width.
+        if (col == RepCol::Title)
+            content = std::min(content, w * kFlexibleShare / 2);
         // Longer names end in an ellipsis; a name stands 5 in from its lines.
         if (col == RepCol::Name)
             content = std::min(content, w * kFlexibleShare) + 10 - 2 * kCellPad;
