@@ -295,32 +295,28 @@ TEST_F(InverterInfoReport, TripReportReplacesTheHeadingAndListsTheMonitorItems)
 // report's monitor values.
 TEST_F(InverterInfoReport, AFailedReadIsShownAsFailedNotAsAValue)
 {
+    const QStringList shipped = {"Inverter Information", "Type form:KX120", "Capacity:-0.4", "CPU version:101",
+                                 "Sub-CPU version:102", "", "Past trip 0:OH Overheat",
+                                 "Past trip 1:OL1 Inverter overload",
+                                 "Past trip 2:OC1 Overcurrent during acceleration", "Past trip 3:No trip", "",
+                                 "Serial number:00AB 1234 0C0F 2026", "Cumulative operation time (h):3700"};
     struct Case {
         const char *silent;
-        QStringList lines;
+        int line;          // the line that shows the failure
+        const char *shown; // what it shows
     } cases[] = {
-        {"FE10", {"Inverter Information", "Type form:KX120", "Capacity:-0.4", "CPU version:101",
-                  "Sub-CPU version:102", "", "Past trip 0:Err.", "Past trip 1:OL1 Inverter overload",
-                  "Past trip 2:OC1 Overcurrent during acceleration", "Past trip 3:No trip", "",
-                  "Serial number:00AB 1234 0C0F 2026", "Cumulative operation time (h):3700"}},
-        {"FB81", {"Inverter Information", "Type form:KX120", "Capacity:-0.4", "CPU version:101",
-                  "Sub-CPU version:102", "", "Past trip 0:OH Overheat", "Past trip 1:OL1 Inverter overload",
-                  "Past trip 2:OC1 Overcurrent during acceleration", "Past trip 3:No trip", "",
-                  "Serial number:Err.", "Cumulative operation time (h):3700"}},
-        {"FE14", {"Inverter Information", "Type form:KX120", "Capacity:-0.4", "CPU version:101",
-                  "Sub-CPU version:102", "", "Past trip 0:OH Overheat", "Past trip 1:OL1 Inverter overload",
-                  "Past trip 2:OC1 Overcurrent during acceleration", "Past trip 3:No trip", "",
-                  "Serial number:00AB 1234 0C0F 2026", "Cumulative operation time (h):Err."}},
-        {"FE73", {"Inverter Information", "Type form:KX120", "Capacity:-0.4", "CPU version:101",
-                  "Sub-CPU version:Err.", "", "Past trip 0:OH Overheat", "Past trip 1:OL1 Inverter overload",
-                  "Past trip 2:OC1 Overcurrent during acceleration", "Past trip 3:No trip", "",
-                  "Serial number:00AB 1234 0C0F 2026", "Cumulative operation time (h):3700"}},
+        {"FE10", 6, "Past trip 0:Err."},
+        {"FB81", 11, "Serial number:Err."},
+        {"FE14", 12, "Cumulative operation time (h):Err."},
+        {"FE73", 4, "Sub-CPU version:Err."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.silent);
         load(QStringLiteral("KX120_V101"), QStringLiteral("V101"), QStringLiteral("101"));
         silent = {QString::fromLatin1(c.silent)};
-        EXPECT_EQ(info(), c.lines);
+        QStringList expected = shipped;
+        expected[c.line] = QString::fromLatin1(c.shown);
+        EXPECT_EQ(info(), expected);
     }
 
     // A parameter value and the trip report's word and bit items.

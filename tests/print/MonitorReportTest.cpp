@@ -402,35 +402,18 @@ TEST(MonitorReportOutput, WideValuesAndLargeFontsAreNotOverprinted)
         MonitorReportDocument doc(c, s);
         const QString path = f.path("wide.pdf");
         ASSERT_TRUE(WriteMonitorReportPdf(path, doc, nullptr));
-        const QList<qvl::test::PdfWord> words = qvl::test::pdfWords(path);
-        ASSERT_FALSE(words.isEmpty());
-        EXPECT_EQ(qvl::test::overprintedWords(words), QStringList());
-
-        QStringList texts;
-        for (const auto &w : words)
-            texts << w.text;
+        const MonitorReportLayout &l = doc.layout();
+        const double top = l.marginTop * kUnitsPerMm;
+        const QStringList texts = qvl::test::checkedReportWords(path, top + l.firstRowTop, l.rowHeight,
+                                                                l.rowsShown, top + l.height);
         EXPECT_TRUE(texts.contains("2026/01/05"));
         EXPECT_TRUE(texts.contains("09:05"));
-        const MonitorReportLayout &l = doc.layout();
         EXPECT_EQ(texts.count(k.low), 2 * l.rowsShown);
         EXPECT_EQ(texts.contains("Printed"), k.smaller);
         EXPECT_EQ(texts.contains("shown."), k.leftOff);
         EXPECT_EQ(l.rowsShown < k.rows || l.memoLinesShown < k.memoLines, k.leftOff);
         EXPECT_EQ(texts.contains(QString("memo%1").arg(l.memoLinesShown)), l.memoLinesShown > 0);
         EXPECT_FALSE(texts.contains(QString("memo%1").arg(l.memoLinesShown + 1)));
-
-        // Nothing below the printable area; each row's words between its lines.
-        const double pageBottom = (l.marginTop * kUnitsPerMm + l.height) * 0.75;
-        const double top = l.marginTop * kUnitsPerMm + l.firstRowTop;
-        for (const auto &w : words) {
-            EXPECT_LE(w.box.bottom(), pageBottom + 0.3) << w.text.toStdString();
-            const double mid = w.box.center().y() / 0.75;
-            if (mid < top || mid > top + l.rowsShown * l.rowHeight)
-                continue;
-            const double rowTop = top + std::floor((mid - top) / l.rowHeight) * l.rowHeight;
-            EXPECT_GE(w.box.top() / 0.75, rowTop - 0.4) << w.text.toStdString();
-            EXPECT_LE(w.box.bottom() / 0.75, rowTop + l.rowHeight + 0.4) << w.text.toStdString();
-        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QRegularExpression>
 #include <QtTest/QTest>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,7 @@
 #include "../model/TypeTestSupport.h"
 #include "model/Datas.h"
 #include "model/TypeData.h"
+#include "support/ScriptedMessageService.h"
 
 namespace qvl::test {
 
@@ -174,5 +176,47 @@ inline const ZoomCase kZoomCases[] = {
     {"7", ZoomFinish::Leave, "7", 0.07, false},    {"1", ZoomFinish::Leave, "2", 0.02, true},
     {"20", ZoomFinish::Enter, "20", 0.2, false},   {"0", ZoomFinish::Leave, "2", 0.02, true},
 };
+
+// Types each of kZoomCases into a print window's zoom box and checks the
+// box, the preview's zoom, the message and the window's ZoomInvalid.
+template <typename PrintWindow>
+void expectZoomCases(PrintWindow &w, ScriptedMessageService &boxes)
+{
+    for (const ZoomCase &c : kZoomCases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.finish == ZoomFinish::Enter ? " Enter" : " leave"));
+        boxes.clear();
+        typeZoom(w.ComboBox1, QString::fromLatin1(c.typed), c.finish);
+        EXPECT_EQ(w.ComboBox1->currentText(), QString::fromLatin1(c.after));
+        EXPECT_NEAR(w.QRPreview1->zoomFactor(), c.zoom, 1e-9);
+        EXPECT_EQ(boxes.texts(), c.refused ? QStringList{Msg(41)} : QStringList{});
+        EXPECT_EQ(w.ZoomInvalid, c.refused);
+    }
+}
+
+// The words of a printed report, checked as a reader would look at the
+// page: no word written over another, none below `pageBottom` (report
+// units from the paper's top), and each word of the `rows` rows from
+// `rowsTop` (report units from the paper's top, `rowHeight` each) between
+// its row's lines. Returns the words' texts.
+inline QStringList checkedReportWords(const QString &pdf, double rowsTop, double rowHeight, int rows,
+                                      double pageBottom)
+{
+    const QList<PdfWord> words = pdfWords(pdf);
+    EXPECT_FALSE(words.isEmpty());
+    EXPECT_EQ(overprintedWords(words), QStringList());
+    constexpr double kPointsPerUnit = 0.75;
+    QStringList texts;
+    for (const PdfWord &w : words) {
+        texts << w.text;
+        EXPECT_LE(w.box.bottom() / kPointsPerUnit, pageBottom + 0.4) << w.text.toStdString();
+        const double mid = w.box.center().y() / kPointsPerUnit;
+        if (mid < rowsTop || mid > rowsTop + rows * rowHeight)
+            continue;
+        const double rowTop = rowsTop + std::floor((mid - rowsTop) / rowHeight) * rowHeight;
+        EXPECT_GE(w.box.top() / kPointsPerUnit, rowTop - 0.4) << w.text.toStdString();
+        EXPECT_LE(w.box.bottom() / kPointsPerUnit, rowTop + rowHeight + 0.4) << w.text.toStdString();
+    }
+    return texts;
+}
 
 } // namespace qvl::test

@@ -297,15 +297,7 @@ TEST_F(PrintWindow, ZoomOutsideItsRangeIsReportedAndTakesTheBound)
 TEST_F(PrintWindow, ZoomIsTakenAsTypedOnEnterAndOnLeaving)
 {
     showReport();
-    for (const qvl::test::ZoomCase &c : qvl::test::kZoomCases) {
-        SCOPED_TRACE(std::string(c.typed) + (c.finish == qvl::test::ZoomFinish::Enter ? " Enter" : " leave"));
-        f.m.folder.boxes.clear();
-        qvl::test::typeZoom(w.ComboBox1, QString::fromLatin1(c.typed), c.finish);
-        EXPECT_EQ(w.ComboBox1->currentText(), QString::fromLatin1(c.after));
-        EXPECT_NEAR(w.QRPreview1->zoomFactor(), c.zoom, 1e-9);
-        EXPECT_EQ(texts(), c.refused ? QStringList{Msg(41)} : QStringList{});
-        EXPECT_EQ(w.ZoomInvalid, c.refused);
-    }
+    qvl::test::expectZoomCases(w, f.m.folder.boxes);
 }
 
 } // namespace

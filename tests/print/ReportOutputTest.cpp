@@ -3,7 +3,6 @@
 // layout splits them.
 
 #include <QFile>
-#include <cmath>
 #include <gtest/gtest.h>
 
 #include "PrintTestSupport.h"
@@ -109,13 +108,10 @@ TEST(ReportOutput, WideValuesAndLargeFontsAreNotOverprinted)
         ParameterReportDocument doc(PrepareParameterReport(s, allRows(), kStamp), s);
         const QString path = f.path("wide.pdf");
         ASSERT_TRUE(WriteParameterReportPdf(path, doc, nullptr));
-        const QList<qvl::test::PdfWord> words = qvl::test::pdfWords(path);
-        ASSERT_FALSE(words.isEmpty());
-        EXPECT_EQ(qvl::test::overprintedWords(words), QStringList());
-
-        QStringList texts;
-        for (const auto &w : words)
-            texts << w.text;
+        const ReportLayout &l = doc.layout();
+        const QStringList texts =
+            qvl::test::checkedReportWords(path, l.marginTop * kUnitsPerMm + l.firstRowTop(), l.rowHeight, 3,
+                                          l.marginTop * kUnitsPerMm + l.height);
         EXPECT_TRUE(texts.contains("2026/01/05"));
         EXPECT_TRUE(texts.contains("09:05"));
         EXPECT_EQ(texts.count("-2000000000"), 4);
@@ -123,18 +119,6 @@ TEST(ReportOutput, WideValuesAndLargeFontsAreNotOverprinted)
         // Printed smaller than chosen only where the table is wider than
         // the page at the chosen size; the footer says so.
         EXPECT_EQ(texts.contains("Printed"), !c.fits);
-
-        // Each row's words between the row's lines (points: 0.75 a unit).
-        const ReportLayout &l = doc.layout();
-        const double top = l.marginTop * kUnitsPerMm + l.firstRowTop();
-        for (const auto &w : words) {
-            const double mid = w.box.center().y() / 0.75;
-            if (mid < top || mid > top + 3 * l.rowHeight)
-                continue;
-            const double rowTop = top + std::floor((mid - top) / l.rowHeight) * l.rowHeight;
-            EXPECT_GE(w.box.top() / 0.75, rowTop - 0.4) << w.text.toStdString();
-            EXPECT_LE(w.box.bottom() / 0.75, rowTop + l.rowHeight + 0.4) << w.text.toStdString();
-        }
     }
     QVLOption.ParaShipment.init(false);
 }
