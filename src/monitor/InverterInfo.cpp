@@ -34,17 +34,26 @@ QString mulText(int index)
     return Model.Parameters ? Model.Parameters->ParaDat.Cells(PD::Mul, index + 1) : QString();
 }
 
+// One read of parameter `index`; false when the drive did not answer
+// (Link.CommError holds the status, the log the reason).
+bool readParameter(int index, quint32 *raw)
+{
+    *raw = TransactParameter(index, QString(), Link.CommError, QStringLiteral("R"));
+    return Link.CommError == 0;
+}
+
 // One read of a number that the type data names. A number of the parameter
 // table is read by its row (its width); one the table lacks as a 16-bit
-// number. Link.CommError holds the status.
-quint32 readNamedNumber(const QString &comNo, int *index)
+// number. False when the read failed.
+bool readNamedNumber(const QString &comNo, int *index, quint32 *raw)
 {
     *index = FindParameterIndex(comNo);
     if (*index >= 0)
-        return TransactParameter(*index, QString(), Link.CommError, QStringLiteral("R"));
+        return readParameter(*index, raw);
     const ExchangeResult r = exchangeNumber(comNo, QString(), QStringLiteral("R"), linkExchangeOptions());
     Link.CommError = r.status;
-    return r.value;
+    *raw = r.value;
+    return r.ok();
 }
 
 // The element text of a type data property of the current drive type;
@@ -109,26 +118,30 @@ bool pastTripValue(const QString &caption, const QStringList &codes, const QStri
     if (!typeProperty(QStringLiteral("PastTrip") + caption.at(caption.size() - 2), nullptr, &comNo))
         return false;
     int index = -1;
-    const quint32 raw = readNamedNumber(comNo, &index);
-    *value = PastTripText(static_cast<qint32>(raw), codes, names);
+    quint32 raw = 0;
+    *value = readNamedNumber(comNo, &index, &raw) ? PastTripText(static_cast<qint32>(raw), codes, names) : kErr;
     return true;
 }
 
 // The serial number, or nothing when the type data names no part of it.
+// A part that could not be read makes the whole number failed: a number
+// with a part missing would name another drive.
 bool serialNumberValue(QString *value)
 {
     QList<SerialPart> parts;
+    bool failed = false;
     for (int n = 1; n <= 4; ++n) {
         QString comNo;
         if (!typeProperty(QStringLiteral("Serial") + QString::number(n), nullptr, &comNo))
             continue;
         SerialPart part;
-        part.raw = readNamedNumber(comNo, &part.index);
+        if (!readNamedNumber(comNo, &part.index, &part.raw))
+            failed = true;
         parts.append(part);
     }
     if (parts.isEmpty())
         return false;
-    *value = SerialNumberText(parts);
+    *value = failed ? kErr : SerialNumberText(parts);
     return true;
 }
 
@@ -138,7 +151,9 @@ QString parameterValue(const QString &comNo, bool cpu2Decimal)
     const int index = FindParameterIndex(comNo);
     if (index < 0)
         return QStringLiteral("-");
-    const quint32 raw = TransactParameter(index, QString(), Link.CommError, QStringLiteral("R"));
+    quint32 raw = 0;
+    if (!readParameter(index, &raw))
+        return kErr;
     const double shown = InverterInfoShownValue(index, raw);
     if (comNo == QLatin1String("FE73"))
         return cpu2Decimal ? GeneralNumberText(shown) : ValueToHexText(shown, index);
@@ -256,8 +271,10 @@ void WriteAllMonitorValues(ResultReport &report, const InverterInfoLists &lists,
         const QString comNo = item.code.left(4);
         const int index = FindParameterIndex(comNo);
         QString value = QStringLiteral("-");
-        if (index >= 0) {
-            const quint32 raw = TransactParameter(index, QString(), Link.CommError, QStringLiteral("R"));
+        quint32 raw = 0;
+        if (index >= 0 && !readParameter(index, &raw)) {
+            value = kErr;
+        } else if (index >= 0) {
             if (item.code.size() > 4 && item.code.at(4) == u'-') {
                 int bitNo = -1;
                 if (!parseCellInt(item.code.mid(5, 2), &bitNo))

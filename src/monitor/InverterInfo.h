@@ -17,6 +17,10 @@
 // the type's "CPU2" is "D"; "FE14" is shown times 100. Any other number is
 // read and shown with its parameter's decimals.
 //
+// A read the drive does not answer shows "Err." in place of its value (a
+// serial number of which one part failed is "Err." as a whole); the log
+// tells why. The identification shows "Err." by its own rule.
+//
 // Both write into a result report that the caller owns (the result window's
 // ResultReport) and use the open link; neither opens nor closes the port.
 //

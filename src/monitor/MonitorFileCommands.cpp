@@ -146,8 +146,9 @@ MonitorTable MonitorTableFromWindow(const TMonitoring &w)
         row.Time = w.SampleTimes[r];
         for (int i = 0; i < 10; ++i) {
             row.Present[i] = selected[i] && pointsAt[i].contains(r);
+            // In the unit the unit row names, as the chart draws it.
             if (row.Present[i])
-                row.Values[i] = sampleCellValue(cellText(w, r + 1, i + 1));
+                row.Values[i] = w.ConvertMonitorUnit(i, sampleCellValue(cellText(w, r + 1, i + 1)));
         }
         t.Rows.append(row);
     }
@@ -332,68 +333,76 @@ void ApplyMonitorFile(TMonitoring &w, const MonitorFileData &d, const QString &f
 
 namespace {
 
-// The chart's look for a picture: series titles, the legend on the left and
-// a wider chart; everything but the titles is put back when it goes, also
-// when the picture fails.
-class PictureLook {
-public:
-    explicit PictureLook(TMonitoring &w)
-        : m_w(w), m_geometry(w.Chart2->geometry()), m_legendVisible(w.Chart->legend()->isVisible()),
-          m_alignment(w.Chart->legend()->alignment())
-    {
-        for (int i = 0; i < 10; ++i)
-            if (w.AryCheckBox[i]->isChecked())
-                w.ArySeries[i]->setName(w.AryMonName[i]->currentText());
-        QLegend *legend = w.Chart->legend();
-        legend->setAlignment(Qt::AlignLeft);
-        legend->show();
-        // The chart grows by the legend's width and its margins, so that
-        // the plot keeps its size.
-        const int legendWidth = static_cast<int>(std::ceil(legend->effectiveSizeHint(Qt::PreferredSize).width()));
-        w.Chart2->resize(m_geometry.width() + 26 + legendWidth, m_geometry.height());
-    }
-    ~PictureLook()
-    {
-        QLegend *legend = m_w.Chart->legend();
-        legend->setAlignment(m_alignment);
-        legend->setVisible(m_legendVisible);
-        m_w.Chart2->setGeometry(m_geometry);
-    }
-    PictureLook(const PictureLook &) = delete;
-    PictureLook &operator=(const PictureLook &) = delete;
-
-private:
-    TMonitoring &m_w;
-    QRect m_geometry;
-    bool m_legendVisible;
-    Qt::Alignment m_alignment;
+struct LegendEntry {
+    QColor color;
+    QString title;
 };
+
+// One entry per series the chart shows, in channel order.
+QList<LegendEntry> legendEntries(const TMonitoring &w)
+{
+    QList<LegendEntry> entries;
+    for (int i = 0; i < 10; ++i)
+        if (w.ArySeries[i]->isVisible())
+            entries.append({w.ArySeries[i]->color(), w.ArySeries[i]->name()});
+    return entries;
+}
 
 } // namespace
 
 QImage ChartPicture(TMonitoring &w, const QString &footer)
 {
-    QImage chart;
+    // The selected channels' series take their item names as titles (and
+    // keep them).
+    for (int i = 0; i < 10; ++i)
+        if (w.AryCheckBox[i]->isChecked())
+            w.ArySeries[i]->setName(w.AryMonName[i]->currentText());
+
+    // The chart as the window shows it.
+    QImage chart(w.Chart2->size(), QImage::Format_RGB32);
+    chart.fill(Qt::white);
     {
-        const PictureLook look(w);
-        chart = QImage(w.Chart2->size(), QImage::Format_RGB32);
-        chart.fill(Qt::white);
         QPainter painter(&chart);
         w.Chart2->render(&painter);
     }
+
+    // The legend goes on the picture's left, 10 pixels in and 16 before the
+    // chart: drawn here rather than by the chart, whose fixed plot area
+    // would make room for it only at a later layout pass.
+    const QList<LegendEntry> entries = legendEntries(w);
+    const QFont legendFont = w.Chart->legend()->font();
+    const QFontMetrics lm(legendFont);
+    const int marker = lm.ascent();
+    const int gap = lm.horizontalAdvance(u' ');
+    int legendWidth = 0;
+    for (const LegendEntry &e : entries)
+        legendWidth = qMax(legendWidth, marker + gap + lm.horizontalAdvance(e.title));
+    const int room = entries.isEmpty() ? 0 : 10 + legendWidth + 16;
+
     // The footer: the time base in plain black below the chart.
     QFont font = w.Chart2->font();
     font.setBold(false);
     font.setItalic(false);
     font.setUnderline(false);
     const int footerHeight = QFontMetrics(font).height() + 6;
-    QImage picture(chart.width(), chart.height() + footerHeight, QImage::Format_RGB32);
+    QImage picture(room + chart.width(), chart.height() + footerHeight, QImage::Format_RGB32);
     picture.fill(Qt::white);
     QPainter painter(&picture);
-    painter.drawImage(0, 0, chart);
+    painter.drawImage(room, 0, chart);
+
+    const int line = lm.height() + 4;
+    int y = (chart.height() - line * static_cast<int>(entries.size())) / 2;
+    painter.setFont(legendFont);
+    for (const LegendEntry &e : entries) {
+        painter.fillRect(QRect(10, y + (line - marker) / 2, marker, marker), e.color);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(10 + marker + gap, y, legendWidth, line), Qt::AlignLeft | Qt::AlignVCenter, e.title);
+        y += line;
+    }
+
     painter.setFont(font);
     painter.setPen(Qt::black);
-    painter.drawText(QRect(0, chart.height(), chart.width(), footerHeight), Qt::AlignCenter, footer);
+    painter.drawText(QRect(0, chart.height(), picture.width(), footerHeight), Qt::AlignCenter, footer);
     return picture;
 }
 

@@ -36,8 +36,9 @@ void ApplyMonitorFile(TMonitoring &w, const MonitorFileData &d, const QString &f
 MonitorTable MonitorTableFromWindow(const TMonitoring &w);
 
 // The chart as the picture exports show it: the selected channels' item
-// names as series titles, a legend on the left, the footer text below. The
-// chart is back as it was afterwards.
+// names as series titles, a legend of the series the chart shows on the
+// left, the footer text below. The chart itself is not touched but for the
+// titles.
 QImage ChartPicture(TMonitoring &w, const QString &footer);
 
 enum class PictureKind { Bitmap, Jpeg, Metafile };

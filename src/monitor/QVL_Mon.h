@@ -94,8 +94,9 @@ public:
     void ShowAlarmWord();
     void ShowTripCode();
     double ConvertMonitorUnit(int i, double x) const;
-    // The value with the decimals of parameter k's "Mul".
-    QString FormatMonitorValue(int k, double x) const;
+    // The value with the decimals of parameter `paraIndex`'s "Mul"; for
+    // channel i that is MonSelect[i].ParaIndex, not i.
+    QString FormatMonitorValue(int paraIndex, double x) const;
     void UpdateCurrentVoltageBase();
     void MeasureReadTime();
     // Places TrigMak on the level of Edit3.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 #include "model/Language.h"
 #include "monitor/MonitorValues.h"
@@ -153,8 +154,15 @@ const std::array<double, 9> &MonitorColumnRatios()
     return ratios;
 }
 
+QString MonitorNoRoomNotice()
+{
+    return LangText(QStringLiteral("Print"), QStringLiteral("NoRoom"),
+                    QStringLiteral("At the font size, cell height and margins chosen in Page Setup not every line "
+                                   "fits on the page: the last are left off."));
+}
+
 MonitorReportLayout LayoutMonitorReport(const PageSetupState &setup, const MonitorReportContent &content,
-                                        const TextMeasure &measure)
+                                        const TextMeasure &measure, double lineHeight, double points)
 {
     MonitorReportLayout l;
     // Always A4 portrait.
@@ -167,20 +175,52 @@ MonitorReportLayout LayoutMonitorReport(const PageSetupState &setup, const Monit
     l.fontSize = wholeNumber(setup.FontSize, 9);
     if (l.fontSize <= 0)
         l.fontSize = 9;
+    if (points <= 0)
+        points = l.fontSize;
     const int h = l.cellHeight;
+    l.rowHeight = ReportRowHeight(h, lineHeight);
+    l.lineHeight = lineHeight > 0 ? lineHeight : 16;
+    l.textInset = ReportTextInset(l.rowHeight, lineHeight, 2);
 
     // The table spans the printable width, so wide margins keep it on the page.
     const double printable = std::trunc((l.paperMm.width() - (l.marginLeft + l.marginRight)) * kUnitsPerMm);
     l.width = std::max(0, static_cast<int>(printable));
+    l.height = std::max(0, static_cast<int>(std::trunc((l.paperMm.height() - (l.marginTop + l.marginBottom)) *
+                                                       kUnitsPerMm)));
     const int W = l.width;
-    const auto &ratios = MonitorColumnRatios();
-    for (size_t k = 0; k < 9; ++k)
-        l.x[k] = static_cast<int>(std::trunc(W * ratios[k]));
-    const auto &x = l.x;
 
-    l.headerLeft = W * 0.0111;
-    l.dateLeft = W * 0.86;
-    l.timeLeft = W * 0.96;
+    // The columns: as designed, widened where a heading or a cell needs
+    // more, the room taken from the title column (whose titles end in an
+    // ellipsis where they must).
+    const auto &ratios = MonitorColumnRatios();
+    std::vector<double> bounds{0};
+    for (size_t k = 0; k < 9; ++k)
+        bounds.push_back(std::trunc(W * ratios[k]));
+    bounds.push_back(W);
+    std::array<double, kMonitorReportColumns> widest{};
+    double values = 0;
+    for (const MonitorReportRow &r : content.rows)
+        for (int col = 0; col < kMonitorReportColumns; ++col) {
+            const double t = measure(r.cells[static_cast<size_t>(col)], false);
+            if (col >= 5 && col <= 8)
+                values = std::max(values, t);
+            else
+                widest[static_cast<size_t>(col)] = std::max(widest[static_cast<size_t>(col)], t);
+        }
+    for (int col = 5; col <= 8; ++col)
+        widest[static_cast<size_t>(col)] = values;
+    // A title keeps a useful part of its room however wide the rest is; it
+    // stands 5 in from its lines.
+    widest[2] = std::min(widest[2], W * kFlexibleShare) + 10 - 2 * kCellPad;
+    std::vector<double> need;
+    for (int col = 0; col < kMonitorReportColumns; ++col)
+        need.push_back(std::max(widest[static_cast<size_t>(col)], measure(content.headings.value(col), false)) +
+                       2 * kCellPad);
+    l.neededWidth = std::accumulate(need.begin(), need.end(), 0.0);
+    l.columnsFit = FitReportColumns(bounds, need, 2);
+    for (size_t k = 0; k < 9; ++k)
+        l.x[k] = static_cast<int>(std::trunc(bounds[k + 1]));
+    const auto &x = l.x;
 
     auto headingAt = [&](int col, int centre) {
         const double w = measure(content.headings.value(col), false);
@@ -191,8 +231,21 @@ MonitorReportLayout LayoutMonitorReport(const PageSetupState &setup, const Monit
         headingAt(k - 1, (x[static_cast<size_t>(k - 2)] + x[static_cast<size_t>(k - 1)]) / 2);
     headingAt(9, (x[8] + W) / 2);
 
-    auto cellAt = [&](int col, double left) { l.cell[static_cast<size_t>(col)] = {left, 20}; };
-    cellAt(0, x[0] / 2 - 10);
+    // A cell at its designed left, as wide as its widest text (at least the
+    // design's 20), moved left where it would cross its column's right line.
+    auto cellAt = [&](int col, double left) {
+        const size_t c = static_cast<size_t>(col);
+        const double colLeft = (col == 0 ? 0 : x[c - 1]) + kCellPad;
+        const double colRight = (col == 9 ? W : x[c]) - kCellPad;
+        ReportBox b{left, std::max(20.0, widest[c])};
+        if (b.left + b.width > colRight)
+            b.left = colRight - b.width;
+        b.left = std::max(b.left, colLeft);
+        l.cell[c] = b;
+    };
+    // The channel number is centred on its column.
+    const double chWidth = std::max(20.0, widest[0]);
+    l.cell[0] = {x[0] / 2 - chWidth / 2, chWidth};
     cellAt(1, (x[0] + x[1]) / 2 - 10);
     l.cell[2] = {double(x[1] + 5), double(x[2] - x[1] - 10)};
     cellAt(3, (x[2] + x[3]) / 2 - 10);
@@ -202,6 +255,14 @@ MonitorReportLayout LayoutMonitorReport(const PageSetupState &setup, const Monit
     cellAt(9, (x[8] + W) / 2 - 10);
 
     const MonitorReportHeader &hd = content.header;
+    l.headerLeft = W * 0.0111;
+    const double gap = std::max(5.0, measure(QStringLiteral(" "), false));
+    const HeaderItems items = PlaceHeaderItems(W, W * 0.86, W * 0.96, hd.showDate,
+                                               measure(QStringLiteral("0000/00/00"), false), hd.showTime,
+                                               measure(QStringLiteral("00:00"), false), gap);
+    l.dateLeft = items.dateLeft;
+    l.timeLeft = items.timeLeft;
+    l.typeLines = WrapReportText(hd.typeLine, items.textRight - l.headerLeft, measure);
     l.captionLeft = l.headerLeft;
     l.timeValueLeft = l.captionLeft + measure(hd.timeCaption, false) + 5;
     l.zoomValueLeft = l.captionLeft + measure(hd.zoomCaption, false) + 5;
@@ -209,14 +270,46 @@ MonitorReportLayout LayoutMonitorReport(const PageSetupState &setup, const Monit
     for (const QString *c : {&hd.trigSourceCaption, &hd.trigLevelCaption, &hd.trigSlopeCaption, &hd.trigDelayCaption})
         m = std::max(m, std::trunc(l.captionLeft + measure(*c, false) + 5));
     l.triggerValueLeft = m;
+    l.commentLines = WrapReportText(hd.comment, W - l.headerLeft, measure);
+    l.memoLines = WrapReportText(hd.memo, W - l.captionLeft, measure);
 
-    // Bands, top to bottom: page header, chart, settings, comment, heading, rows, memo.
-    l.chartTop = h + 8;
+    // Bands, top to bottom: page header, chart, settings, comment, heading,
+    // rows, memo; each as designed or as tall as its lines need.
+    const double lh = l.lineHeight;
+    auto band = [&](qsizetype lines, double designInset, double *inset) {
+        const double text = std::max<qsizetype>(1, lines) * (lineHeight > 0 ? lineHeight : 0);
+        const int height = std::max(h, static_cast<int>(std::ceil(text + 2)));
+        *inset = ReportTextInset(height, text, designInset);
+        return height;
+    };
+    const int headerHeight = band(l.typeLines.size(), 4, &l.headerInset);
+    const int commentHeight = band(l.commentLines.size(), 4, &l.commentInset);
+    l.settingsPitch = std::max(16.0, std::ceil(lh));
+    const int settingsHeight = std::max(kSettingsHeight, static_cast<int>(4 + 8 * l.settingsPitch + 3));
+    l.chartTop = headerHeight + 8;
     l.settingsTop = l.chartTop + kChartHeight;
-    l.commentTop = l.settingsTop + kSettingsHeight;
-    l.headingTop = l.commentTop + h;
-    l.firstRowTop = l.headingTop + h + 3;
-    l.memoTop = l.firstRowTop + static_cast<int>(content.rows.size()) * h + kMemoTopInFooter;
+    l.commentTop = l.settingsTop + settingsHeight;
+    l.headingTop = l.commentTop + commentHeight;
+    l.firstRowTop = l.headingTop + l.rowHeight + 3;
+
+    // What the page holds, above the notices when there are any.
+    auto fill = [&](double bottom) {
+        l.rowsShown = static_cast<int>(content.rows.size());
+        while (l.rowsShown > 0 && l.firstRowTop + l.rowsShown * l.rowHeight > bottom)
+            --l.rowsShown;
+        l.memoTop = l.firstRowTop + l.rowsShown * l.rowHeight + kMemoTopInFooter;
+        l.memoLinesShown = static_cast<int>(l.memoLines.size());
+        while (l.memoLinesShown > 0 && l.memoTop + l.memoLinesShown * lh > bottom)
+            --l.memoLinesShown;
+        return l.rowsShown == content.rows.size() && l.memoLinesShown == l.memoLines.size();
+    };
+    QString notice;
+    if (points < l.fontSize)
+        notice = content.noFitNotice.arg(GeneralNumberText(points));
+    if (!fill(l.height - (notice.isEmpty() ? 0 : WrapReportText(notice, W - l.headerLeft, measure).size() * lh)))
+        notice += (notice.isEmpty() ? QString() : QStringLiteral(" ")) + content.noRoomNotice;
+    l.noticeLines = WrapReportText(notice, W - l.headerLeft, measure);
+    fill(l.noticeTop());
     return l;
 }
 
@@ -224,15 +317,20 @@ MonitorReportDocument::MonitorReportDocument(MonitorReportContent content, const
     : m_content(std::move(content))
 {
     m_font = ReportFont(setup, 9);
-    m_layout = LayoutMonitorReport(setup, m_content, [this](const QString &t, bool) { return textWidth(t); });
+    // Where the table is wider than the page at the chosen size, the report
+    // is drawn as much smaller as it must be, and says so.
+    FitReportFont(m_font, [&](const QFont &font) {
+        const QFontMetricsF metrics = ReportFontMetrics(font);
+        m_layout = LayoutMonitorReport(
+            setup, m_content, [&metrics](const QString &t, bool) { return metrics.horizontalAdvance(t); },
+            metrics.height(), font.pointSizeF());
+        return ReportFit{m_layout.columnsFit, double(m_layout.width), m_layout.neededWidth};
+    });
 }
 
 double MonitorReportDocument::textWidth(const QString &text) const
 {
-    // Measured at 96 dots per inch: one pixel is one report unit.
-    QFont f = m_font;
-    f.setPixelSize(qMax(1, qRound(m_font.pointSizeF() * 96.0 / 72.0)));
-    return QFontMetricsF(f).horizontalAdvance(text);
+    return ReportTextWidth(m_font, text);
 }
 
 QPageLayout MonitorReportDocument::pageLayout() const
@@ -251,14 +349,15 @@ void MonitorReportDocument::drawText(QPainter &p, const QRectF &r, int flags, co
     QFont f = m_font;
     f.setPointSizeF(m_font.pointSizeF() * 96.0 / dpi);
     p.setFont(f);
-    p.drawText(r, flags | Qt::TextDontClip, text);
+    p.drawText(r, flags | Qt::TextDontClip | Qt::TextSingleLine, text);
 }
 
 void MonitorReportDocument::paintPage(QPainter &p, int) const
 {
     const MonitorReportLayout &l = m_layout;
     const MonitorReportHeader &hd = m_content.header;
-    const int h = l.cellHeight;
+    const int h = l.rowHeight;
+    const double lh = l.lineHeight;
     const double W = l.width;
     const int top = Qt::AlignTop | Qt::AlignLeft;
     p.save();
@@ -266,29 +365,34 @@ void MonitorReportDocument::paintPage(QPainter &p, int) const
     QPen pen(Qt::black);
     pen.setWidthF(1.0);
     p.setPen(pen);
+    auto lines = [&](const QStringList &texts, double left, double y, qsizetype count) {
+        for (qsizetype i = 0; i < count && i < texts.size(); ++i)
+            drawText(p, QRectF(left, y + i * lh, W - left, lh), top, texts[i]);
+    };
 
-    drawText(p, QRectF(l.headerLeft, 4, W, h), top | Qt::TextSingleLine, hd.typeLine);
+    lines(l.typeLines, l.headerLeft, l.headerInset, l.typeLines.size());
     if (hd.showDate)
-        drawText(p, QRectF(l.dateLeft, 4, 70, h), top, reportDateText(m_content.stamp));
+        drawText(p, QRectF(l.dateLeft, l.headerInset, 70, lh), top, reportDateText(m_content.stamp));
     if (hd.showTime)
-        drawText(p, QRectF(l.timeLeft, 4, 55, h), top, reportTimeText(m_content.stamp));
+        drawText(p, QRectF(l.timeLeft, l.headerInset, 55, lh), top, reportTimeText(m_content.stamp));
 
     if (!m_content.chart.isNull())
         p.drawImage(QRectF(0, l.chartTop, W, kChartHeight), m_content.chart);
 
     const double s = l.settingsTop;
-    auto pair = [&](double y, const QString &cap, double valueLeft, const QString &value) {
-        drawText(p, QRectF(l.captionLeft, s + y, W, 16), top, cap);
-        drawText(p, QRectF(valueLeft, s + y, W, 16), top, value);
+    auto pair = [&](int line, const QString &cap, double valueLeft, const QString &value) {
+        const double y = s + 4 + line * l.settingsPitch;
+        drawText(p, QRectF(l.captionLeft, y, W, lh), top, cap);
+        drawText(p, QRectF(valueLeft, y, W, lh), top, value);
     };
-    pair(4, hd.timeCaption, l.timeValueLeft, hd.timeValue);
-    pair(20, hd.zoomCaption, l.zoomValueLeft, hd.zoomValue);
-    pair(68, hd.trigSourceCaption, l.triggerValueLeft, hd.trigSourceValue);
-    pair(84, hd.trigLevelCaption, l.triggerValueLeft, hd.trigLevelValue);
-    pair(100, hd.trigSlopeCaption, l.triggerValueLeft, hd.trigSlopeValue);
-    pair(116, hd.trigDelayCaption, l.triggerValueLeft, hd.trigDelayValue);
+    pair(0, hd.timeCaption, l.timeValueLeft, hd.timeValue);
+    pair(1, hd.zoomCaption, l.zoomValueLeft, hd.zoomValue);
+    pair(4, hd.trigSourceCaption, l.triggerValueLeft, hd.trigSourceValue);
+    pair(5, hd.trigLevelCaption, l.triggerValueLeft, hd.trigLevelValue);
+    pair(6, hd.trigSlopeCaption, l.triggerValueLeft, hd.trigSlopeValue);
+    pair(7, hd.trigDelayCaption, l.triggerValueLeft, hd.trigDelayValue);
 
-    drawText(p, QRectF(l.headerLeft, l.commentTop + 4, W, h), top | Qt::TextSingleLine, hd.comment);
+    lines(l.commentLines, l.headerLeft, l.commentTop + l.commentInset, l.commentLines.size());
 
     // The table's heading and its lines.
     const double ht = l.headingTop;
@@ -299,32 +403,38 @@ void MonitorReportDocument::paintPage(QPainter &p, int) const
     p.drawLine(QPointF(W - 1, ht), QPointF(W - 1, ht + h + 3));
     for (int xk : l.x)
         p.drawLine(QPointF(xk, ht), QPointF(xk, ht + h + 3));
+    const double headingInset = ReportTextInset(h + 3, lh, 2);
     for (int col = 0; col < kMonitorReportColumns; ++col) {
         const ReportBox &b = l.heading[static_cast<size_t>(col)];
-        drawText(p, QRectF(b.left, ht + 2, b.width, 16), top, m_content.headings.value(col));
+        drawText(p, QRectF(b.left, ht + headingInset, b.width, lh), top, m_content.headings.value(col));
     }
 
-    // One row per active channel, in the channel's colour.
+    // One row per active channel, in the channel's colour; a title longer
+    // than its column ends in an ellipsis.
     double y = l.firstRowTop;
-    for (const MonitorReportRow &r : m_content.rows) {
+    for (qsizetype r = 0; r < l.rowsShown && r < m_content.rows.size(); ++r) {
+        const MonitorReportRow &row = m_content.rows[r];
         p.setPen(pen);
         p.drawLine(QPointF(0, y + h), QPointF(W, y + h));
         p.drawLine(QPointF(0, y), QPointF(0, y + h));
         p.drawLine(QPointF(W - 1, y), QPointF(W - 1, y + h));
         for (int xk : l.x)
             p.drawLine(QPointF(xk, y), QPointF(xk, y + h));
-        p.setPen(r.color);
+        p.setPen(row.color);
         for (int col = 0; col < kMonitorReportColumns; ++col) {
             const ReportBox &b = l.cell[static_cast<size_t>(col)];
             const int align = col == 0 ? (Qt::AlignTop | Qt::AlignHCenter) : top;
-            drawText(p, QRectF(b.left, y + 2, b.width, 16), align | Qt::TextSingleLine,
-                     r.cells[static_cast<size_t>(col)]);
+            QString text = row.cells[static_cast<size_t>(col)];
+            if (col == 2)
+                text = ReportElidedText(m_font, text, b.width);
+            drawText(p, QRectF(b.left, y + l.textInset, b.width, lh), align, text);
         }
         y += h;
     }
 
     p.setPen(pen);
-    drawText(p, QRectF(l.captionLeft, l.memoTop, W - l.captionLeft, 16), top, hd.memo);
+    lines(l.memoLines, l.captionLeft, l.memoTop, l.memoLinesShown);
+    lines(l.noticeLines, l.headerLeft, l.noticeTop(), l.noticeLines.size());
     p.restore();
 }
 

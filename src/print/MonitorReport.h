@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cmath>
 #include <functional>
 
 #include "print/ReportLayout.h"
@@ -101,28 +102,55 @@ struct MonitorReportContent {
     QList<MonitorReportRow> rows;
     QImage chart; // the chart picture, stretched over its frame
     QDateTime stamp;
+    // Said at the page's foot: the report printed smaller than chosen
+    // ("%1": the size), and lines left off for want of room.
+    QString noFitNotice;
+    QString noRoomNotice;
 };
+// The words for lines left off the page.
+QString MonitorNoRoomNotice();
 
 // Positions in report units from the margin corner, for a printable width W.
 struct MonitorReportLayout {
     QSizeF paperMm;
     int marginLeft = 10, marginTop = 10, marginRight = 10, marginBottom = 10;
     int cellHeight = 15;
+    int rowHeight = 15;           // a row: the cell height, or more where the font needs it
+    double lineHeight = 16;       // one line of text
+    double textInset = 2;         // a row's text below the row's top
     int fontSize = 9;
     int width = 0;                // W, the printable width
+    int height = 0;               // the printable height
     std::array<int, 9> x{};       // the column lines
     double headerLeft = 0, dateLeft = 0, timeLeft = 0;
     std::array<ReportBox, kMonitorReportColumns> heading{};
     std::array<ReportBox, kMonitorReportColumns> cell{};
     double captionLeft = 0;       // the settings captions and the memo
     double timeValueLeft = 0, zoomValueLeft = 0, triggerValueLeft = 0;
+    double settingsPitch = 16;    // from one settings line to the next
+    // The header's, the comment's and the memo's lines, broken to their room.
+    QStringList typeLines, commentLines, memoLines;
+    double headerInset = 4, commentInset = 4;
     // Band tops.
     int chartTop = 0, settingsTop = 0, commentTop = 0, headingTop = 0, firstRowTop = 0, memoTop = 0;
+    // What the page holds: the rows and memo lines that fit above the notice.
+    int rowsShown = 0;
+    int memoLinesShown = 0;
+    double neededWidth = 0;
+    bool columnsFit = true;
+    QStringList noticeLines;
+    int noticeTop() const { return height - static_cast<int>(std::ceil(noticeLines.size() * lineHeight)); }
 };
 // The column lines' share of the band width, as designed.
 const std::array<double, 9> &MonitorColumnRatios();
+// Lays the report out: the columns make room for their headings and the
+// widest text each holds (the four value columns for the widest value of
+// any of them), taking it from the title column; rows are as tall as the
+// font needs; what does not fit on the page is left off and said. The font
+// measures as `measure` says, a line `lineHeight` high (0: the design's 16)
+// at `points` (0: the chosen size).
 MonitorReportLayout LayoutMonitorReport(const PageSetupState &setup, const MonitorReportContent &content,
-                                        const TextMeasure &measure);
+                                        const TextMeasure &measure, double lineHeight = 0, double points = 0);
 
 class MonitorReportDocument {
 public:

@@ -275,6 +275,13 @@ QStringList ReportCaptions()
             LangMessageByKey(29, QStringLiteral("Notes"))};
 }
 
+QString ReportNoFitNotice()
+{
+    return LangText(QStringLiteral("Print"), QStringLiteral("NoFit"),
+                    QStringLiteral("Printed at %1 pt: at the font size and margins chosen in Page Setup the "
+                                   "table is wider than the page."));
+}
+
 ParameterReportContent PrepareParameterReport(const PageSetupState &setup, const ReportView &view,
                                               const QDateTime &stamp)
 {
@@ -286,6 +293,7 @@ ParameterReportContent PrepareParameterReport(const PageSetupState &setup, const
     c.shipment = QVLOption.ParaShipment.Checked();
     c.stamp = stamp;
     c.captions = ReportCaptions();
+    c.noFitNotice = ReportNoFitNotice();
     for (int i : PrintableParameters(view))
         c.rows.append(ReportRow(i, view, setup.ClearValue));
     return c;

@@ -76,7 +76,12 @@ struct ParameterReportContent {
     QDateTime stamp;       // the date and time printed
     QStringList captions;
     QList<ReportCells> rows;
+    // Said in the footer when the report is printed smaller than chosen
+    // ("%1": the size it is printed at).
+    QString noFitNotice;
 };
+// The words for a report printed smaller than chosen.
+QString ReportNoFitNotice();
 ParameterReportContent PrepareParameterReport(const PageSetupState &setup, const ReportView &view,
                                               const QDateTime &stamp);
 

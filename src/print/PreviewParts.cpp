@@ -1,7 +1,10 @@
 #include "print/PreviewParts.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 
@@ -30,7 +33,51 @@ QComboBox *MakeZoomBox(QWidget *window)
     box->addItems({QStringLiteral("25"), QStringLiteral("50"), QStringLiteral("75"), QStringLiteral("100"),
                    QStringLiteral("150"), QStringLiteral("200")});
     box->setFixedWidth(57);
+    // The list offers steps; a typed zoom is taken as typed.
+    box->setCompleter(nullptr);
     return box;
+}
+
+namespace {
+
+class ZoomBoxWatch : public QObject {
+public:
+    ZoomBoxWatch(QComboBox *box, std::function<void()> check) : QObject(box), m_box(box), m_check(std::move(check)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(e)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                m_check();
+                return true;
+            }
+        } else if (e->type() == QEvent::FocusOut && watched == m_box) {
+            // The box's own list and other windows take the focus without
+            // the box being left.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(e)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+                m_check();
+        }
+        return false;
+    }
+
+private:
+    QComboBox *m_box;
+    std::function<void()> m_check;
+};
+
+} // namespace
+
+void WatchZoomBox(QComboBox *box, std::function<void()> check)
+{
+    // Keys reach the box, which hands them to its line edit, or the line
+    // edit itself; the focus belongs to the box.
+    auto *watch = new ZoomBoxWatch(box, std::move(check));
+    box->installEventFilter(watch);
+    if (box->lineEdit())
+        box->lineEdit()->installEventFilter(watch);
 }
 
 QLabel *MakePrintingLabel(QWidget *window, const char *name)

@@ -116,8 +116,7 @@ TPrintWindowA::TPrintWindowA(QWidget *owner) : QWidget(owner, Qt::Window)
     named(Label1, "Label1");
     ComboBox1 = MakeZoomBox(this);
     ComboBox1->lineEdit()->setMaxLength(3);
-    ComboBox1->installEventFilter(this);
-    ComboBox1->lineEdit()->installEventFilter(this);
+    WatchZoomBox(ComboBox1, [this] { ComboBox1Exit(); });
     Label2 = new QLabel(QStringLiteral("(%)"), this);
     named(Label2, "Label2");
     Label4 = new QLabel(QStringLiteral("1"), this);
@@ -336,11 +335,15 @@ void TPrintWindowA::ComboBox1Change()
 
 bool TPrintWindowA::ComboBox1Exit()
 {
+    // The box given back after the message leaves it again: no second check.
+    if (m_checking)
+        return !ZoomInvalid;
     int v = 0;
     if (!parseCellInt(ComboBox1->currentText(), &v))
         v = LastZoom;
     if (v >= 2 && v <= 999) {
         ZoomInvalid = false;
+        ComboBox1Change();
         return true;
     }
     m_checking = true;
@@ -439,20 +442,5 @@ void TPrintWindowA::changeEvent(QEvent *e)
         MainData.ParaTableAct = false;
 }
 
-bool TPrintWindowA::eventFilter(QObject *watched, QEvent *e)
-{
-    if (!m_checking && (watched == ComboBox1 || watched == ComboBox1->lineEdit())) {
-        if (e->type() == QEvent::FocusOut && watched == ComboBox1) {
-            ComboBox1Exit();
-        } else if (e->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(e)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                ComboBox1Exit();
-                return true;
-            }
-        }
-    }
-    return QWidget::eventFilter(watched, e);
-}
 
 } // namespace qvl

@@ -61,7 +61,7 @@ TPrintWindowM::TPrintWindowM(QWidget *owner) : QWidget(owner, Qt::Window)
     named(Label1, "Label1");
     ComboBox1 = MakeZoomBox(this);
     ComboBox1->setCurrentText(QStringLiteral("100"));
-    ComboBox1->lineEdit()->installEventFilter(this);
+    WatchZoomBox(ComboBox1, [this] { ComboBox1Exit(); });
     connect(ComboBox1, &QComboBox::currentTextChanged, this, [this] { ComboBox1Change(); });
     Label2 = new QLabel(QStringLiteral("(%)"), this);
     named(Label2, "Label2");
@@ -220,6 +220,8 @@ MonitorReportContent TPrintWindowM::content() const
     c.headings = MonitorReportHeadings();
     c.chart = ChartPicture;
     c.stamp = QDateTime::currentDateTime();
+    c.noFitNotice = ReportNoFitNotice();
+    c.noRoomNotice = MonitorNoRoomNotice();
     if (!m_mon)
         return c;
     TMonitoring &m = *m_mon;
@@ -240,7 +242,9 @@ MonitorReportContent TPrintWindowM::content() const
         ch.monOffset = m.MonOffset[i];
         channels.append(ch);
     }
-    c.rows = MonitorReportRows(channels, LastSampleIndex, [&m](int ch, double x) { return m.FormatMonitorValue(ch, x); });
+    // Each channel keeps the decimals of the item it shows.
+    c.rows = MonitorReportRows(channels, LastSampleIndex,
+                               [&m](int ch, double x) { return m.FormatMonitorValue(m.MonSelect[ch].ParaIndex, x); });
 
     MonitorSettingsTexts s;
     const inverter &inv = Model.CurrentInverter;
@@ -305,6 +309,7 @@ bool TPrintWindowM::ComboBox1Exit()
         return false;
     }
     ZoomInvalid = false;
+    ComboBox1Change();
     return true;
 }
 
@@ -408,8 +413,6 @@ bool TPrintWindowM::eventFilter(QObject *watched, QEvent *e)
             Edit1Exit();
         else if (watched == Edit2)
             Edit2Exit();
-        else if (watched == ComboBox1->lineEdit())
-            ComboBox1Exit();
     }
     return QWidget::eventFilter(watched, e);
 }

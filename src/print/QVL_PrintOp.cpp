@@ -185,6 +185,8 @@ TPrintSetWindow::TPrintSetWindow(QWidget *owner) : QDialog(owner)
     DBFontSize->setEditable(true);
     DBFontSize->setInsertPolicy(QComboBox::NoInsert);
     DBFontSize->addItems(fontSizeNames());
+    // A size is taken as typed, not completed from the list ("1" is not 10).
+    DBFontSize->setCompleter(nullptr);
     DBFontSize->installEventFilter(this);
 
     // Layout: paper on the left, items in the middle, details on the right.

@@ -2,12 +2,14 @@
 
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QHash>
 #include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <algorithm>
 
 #include "comm/Keypad.h"
 #include "print/PageSetup.h"
@@ -65,20 +67,75 @@ QFont ReportFont(const PageSetupState &setup, int defaultSize)
     return font;
 }
 
+// The pages are drawn in report units, where a font takes the whole pixel
+// size nearest its size: measured here the same way, a text is as wide as
+// it is drawn on every device.
+QFontMetricsF ReportFontMetrics(const QFont &font)
+{
+    return QFontMetricsF(font, &measureDevice());
+}
+
+double ReportTextWidth(const QFont &font, const QString &text)
+{
+    return ReportFontMetrics(font).horizontalAdvance(text);
+}
+
+double ReportLineHeight(const QFont &font)
+{
+    return ReportFontMetrics(font).height();
+}
+
+QString ReportElidedText(const QFont &font, const QString &text, double width)
+{
+    return ReportFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+}
+
+void FitReportFont(QFont &font, const std::function<ReportFit(const QFont &)> &layout)
+{
+    // Smaller sizes go by whole pixels (0.75 points), the steps in which
+    // the drawn text changes.
+    constexpr double kPointsPerPixel = 72.0 / 96.0;
+    ReportFit fit = layout(font);
+    for (int attempt = 0; attempt < 8 && !fit.fits; ++attempt) {
+        const double points = font.pointSizeF();
+        const double fitting = ReportFittingPoints(points, fit.width, fit.needed);
+        const int pixels = std::min(static_cast<int>(std::ceil(points / kPointsPerPixel)) - 1,
+                                    static_cast<int>(std::floor(fitting / kPointsPerPixel)));
+        if (pixels < 4)
+            return;
+        font.setPointSizeF(pixels * kPointsPerPixel);
+        fit = layout(font);
+    }
+}
+
 ParameterReportDocument::ParameterReportDocument(ParameterReportContent content, const PageSetupState &setup)
     : m_content(std::move(content)), m_valueColor(BgrToColor(setup.ValueColor))
 {
     m_font = ReportFont(setup, 8);
-    m_bold = m_font;
-    m_bold.setBold(true);
-    m_layout = LayoutParameterReport(setup, m_content.shipment, m_content.captions,
-                                     [this](const QString &t, bool bold) { return textWidth(t, bold); });
+    // Where the table is wider than the page at the chosen size, the report
+    // is drawn as much smaller as it must be, and says so.
+    FitReportFont(m_font, [&](const QFont &font) {
+        m_bold = font;
+        m_bold.setBold(true);
+        const QFontMetricsF normal = ReportFontMetrics(font), bold = ReportFontMetrics(m_bold);
+        // Many cells repeat a text (limits, units): each is measured once.
+        QHash<QString, double> widths[2];
+        m_layout = LayoutParameterReport(
+            setup, m_content,
+            [&](const QString &t, bool b) {
+                auto it = widths[b].constFind(t);
+                if (it == widths[b].constEnd())
+                    it = widths[b].insert(t, (b ? bold : normal).horizontalAdvance(t));
+                return *it;
+            },
+            std::max(normal.height(), bold.height()), font.pointSizeF());
+        return ReportFit{m_layout.columnsFit, double(m_layout.width), m_layout.neededWidth};
+    });
 }
 
 double ParameterReportDocument::textWidth(const QString &text, bool bold) const
 {
-    const QFontMetricsF fm(bold ? m_bold : m_font, &measureDevice());
-    return fm.horizontalAdvance(text);
+    return ReportTextWidth(bold ? m_bold : m_font, text);
 }
 
 QPageLayout ParameterReportDocument::pageLayout() const
@@ -160,7 +217,8 @@ void ParameterReportDocument::paintPage(QPainter &p, int page) const
 {
     const ReportLayout &l = m_layout;
     const ParameterReportContent &c = m_content;
-    const int h = l.cellHeight;
+    const int h = l.rowHeight;
+    const double lh = l.lineHeight;
     p.save();
     p.translate(l.marginLeft * kUnitsPerMm, l.marginTop * kUnitsPerMm);
     QPen pen(Qt::black);
@@ -169,11 +227,13 @@ void ParameterReportDocument::paintPage(QPainter &p, int page) const
     const int top = Qt::AlignTop;
 
     // Page header.
-    drawText(p, m_font, QRectF(l.headerLeft, 3, l.width, h), Qt::AlignLeft | top, c.header);
+    for (qsizetype i = 0; i < l.headerLines.size(); ++i)
+        drawText(p, m_font, QRectF(l.headerLeft, l.headerInset + i * lh, l.width, lh), Qt::AlignLeft | top,
+                 l.headerLines[i]);
     if (c.showDate)
-        drawText(p, m_font, QRectF(l.dateLeft, 3, 60, h), Qt::AlignLeft | top, reportDateText(c.stamp));
+        drawText(p, m_font, QRectF(l.dateLeft, l.headerInset, 60, lh), Qt::AlignLeft | top, reportDateText(c.stamp));
     if (c.showTime)
-        drawText(p, m_font, QRectF(l.timeLeft, 3, 40, h), Qt::AlignLeft | top, reportTimeText(c.stamp));
+        drawText(p, m_font, QRectF(l.timeLeft, l.headerInset, 40, lh), Qt::AlignLeft | top, reportTimeText(c.stamp));
 
     // Column header.
     const double w = l.width;
@@ -194,7 +254,7 @@ void ParameterReportDocument::paintPage(QPainter &p, int page) const
         if (col == RepCol::Shipment && !l.shipment)
             continue;
         const ReportBox &b = l.caption[static_cast<size_t>(col)];
-        drawText(p, col == RepCol::Value ? m_bold : m_font, QRectF(b.left, y + 3, b.width, h),
+        drawText(p, col == RepCol::Value ? m_bold : m_font, QRectF(b.left, y + l.captionInset, b.width, lh),
                  Qt::AlignHCenter | top, c.captions.value(col));
     }
 
@@ -212,11 +272,12 @@ void ParameterReportDocument::paintPage(QPainter &p, int page) const
         // rather than written over its neighbours.
         p.save();
         p.setClipRect(QRectF(l.lines[0], y, l.lines[1] - l.lines[0], h));
-        drawLed(p, QRectF(l.dataCentre[RepCol::Title] - 50, y + 3, 100, h), cells[RepCol::Title]);
+        drawLed(p, QRectF(l.dataCentre[RepCol::Title] - 50, y + l.textInset, 100, h), cells[RepCol::Title]);
         p.restore();
         for (int col = RepCol::ComNo; col < RepCol::Count; ++col) {
             if (col == RepCol::Shipment && !l.shipment)
                 continue;
+            const ReportBox &room = l.inner[static_cast<size_t>(col)];
             const QString &text = cells[static_cast<size_t>(col)];
             const ReportBox &b = l.data[static_cast<size_t>(col)];
             const int centre = l.dataCentre[static_cast<size_t>(col)];
@@ -224,29 +285,35 @@ void ParameterReportDocument::paintPage(QPainter &p, int page) const
             p.setPen(col == RepCol::Value ? m_valueColor : QColor(Qt::black));
             switch (col) {
             case RepCol::Name:
-                p.save();
-                p.setClipRect(QRectF(b.left, y, b.width, h));
-                drawText(p, f, QRectF(b.left, y + 3, b.width, h), Qt::AlignLeft | top, text);
-                p.restore();
+                // A name longer than its column ends in an ellipsis there.
+                drawText(p, f, QRectF(b.left, y + l.textInset, b.width, lh), Qt::AlignLeft | top,
+                         ReportElidedText(f, text, b.width));
                 break;
             case RepCol::ComNo:
-            case RepCol::Notes:
-                drawText(p, f, QRectF(centre - 50, y + 3, 100, h), Qt::AlignHCenter | top, text);
+            case RepCol::Notes: {
+                // Centred on the column, kept inside it.
+                const double half = std::min(50.0, room.width / 2);
+                const double left = std::clamp(centre - half, room.left, room.left + room.width - 2 * half);
+                drawText(p, f, QRectF(left, y + l.textInset, 2 * half, lh), Qt::AlignHCenter | top, text);
                 break;
+            }
             default:
-                // Right-aligned on the right edge of the column's widest sample.
-                drawText(p, f, QRectF(b.left + b.width - 200, y + 3, 200, h), Qt::AlignRight | top, text);
+                // Right-aligned on the right edge of the column's widest value.
+                drawText(p, f, QRectF(b.left + b.width - 200, y + l.textInset, 200, lh), Qt::AlignRight | top,
+                         text);
                 break;
             }
         }
     }
 
-    // Page footer.
-    if (c.showPageNo) {
-        p.setPen(pen);
-        drawText(p, m_font, QRectF(l.pageNoLeft, l.footerTop() + 10, 80, h), Qt::AlignLeft | top,
+    // Page footer: the page number, and what did not fit.
+    p.setPen(pen);
+    if (c.showPageNo)
+        drawText(p, m_font, QRectF(l.pageNoLeft, l.footerTop() + 10, 80, lh), Qt::AlignLeft | top,
                  QStringLiteral("%1/%2").arg(page + 1).arg(pageCount()));
-    }
+    for (qsizetype i = 0; i < l.noticeLines.size(); ++i)
+        drawText(p, m_font, QRectF(l.headerLeft, l.footerTop() + 10 + (i + 1) * lh, l.width, lh),
+                 Qt::AlignLeft | top, l.noticeLines[i]);
     p.restore();
 }
 

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPageLayout>
 #include <QString>
@@ -63,6 +64,22 @@ bool PaintParameterReport(QPagedPaintDevice &device, const ParameterReportDocume
 // The report font of page setup: its font where the system has it, else
 // the system's general font; its size, or `defaultSize` for none.
 QFont ReportFont(const PageSetupState &setup, int defaultSize);
+// A text's width and a line's height of `font` in report units (measured
+// at 96 dots per inch, where a pixel is a unit).
+QFontMetricsF ReportFontMetrics(const QFont &font);
+double ReportTextWidth(const QFont &font, const QString &text);
+double ReportLineHeight(const QFont &font);
+// `text` ending in an ellipsis where it is wider than `width`.
+QString ReportElidedText(const QFont &font, const QString &text, double width);
+// Whether a report's table fits its page at a font: the page's width and
+// what the columns need.
+struct ReportFit {
+    bool fits = true;
+    double width = 0, needed = 0;
+};
+// Sets `font` to its own size where `layout` (laying the report out at the
+// font it is given) fits, else to the size that makes it fit.
+void FitReportFont(QFont &font, const std::function<ReportFit(const QFont &)> &layout);
 // Paints `pages` pages on `device` in 1/96 inch, one `paintPage` call each;
 // false with the reason when the device cannot be painted on.
 bool PaintReportPages(QPagedPaintDevice &device, const QPageLayout &layout, int pages,

@@ -290,6 +290,47 @@ TEST_F(InverterInfoReport, TripReportReplacesTheHeadingAndListsTheMonitorItems)
                            "Nothing : -"}));
 }
 
+// A read the drive does not answer is shown as failed, never as the 0 the
+// failed exchange leaves: in each read of the information and in the trip
+// report's monitor values.
+TEST_F(InverterInfoReport, AFailedReadIsShownAsFailedNotAsAValue)
+{
+    const QStringList shipped = {"Inverter Information", "Type form:KX120", "Capacity:-0.4", "CPU version:101",
+                                 "Sub-CPU version:102", "", "Past trip 0:OH Overheat",
+                                 "Past trip 1:OL1 Inverter overload",
+                                 "Past trip 2:OC1 Overcurrent during acceleration", "Past trip 3:No trip", "",
+                                 "Serial number:00AB 1234 0C0F 2026", "Cumulative operation time (h):3700"};
+    struct Case {
+        const char *silent;
+        int line;          // the line that shows the failure
+        const char *shown; // what it shows
+    } cases[] = {
+        {"FE10", 6, "Past trip 0:Err."},
+        {"FB81", 11, "Serial number:Err."},
+        {"FE14", 12, "Cumulative operation time (h):Err."},
+        {"FE73", 4, "Sub-CPU version:Err."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.silent);
+        load(QStringLiteral("KX120_V101"), QStringLiteral("V101"), QStringLiteral("101"));
+        silent = {QString::fromLatin1(c.silent)};
+        QStringList expected = shipped;
+        expected[c.line] = QString::fromLatin1(c.shown);
+        EXPECT_EQ(info(), expected);
+    }
+
+    // A parameter value and the trip report's word and bit items.
+    load(QStringLiteral("KX120_V101"), QStringLiteral("V101"), QStringLiteral("101"));
+    layout({{"Title", "H"}, {"TripTitle", "T"}, {"Freq:", "FD00"}, {"Revision:", "FE09"}});
+    set(QStringLiteral("FD03"), 1234);
+    silent = {QStringLiteral("FD00"), QStringLiteral("FD01")};
+    EXPECT_EQ(info(), QStringList({"H", "Freq:Err.", "Revision:3"}));
+    WriteAllMonitorValues(report, lists,
+                          {{"FD00", "Output frequency"}, {"FD03", "Output current"}, {"FD01-0", "Running"}});
+    EXPECT_EQ(report.ResultDisp, QStringList({"T", "Freq:Err.", "Revision:3", "", "Output frequency : Err.",
+                                              "Output current : 123.4", "Running : Err."}));
+}
+
 TEST(InverterInfoRules, SerialNumberText)
 {
     struct Case {

@@ -2,6 +2,7 @@
 // the window's controls, the files they refuse, the exports' choice by
 // extension, the chart after a picture, and the free memo dialog.
 #include <QChart>
+#include <QCoreApplication>
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -370,6 +371,9 @@ TEST_F(MonitorFileWindow, AFailedWriteIsReportedAndTheCaptionStays)
 TEST_F(MonitorFileWindow, APictureLeavesTheChartAsItWas)
 {
     record(3);
+    // As the user sees it: the window shown, the chart laid out.
+    w->show();
+    QCoreApplication::processEvents();
     const QRect geometry = w->Chart2->geometry();
     const QString title = w->ArySeries[3]->name();
     for (const char *name : {"pic.bmp", "missing/pic.jpg"}) {
@@ -382,11 +386,34 @@ TEST_F(MonitorFileWindow, APictureLeavesTheChartAsItWas)
     // The selected channels keep their item names as series titles.
     EXPECT_EQ(s(w->ArySeries[0]->name()), s(w->AryMonName[0]->currentText()));
     EXPECT_EQ(s(w->ArySeries[3]->name()), s(title));
-    const QImage picture(runPath(QStringLiteral("pic.bmp")), "BMP");
-    ASSERT_FALSE(picture.isNull());
-    // Wider than the chart by the legend, taller by the footer.
-    EXPECT_GT(picture.width(), geometry.width());
-    EXPECT_GT(picture.height(), geometry.height());
+    // Wider than the chart by the legend, taller by the footer; the legend
+    // shows each selected channel's colour, also of channel 2, which has no
+    // point to draw in the plot.
+    for (const char *name : {"pic.bmp", "pic2.jpg"}) {
+        SCOPED_TRACE(name);
+        if (QString::fromLatin1(name).endsWith(QLatin1String(".jpg"))) {
+            boxes().fileAnswers << runPath(QString::fromLatin1(name));
+            MonFileClick(*w);
+        }
+        const QImage picture(runPath(QString::fromLatin1(name)));
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_GT(picture.width(), geometry.width());
+        EXPECT_GT(picture.height(), geometry.height());
+        const int legendWidth = picture.width() - geometry.width();
+        for (int ch : {0, 1, 2}) {
+            const QColor colour = w->ArySeries[ch]->color();
+            bool found = false;
+            for (int y = 0; y < geometry.height() && !found; ++y)
+                for (int x = 0; x < legendWidth && !found; ++x) {
+                    const QColor p = picture.pixelColor(x, y);
+                    // JPEG keeps a colour within a few steps.
+                    found = qAbs(p.red() - colour.red()) + qAbs(p.green() - colour.green()) +
+                                qAbs(p.blue() - colour.blue()) <
+                            24;
+                }
+            EXPECT_TRUE(found) << "channel " << ch + 1;
+        }
+    }
 }
 
 TEST_F(MonitorFileWindow, TheTableTakesTheSampleTableInBothDialects)
@@ -409,6 +436,33 @@ TEST_F(MonitorFileWindow, TheTableTakesTheSampleTableInBothDialects)
         EXPECT_EQ(s(row1[3]), comma ? "0,000000" : "0.000000"); // "Err."
         EXPECT_EQ(s(l[0]), "MX104.0");
         EXPECT_EQ(s(l[3].split(sep)[1]), "2");
+    }
+    App.DecimalComma = false;
+}
+
+// With Unit Chg. the unit row names the changed unit, and the values are in
+// that unit, as the chart shows them, in both dialects.
+TEST_F(MonitorFileWindow, TheTableWritesItsValuesInTheUnitItsUnitRowNames)
+{
+    record(2);
+    w->AryMonName[0]->setCurrentIndex(1); // output current, "(%)" or "(A)"
+    w->AryMonNameChange(0);
+    w->AryDisp[0]->setChecked(true);
+    Monitor.CurrentBase = 52;
+    w->AryDispClick(0);
+    ASSERT_EQ(s(w->AryUnit[0]->text()), "(A)");
+    for (bool comma : {false, true}) {
+        SCOPED_TRACE(comma);
+        App.DecimalComma = comma;
+        w->setSampleCell(1, 2, comma ? QStringLiteral("50,5") : QStringLiteral("50.5"));
+        const QStringList l = monitorTableLines(MonitorTableFromWindow(*w), comma);
+        ASSERT_EQ(l.size(), 9);
+        const QString sep = comma ? QStringLiteral(";") : QStringLiteral(",");
+        EXPECT_EQ(s(l[2].split(sep)[1]), "(A)");
+        const QStringList row1 = l[8].split(sep);
+        // 12.3 % and 50.5 % of 52 A.
+        EXPECT_EQ(s(l[7].split(sep)[1]), comma ? "6,396000" : "6.396000");
+        EXPECT_EQ(s(row1[1]), comma ? "26,260000" : "26.260000");
     }
     App.DecimalComma = false;
 }

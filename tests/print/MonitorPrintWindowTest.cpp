@@ -85,6 +85,33 @@ TEST_F(MonitorPrintWindow, PrintPreparesTheReportAndLeavesTheClipboardAlone)
     EXPECT_EQ(w.Edit2->text(), "28");
 }
 
+// Each row's values carry the decimals of the channel's own item, not of the
+// parameter whose index happens to equal the channel number.
+TEST_F(MonitorPrintWindow, EachChannelIsFormattedByItsOwnItem)
+{
+    f.setRows(8);
+    auto setMul = [](int index, const char *mul) { Model.Parameters->ParaDat.Cells(PD::Mul, index + 1) = mul; };
+    setMul(3, "1");
+    setMul(7, "1");
+    setMul(5, "100");
+    setMul(2, "10");
+    m.MonSelect[3].ParaIndex = 5; // two decimals
+    m.MonSelect[7].ParaIndex = 2; // one decimal
+    for (int ch : {3, 7})
+        m.ArySeries[ch]->replace(QList<QPointF>{{0, 37.9}, {1, 1.04}, {2, 2.1}});
+    m.PointsTaken = 3;
+    MonPrintClick(m);
+    ASSERT_NE(w.document(), nullptr);
+    const auto &rows = w.document()->content().rows;
+    ASSERT_EQ(rows.size(), 2);
+    // Min., Max., Start, Stop.
+    const auto cells = [&](int r) {
+        return QStringList{rows[r].cells[5], rows[r].cells[6], rows[r].cells[7], rows[r].cells[8]};
+    };
+    EXPECT_EQ(cells(0), QStringList({"1.04", "37.90", "37.90", "2.10"}));
+    EXPECT_EQ(cells(1), QStringList({"1.0", "37.9", "37.9", "2.1"}));
+}
+
 TEST_F(MonitorPrintWindow, TimeRangeIsCheckedAndTheChartKeepsItsRange)
 {
     MonPrintClick(m);
@@ -135,6 +162,14 @@ TEST_F(MonitorPrintWindow, ZoomOutOfRangeIsRefusedAndRecheckedOnClose)
     MonitorPrinting = true;
     EXPECT_FALSE(w.FormCloseQuery());
     MonitorPrinting = false;
+}
+
+// The zoom typed key by key is taken as typed (the box's list completes
+// nothing) and is checked and applied on Enter and on leaving the box.
+TEST_F(MonitorPrintWindow, ZoomIsTakenAsTypedOnEnterAndOnLeaving)
+{
+    MonPrintClick(m);
+    qvl::test::expectZoomCases(w, f.m.folder.boxes);
 }
 
 TEST_F(MonitorPrintWindow, PrintWritesThePdfAndClearsTheFlag)

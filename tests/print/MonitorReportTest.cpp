@@ -4,6 +4,7 @@
 // the report on paper (PDF text and a rendered page).
 
 #include <QFile>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "PrintTestSupport.h"
@@ -316,13 +317,14 @@ TEST(MonitorReportLayoutTest, DesignPositions)
 {
     PageSetupState s;
     s.CellHeight = "15";
-    const auto measure = [](const QString &t, bool) { return 6.0 * t.size(); };
+    // Narrow enough for every heading to fit its designed column.
+    const auto measure = [](const QString &t, bool) { return 4.0 * t.size(); };
     const MonitorReportLayout l = LayoutMonitorReport(s, sampleContent(0), measure);
     // The designed lines over the band's whole-unit width 718.
     const std::array<int, 9> lines = {20, 63, 371, 436, 501, 544, 587, 630, 673};
     EXPECT_EQ(l.x, lines);
     EXPECT_EQ(l.cellHeight, 15);
-    EXPECT_DOUBLE_EQ(l.heading[0].left, 10 - 6);           // "CH" centred at 20 / 2
+    EXPECT_DOUBLE_EQ(l.heading[0].left, 10 - 4);           // "CH" centred at 20 / 2
     EXPECT_DOUBLE_EQ(l.cell[0].left, 20 / 2 - 10);
     EXPECT_DOUBLE_EQ(l.cell[2].left, 63 + 5);
     EXPECT_DOUBLE_EQ(l.cell[2].width, 371 - 63 - 10);
@@ -330,8 +332,8 @@ TEST(MonitorReportLayoutTest, DesignPositions)
     EXPECT_DOUBLE_EQ(l.cell[9].left, (673 + 718) / 2 - 10);
     EXPECT_DOUBLE_EQ(l.dateLeft, 718 * 0.86);
     // The trigger values share the left after the widest caption ("Trigger Source", 14 letters).
-    EXPECT_DOUBLE_EQ(l.triggerValueLeft, std::trunc(718 * 0.0111 + 14 * 6 + 5));
-    EXPECT_DOUBLE_EQ(l.timeValueLeft, 718 * 0.0111 + 4 * 6 + 5);
+    EXPECT_DOUBLE_EQ(l.triggerValueLeft, std::trunc(718 * 0.0111 + 14 * 4 + 5));
+    EXPECT_DOUBLE_EQ(l.timeValueLeft, 718 * 0.0111 + 4 * 4 + 5);
 }
 
 TEST(MonitorReportOutput, PdfHoldsSettingsRowsAndMemo)
@@ -352,6 +354,67 @@ TEST(MonitorReportOutput, PdfHoldsSettingsRowsAndMemo)
                                  "third"})
         EXPECT_TRUE(text.contains(expected)) << expected;
     EXPECT_FALSE(text.contains("Output frequency 3"));
+}
+
+// At the settings page setup accepts, with values as wide as a 32-bit item
+// gives, no text is written over another, each row's texts stay between the
+// row's lines, and the date and the time stand apart. What cannot fit on
+// the page is left off and said at its foot, never printed past it.
+TEST(MonitorReportOutput, WideValuesAndLargeFontsAreNotOverprinted)
+{
+    PrintFolder f;
+    struct Case {
+        const char *font, *cell, *margin;
+        int rows, memoLines;
+        const char *low, *high; // the values of each row
+        bool smaller;           // printed below the chosen size
+        bool leftOff;           // rows or memo lines left off the page
+    } cases[] = {
+        {"9", "15", "10", 10, 3, "-59.99", "59.99", false, false},
+        {"12", "15", "10", 10, 3, "-59.99", "59.99", false, false},
+        {"12", "15", "10", 10, 3, "-214748364.8", "214748364.7", true, false},
+        {"12", "10", "30", 6, 5, "-214748364.8", "214748364.7", true, false},
+        {"22", "30", "30", 10, 20, "-59.99", "59.99", true, true},
+        {"8", "15", "10", 2, 60, "-59.99", "59.99", false, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::string("font ") + k.font + ", cell " + k.cell + ", margins " + k.margin + ", " + k.low);
+        PageSetupState s;
+        s.FontSize = k.font;
+        s.CellHeight = k.cell;
+        s.TopMarg = s.BottomMarg = s.LeftMarg = s.RightMarg = k.margin;
+        s.CommentPrint = true;
+        s.Comment = "Pump line 3, the long comment of a recording that runs on past the width of the page";
+        MonitorSettingsTexts settings = sampleSettings();
+        settings.memoLines.clear();
+        for (int i = 0; i < k.memoLines; ++i)
+            settings.memoLines << QString("memo%1").arg(i + 1);
+        MonitorReportContent c = sampleContent(k.rows);
+        c.header = FillMonitorReportHeader(s, settings);
+        c.noFitNotice = "Printed at %1 pt.";
+        c.noRoomNotice = "Lines not shown.";
+        for (MonitorReportRow &r : c.rows) {
+            r.cells[3] = "100.00";
+            r.cells[4] = "-500";
+            r.cells[5] = r.cells[7] = k.low;
+            r.cells[6] = r.cells[8] = k.high;
+        }
+        MonitorReportDocument doc(c, s);
+        const QString path = f.path("wide.pdf");
+        ASSERT_TRUE(WriteMonitorReportPdf(path, doc, nullptr));
+        const MonitorReportLayout &l = doc.layout();
+        const double top = l.marginTop * kUnitsPerMm;
+        const QStringList texts = qvl::test::checkedReportWords(path, top + l.firstRowTop, l.rowHeight,
+                                                                l.rowsShown, top + l.height);
+        EXPECT_TRUE(texts.contains("2026/01/05"));
+        EXPECT_TRUE(texts.contains("09:05"));
+        EXPECT_EQ(texts.count(k.low), 2 * l.rowsShown);
+        EXPECT_EQ(texts.contains("Printed"), k.smaller);
+        EXPECT_EQ(texts.contains("shown."), k.leftOff);
+        EXPECT_EQ(l.rowsShown < k.rows || l.memoLinesShown < k.memoLines, k.leftOff);
+        EXPECT_EQ(texts.contains(QString("memo%1").arg(l.memoLinesShown)), l.memoLinesShown > 0);
+        EXPECT_FALSE(texts.contains(QString("memo%1").arg(l.memoLinesShown + 1)));
+    }
 }
 
 TEST(MonitorReportOutput, NoRowStillPrintsHeadingAndMemo)

@@ -2,13 +2,23 @@
 // A hand-made parameter set for the printing tests, and the text of a PDF
 // file as pdftotext reads it.
 
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QProcess>
+#include <QRectF>
+#include <QRegularExpression>
+#include <QtTest/QTest>
+#include <cmath>
+#include <gtest/gtest.h>
 #include <QString>
 #include <QStringList>
 
 #include "../model/TypeTestSupport.h"
 #include "model/Datas.h"
 #include "model/TypeData.h"
+#include "support/ScriptedMessageService.h"
 
 namespace qvl::test {
 
@@ -74,6 +84,139 @@ inline QStringList pdfPages(const QString &text)
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;
+}
+
+// A word of a PDF page as pdftotext places it, in points from the page's
+// top-left corner.
+struct PdfWord {
+    int page = 0;
+    QString text;
+    QRectF box;
+};
+
+// Every word of a PDF file; empty when pdftotext cannot read it.
+inline QList<PdfWord> pdfWords(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression token(QStringLiteral(
+        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    QList<PdfWord> words;
+    int page = -1;
+    for (auto it = token.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(0).startsWith(QLatin1String("<page"))) {
+            ++page;
+            continue;
+        }
+        QString text = m.captured(5);
+        text.replace(QLatin1String("&lt;"), QLatin1String("<"))
+            .replace(QLatin1String("&gt;"), QLatin1String(">"))
+            .replace(QLatin1String("&quot;"), QLatin1String("\""))
+            .replace(QLatin1String("&amp;"), QLatin1String("&"));
+        const double x0 = m.captured(1).toDouble(), y0 = m.captured(2).toDouble();
+        words.append({page, text, QRectF(x0, y0, m.captured(3).toDouble() - x0, m.captured(4).toDouble() - y0)});
+    }
+    return words;
+}
+
+// The pairs of words of one page whose boxes overlap by more than `slack`
+// points either way: text written over text.
+inline QStringList overprintedWords(const QList<PdfWord> &words, double slack = 0.3)
+{
+    QStringList clashes;
+    for (qsizetype i = 0; i < words.size(); ++i)
+        for (qsizetype j = i + 1; j < words.size(); ++j) {
+            if (words[i].page != words[j].page)
+                continue;
+            const QRectF a = words[i].box.adjusted(slack, slack, -slack, -slack);
+            if (a.intersects(words[j].box.adjusted(slack, slack, -slack, -slack)))
+                clashes << words[i].text + QStringLiteral(" / ") + words[j].text;
+        }
+    return clashes;
+}
+
+// How a typed zoom is finished: Enter, or leaving the box for another control.
+enum class ZoomFinish { Enter, Leave };
+
+// Types `text` into an emptied box of a shown window key by key, as the
+// user types (the window active, the box holding the focus), then finishes it.
+inline void typeZoom(QComboBox *box, const QString &text, ZoomFinish finish)
+{
+    QWidget *window = box->window();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        ADD_FAILURE() << "the window did not become active";
+    box->setFocus();
+    box->lineEdit()->clear();
+    QTest::keyClicks(box, text);
+    if (finish == ZoomFinish::Enter) {
+        QTest::keyClick(box, Qt::Key_Return);
+    } else {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box, &out);
+    }
+}
+
+// The zoom cases both print windows share: what is typed and how it is
+// finished, the box's text and the preview's zoom afterwards, and whether
+// the bound came with message 41.
+struct ZoomCase {
+    const char *typed;
+    ZoomFinish finish;
+    const char *after;
+    double zoom;
+    bool refused;
+};
+inline const ZoomCase kZoomCases[] = {
+    {"15", ZoomFinish::Enter, "15", 0.15, false},  {"1", ZoomFinish::Enter, "2", 0.02, true},
+    {"7", ZoomFinish::Leave, "7", 0.07, false},    {"1", ZoomFinish::Leave, "2", 0.02, true},
+    {"20", ZoomFinish::Enter, "20", 0.2, false},   {"0", ZoomFinish::Leave, "2", 0.02, true},
+};
+
+// Types each of kZoomCases into a print window's zoom box and checks the
+// box, the preview's zoom, the message and the window's ZoomInvalid.
+template <typename PrintWindow>
+void expectZoomCases(PrintWindow &w, ScriptedMessageService &boxes)
+{
+    for (const ZoomCase &c : kZoomCases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.finish == ZoomFinish::Enter ? " Enter" : " leave"));
+        boxes.clear();
+        typeZoom(w.ComboBox1, QString::fromLatin1(c.typed), c.finish);
+        EXPECT_EQ(w.ComboBox1->currentText(), QString::fromLatin1(c.after));
+        EXPECT_NEAR(w.QRPreview1->zoomFactor(), c.zoom, 1e-9);
+        EXPECT_EQ(boxes.texts(), c.refused ? QStringList{Msg(41)} : QStringList{});
+        EXPECT_EQ(w.ZoomInvalid, c.refused);
+    }
+}
+
+// The words of a printed report, checked as a reader would look at the
+// page: no word written over another, none below `pageBottom` (report
+// units from the paper's top), and each word of the `rows` rows from
+// `rowsTop` (report units from the paper's top, `rowHeight` each) between
+// its row's lines. Returns the words' texts.
+inline QStringList checkedReportWords(const QString &pdf, double rowsTop, double rowHeight, int rows,
+                                      double pageBottom)
+{
+    const QList<PdfWord> words = pdfWords(pdf);
+    EXPECT_FALSE(words.isEmpty());
+    EXPECT_EQ(overprintedWords(words), QStringList());
+    constexpr double kPointsPerUnit = 0.75;
+    QStringList texts;
+    for (const PdfWord &w : words) {
+        texts << w.text;
+        EXPECT_LE(w.box.bottom() / kPointsPerUnit, pageBottom + 0.4) << w.text.toStdString();
+        const double mid = w.box.center().y() / kPointsPerUnit;
+        if (mid < rowsTop || mid > rowsTop + rows * rowHeight)
+            continue;
+        const double rowTop = rowsTop + std::floor((mid - rowsTop) / rowHeight) * rowHeight;
+        EXPECT_GE(w.box.top() / kPointsPerUnit, rowTop - 0.4) << w.text.toStdString();
+        EXPECT_LE(w.box.bottom() / kPointsPerUnit, rowTop + rowHeight + 0.4) << w.text.toStdString();
+    }
+    return texts;
 }
 
 } // namespace qvl::test

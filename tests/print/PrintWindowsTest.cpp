@@ -106,6 +106,26 @@ TEST_F(PageSetupWindow, EnterInAMarginChecksAtOnceAndLeavesTheFlagAlone)
     EXPECT_EQ(texts().size(), 1);
 }
 
+// The font size box takes a size as typed: "1" is not completed to the
+// listed 10 but refused, and 13, which the list lacks, stays 13.
+TEST_F(PageSetupWindow, FontSizeIsTakenAsTyped)
+{
+    w.FormCreate();
+    w.show();
+    const struct {
+        const char *typed;
+        const char *after;
+        QStringList boxes;
+    } cases[] = {{"1", "5", {"[Font size] " + Msg(41)}}, {"13", "13", {}}, {"2", "5", {"[Font size] " + Msg(41)}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        f.m.folder.boxes.clear();
+        qvl::test::typeZoom(w.DBFontSize, QString::fromLatin1(c.typed), qvl::test::ZoomFinish::Leave);
+        EXPECT_EQ(w.DBFontSize->currentText(), QString::fromLatin1(c.after));
+        EXPECT_EQ(texts(), c.boxes);
+    }
+}
+
 TEST_F(PageSetupWindow, ControlsAreThePageSetupTheReportsRead)
 {
     w.FormCreate();
@@ -270,6 +290,14 @@ TEST_F(PrintWindow, ZoomOutsideItsRangeIsReportedAndTakesTheBound)
         // The bound passes at the next attempt to close.
         EXPECT_TRUE(w.FormCloseQuery());
     }
+}
+
+// The zoom typed key by key is taken as typed (the box's list completes
+// nothing) and is checked and applied on Enter and on leaving the box.
+TEST_F(PrintWindow, ZoomIsTakenAsTypedOnEnterAndOnLeaving)
+{
+    showReport();
+    qvl::test::expectZoomCases(w, f.m.folder.boxes);
 }
 
 } // namespace

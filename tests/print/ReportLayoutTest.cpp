@@ -12,10 +12,11 @@ using namespace qvl;
 
 namespace {
 
-// Every character 6 units wide, bold ones 7.
+// Every character 4 units wide, bold ones 5: narrow enough for every
+// caption and sample to fit the designed columns on these papers.
 double fixedWidth(const QString &text, bool bold)
 {
-    return text.size() * (bold ? 7.0 : 6.0);
+    return text.size() * (bold ? 5.0 : 4.0);
 }
 
 const QStringList kCaptions = {"Title", "Comm. No.", "Function", "Set Val.", "Default",
@@ -78,10 +79,10 @@ TEST(ReportLayout, CaptionsAndCellsAreCentredOnTheirColumns)
         EXPECT_EQ(l.dataCentre[c.column], c.dataCentre);
     }
     // A centred box: its left is the centre less half its measured width.
-    EXPECT_DOUBLE_EQ(l.caption[RepCol::Low].left, 515 - 10 * 6 * 0.5);
-    EXPECT_DOUBLE_EQ(l.caption[RepCol::Value].width, 8 * 7.0);
-    EXPECT_DOUBLE_EQ(l.data[RepCol::High].left, 579 - 8 * 6 * 0.5);
-    EXPECT_DOUBLE_EQ(l.data[RepCol::Unit].width, 7 * 6.0);
+    EXPECT_DOUBLE_EQ(l.caption[RepCol::Low].left, 515 - 10 * 4 * 0.5);
+    EXPECT_DOUBLE_EQ(l.caption[RepCol::Value].width, 8 * 5.0);
+    EXPECT_DOUBLE_EQ(l.data[RepCol::High].left, 579 - 8 * 4 * 0.5);
+    EXPECT_DOUBLE_EQ(l.data[RepCol::Unit].width, 7 * 4.0);
     // The function name runs from x2 + 5 to x3 - 5.
     EXPECT_DOUBLE_EQ(l.data[RepCol::Name].left, 117);
     EXPECT_DOUBLE_EQ(l.data[RepCol::Name].width, 233);

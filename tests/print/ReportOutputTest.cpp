@@ -59,6 +59,70 @@ TEST(ReportOutput, PdfHoldsHeaderCaptionsRowsAndPageNumbers)
     QVLOption.ParaShipment.init(false);
 }
 
+// Three parameters of 32-bit limits (-2000000000 .. 2000000000) with set
+// values at either end, as a drive type may hold them.
+void wideLimits(int rows)
+{
+    TParameters *p = Model.Parameters;
+    for (int i = 0; i < rows; ++i) {
+        p->ParaDat.Cells(PD::Byte, i + 1) = "4";
+        p->ParaDat.Cells(PD::Mul, i + 1) = "1";
+        p->ParaDat.Cells(PD::TMul, i + 1) = "#";
+        p->ParaDat.Cells(PD::FTitle, i + 1) = QString("F45%1").arg(i);
+        p->ParaDat.Cells(PD::Default, i + 1) = "2000000000";
+        p->UPara.Cells(UP::LValue, i + 1) = "-2000000000";
+        p->UPara.Cells(UP::HValue, i + 1) = "2000000000";
+        p->UPara.Cells(UP::Value, i + 1) = i % 2 ? "-2000000000" : "2000000000";
+    }
+}
+
+// At the settings page setup accepts, with the widest values a parameter
+// can hold, no text is written over another, every row's texts stay
+// between the row's lines, and the date and the time stand apart. Where the
+// table cannot fit the page at the chosen size it is printed smaller, and
+// the footer says so.
+TEST(ReportOutput, WideValuesAndLargeFontsAreNotOverprinted)
+{
+    PrintFolder f(3);
+    wideLimits(3);
+    struct Case {
+        const char *font, *cell, *margin;
+        bool portrait, shipment;
+        bool fits; // at the chosen font size
+    } cases[] = {
+        {"8", "15", "10", true, true, true},    {"10", "15", "30", true, false, false},
+        {"12", "15", "10", true, false, true},  {"12", "15", "10", false, true, true},
+        {"12", "10", "30", true, true, false},  {"22", "15", "10", false, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("font ") + c.font + ", cell " + c.cell + ", margins " + c.margin +
+                     (c.portrait ? ", portrait" : ", landscape") + (c.shipment ? ", standard column" : ""));
+        PageSetupState s;
+        s.FontSize = c.font;
+        s.CellHeight = c.cell;
+        s.TopMarg = s.BottomMarg = s.LeftMarg = s.RightMarg = c.margin;
+        s.Portrait = c.portrait;
+        s.CommentPrint = true;
+        s.Comment = "Pump line 3, the long comment of a parameter set that fills the header line";
+        QVLOption.ParaShipment.init(c.shipment);
+        ParameterReportDocument doc(PrepareParameterReport(s, allRows(), kStamp), s);
+        const QString path = f.path("wide.pdf");
+        ASSERT_TRUE(WriteParameterReportPdf(path, doc, nullptr));
+        const ReportLayout &l = doc.layout();
+        const QStringList texts =
+            qvl::test::checkedReportWords(path, l.marginTop * kUnitsPerMm + l.firstRowTop(), l.rowHeight, 3,
+                                          l.marginTop * kUnitsPerMm + l.height);
+        EXPECT_TRUE(texts.contains("2026/01/05"));
+        EXPECT_TRUE(texts.contains("09:05"));
+        EXPECT_EQ(texts.count("-2000000000"), 4);
+        EXPECT_EQ(texts.count("2000000000"), c.shipment ? 8 : 5);
+        // Printed smaller than chosen only where the table is wider than
+        // the page at the chosen size; the footer says so.
+        EXPECT_EQ(texts.contains("Printed"), !c.fits);
+    }
+    QVLOption.ParaShipment.init(false);
+}
+
 TEST(ReportOutput, UncheckedItemsAndTheStandardColumnAreLeftOut)
 {
     PrintFolder f(5);
