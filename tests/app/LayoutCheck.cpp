@@ -26,39 +26,17 @@ namespace qvl::test {
 
 namespace {
 
-// The style options of a control as its own painting builds them.
-struct PushButtonOption : QPushButton {
-    static QStyleOptionButton of(const QPushButton *b)
-    {
-        QStyleOptionButton opt;
-        (b->*(&PushButtonOption::initStyleOption))(&opt);
-        return opt;
-    }
-};
-struct CheckBoxOption : QCheckBox {
-    static QStyleOptionButton of(const QCheckBox *b)
-    {
-        QStyleOptionButton opt;
-        (b->*(&CheckBoxOption::initStyleOption))(&opt);
-        return opt;
-    }
-};
-struct RadioButtonOption : QRadioButton {
-    static QStyleOptionButton of(const QRadioButton *b)
-    {
-        QStyleOptionButton opt;
-        (b->*(&RadioButtonOption::initStyleOption))(&opt);
-        return opt;
-    }
-};
-struct GroupBoxOption : QGroupBox {
-    static QStyleOptionGroupBox of(const QGroupBox *b)
-    {
-        QStyleOptionGroupBox opt;
-        (b->*(&GroupBoxOption::initStyleOption))(&opt);
-        return opt;
-    }
-};
+// The style option a control builds for its own painting.
+template <class Widget, class Option>
+Option styleOption(const Widget *w)
+{
+    struct Access : Widget {
+        static void init(const Widget *w, Option *o) { (w->*(&Access::initStyleOption))(o); }
+    };
+    Option opt;
+    Access::init(w, &opt);
+    return opt;
+}
 
 struct TabOption : QTabBar {
     static QStyleOptionTab of(const QTabBar *b, int index)
@@ -275,13 +253,13 @@ QString buttonFault(const QAbstractButton *b)
     QStyleOptionButton opt;
     QStyle::SubElement contents;
     if (const auto *push = qobject_cast<const QPushButton *>(b)) {
-        opt = PushButtonOption::of(push);
+        opt = styleOption<QPushButton, QStyleOptionButton>(push);
         contents = QStyle::SE_PushButtonContents;
     } else if (const auto *check = qobject_cast<const QCheckBox *>(b)) {
-        opt = CheckBoxOption::of(check);
+        opt = styleOption<QCheckBox, QStyleOptionButton>(check);
         contents = QStyle::SE_CheckBoxContents;
     } else if (const auto *radio = qobject_cast<const QRadioButton *>(b)) {
-        opt = RadioButtonOption::of(radio);
+        opt = styleOption<QRadioButton, QStyleOptionButton>(radio);
         contents = QStyle::SE_RadioButtonContents;
     } else {
         return {};
@@ -303,7 +281,7 @@ QString groupBoxFault(const QGroupBox *g)
 {
     if (g->title().isEmpty())
         return {};
-    const QStyleOptionGroupBox opt = GroupBoxOption::of(g);
+    const auto opt = styleOption<QGroupBox, QStyleOptionGroupBox>(g);
     const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
     if (g->rect().contains(label))
         return {};

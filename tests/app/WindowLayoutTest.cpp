@@ -172,12 +172,7 @@ protected:
         panel = drivesim::installPanel(*drive);
         panel->setScript(QByteArray::fromHex("7F7F7F7FDF7F7F7F7FDF"));
         ASSERT_TRUE(drive->start(&error)) << error.toStdString();
-        IniFile ini(App.ProgramIniPath);
-        ini.writeString("Ports", "COM1", drive->portPath());
-        for (const char *kv : {"Commport=COM1", "Baudrate=4", "Parity=1", "Prtocol=0", "Delay=1000"}) {
-            const QString s = QLatin1String(kv);
-            ini.writeString("Comms", s.section(u'=', 0, 0), s.section(u'=', 1));
-        }
+        test::pointCom1At(drive->portPath());
     }
     void TearDown() override
     {
@@ -213,6 +208,20 @@ void runTransfer(Findings &findings, TWorkBar &w)
     during.stop();
     findings.look("transfer window", &w, w.windowTitle() + " after the run");
     w.Button2->click();
+}
+
+// A modal window opened by `open` as the user opens it: looked at as it shows,
+// then closed by `close` (its Cancel).
+template <class T>
+void lookAtModal(Findings &findings, const QString &name, const std::function<void()> &open,
+                 const std::function<void(T &)> &close)
+{
+    AtWindow<T> user([&](T &d) {
+        findings.look(name, &d);
+        close(d);
+    });
+    open();
+    EXPECT_TRUE(user.reached()) << name.toStdString();
 }
 
 TEST_F(WindowLayout, NoWindowHasACoveredControlOrACutCaption)
@@ -279,30 +288,15 @@ TEST_F(WindowLayout, NoWindowHasACoveredControlOrACutCaption)
          }},
         {"maintenance password",
          [&] {
-             AtWindow<TMMIMtpass> user([&](TMMIMtpass &d) {
-                 findings.look("maintenance password", &d);
-                 d.reject();
-             });
-             m->MMIMtClick();
-             EXPECT_TRUE(user.reached());
+             lookAtModal<TMMIMtpass>(findings, "maintenance password", [&] { m->MMIMtClick(); }, [](TMMIMtpass &d) { d.reject(); });
          }},
         {"About",
          [&] {
-             AtWindow<TAboutBox> user([&](TAboutBox &d) {
-                 findings.look("About", &d);
-                 d.reject();
-             });
-             m->VersionClick();
-             EXPECT_TRUE(user.reached());
+             lookAtModal<TAboutBox>(findings, "About", [&] { m->VersionClick(); }, [](TAboutBox &d) { d.reject(); });
          }},
         {"type maintenance",
          [&] {
-             AtWindow<TTypeMaintenance> user([&](TTypeMaintenance &d) {
-                 findings.look("type maintenance", &d);
-                 d.Button2->click();
-             });
-             m->AddRemoveTypeClick();
-             EXPECT_TRUE(user.reached());
+             lookAtModal<TTypeMaintenance>(findings, "type maintenance", [&] { m->AddRemoveTypeClick(); }, [](TTypeMaintenance &d) { d.Button2->click(); });
          }},
         {"time-unit dialog",
          [&] {
@@ -435,12 +429,7 @@ TEST_F(WindowLayout, NoWindowHasACoveredControlOrACutCaption)
          }},
         {"free memo",
          [&] {
-             AtWindow<TFreeMemo> user([&](TFreeMemo &d) {
-                 findings.look("free memo", &d);
-                 d.reject();
-             });
-             Monitoring->FreeMemo->click();
-             EXPECT_TRUE(user.reached());
+             lookAtModal<TFreeMemo>(findings, "free memo", [&] { Monitoring->FreeMemo->click(); }, [](TFreeMemo &d) { d.reject(); });
          }},
         {"monitor print window",
          [&] {
@@ -451,12 +440,7 @@ TEST_F(WindowLayout, NoWindowHasACoveredControlOrACutCaption)
          }},
         {"page setup",
          [&] {
-             AtWindow<TPrintSetWindow> user([&](TPrintSetWindow &d) {
-                 findings.look("page setup", &d);
-                 d.reject();
-             });
-             m->PrintSetupClick();
-             EXPECT_TRUE(user.reached());
+             lookAtModal<TPrintSetWindow>(findings, "page setup", [&] { m->PrintSetupClick(); }, [](TPrintSetWindow &d) { d.reject(); });
          }},
         {"parameter print window",
          [&] {
