@@ -138,6 +138,8 @@ TParametersView::TParametersView(QWidget *parent) : QWidget(parent, Qt::Window)
 
     connect(ParaDat, &QTableView::pressed, this, [this](const QModelIndex &i) { ParaDatMouseDown(i.row()); });
     connect(UPara, &QTableView::pressed, this, [this](const QModelIndex &i) { UParaMouseDown(i.row()); });
+    ParaDat->viewport()->installEventFilter(this);
+    UPara->viewport()->installEventFilter(this);
 }
 
 void TParametersView::refresh()
@@ -179,10 +181,13 @@ void TParametersView::FormResize()
         UPara->setColumnWidth(c, static_cast<int>(upWidth * p->UParaColRatio));
 }
 
-void TParametersView::resizeEvent(QResizeEvent *e)
+bool TParametersView::eventFilter(QObject *watched, QEvent *e)
 {
-    QWidget::resizeEvent(e);
-    FormResize();
+    // A table's width is known once its own view is laid out, which happens
+    // after the window's resize at the first show.
+    if (e->type() == QEvent::Resize && (watched == ParaDat->viewport() || watched == UPara->viewport()))
+        FormResize();
+    return QWidget::eventFilter(watched, e);
 }
 
 void TParametersView::closeEvent(QCloseEvent *e)

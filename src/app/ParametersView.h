@@ -38,7 +38,8 @@ public:
     void refresh();
     // Places the window directly under `main`.
     void placeUnder(const QWidget *main);
-    // Spreads the client width over the columns of both tables.
+    // Spreads the client width over the columns of both tables; it runs
+    // whenever a table's visible width changes (first show, resize, scroll bar).
     void FormResize();
 
     // Runs when the user closes the view (the option showing it is unchecked).
@@ -54,7 +55,7 @@ public:
     QPlainTextEdit *RedoVal;
 
 protected:
-    void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
 private:

@@ -15,6 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "platform/IniFile.h"
 #include "state/AppState.h"
 #include "app/QVL_Top.h"
 
@@ -108,6 +109,19 @@ inline void copyType(const QString &root, const QString &fromFolder, const QStri
         if (name == QLatin1String("type.xml") || name == QLatin1String("Info.ini"))
             bytes.replace(fromForm.toLatin1(), toForm.toLatin1());
         writeBytes(root + u'/' + toFolder + u'/' + name, bytes);
+    }
+}
+
+// Points COM1 of the program ini at a device (the simulated drive's end of a
+// pseudo-terminal): the maker's protocol, 19200 bps, even parity and a
+// time-out of one second.
+inline void pointCom1At(const QString &device)
+{
+    IniFile ini(App.ProgramIniPath);
+    ini.writeString(QStringLiteral("Ports"), QStringLiteral("COM1"), device);
+    for (const char *kv : {"Commport=COM1", "Baudrate=4", "Parity=1", "Prtocol=0", "Delay=1000"}) {
+        const QString s = QLatin1String(kv);
+        ini.writeString(QStringLiteral("Comms"), s.section(u'=', 0, 0), s.section(u'=', 1));
     }
 }
 

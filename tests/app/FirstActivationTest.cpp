@@ -75,14 +75,7 @@ TEST(FirstActivation, PutsTheChosenMultiRatingIntoTheTableAndComparesItWithTheDr
         profile.capacity = "-0.75";
         ASSERT_TRUE(drivesim::applyIdentity(drive, table, profile, &error)) << error.toStdString();
         ASSERT_TRUE(drive.start(&error)) << error.toStdString();
-        {
-            IniFile ini(App.ProgramIniPath);
-            ini.writeString("Ports", "COM1", drive.portPath());
-            for (const char *kv : {"Commport=COM1", "Baudrate=4", "Parity=1", "Prtocol=0", "Delay=1000"}) {
-                const QString s = QLatin1String(kv);
-                ini.writeString("Comms", s.section(u'=', 0, 0), s.section(u'=', 1));
-            }
-        }
+        test::pointCom1At(drive.portPath());
 
         // The start-up finds the drive (HD); the user chooses ND.
         std::unique_ptr<TMain> main;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "AppTestSupport.h"
 #include "DriveMonitor.h"
 #include "DrivePanel.h"
 #include "DriveProfile.h"
@@ -69,12 +70,7 @@ protected:
         // The live values, as the drive program serves them.
         monitor = drivesim::installMonitor(*drive, table, drivesim::installPanel(*drive));
         ASSERT_TRUE(drive->start(&error)) << error.toStdString();
-        IniFile ini(App.ProgramIniPath);
-        ini.writeString("Ports", "COM1", drive->portPath());
-        for (const char *kv : {"Commport=COM1", "Baudrate=4", "Parity=1", "Prtocol=0", "Delay=1000"}) {
-            const QString s = QLatin1String(kv);
-            ini.writeString("Comms", s.section(u'=', 0, 0), s.section(u'=', 1));
-        }
+        test::pointCom1At(drive->portPath());
         ListCommPorts();
         LoadCommSettings();
         main = std::make_unique<TMain>();

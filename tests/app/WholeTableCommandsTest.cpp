@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "AppTestSupport.h"
 #include "DriveProfile.h"
 #include "SimulatedDrive.h"
 #include "app/QVL_Main.h"
@@ -83,14 +84,9 @@ protected:
         profile.capacity = "-0.4";
         ASSERT_TRUE(drivesim::applyIdentity(*drive, table, profile, &error)) << error.toStdString();
         ASSERT_TRUE(drive->start(&error)) << error.toStdString();
-        IniFile ini(App.ProgramIniPath);
-        ini.writeString("Ports", "COM1", drive->portPath());
-        for (const char *kv : {"Commport=COM1", "Baudrate=4", "Parity=1", "Prtocol=0", "Delay=1000"}) {
-            const QString s = QLatin1String(kv);
-            ini.writeString("Comms", s.section(u'=', 0, 0), s.section(u'=', 1));
-        }
+        test::pointCom1At(drive->portPath());
         // The last drive is offered: activations do not check the link.
-        ini.writeString("Options", "CheckInv", "1");
+        IniFile(App.ProgramIniPath).writeString("Options", "CheckInv", "1");
         ListCommPorts();
         LoadCommSettings();
         loadSampleType(folder);
