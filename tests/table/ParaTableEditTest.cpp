@@ -170,6 +170,34 @@ TEST_F(Edit, TypedEntryReadsDecimalHexAndAmpsChecksLimitsAndRounds)
     App.DecimalComma = false;
 }
 
+TEST_F(Edit, ANegativeSigned16BitValueGoesThroughHexAndDecAndBack)
+{
+    // Mul 10, limits -250.0 .. 250.0.
+    load({{.comNo = "0343", .value = "0", .mul = "10", .tmul = "#.#", .high = "2500", .low = "-2500"},
+          {.comNo = "0344"}});
+    commit(1, "-100");
+    EXPECT_EQ(value(0), "-1000");
+    at(1);
+    t.PopHexDispClick();
+    EXPECT_EQ(cell(GridCol::Value, 1), "hFC18");
+    EXPECT_EQ(cell(GridCol::Low, 1), "hF63C");
+    t.PopDecDispClick();
+    EXPECT_EQ(cell(GridCol::Value, 1).trimmed(), "-100.0");
+    EXPECT_EQ(cell(GridCol::Low, 1).trimmed(), "-250.0");
+    // Enter on the row stores what it shows.
+    enter();
+    EXPECT_EQ(value(0), "-1000");
+    EXPECT_TRUE(texts().isEmpty()) << texts().join("|").toStdString();
+
+    // The same hex text typed is the same value; h8000 is the row's lowest
+    // 16-bit number, clamped to the limit.
+    commit(1, "hFC18");
+    EXPECT_EQ(value(0), "-1000");
+    commit(1, "h8000");
+    EXPECT_EQ(value(0), "-2500");
+    EXPECT_EQ(texts(), QStringList{Msg(41)});
+}
+
 TEST_F(Edit, TypingBufferTakesTwelveCharactersAndAnHOnlyFirst)
 {
     load({{.comNo = "0001", .value = "5", .high = "999999999999"}, {.comNo = "0002"}});
