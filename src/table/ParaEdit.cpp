@@ -55,10 +55,13 @@ bool is32Bit(int index)
 
 int box(int message, MsgIcon icon, const QString &more)
 {
-    QString text = Msg(message);
-    if (!more.isEmpty())
-        text += u'\n' + more;
-    return showMessage(text, Model.MsgBoxCaption, icon, MsgButtons::Ok, Placement::mainWindow());
+    return box(Msg(message), icon, more);
+}
+
+int box(const QString &text, MsgIcon icon, const QString &more)
+{
+    const QString shown = more.isEmpty() ? text : text + u'\n' + more;
+    return showMessage(shown, Model.MsgBoxCaption, icon, MsgButtons::Ok, Placement::mainWindow());
 }
 
 QString numberText(double value)
