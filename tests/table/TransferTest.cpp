@@ -272,7 +272,7 @@ TEST_P(TransferDrive, A32BitValueBeyond16BitsIsNeverCutByTheProtocol)
     Model.WorkLastRow = i;
     upCell(UP::Value, i) = QStringLiteral("7");
     drive->setValue(address(i), 3000000000u);
-    const QString line = "Pulse counter preset value: F451  (" + NotCarriedText() + ")";
+    const QString line = "F451: Pulse counter preset value  (" + NotCarriedText() + ")";
     setOptions(false, true, false, true); // fall back to the shipment value, ask about failures
     runMode(0);
     EXPECT_EQ(valueOf("0451"), modbus ? "7" : "3000000000");
@@ -397,12 +397,12 @@ TEST_P(TransferDrive, RetriesReadTheRowAgainAndListItOnce)
     EXPECT_EQ(readsOf("0009"), 4);
     ASSERT_EQ(folder.boxes.shown.size(), 4);
     EXPECT_EQ(folder.boxes.shown[0].request.text,
-              "Data is incorrect.\nCommunication error at parameter: Acceleration time 1\n\n"
+              "Data is incorrect.\nCommunication error at parameter: F009\n\n"
               "Abort: Stop the processing.\nRetry: Try this parameter again.\nIgnore: Skip this parameter and go on.");
     EXPECT_EQ(folder.boxes.shown[0].request.buttons, MsgButtons::AbortRetryIgnore);
     EXPECT_EQ(folder.boxes.shown[0].request.caption, Model.MsgBoxCaption);
     EXPECT_EQ(folder.boxes.shown[0].request.placement.kind(), Placement::Kind::MainWindow);
-    EXPECT_EQ(report.ResultDisp, QStringList({"* Communication Error Parameters", "Acceleration time 1: F009"}));
+    EXPECT_EQ(report.ResultDisp, QStringList({"* Communication Error Parameters", "F009: Acceleration time 1"}));
     EXPECT_EQ(run.outcome().failures, 1);
     EXPECT_EQ(pdCell(PD::Flag, indexOf("0009")), "2");
     EXPECT_EQ(valueOf("0009"), before); // ReadError: the table value stays
@@ -488,9 +488,9 @@ TEST_P(TransferDrive, HiddenRowsFailSilentlyAndMaintenanceRowsAreCountedUnlisted
     runMode(0);
     // In maintenance mode the maintenance-only FD18 is listed too.
     QStringList listed = QStringList{"* Communication Error Parameters"} + notCarriedLines(last);
-    listed.append("Inverter status 1: FD01");
+    listed.append("FD01: Inverter status 1");
     if (modbus)
-        listed.append("Cumulative input power: FD18  (" + NotCarriedText() + ")");
+        listed.append("FD18: Cumulative input power  (" + NotCarriedText() + ")");
     EXPECT_EQ(report.ResultDisp, listed);
     Access.MaintenanceMode = false;
 }
@@ -552,7 +552,7 @@ TEST_P(TransferDrive, FailedWriteIsListedAndKeepsTheTable)
     Model.WorkLastRow = indexOf("0009");
     drive->failWrite(address(QStringLiteral("0004")));
     runMode(1);
-    EXPECT_EQ(report.ResultDisp, QStringList({"* Communication Error Parameters", "Panel display selection: F004"}));
+    EXPECT_EQ(report.ResultDisp, QStringList({"* Communication Error Parameters", "F004: Panel display selection"}));
     EXPECT_EQ(pdCell(PD::Flag, indexOf("0004")), "2");
     EXPECT_EQ(readsOf("0004"), 0);
 }
@@ -604,10 +604,10 @@ TEST_P(TransferDrive, DifferenceQuestionRetriesAndIgnores)
     EXPECT_EQ(readsOf("0004"), 2);
     ASSERT_EQ(folder.boxes.shown.size(), 2);
     EXPECT_EQ(folder.boxes.shown[0].request.text,
-              "Data is different.\nParameter: Panel display selection\n\n"
+              "Data is different.\nParameter: F004\n\n"
               "Abort: Stop the processing.\nRetry: Try this parameter again.\nIgnore: Skip this parameter and go on.");
     EXPECT_EQ(run.outcome().differences, 1);
-    EXPECT_EQ(report.ResultDisp.mid(2), QStringList({"Panel display selection:          3 ,         0  (F004)"}));
+    EXPECT_EQ(report.ResultDisp.mid(2), QStringList({"F004:          3 ,         0  (Panel display selection)"}));
 
     // Abort ends the run at once: no result window follows.
     folder.boxes.answers = {IdAbort};
@@ -627,7 +627,7 @@ TEST_P(TransferDrive, ComparisonListsFailedReadsAfterTheDifferences)
     runMode(2);
     EXPECT_EQ(report.ResultDisp,
               QStringList({"* Different Value Parameters", "        Inverter     QARVELT  Title", "No Item.", "",
-                           "* Communication Error Parameters", "Panel display selection: F004"}));
+                           "* Communication Error Parameters", "F004: Panel display selection"}));
     EXPECT_TRUE(run.outcome().autoSaved);
     QStringList saved;
     ASSERT_TRUE(readTextLines(run.outcome().savedPath, &saved));
