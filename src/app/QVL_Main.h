@@ -205,6 +205,12 @@ private:
     void buildToolBar();
     void setLampImage(int image);
     void focusWindowChanged(QWindow *focus);
+    // After the first show, once the start-up is over: the first
+    // activation's work, whether or not the desktop gives the window focus.
+    void firstActivationAfterShow();
+    // Shows the table window, placed under this window the first time;
+    // `activate`: raised and given the focus.
+    void showTableWindow(bool activate);
     void fitHeightToToolBar();
 
     bool m_shown = false;
