@@ -623,11 +623,24 @@ void TMain::showEvent(QShowEvent *e)
     QMainWindow::showEvent(e);
     if (!m_shown) {
         m_shown = true;
+        if (QWindow *w = windowHandle())
+            w->installEventFilter(this);
         FormShow();
         // A desktop that does not give a new window the focus (or none at
         // all) must not leave the table empty until the user clicks here.
         QMetaObject::invokeMethod(this, &TMain::firstActivationAfterShow, Qt::QueuedConnection);
     }
+}
+
+bool TMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_placeTableWhenExposed && event->type() == QEvent::Expose && watched == windowHandle() &&
+        windowHandle()->isExposed()) {
+        m_placeTableWhenExposed = false;
+        if (Parameter && Parameter->isVisible())
+            Parameter->placeUnder(this);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMain::firstActivationAfterShow()
@@ -789,6 +802,7 @@ void TMain::showTableWindow(bool activate)
     if (!m_tablePlaced) {
         m_tablePlaced = true;
         Parameter->placeUnder(this);
+        m_placeTableWhenExposed = !windowHandle() || !windowHandle()->isExposed();
     }
     Parameter->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
     Parameter->show();

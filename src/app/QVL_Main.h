@@ -193,6 +193,7 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The window's commands, menus and tool bar, from its table of commands.
@@ -215,6 +216,9 @@ private:
 
     bool m_shown = false;
     bool m_tablePlaced = false;
+    // The table window was placed before this window's frame was known: it
+    // is placed again when this window first shows on the screen.
+    bool m_placeTableWhenExposed = false;
     QSet<const QAction *> m_unavailable;
     // What the enabling rules last asked for each command (enabled if absent).
     QHash<const QAction *, bool> m_wanted;
