@@ -367,16 +367,21 @@ void TransferRun::listFailedRow(int index, const QString &reason)
            reason);
 }
 
-void TransferRun::notCarried(int index)
+bool TransferRun::skipNotCarried(int &index)
 {
     markFailed(index, true);
-    ++m_outcome.failures;
-    ++m_outcome.notCarried;
-    const QString reason = QStringLiteral("  (") + NotCarriedText() + u')';
-    if (Model.WorkMode != 2)
-        listFailedRow(index, reason);
-    else if (m_report)
-        m_report->appendBuffer(displayName(index) + QStringLiteral(": ") + pd(PD::FName, index) + reason);
+    // The import passes over a hidden row as over a hidden row's failed read.
+    if (Model.WorkMode != 0 || !IsParaHidden(index)) {
+        ++m_outcome.failures;
+        ++m_outcome.notCarried;
+        const QString reason = QStringLiteral("  (") + NotCarriedText() + u')';
+        if (Model.WorkMode != 2)
+            listFailedRow(index, reason);
+        else if (m_report)
+            m_report->appendBuffer(displayName(index) + QStringLiteral(": ") + pd(PD::FName, index) + reason);
+    }
+    ++index;
+    return rowStep(index);
 }
 
 TransferRun::Flow TransferRun::afterFailedRow(int &index)
@@ -483,12 +488,7 @@ void TransferRun::runImport()
     while (i <= last) {
         if (!LinkCarriesWhole(i, QStringLiteral("R"))) {
             // Not read: the row keeps its value.
-            if (IsParaHidden(i))
-                markFailed(i, true);
-            else
-                notCarried(i);
-            ++i;
-            if (!rowStep(i))
+            if (!skipNotCarried(i))
                 break;
             continue;
         }
@@ -575,9 +575,7 @@ void TransferRun::runExport()
         const QString &value = up(UP::Value, i);
         const QString data = wireText(i, value);
         if (!LinkCarriesWhole(i, command, data)) {
-            notCarried(i);
-            ++i;
-            if (!rowStep(i))
+            if (!skipNotCarried(i))
                 break;
             continue;
         }
@@ -618,9 +616,7 @@ void TransferRun::runCompareDrive()
         }
         if (!LinkCarriesWhole(i, QStringLiteral("R"))) {
             // Listed, not compared: one register holds only part of it.
-            notCarried(i);
-            ++i;
-            if (!rowStep(i))
+            if (!skipNotCarried(i))
                 break;
             continue;
         }

@@ -182,8 +182,10 @@ private:
     // `reason`, when given, follows the row's line.
     void listFailedRow(int index, const QString &reason = QString());
     // A row the link cannot carry whole: not transferred, its value kept,
-    // marked and counted as failed, and listed with the reason.
-    void notCarried(int index);
+    // marked failed, counted and listed with the reason (not a row the
+    // import passes over as hidden). Moves `index` on and runs the row
+    // step: false when the run is to stop.
+    bool skipNotCarried(int &index);
     QString differenceLine(int index, const QString &otherText, const QString &tableText) const;
     // The end of a run: progress, completion display or close, automatic save.
     void finish(bool completion, const QString &hintText, bool hintVisible, int completionText, bool autoSave);

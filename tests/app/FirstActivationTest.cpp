@@ -46,6 +46,27 @@ public:
     QList<AulTimeUnitQuestion> asked;
 };
 
+// The KX120 sample's simulated drive of capacity `capacity`, started and
+// served as COM1 of the program ini.
+std::unique_ptr<drivesim::SimulatedDrive> startDriveOnCom1(test::ProgramFolder &folder, drivesim::TypeTable &table,
+                                                           const char *capacity)
+{
+    QString error;
+    EXPECT_TRUE(table.load(folder.file("dat/KX120_V101"), &error)) << error.toStdString();
+    auto drive = std::make_unique<drivesim::SimulatedDrive>(drivesim::DriveConfig(), table);
+    drivesim::IdentityProfile profile;
+    profile.capacity = QLatin1String(capacity);
+    EXPECT_TRUE(drivesim::applyIdentity(*drive, table, profile, &error)) << error.toStdString();
+    EXPECT_TRUE(drive->start(&error)) << error.toStdString();
+    IniFile ini(App.ProgramIniPath);
+    ini.writeString("Ports", "COM1", drive->portPath());
+    for (const char *kv : {"Commport=COM1", "Baudrate=4", "Parity=1", "Prtocol=0", "Delay=1000"}) {
+        const QString s = QLatin1String(kv);
+        ini.writeString("Comms", s.section(u'=', 0, 0), s.section(u'=', 1));
+    }
+    return drive;
+}
+
 TEST(FirstActivation, PutsTheChosenMultiRatingIntoTheTableAndComparesItWithTheDriveWhenTheLinkIsChecked)
 {
     struct Case {
@@ -72,21 +93,9 @@ TEST(FirstActivation, PutsTheChosenMultiRatingIntoTheTableAndComparesItWithTheDr
         SCOPED_TRACE(c.name);
         test::ProgramFolder folder;
         drivesim::TypeTable table;
-        QString error;
-        ASSERT_TRUE(table.load(folder.file("dat/KX120_V101"), &error)) << error.toStdString();
-        drivesim::SimulatedDrive drive(drivesim::DriveConfig(), table);
-        drivesim::IdentityProfile profile;
-        profile.capacity = "-0.75";
-        ASSERT_TRUE(drivesim::applyIdentity(drive, table, profile, &error)) << error.toStdString();
-        ASSERT_TRUE(drive.start(&error)) << error.toStdString();
-        {
-            IniFile ini(App.ProgramIniPath);
-            ini.writeString("Ports", "COM1", drive.portPath());
-            for (const char *kv : {"Commport=COM1", "Baudrate=4", "Parity=1", "Prtocol=0", "Delay=1000"}) {
-                const QString s = QLatin1String(kv);
-                ini.writeString("Comms", s.section(u'=', 0, 0), s.section(u'=', 1));
-            }
-        }
+        const std::unique_ptr<drivesim::SimulatedDrive> drivePtr = startDriveOnCom1(folder, table, "-0.75");
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        drivesim::SimulatedDrive &drive = *drivePtr;
 
         // The start-up finds the drive (HD); the user chooses ND.
         std::unique_ptr<TMain> main;
@@ -145,21 +154,8 @@ TEST(FirstActivation, TheMainWindowShownWithoutFocusStillShowsAndFillsTheTable)
 {
     test::ProgramFolder folder;
     drivesim::TypeTable table;
-    QString error;
-    ASSERT_TRUE(table.load(folder.file("dat/KX120_V101"), &error)) << error.toStdString();
-    drivesim::SimulatedDrive drive(drivesim::DriveConfig(), table);
-    drivesim::IdentityProfile profile;
-    profile.capacity = "-0.4";
-    ASSERT_TRUE(drivesim::applyIdentity(drive, table, profile, &error)) << error.toStdString();
-    ASSERT_TRUE(drive.start(&error)) << error.toStdString();
-    {
-        IniFile ini(App.ProgramIniPath);
-        ini.writeString("Ports", "COM1", drive.portPath());
-        for (const char *kv : {"Commport=COM1", "Baudrate=4", "Parity=1", "Prtocol=0", "Delay=1000"}) {
-            const QString s = QLatin1String(kv);
-            ini.writeString("Comms", s.section(u'=', 0, 0), s.section(u'=', 1));
-        }
-    }
+    const std::unique_ptr<drivesim::SimulatedDrive> drive = startDriveOnCom1(folder, table, "-0.4");
+    ASSERT_FALSE(::testing::Test::HasFailure());
     std::unique_ptr<TMain> main;
     {
         test::FormDriver driver({[](Ttype &f) { f.OkBtn->click(); }});
@@ -198,7 +194,7 @@ TEST(FirstActivation, TheMainWindowShownWithoutFocusStillShowsAndFillsTheTable)
     EXPECT_EQ(static_cast<int>(keep.asked.size()), before);
     setAulTimeUnitDialog(nullptr);
     main.reset();
-    drive.stop();
+    drive->stop();
 }
 
 } // namespace
