@@ -37,7 +37,7 @@ inline QString comNoOf(int i)
 }
 
 // A type folder with a table of 2999 rows that uses every rule of the
-// loaders: references, limits by reference, quoted titles, link pairs, and a
+// loaders: references, limits by reference, quoted function names, link pairs, and a
 // capacity file that sets every fifth parameter.
 class LargeType {
 public:
@@ -65,8 +65,9 @@ public:
         QStringList table;
         for (int i = 0; i < 2999; ++i) {
             const QString c = comNoOf(i);
-            const QString title = i % 13 == 0 ? QStringLiteral("\"Setting %1, extended\"").arg(i)
-                                              : QStringLiteral("Setting %1").arg(i);
+            // The function name is the long text; the title the short code.
+            const QString name = i % 13 == 0 ? QStringLiteral("\"Setting %1, extended\"").arg(i)
+                                             : QStringLiteral("Setting %1").arg(i);
             QString dIndex = QStringLiteral("0"), def = QString::number(i % 500);
             if (i % 10 == 1) {
                 dIndex = QStringLiteral("1");
@@ -77,8 +78,8 @@ public:
                 hIndex = QStringLiteral("1");
                 high = comNoOf(0);
             }
-            QString line = QStringLiteral("%1,%2,%3,F%1,%4,Hz,%5,0,%6,%7,0,0,#.##,100,%8,%9")
-                               .arg(c, dIndex, def, title, i % 50 == 0 ? QStringLiteral("4") : QStringLiteral("2"),
+            QString line = QStringLiteral("%1,%2,%3,%4,F%1,Hz,%5,0,%6,%7,0,0,#.##,100,%8,%9")
+                               .arg(c, dIndex, def, name, i % 50 == 0 ? QStringLiteral("4") : QStringLiteral("2"),
                                     hIndex, high, i % 9 == 0 ? QStringLiteral("RAM") : QStringLiteral("EEP"))
                                .arg((i % 4) * 4);
             if (i % 17 == 0)

@@ -22,6 +22,7 @@ targets=(
   "help/KX120_V101|data/dat/KX120_V101/KX120(Eng).chm"
   "help/KX90A_V200|data/dat/KX90A_V200/KX90(A)(Eng).chm"
   "tests/fixtures/help/links|tests/fixtures/help/links.chm"
+  "tests/fixtures/help/names|tests/fixtures/help/names.chm"
 )
 
 for entry in "${targets[@]}"; do

@@ -227,7 +227,7 @@ class Type:
         if not other:
             return f"{prefix} parameter {esc(com)}"
         href = self.link(from_page, self.param_page(other), other["title"] if self.type_page else "")
-        return f'{prefix} <a href="{esc(href)}">{esc(other["title"])}</a> ({esc(com)})'
+        return f'{prefix} <a href="{esc(href)}">{esc(other["name"])}</a> ({esc(com)})'
 
     def facts(self, p, page):
         rows = [("Communication number", esc(p["com"])), ("Function", esc(p["name"]))]
@@ -257,8 +257,14 @@ class Type:
         return f"<table>\n{cells}\n</table>"
 
     def describe(self, p):
-        text = DESCRIPTIONS.get(p["title"])
+        text = DESCRIPTIONS.get(p["name"])
         return f"<p>{esc(text)}</p>\n" if text else ""
+
+
+def heading(p):
+    """A parameter's heading: its title (the short code the table's first
+    column shows, and what the pages are addressed by) and its function."""
+    return p["title"] if p["name"] in ("", p["title"]) else f'{p["title"]} {p["name"]}'
 
 
 def head(title, css):
@@ -312,8 +318,8 @@ def build(folder, out):
             for p in t.params:
                 if t.group_of(p) != g:
                     continue
-                toc.append((2, p["title"], f"{page}#{p['title']}"))
-                body.append(f'<h3><a name="{esc(p["title"])}">{esc(p["title"])}</a></h3>\n')
+                toc.append((2, heading(p), f"{page}#{p['title']}"))
+                body.append(f'<h3><a name="{esc(p["title"])}">{esc(heading(p))}</a></h3>\n')
                 body.append(t.describe(p))
                 body.append(t.facts(p, page) + "\n")
         body.append("</body>\n</html>\n")
@@ -343,10 +349,10 @@ def build(folder, out):
                 if t.group_of(p) != g:
                     continue
                 ppage = t.param_page(p)
-                toc.append((2, p["title"], ppage))
+                toc.append((2, heading(p), ppage))
                 gb.append(f'<tr><td><a href="{esc(t.link(gpage, ppage))}">{esc(p["title"])}</a></td>'
                           f'<td>{esc(p["com"])}</td><td>{esc(p["name"])}</td></tr>\n')
-                pb = [head(p["title"], css_link(ppage)), f"<h1>{esc(p['title'])}</h1>\n",
+                pb = [head(heading(p), css_link(ppage)), f"<h1>{esc(heading(p))}</h1>\n",
                       f'<p>Group: <a href="{esc(t.link(ppage, gpage))}">{esc(gtitle)}</a></p>\n',
                       t.describe(p), t.facts(p, ppage), "\n", NOTE, "</body>\n</html>\n"]
                 write(out, ppage, "".join(pb))

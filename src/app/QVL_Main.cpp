@@ -623,8 +623,31 @@ void TMain::showEvent(QShowEvent *e)
     QMainWindow::showEvent(e);
     if (!m_shown) {
         m_shown = true;
+        if (QWindow *w = windowHandle())
+            w->installEventFilter(this);
         FormShow();
+        // A desktop that does not give a new window the focus (or none at
+        // all) must not leave the table empty until the user clicks here.
+        QMetaObject::invokeMethod(this, &TMain::firstActivationAfterShow, Qt::QueuedConnection);
     }
+}
+
+bool TMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_placeTableWhenExposed && event->type() == QEvent::Expose && watched == windowHandle() &&
+        windowHandle()->isExposed()) {
+        m_placeTableWhenExposed = false;
+        if (Parameter && Parameter->isVisible())
+            Parameter->placeUnder(this);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMain::firstActivationAfterShow()
+{
+    if (App.StartupAbort || !isVisible() || App.MainActivationStage != 0)
+        return;
+    FormActivate();
 }
 
 void TMain::FormShow()
@@ -640,6 +663,9 @@ void TMain::FormShow()
     SetQuickMenuVisible();
     SetParaHelpFile();
     MMIMt->setVisible(true);
+    // The table is there from the start, under this window, which keeps
+    // the focus.
+    showTableWindow(false);
     MainData.DrvChkAct = true;
     StartUp = true;
     AssOp = false;
@@ -765,14 +791,26 @@ void TMain::ParameterEditorClick()
 {
     if (!Parameter || !ParameterEditor->isEnabled())
         return;
-    // Under this window, once its frame is known.
+    showTableWindow(true);
+}
+
+void TMain::showTableWindow(bool activate)
+{
+    if (!Parameter)
+        return;
+    // Under this window, the first time it shows.
     if (!m_tablePlaced) {
         m_tablePlaced = true;
         Parameter->placeUnder(this);
+        m_placeTableWhenExposed = !windowHandle() || !windowHandle()->isExposed();
     }
+    Parameter->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
     Parameter->show();
-    Parameter->raise();
-    Parameter->activateWindow();
+    Parameter->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    if (activate) {
+        Parameter->raise();
+        Parameter->activateWindow();
+    }
 }
 
 void TMain::connectTableWindow(TParameter *table)

@@ -193,6 +193,7 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The window's commands, menus and tool bar, from its table of commands.
@@ -205,10 +206,19 @@ private:
     void buildToolBar();
     void setLampImage(int image);
     void focusWindowChanged(QWindow *focus);
+    // After the first show, once the start-up is over: the first
+    // activation's work, whether or not the desktop gives the window focus.
+    void firstActivationAfterShow();
+    // Shows the table window, placed under this window the first time;
+    // `activate`: raised and given the focus.
+    void showTableWindow(bool activate);
     void fitHeightToToolBar();
 
     bool m_shown = false;
     bool m_tablePlaced = false;
+    // The table window was placed before this window's frame was known: it
+    // is placed again when this window first shows on the screen.
+    bool m_placeTableWhenExposed = false;
     QSet<const QAction *> m_unavailable;
     // What the enabling rules last asked for each command (enabled if absent).
     QHash<const QAction *, bool> m_wanted;

@@ -202,6 +202,22 @@ bool isRow32Bit(int row)
 
 namespace {
 
+// One MODBUS register carries the request whole.
+bool modbusCarriesWhole(bool is32Bit, bool read, qint32 value)
+{
+    return !is32Bit || (!read && value >= 0 && value <= 0xFFFF);
+}
+
+} // namespace
+
+bool RowRequestCarriedWhole(int row, const QString &data, const QString &command, FrameProtocol protocol)
+{
+    return protocol != FrameProtocol::Modbus ||
+           modbusCarriesWhole(isRow32Bit(row), command == QLatin1String("R"), DataTextToInt32(data));
+}
+
+namespace {
+
 // The answer rule of a request about register `reg`.
 AnswerRule answerRuleFor(const FrameRequest &r, quint16 reg)
 {
@@ -285,7 +301,7 @@ EncodedFrame encodeRequest(const FrameRequest &r)
         // what the drive would store wrongly.
         if (r.longRead)
             return f;
-        if (r.is32Bit && (value < 0 || value > 0xFFFF))
+        if (!modbusCarriesWhole(r.is32Bit, false, value))
             return f;
     }
     if (r.leadByte)

@@ -186,6 +186,11 @@ quint32 ParseModbusAnswer(const quint8 *answer, const QString &command, quint8 &
 
 // "Byte" of a parameter row is 4 (a 32-bit parameter).
 bool isRow32Bit(int row);
+// MODBUS-RTU has one 16-bit register per number: a read of a 32-bit
+// parameter gives only its low half, and a write of one carries only 0 to
+// 65535. False for such a request ("R", or a write of decimal `data`) about
+// parameter `row` in `protocol`; true for every other.
+bool RowRequestCarriedWhole(int row, const QString &data, const QString &command, FrameProtocol protocol);
 // The communication number of parameter `row`; empty when there is no such row.
 QString rowComNo(int row);
 

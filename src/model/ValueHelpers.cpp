@@ -210,10 +210,14 @@ double HexTextToValue(const QString &text, int index, bool *ok)
     if (!good)
         return 0;
     const quint32 bits = static_cast<quint32>(n);
-    int low = 0;
-    if (parseCellInt(up(UP::LValue, index), &low) && low < 0)
-        return static_cast<double>(static_cast<qint32>(bits));
-    return static_cast<double>(bits);
+    double low = 0;
+    if (!parseCellNumber(up(UP::LValue, index), &low) || low >= 0)
+        return static_cast<double>(bits);
+    // A signed 16-bit parameter shows its own 16 bits (hFC18 is -1000 there),
+    // as ValueToHexText writes them.
+    if (!isThirtyTwoBit(index) && bits >= 0x8000 && bits <= 0xFFFF)
+        return static_cast<double>(static_cast<qint16>(static_cast<quint16>(bits)));
+    return static_cast<double>(static_cast<qint32>(bits));
 }
 
 QString ValueToHexText(double value, int index, bool *ok)

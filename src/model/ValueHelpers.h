@@ -37,9 +37,11 @@ QString GetParaValueText(const QString &comNo);
 int UpdateChangedFlag(const QString &comNo, double value);
 // The value in the parameter's display pattern, at least eight characters.
 QString FormatParaValue(int index, double value);
-// The value of a hexadecimal text (no prefix): signed 32-bit when the
-// parameter's lower limit is negative, else unsigned. *ok false when the text
-// is not a hexadecimal number of at most 32 bits.
+// The value of a hexadecimal text (no prefix) for parameter `index`: signed
+// when the parameter's lower limit is negative, else unsigned; a signed
+// parameter of 16 bits reads h8000..hFFFF as its own 16 bits (hFFFF is -1),
+// other texts as 32 bits. *ok false when the text is not a hexadecimal number
+// of at most 32 bits. Typed entry and the Dec. command both read hex by it.
 double HexTextToValue(const QString &text, int index, bool *ok = nullptr);
 // Upper-case hexadecimal of the low 16 bits ("0" when they are all zero); all
 // 32 bits in eight digits for a 32-bit parameter ("Byte" 4). *ok false (empty text) for a

@@ -53,18 +53,15 @@ bool is32Bit(int index)
     return pd(PD::Byte, index).trimmed() == QLatin1String("4");
 }
 
-bool isSigned(int index)
-{
-    double low = 0;
-    return parseCellNumber(up(UP::LValue, index), &low) && low < 0;
-}
-
 int box(int message, MsgIcon icon, const QString &more)
 {
-    QString text = Msg(message);
-    if (!more.isEmpty())
-        text += u'\n' + more;
-    return showMessage(text, Model.MsgBoxCaption, icon, MsgButtons::Ok, Placement::mainWindow());
+    return box(Msg(message), icon, more);
+}
+
+int box(const QString &text, MsgIcon icon, const QString &more)
+{
+    const QString shown = more.isEmpty() ? text : text + u'\n' + more;
+    return showMessage(shown, Model.MsgBoxCaption, icon, MsgButtons::Ok, Placement::mainWindow());
 }
 
 QString numberText(double value)
@@ -96,12 +93,9 @@ Entry readEntry(const QString &text, int index, bool cvView, double *raw, bool *
         if (digits.isEmpty())
             return Entry::Empty;
         bool ok = false;
-        double v = HexTextToValue(digits, index, &ok);
+        const double v = HexTextToValue(digits, index, &ok);
         if (!ok)
             return Entry::NotNumber;
-        // A signed 16-bit parameter shows its 16 bits: hFFFF is -1 there.
-        if (!is32Bit(index) && isSigned(index) && v >= 0x8000 && v <= 0xFFFF)
-            v -= 0x10000;
         *raw = v;
         *hexEntry = true;
         return Entry::Ok;

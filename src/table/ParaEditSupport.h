@@ -19,11 +19,11 @@ QString &pd(int col, int index);
 // The row's divisor between the raw and the shown value; never 0.
 double mulOf(int index);
 bool is32Bit(int index);
-// The row's lower limit is below 0.
-bool isSigned(int index);
 // Message `message` of the language file (a line of `more` below it) in a
 // box of the table window.
 int box(int message, MsgIcon icon = MsgIcon::Warning, const QString &more = QString());
+// The same with a text of its own in place of the message.
+int box(const QString &text, MsgIcon icon = MsgIcon::Warning, const QString &more = QString());
 // A raw value as the Value column holds it.
 QString numberText(double value);
 // A decimal number as the user types it: the decimal point of the settings

@@ -259,6 +259,10 @@ void ParaTable::FillParaTable()
 {
     if (!Model.Parameters)
         return;
+    // Every refresh rewrites the value cells: an entry being typed ends
+    // first, so that neither Esc nor Enter brings back a value of the set
+    // before the refresh.
+    cancelTyping();
     WaitCursor wait;
     GridSearchStart = 0;
     const bool changedOnly = PopChgDisp->isChecked();

@@ -21,6 +21,8 @@
 #include <QPainter>
 #include <QStyle>
 #include <QTableView>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -75,6 +77,23 @@ void ParaGridModel::gridReset()
 
 // --- Cell drawing ----------------------------------------------------------------
 
+namespace {
+
+QFont cellFont(const QFont &base, const CellStyle &s)
+{
+    QFont font = base;
+    font.setBold(s.bold);
+    return font;
+}
+
+// Where a cell's text goes.
+QRect cellTextRect(const QRect &cell)
+{
+    return cell.adjusted(2, 0, -2, 0);
+}
+
+} // namespace
+
 ParaCellDelegate::ParaCellDelegate(ParaTable &table, QObject *parent)
     : QStyledItemDelegate(parent), m_table(table)
 {
@@ -95,11 +114,9 @@ void ParaCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         s.background.isValid() ? s.background
                                : (col == GridCol::Title ? option.palette.button().color() : option.palette.base().color());
     painter->fillRect(option.rect, background);
-    QFont font = option.font;
-    font.setBold(s.bold);
-    painter->setFont(font);
+    painter->setFont(cellFont(option.font, s));
     painter->setPen(s.text.isValid() ? s.text : option.palette.text().color());
-    const QRect textRect = option.rect.adjusted(2, 0, -2, 0);
+    const QRect textRect = cellTextRect(option.rect);
     // A text wider than its cell shows its beginning.
     const QString text = painter->fontMetrics().elidedText(m_table.StringGrid1.Cells(col, row), Qt::ElideRight,
                                                            textRect.width());
@@ -115,6 +132,25 @@ void ParaCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, w);
     }
     painter->restore();
+}
+
+bool ParaCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                 const QModelIndex &index)
+{
+    if (!event || !view || event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const int col = index.column();
+    const int row = index.row() + 1;
+    const QString text = col == GridCol::Blind ? QString() : m_table.StringGrid1.Cells(col, row);
+    const CellStyle s = m_table.cellStyle(col, row, false);
+    const QFontMetrics metrics(cellFont(option.font, s));
+    if (!text.isEmpty() && metrics.horizontalAdvance(text) > cellTextRect(option.rect).width()) {
+        QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+        return true;
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
 }
 
 // --- Window ----------------------------------------------------------------------

@@ -43,6 +43,9 @@ class ParaCellDelegate : public QStyledItemDelegate {
 public:
     explicit ParaCellDelegate(ParaTable &table, QObject *parent = nullptr);
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // A cell whose text is cut shows the whole text as its tool tip.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
 private:
     ParaTable &m_table;

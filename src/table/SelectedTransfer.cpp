@@ -36,6 +36,19 @@ QString commandFor(int index, const QString &command)
     return pd(PD::Memory, index).trimmed() == QLatin1String("RAM") ? QStringLiteral("P") : command;
 }
 
+// A write the link carries whole (see LinkCarriesWhole).
+bool writeCarried(int index, double raw, const QString &command)
+{
+    return LinkCarriesWhole(index, command, wireText(index, raw));
+}
+
+// The box about the rows `comNos` that the link cannot carry whole.
+void notCarriedBox(const QStringList &comNos)
+{
+    if (!comNos.isEmpty())
+        box(NotCarriedText() + u'.', MsgIcon::Warning, comNos.join(QStringLiteral(", ")));
+}
+
 // Writes `raw` to parameter `index`; true when the drive answered with the
 // value sent.
 bool writeValue(int index, double raw, const QString &command)
@@ -125,11 +138,16 @@ void ParaTable::ImportSelectedParameters()
     if (!beginSelectedTransfer(SharedActions::instance().PopDownLoad2->isEnabled()))
         return;
     bool failed = false;
+    QStringList notCarried;
     for (int r = 1; r <= LastGridIndex + 1; ++r) {
         const int i = FindParameterIndex(StringGrid1.Cells(GridCol::ComNo, r));
         if (i < 0)
             continue;
-        if (marked(i)) {
+        if (marked(i) && !LinkCarriesWhole(i, QStringLiteral("R"))) {
+            // Not read: the table keeps its value.
+            markTransfer(i, true);
+            notCarried.append(pd(PD::ComNo, i));
+        } else if (marked(i)) {
             quint8 status = 0;
             const quint32 answer = TransactParameter(i, QString(), status, QStringLiteral("R"));
             Link.CommError = status;
@@ -162,6 +180,7 @@ void ParaTable::ImportSelectedParameters()
     Q_EMIT cellsChanged();
     if (failed)
         box(149);
+    notCarriedBox(notCarried);
 }
 
 void ParaTable::ExportSelectedParameters(const QString &command)
@@ -170,6 +189,7 @@ void ParaTable::ExportSelectedParameters(const QString &command)
         return;
     QStringList outside;
     QStringList failures;
+    QStringList notCarried;
     for (int r = 1; r <= LastGridIndex + 1; ++r) {
         const int i = FindParameterIndex(StringGrid1.Cells(GridCol::ComNo, r));
         if (i < 0 || !marked(i))
@@ -192,13 +212,14 @@ void ParaTable::ExportSelectedParameters(const QString &command)
             outside.append(comNo);
             continue;
         }
-        const bool ok = writeValue(i, raw, command);
+        const bool carried = writeCarried(i, raw, command);
+        const bool ok = carried && writeValue(i, raw, command);
         up(UP::WriteIndex, i) = ok ? kZero : kOne;
         markTransfer(i, !ok);
         if (ok)
             up(UP::Value, i) = numberText(raw);
         else
-            failures.append(comNo);
+            (carried ? failures : notCarried).append(comNo);
         setValueCell(r, i, raw);
     }
     clearOneSelect();
@@ -207,6 +228,7 @@ void ParaTable::ExportSelectedParameters(const QString &command)
         box(41, MsgIcon::Warning, outside.join(QStringLiteral(", ")));
     if (!failures.isEmpty())
         box(3, MsgIcon::Warning, failures.join(QStringLiteral(", ")));
+    notCarriedBox(notCarried);
 }
 
 void ParaTable::ExportEditedParameter(const QString &command)
@@ -248,7 +270,8 @@ void ParaTable::ExportEditedParameter(const QString &command)
         box(46, MsgIcon::Error);
         return;
     }
-    const bool ok = writeValue(i, raw, command);
+    const bool carried = writeCarried(i, raw, command);
+    const bool ok = carried && writeValue(i, raw, command);
 
     // The typed value becomes the table's value either way; a failed write
     // leaves it marked as not yet written.
@@ -270,7 +293,9 @@ void ParaTable::ExportEditedParameter(const QString &command)
     const int changed = UpdateChangedFlag(pd(PD::ComNo, i), raw);
     StringGrid1.Cells(GridCol::Changed, CurrentRow) = changed == 1 ? Msg(30) : kNoMark;
     Q_EMIT cellsChanged();
-    if (!ok)
+    if (!carried)
+        notCarriedBox({comNo});
+    else if (!ok)
         box(3, MsgIcon::Warning, comNo);
 }
 

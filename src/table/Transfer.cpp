@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "comm/CommState.h"
+#include "comm/Exchange.h"
 #include "comm/Link.h"
 #include "files/ParaFile.h"
 #include "model/Datas.h"
@@ -217,6 +218,17 @@ QString DriveValueText(int index, quint32 value)
     return valueText(index, value);
 }
 
+bool LinkCarriesWhole(int index, const QString &command, const QString &data)
+{
+    return RowRequestCarriedWhole(index, data, command, linkProtocol());
+}
+
+QString NotCarriedText()
+{
+    return LangText(kWorking, QStringLiteral("NotCarried"),
+                    QStringLiteral("Not transferred: a 32-bit value does not fit in one MODBUS register"));
+}
+
 int TransferProgress(qint64 index, int lastRow)
 {
     if (lastRow <= 0)
@@ -345,13 +357,31 @@ void TransferRun::abortRun()
     m_view.closeWindow();
 }
 
-void TransferRun::listFailedRow(int index)
+void TransferRun::listFailedRow(int index, const QString &reason)
 {
     const bool maintenance = Access.MaintenanceMode;
     if (maintenanceOnly(index) && !maintenance)
         return;
     const bool generic = (maintenanceOnly(index) || pd(PD::FTitle, index).isEmpty()) && !maintenance;
-    append(displayName(index) + QStringLiteral(": ") + (generic ? text(ReportText::MaintenanceName) : pd(PD::FName, index)));
+    append(displayName(index) + QStringLiteral(": ") + (generic ? text(ReportText::MaintenanceName) : pd(PD::FName, index)) +
+           reason);
+}
+
+bool TransferRun::skipNotCarried(int &index)
+{
+    markFailed(index, true);
+    // The import passes over a hidden row as over a hidden row's failed read.
+    if (Model.WorkMode != 0 || !IsParaHidden(index)) {
+        ++m_outcome.failures;
+        ++m_outcome.notCarried;
+        const QString reason = QStringLiteral("  (") + NotCarriedText() + u')';
+        if (Model.WorkMode != 2)
+            listFailedRow(index, reason);
+        else if (m_report)
+            m_report->appendBuffer(displayName(index) + QStringLiteral(": ") + pd(PD::FName, index) + reason);
+    }
+    ++index;
+    return rowStep(index);
 }
 
 TransferRun::Flow TransferRun::afterFailedRow(int &index)
@@ -456,6 +486,12 @@ void TransferRun::runImport()
     std::vector<std::optional<qint64>> values(static_cast<size_t>(std::max(last + 1, 0)));
     int i = 0;
     while (i <= last) {
+        if (!LinkCarriesWhole(i, QStringLiteral("R"))) {
+            // Not read: the row keeps its value.
+            if (!skipNotCarried(i))
+                break;
+            continue;
+        }
         quint8 status = 0;
         const quint32 answer = TransactParameter(i, up(UP::Value, i), status, QStringLiteral("R"));
         Link.CommError = status;
@@ -536,9 +572,15 @@ void TransferRun::runExport()
         }
         const QString command =
             pd(PD::Memory, i).trimmed() == QLatin1String("RAM") ? QStringLiteral("P") : defaultCommand;
-        quint8 status = 0;
         const QString &value = up(UP::Value, i);
-        const quint32 echo = TransactParameter(i, wireText(i, value), status, command);
+        const QString data = wireText(i, value);
+        if (!LinkCarriesWhole(i, command, data)) {
+            if (!skipNotCarried(i))
+                break;
+            continue;
+        }
+        quint8 status = 0;
+        const quint32 echo = TransactParameter(i, data, status, command);
         Link.CommError = status;
         if (status == 0 && value == valueText(i, echo)) {
             up(UP::WriteIndex, i) = QStringLiteral("0");
@@ -570,6 +612,12 @@ void TransferRun::runCompareDrive()
     while (i <= last) {
         if (IsParaHidden(i)) {
             ++i;
+            continue;
+        }
+        if (!LinkCarriesWhole(i, QStringLiteral("R"))) {
+            // Listed, not compared: one register holds only part of it.
+            if (!skipNotCarried(i))
+                break;
             continue;
         }
         quint8 status = 0;

@@ -100,6 +100,14 @@ bool WriteTransferGuard(int value);
 // other than 4) cut to their low half, 32 bits whole; signed when the row's
 // lower limit (UPara LValue) is below 0, else unsigned.
 QString DriveValueText(int index, quint32 value);
+// The link carries the request about parameter `index` whole (a read, or a
+// write of the decimal `data`): a 32-bit parameter in MODBUS-RTU is never
+// read, since one register holds only its low half, and is written only with
+// a value of 0 to 65535.
+bool LinkCarriesWhole(int index, const QString &command, const QString &data = QString());
+// Why such a row was not transferred: in the result window's line of the row
+// and in the box of the selected transfers.
+QString NotCarriedText();
 // Progress of a run at `index` of 0 .. lastRow: index * 100 / lastRow,
 // kept within 0 to 100 (lastRow 0: 100 once the index is past it).
 int TransferProgress(qint64 index, int lastRow);
@@ -133,6 +141,7 @@ public:
     // --- What the last run did (for the window's tests and the callers) ------
     struct Outcome {
         int failures = 0;       // rows that failed (import, export, mode 2)
+        int notCarried = 0;     // of them, rows the link cannot carry whole
         int differences = 0;    // differences listed (modes 2 and 3)
         int notInTable = 0;     // mode 3: file numbers the table lacks
         int notInFile = 0;      // mode 3: table rows the file lacks
@@ -170,7 +179,13 @@ private:
     int askTransferError(int index);
     int askDifference(int index);
     void abortRun();
-    void listFailedRow(int index);
+    // `reason`, when given, follows the row's line.
+    void listFailedRow(int index, const QString &reason = QString());
+    // A row the link cannot carry whole: not transferred, its value kept,
+    // marked failed, counted and listed with the reason (not a row the
+    // import passes over as hidden). Moves `index` on and runs the row
+    // step: false when the run is to stop.
+    bool skipNotCarried(int &index);
     QString differenceLine(int index, const QString &otherText, const QString &tableText) const;
     // The end of a run: progress, completion display or close, automatic save.
     void finish(bool completion, const QString &hintText, bool hintVisible, int completionText, bool autoSave);

@@ -5,6 +5,9 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -21,6 +24,7 @@
 #include "model/ValueHelpers.h"
 #include "platform/IniFile.h"
 #include "support/ProgramFolder.h"
+#include "table/QVL_ParaTable.h"
 
 using namespace qvl;
 
@@ -41,6 +45,22 @@ public:
     int choice = 0;
     QList<AulTimeUnitQuestion> asked;
 };
+
+// The KX120 sample's simulated drive of capacity `capacity`, started and
+// served as COM1 of the program ini.
+std::unique_ptr<drivesim::SimulatedDrive> startDriveOnCom1(test::ProgramFolder &folder, drivesim::TypeTable &table,
+                                                           const char *capacity)
+{
+    QString error;
+    EXPECT_TRUE(table.load(folder.file("dat/KX120_V101"), &error)) << error.toStdString();
+    auto drive = std::make_unique<drivesim::SimulatedDrive>(drivesim::DriveConfig(), table);
+    drivesim::IdentityProfile profile;
+    profile.capacity = QLatin1String(capacity);
+    EXPECT_TRUE(drivesim::applyIdentity(*drive, table, profile, &error)) << error.toStdString();
+    EXPECT_TRUE(drive->start(&error)) << error.toStdString();
+    test::pointCom1At(drive->portPath());
+    return drive;
+}
 
 TEST(FirstActivation, PutsTheChosenMultiRatingIntoTheTableAndComparesItWithTheDriveWhenTheLinkIsChecked)
 {
@@ -68,14 +88,9 @@ TEST(FirstActivation, PutsTheChosenMultiRatingIntoTheTableAndComparesItWithTheDr
         SCOPED_TRACE(c.name);
         test::ProgramFolder folder;
         drivesim::TypeTable table;
-        QString error;
-        ASSERT_TRUE(table.load(folder.file("dat/KX120_V101"), &error)) << error.toStdString();
-        drivesim::SimulatedDrive drive(drivesim::DriveConfig(), table);
-        drivesim::IdentityProfile profile;
-        profile.capacity = "-0.75";
-        ASSERT_TRUE(drivesim::applyIdentity(drive, table, profile, &error)) << error.toStdString();
-        ASSERT_TRUE(drive.start(&error)) << error.toStdString();
-        test::pointCom1At(drive.portPath());
+        const std::unique_ptr<drivesim::SimulatedDrive> drivePtr = startDriveOnCom1(folder, table, "-0.75");
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        drivesim::SimulatedDrive &drive = *drivePtr;
 
         // The start-up finds the drive (HD); the user chooses ND.
         std::unique_ptr<TMain> main;
@@ -128,6 +143,53 @@ TEST(FirstActivation, PutsTheChosenMultiRatingIntoTheTableAndComparesItWithTheDr
         main.reset();
         drive.stop();
     }
+}
+
+TEST(FirstActivation, TheMainWindowShownWithoutFocusStillShowsAndFillsTheTable)
+{
+    test::ProgramFolder folder;
+    drivesim::TypeTable table;
+    const std::unique_ptr<drivesim::SimulatedDrive> drive = startDriveOnCom1(folder, table, "-0.4");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    std::unique_ptr<TMain> main;
+    {
+        test::FormDriver driver({[](Ttype &f) { f.OkBtn->click(); }});
+        main = CreateProgramWindows({"qarvelt"});
+        ASSERT_EQ(driver.formsShown(), 1);
+    }
+    ASSERT_FALSE(App.StartupAbort);
+    ASSERT_NE(Parameter, nullptr);
+    ScriptedAul keep;
+    keep.choice = 2;
+    setAulTimeUnitDialog(&keep);
+    // A desktop that never gives the new window the focus.
+    QObject::disconnect(qApp, &QGuiApplication::focusWindowChanged, main.get(), nullptr);
+    QObject::disconnect(qApp, &QGuiApplication::focusWindowChanged, Parameter, nullptr);
+
+    main->show();
+    // The table window comes with the main window, and with it the table
+    // commands the main window forwards.
+    EXPECT_TRUE(Parameter->isVisible());
+    EXPECT_FALSE(main->ParameterEditor->isEnabled());
+    EXPECT_TRUE(main->PopSlct2->isEnabled());
+    EXPECT_TRUE(main->PopFind2->isEnabled());
+    // Once the start-up is over, the first activation's work is done.
+    EXPECT_TRUE(QTest::qWaitFor([] { return App.MainActivationStage == 2; }, 10000));
+    const ParaTable &t = Parameter->Table;
+    EXPECT_EQ(t.StringGrid1.Cells(GridCol::ComNo, 0), Msg(22));
+    EXPECT_GT(t.StringGrid1.RowCount(), 200);
+    EXPECT_EQ(t.StringGrid1.Cells(GridCol::ComNo, 1), "0000");
+    EXPECT_EQ(t.StringGrid1.Cells(GridCol::Title, 1), "F000");
+    EXPECT_EQ(t.StringGrid1.Cells(GridCol::Name, 1), "Operation panel frequency");
+    EXPECT_EQ(Parameter->StringGrid1->model()->rowCount(), t.StringGrid1.RowCount() - 1);
+    EXPECT_EQ(Link.CommPortOpen, 0);
+    // A focus that arrives later is no second first activation.
+    const int before = static_cast<int>(keep.asked.size());
+    QTest::qWait(50);
+    EXPECT_EQ(static_cast<int>(keep.asked.size()), before);
+    setAulTimeUnitDialog(nullptr);
+    main.reset();
+    drive->stop();
 }
 
 } // namespace

@@ -146,7 +146,7 @@ protected:
     {
         const QString root = folder.file("dat");
         test::copyType(root, "KX120_V101", "KX120", "KX140_V101", "KX140");
-        test::editFile(root + "/KX140_V101/KX140(Eng).inv", "0000,0,0,F000", "0000,x,0,F000");
+        test::editFile(root + "/KX140_V101/KX140(Eng).inv", "0000,0,0,Operation", "0000,x,0,Operation");
     }
 };
 

@@ -13,6 +13,9 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
+#include <QApplication>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -178,6 +181,36 @@ TEST_F(TableWindow, TheShipmentColumnFollowsTheOptionAndTheColumnsFillTheWidth)
     EXPECT_EQ(grid->verticalHeader()->defaultSectionSize(), 16);
 }
 
+TEST_F(TableWindow, ACellWhoseTextIsCutShowsTheWholeTextAsItsToolTip)
+{
+    main->ParameterEditorClick();
+    QTableView *grid = table->StringGrid1;
+    table->resize(700, 400);
+    QTest::qWait(20);
+    // Hovering a cell: the tool tip event the view gets.
+    const auto toolTipAt = [grid](int row, int col) {
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
+        const QRect cell = grid->visualRect(grid->model()->index(row - 1, col));
+        const QPoint at = cell.center();
+        QHelpEvent event(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    // 0016's function name is wider than its column; 0002's and the title fit.
+    grid->setColumnWidth(GridCol::Name, 120);
+    ASSERT_EQ(table->Table.StringGrid1.Cells(GridCol::ComNo, 17), "0016");
+    EXPECT_EQ(toolTipAt(17, GridCol::Name), "Manual torque boost, motor 1");
+    ASSERT_EQ(table->Table.StringGrid1.Cells(GridCol::Name, 3), "Command mode selection");
+    grid->setColumnWidth(GridCol::Name, 220);
+    EXPECT_EQ(toolTipAt(3, GridCol::Name), "");
+    EXPECT_EQ(toolTipAt(17, GridCol::Title), "");
+    // A title column narrower than its text tells it as well.
+    grid->setColumnWidth(GridCol::Title, 12);
+    EXPECT_EQ(toolTipAt(17, GridCol::Title), "F016");
+    QToolTip::hideText();
+}
+
 TEST_F(TableWindow, CancelAtTheBlindListQuestionKeepsTheWindowOpen)
 {
     // The type names a list; a flag changed since it was loaded.
@@ -311,10 +344,11 @@ TEST_F(TableWindow, FindFromTheMainWindowSelectsTheRowOfTheHit)
     main->PopFind2->trigger();
     ASSERT_NE(table->FindDialog1, nullptr);
     EXPECT_TRUE(table->FindDialog1->isVisible());
-    table->FindText->setText("f004");
+    // Find searches the function names: "Acceleration time 1" is 0009's.
+    table->FindText->setText("Acceleration");
     table->FindDialog1Find();
     const QModelIndex current = table->StringGrid1->currentIndex();
-    EXPECT_EQ(table->Table.StringGrid1.Cells(GridCol::ComNo, current.row() + 1), "0004");
+    EXPECT_EQ(table->Table.StringGrid1.Cells(GridCol::ComNo, current.row() + 1), "0009");
     EXPECT_EQ(current.column(), GridCol::Value);
     EXPECT_EQ(table->Table.CurrentRow, current.row() + 1);
     table->FindDialog1->reject();

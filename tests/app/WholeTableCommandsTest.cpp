@@ -142,6 +142,35 @@ TEST_F(WholeTableCommands, ImportReadsTheDriveIntoTheTableBehindTheAccessGuard)
     EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join("|").toStdString();
 }
 
+TEST_F(WholeTableCommands, AnEntryLeftOpenEndsWhenTheImportRefreshesTheTable)
+{
+    ParaTable &t = Parameter->Table;
+    auto typeKeys = [&t](const QString &keys) {
+        for (QChar c : keys)
+            t.StringGrid1KeyPress(c);
+    };
+    t.StringGrid1Click(2);
+    ASSERT_EQ(t.StringGrid1.Cells(GridCol::ComNo, 2), "0001");
+    typeKeys("3");
+    t.StringGrid1KeyDown(Qt::Key_Return);
+    ASSERT_EQ(value("0001"), "3");
+    // 7 typed without Enter, then the drive's 0 read in.
+    t.StringGrid1Click(2);
+    typeKeys("7");
+    drive->setValue(0x0001, 0);
+    test::UserAtTheWindows user;
+    main->DownLoadClick();
+    ASSERT_EQ(user.runs, 1);
+    EXPECT_EQ(value("0001"), "0");
+    EXPECT_FALSE(t.Typing);
+    EXPECT_EQ(t.StringGrid1.Cells(GridCol::Value, 2).trimmed(), "0");
+    for (int key : {Qt::Key_Escape, Qt::Key_Down, Qt::Key_Return}) {
+        t.StringGrid1KeyDown(key);
+        EXPECT_EQ(t.StringGrid1.Cells(GridCol::Value, 2).trimmed(), "0") << key;
+        EXPECT_EQ(value("0001"), "0") << key;
+    }
+}
+
 TEST_F(WholeTableCommands, ExportWritesTheTableAndComparisonListsADifference)
 {
     QVLOption.WriteNotChgPara.init(false);

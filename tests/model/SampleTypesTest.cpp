@@ -114,9 +114,12 @@ TEST_F(SampleTypes, KX120LoadsWithItsCapacity)
     for (const Index &x : indices)
         EXPECT_EQ(FindParameterIndex(x.comNo), x.index) << x.comNo;
 
-    EXPECT_EQ(pd(PD::FTitle, "0016"), "Manual torque boost, motor 1");
-    EXPECT_EQ(pd(PD::FTitle, "0039"), "Panel \"RUN\" key enable");
-    EXPECT_EQ(pd(PD::FTitle, "0897"), "Panel's key-beep selection");
+    // The title is the short code, the function name the description.
+    EXPECT_EQ(pd(PD::FTitle, "0000"), "F000");
+    EXPECT_EQ(pd(PD::FName, "0000"), "Operation panel frequency");
+    EXPECT_EQ(pd(PD::FName, "0016"), "Manual torque boost, motor 1");
+    EXPECT_EQ(pd(PD::FName, "0039"), "Panel \"RUN\" key enable");
+    EXPECT_EQ(pd(PD::FName, "0897"), "Panel's key-beep selection");
     EXPECT_EQ(pd(PD::Unit, "FE56"), QString::fromUtf8("\u00B0C"));
     EXPECT_EQ(pd(PD::CurrentVoltIndex, "0017"), "C");
     EXPECT_EQ(pd(PD::CurrentVoltIndex, "A004"), "C");
@@ -173,6 +176,28 @@ TEST_F(SampleTypes, TheOlderCpuAndTheQuickViewTypeLoad)
     EXPECT_EQ(GetParaValueText("FB05"), "1");
     EXPECT_EQ(GetParaValueText("FB06"), "4");
     EXPECT_TRUE(folder_.boxes.shown.isEmpty());
+}
+
+TEST_F(SampleTypes, EveryRowHasAShortTitleAndALongFunctionName)
+{
+    // The table's first column is the title, narrow; the wide column, the
+    // result lines and Find take the function name.
+    struct Case {
+        const char *typeForm, *cpuVer, *capaForm;
+    };
+    for (const Case &c : {Case{"KX120", "V101", "-0.4"}, Case{"KX120", "V100", "-2.2"}, Case{"KX90(A)", "V200", "-40P4"}}) {
+        SCOPED_TRACE(c.cpuVer);
+        ASSERT_TRUE(load(c.typeForm, c.cpuVer, c.capaForm));
+        for (int r = 1; r <= Model.ParaLastIndex + 1; ++r) {
+            const QString &title = Model.Parameters->ParaDat.Cells(PD::FTitle, r);
+            const QString &name = Model.Parameters->ParaDat.Cells(PD::FName, r);
+            const QString &comNo = Model.Parameters->ParaDat.Cells(PD::ComNo, r);
+            EXPECT_EQ(title.size(), 4) << qPrintable(comNo) << " " << qPrintable(title);
+            EXPECT_GT(name.size(), title.size()) << qPrintable(comNo) << " " << qPrintable(name);
+        }
+    }
+    EXPECT_EQ(pd(PD::FTitle, "0009"), "F009");
+    EXPECT_EQ(pd(PD::FName, "0009"), "Acceleration time 1");
 }
 
 } // namespace

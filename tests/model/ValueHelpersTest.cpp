@@ -254,16 +254,21 @@ TEST_F(Values, ValueToHexTextShowsTheLow16BitsOrAll32ForA32BitParameter)
 
 TEST_F(Values, HexTextToValueIsSignedWhenTheLowerLimitIsNegative)
 {
-    load({{.comNo = "0001", .lvalue = "-100"}, {.comNo = "0002", .lvalue = "0"}});
+    load({{.comNo = "0001", .lvalue = "-100"},
+          {.comNo = "0002", .lvalue = "0"},
+          {.comNo = "0003", .byte = "4", .lvalue = "-100"}});
     struct Case {
         const char *text;
         int index;
         double value;
     };
+    // A signed 16-bit row reads its own 16 bits as ValueToHexText writes
+    // them; a signed 32-bit row and an unsigned row do not.
     const Case cases[] = {
-        {"8000", 0, 32768},      {"8000", 1, 32768},     {"FFFF", 0, 65535}, {"FFFF", 1, 65535},
+        {"8000", 0, -32768},     {"8000", 1, 32768},     {"FFFF", 0, -1},    {"FFFF", 1, 65535},
+        {"FC18", 0, -1000},      {"7FFF", 0, 32767},     {"10000", 0, 65536}, {"FFFF", 2, 65535},
         {"FFFFFFFF", 0, -1},     {"FFFFFFFF", 1, 4294967295.0}, {"ff", 1, 255},  {"000000001", 1, 1},
-        {"80000000", 0, -2147483648.0},
+        {"80000000", 0, -2147483648.0}, {"FFFFFC18", 2, -1000},
     };
     for (const Case &c : cases) {
         bool ok = false;

@@ -53,10 +53,10 @@ TEST(ChmFile, ReadsTheShippedHelpFiles)
         {"QARVELT(Eng).chm", "QARVELT Help", "/html/index.htm", "HTML/Table.HTM", "Show Parameter Help",
          "0:QARVELT Help|/html/index.htm\n1:Starting the program|/html/startup.htm"},
         {"dat/KX120_V101/KX120(Eng).chm", "KX120 parameters", "/html/KX120.html", "html/kx120.HTML",
-         "<a name=\"Acceleration time 1\">",
+         "<a name=\"F009\">F009 Acceleration time 1</a>",
          "0:KX120 parameters|/html/KX120.html\n1:Basic parameters|/html/KX120.html#group-00"},
         {"dat/KX90A_V200/KX90(A)(Eng).chm", "KX90(A) parameters", "/html/index.htm",
-         "html/V/F control mode selection.htm", "<td>0015</td>",
+         "html/F015.htm", "<td>0015</td>",
          "0:KX90(A) parameters|/html/index.htm\n1:Basic parameters|/html/group-00.htm"},
     };
     for (const Case &c : cases) {

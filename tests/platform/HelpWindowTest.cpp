@@ -29,6 +29,8 @@ const QString ProgramHelp = dataFile(QStringLiteral("QARVELT(Eng).chm"));
 const QString Kx120Help = dataFile(QStringLiteral("dat/KX120_V101/KX120(Eng).chm"));
 const QString Kx90Help = dataFile(QStringLiteral("dat/KX90A_V200/KX90(A)(Eng).chm"));
 const QString LinksHelp = QStringLiteral(QVL_FIXTURES_DIR "/help/links.chm");
+// Pages named by parameter titles with a "/" and a "%".
+const QString NamesHelp = QStringLiteral(QVL_FIXTURES_DIR "/help/names.chm");
 
 class HelpWindowTest : public ::testing::Test {
 protected:
@@ -102,10 +104,10 @@ TEST_F(HelpWindowTest, OpensAPageScrolledToItsAnchor)
         QString text; // on the page
     };
     const Case cases[] = {
-        {Kx120Help, QStringLiteral("html/KX120.html"), QStringLiteral("Panel \"RUN\" key enable"),
-         QStringLiteral("Panel \"RUN\" key enable")},
-        {Kx120Help, QStringLiteral("/HTML/kx120.html"), QStringLiteral("Panel's key-beep selection"),
-         QStringLiteral("Panel's key-beep selection")},
+        {Kx120Help, QStringLiteral("html/KX120.html"), QStringLiteral("F039"),
+         QStringLiteral("F039 Panel \"RUN\" key enable")},
+        {Kx120Help, QStringLiteral("/HTML/kx120.html"), QStringLiteral("F897"),
+         QStringLiteral("F897 Panel's key-beep selection")},
         {LinksHelp, QStringLiteral("pages/second.htm"), QStringLiteral("Panel \"RUN\" key, 100% on"),
          QStringLiteral("The text at the quoted anchor.")},
     };
@@ -123,11 +125,11 @@ TEST_F(HelpWindowTest, OpensAPageScrolledToItsAnchor)
 
     // Without an anchor, the top of the page; a "/" and a "%" in a parameter's
     // page name are a folder and a plain character of the file.
-    HelpWindow &w = show(Kx90Help, QStringLiteral("html/v/f control mode selection.htm"));
+    HelpWindow &w = show(NamesHelp, QStringLiteral("html/v/f control mode selection.htm"));
     EXPECT_EQ(w.currentPage().toStdString(), "/html/v/f control mode selection.htm");
     EXPECT_EQ(w.browser()->verticalScrollBar()->value(), 0);
     EXPECT_TRUE(w.browser()->toPlainText().contains(QStringLiteral("0015")));
-    show(Kx90Help, QStringLiteral("html/motor 150%-overload time limit.htm"));
+    show(NamesHelp, QStringLiteral("html/motor 150%-overload time limit.htm"));
     EXPECT_TRUE(w.browser()->toPlainText().contains(QStringLiteral("Motor 150%-overload time limit")));
 }
 

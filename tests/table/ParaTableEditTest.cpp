@@ -2,6 +2,8 @@
 // checks and rounding, undo and redo with their depth, the count of unsaved
 // changes, shipment values, copy, find and the parameter help request.
 
+#include <functional>
+
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -170,6 +172,34 @@ TEST_F(Edit, TypedEntryReadsDecimalHexAndAmpsChecksLimitsAndRounds)
     App.DecimalComma = false;
 }
 
+TEST_F(Edit, ANegativeSigned16BitValueGoesThroughHexAndDecAndBack)
+{
+    // Mul 10, limits -250.0 .. 250.0.
+    load({{.comNo = "0343", .value = "0", .mul = "10", .tmul = "#.#", .high = "2500", .low = "-2500"},
+          {.comNo = "0344"}});
+    commit(1, "-100");
+    EXPECT_EQ(value(0), "-1000");
+    at(1);
+    t.PopHexDispClick();
+    EXPECT_EQ(cell(GridCol::Value, 1), "hFC18");
+    EXPECT_EQ(cell(GridCol::Low, 1), "hF63C");
+    t.PopDecDispClick();
+    EXPECT_EQ(cell(GridCol::Value, 1).trimmed(), "-100.0");
+    EXPECT_EQ(cell(GridCol::Low, 1).trimmed(), "-250.0");
+    // Enter on the row stores what it shows.
+    enter();
+    EXPECT_EQ(value(0), "-1000");
+    EXPECT_TRUE(texts().isEmpty()) << texts().join("|").toStdString();
+
+    // The same hex text typed is the same value; h8000 is the row's lowest
+    // 16-bit number, clamped to the limit.
+    commit(1, "hFC18");
+    EXPECT_EQ(value(0), "-1000");
+    commit(1, "h8000");
+    EXPECT_EQ(value(0), "-2500");
+    EXPECT_EQ(texts(), QStringList{Msg(41)});
+}
+
 TEST_F(Edit, TypingBufferTakesTwelveCharactersAndAnHOnlyFirst)
 {
     load({{.comNo = "0001", .value = "5", .high = "999999999999"}, {.comNo = "0002"}});
@@ -223,6 +253,53 @@ TEST_F(Edit, EnterMovesOnByOptionAndAClickEndsTheEntry)
     EXPECT_FALSE(t.Typing);
     EXPECT_EQ(cell(GridCol::Value, 2).trimmed(), "4");
     EXPECT_EQ(t.CurrentRow, 1);
+}
+
+TEST_F(Edit, ARefreshOfTheSetEndsAnOpenEntry)
+{
+    struct Refresh {
+        const char *name;
+        std::function<void(ParaTable &)> run;
+    };
+    // A transfer's refresh, a new set (Open, New, type switch, file start,
+    // maintenance) and the fill after the drive's time unit changed.
+    const Refresh refreshes[] = {
+        {"after a transfer", [](ParaTable &t) { t.InitParaTable(false, true, true); }},
+        {"a new set", [](ParaTable &t) { t.InitParaTable(true, true, false); }},
+        {"a fill", [](ParaTable &t) { t.FillParaTable(); }},
+    };
+    struct Key {
+        const char *name;
+        int key;
+    };
+    const Key keys[] = {{"Esc", Qt::Key_Escape}, {"Down", Qt::Key_Down}, {"Enter", Qt::Key_Return}};
+    for (const Refresh &r : refreshes) {
+        for (const Key &k : keys) {
+            SCOPED_TRACE(std::string(r.name) + ", " + k.name);
+            m.folder.boxes.clear();
+            load({{.comNo = "0000", .mul = "100", .tmul = "#.##", .high = "10000"}, {.comNo = "0001"}});
+            commit(1, "12.34");
+            ASSERT_EQ(value(0), "1234");
+            type("7");
+            ASSERT_TRUE(t.Typing);
+            // The set now holds 0 (what an import read from the drive).
+            up(UP::Value, 0) = "0";
+            r.run(t);
+            EXPECT_FALSE(t.Typing);
+            EXPECT_EQ(t.TypedLength, 0);
+            EXPECT_EQ(cell(GridCol::Value, 1).trimmed(), "0.00");
+            t.StringGrid1KeyDown(k.key);
+            EXPECT_EQ(cell(GridCol::Value, 1).trimmed(), "0.00");
+            EXPECT_EQ(value(0), "0");
+            EXPECT_TRUE(texts().isEmpty()) << texts().join("|").toStdString();
+            // The next key starts a new entry.
+            at(1);
+            type("5");
+            EXPECT_EQ(cell(GridCol::Value, 1), "5");
+            t.StringGrid1KeyDown(Qt::Key_Escape);
+            EXPECT_EQ(cell(GridCol::Value, 1).trimmed(), "0.00");
+        }
+    }
 }
 
 // --- Unsaved changes and Save -------------------------------------------------------------

@@ -34,7 +34,7 @@ protected:
         setLanguage(QStringLiteral("English"));
         NewParameters()->FormCreate();
         report.append(QStringLiteral("* Communication Error Parameters"));
-        report.append(QStringLiteral("Acceleration time 1: F009\nDeceleration time 1: F010"));
+        report.append(QStringLiteral("F009: Acceleration time 1\nF010: Deceleration time 1"));
     }
     QByteArray bytesOf(const QString &path) const
     {
@@ -141,7 +141,7 @@ TEST_F(ResultReportTest, SaveAutomaticallyOrToTheChosenFile)
             EXPECT_EQ(path, chosen);
         }
         EXPECT_EQ(bytesOf(path),
-                  "* Communication Error Parameters\r\nAcceleration time 1: F009\r\nDeceleration time 1: F010\r\n");
+                  "* Communication Error Parameters\r\nF009: Acceleration time 1\r\nF010: Deceleration time 1\r\n");
         EXPECT_TRUE(folder.boxes.shown.isEmpty());
     }
 }

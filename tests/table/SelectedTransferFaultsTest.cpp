@@ -22,6 +22,7 @@
 #include "state/SharedActions.h"
 #include "support/ProgramFolder.h"
 #include "table/ParaTable.h"
+#include "table/Transfer.h"
 #include "SelectedTransferFixture.h"
 
 using namespace qvl;
@@ -157,6 +158,50 @@ TEST_P(SelectedTransferFaults, ExportWritesOnlyTheTablesValues)
             EXPECT_EQ(up(UP::CommErrIndex, comNo), failed.contains(comNo) ? "1" : "0") << comNo.toStdString();
         }
     }
+}
+
+TEST_P(SelectedTransferFaults, A32BitValueIsCarriedWholeOrNamedWithTheReason)
+{
+    // 3000000000 on the drive, 7 in the table. MODBUS-RTU has one register
+    // per number: F3 does not read 0451 and F2 does not write a value beyond
+    // 16 bits; the box names it with the reason. The maker's protocol
+    // carries the whole value.
+    const QString notCarried = NotCarriedText() + ".\n0451";
+    drive->setValue(address("0451"), 3000000000u);
+    up(UP::Value, "0451") = "7";
+    up(UP::Value, marked[0]) = "0";
+    drive->setValue(address(marked[0]), 1);
+    up(UP::SelectIndex, "0451") = "1";
+    markAndPlace();
+    t->PopDownLoadClick();
+    EXPECT_EQ(folder.boxes.texts(), modbus ? QStringList{notCarried} : QStringList());
+    EXPECT_EQ(up(UP::Value, "0451"), modbus ? "7" : "3000000000");
+    EXPECT_EQ(up(UP::CommErrIndex, "0451"), modbus ? "1" : "0");
+    EXPECT_EQ(up(UP::Value, marked[0]), "1");
+
+    // F2 of the marked rows.
+    folder.boxes.clear();
+    up(UP::Value, "0451") = "3000000001";
+    up(UP::SelectIndex, "0451") = "1";
+    markAndPlace();
+    t->PopUpLoadClick();
+    EXPECT_EQ(folder.boxes.texts(), modbus ? QStringList{notCarried} : QStringList());
+    EXPECT_EQ(drive->ram(address("0451")), modbus ? 3000000000u : 3000000001u);
+    EXPECT_EQ(up(UP::Value, "0451"), "3000000001");
+    EXPECT_EQ(up(UP::WriteIndex, "0451"), modbus ? "1" : "0");
+
+    // F2 of a value being typed.
+    folder.boxes.clear();
+    for (int g = 1; g < t->StringGrid1.RowCount(); ++g)
+        if (t->StringGrid1.Cells(GridCol::ComNo, g) == "0451")
+            t->StringGrid1Click(g);
+    for (QChar c : QStringLiteral("70000"))
+        t->StringGrid1KeyPress(c);
+    t->PopUpLoadClick();
+    EXPECT_EQ(folder.boxes.texts(), modbus ? QStringList{notCarried} : QStringList());
+    EXPECT_EQ(drive->ram(address("0451")), modbus ? 3000000000u : 70000u);
+    EXPECT_EQ(up(UP::Value, "0451"), "70000");
+    EXPECT_EQ(up(UP::WriteIndex, "0451"), modbus ? "1" : "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, SelectedTransferFaults, ::testing::Values(Proto::Maker, Proto::Modbus),

@@ -154,6 +154,25 @@ protected:
         for (int i = 0; i <= Model.ParaLastIndex; ++i)
             drive->setValue(address(i), static_cast<quint32>(DataTextToInt32(upCell(UP::Value, i))));
     }
+    bool wide(int index) const { return pdCell(PD::Byte, index) == QLatin1String("4"); }
+    // The result lines of the rows 0 .. last that MODBUS-RTU cannot carry
+    // whole (its 32-bit rows), as a run lists them; none in the maker's
+    // protocol. Maintenance-only rows are counted, not listed.
+    QStringList notCarriedLines(int last) const
+    {
+        QStringList lines;
+        for (int i = 0; modbus && i <= last; ++i)
+            if (wide(i) && !pdCell(PD::ComNo, i).startsWith(u'F'))
+                lines.append(pdCell(PD::FTitle, i) + ": " + pdCell(PD::FName, i) + "  (" + NotCarriedText() + ")");
+        return lines;
+    }
+    int notCarriedCount(int last) const
+    {
+        int n = 0;
+        for (int i = 0; modbus && i <= last; ++i)
+            n += wide(i);
+        return n;
+    }
     // Reads of `comNo` the drive saw (answered or not).
     int readsOf(const char *comNo) const
     {
@@ -175,29 +194,41 @@ protected:
 TEST_P(TransferDrive, WholeTableImportExportAndComparisonAgree)
 {
     // Every row gets a value of its own; 32-bit rows beyond 16 bits where
-    // the protocol carries them.
+    // the protocol carries them. MODBUS-RTU carries no 32-bit row: those
+    // keep the table's value, which the drive holds too.
     QList<quint32> sent;
+    QStringList before;
     for (int i = 0; i <= Model.ParaLastIndex; ++i) {
         quint32 v = static_cast<quint32>(i * 211 + 7) & 0xFFFF;
-        if (!modbus && pdCell(PD::Byte, i) == QLatin1String("4"))
-            v = 0x80000000u + static_cast<quint32>(i);
+        if (wide(i))
+            v = modbus ? static_cast<quint32>(DataTextToInt32(upCell(UP::Value, i))) : 0x80000000u + static_cast<quint32>(i);
         drive->setValue(address(i), v);
         sent.append(v);
+        before.append(upCell(UP::Value, i));
     }
+    const int last = Model.ParaLastIndex;
+    const QStringList listed = notCarriedLines(last);
+    const int failures = notCarriedCount(last);
     runMode(0);
     EXPECT_TRUE(Model.WorkStarted);
-    EXPECT_EQ(run.outcome().failures, 0);
-    EXPECT_EQ(report.ResultDisp, QStringList{"* Communication Error Parameters"});
+    EXPECT_EQ(run.outcome().failures, failures);
+    EXPECT_EQ(run.outcome().notCarried, failures);
+    EXPECT_EQ(report.ResultDisp, QStringList{"* Communication Error Parameters"} + listed);
     for (int i = 0; i <= Model.ParaLastIndex; ++i) {
         // FC10 is read with its long answer: its first word.
-        EXPECT_EQ(upCell(UP::Value, i), DriveValueText(i, sent[i])) << pdCell(PD::ComNo, i).toStdString();
-        EXPECT_EQ(upCell(UP::CommErrIndex, i), "0");
+        const QString expected = modbus && wide(i) ? before[i] : DriveValueText(i, sent[i]);
+        EXPECT_EQ(upCell(UP::Value, i), expected) << pdCell(PD::ComNo, i).toStdString();
     }
-    EXPECT_EQ(valueOf("0451"), modbus ? QString::number(146 * 211 + 7) : QStringLiteral("2147483794"));
+    if (!modbus) {
+        EXPECT_EQ(valueOf("0451"), QStringLiteral("2147483794"));
+    }
+    EXPECT_EQ(readsOf("0451"), modbus ? 0 : 1);
     EXPECT_EQ(view.progress.last(), 100);
-    EXPECT_EQ(view.completions, 1); // ParaResult on, no failure
-    EXPECT_FALSE(Model.ShowWorkResult);
-    EXPECT_EQ(view.statuses.last(), "Communication was finished without error.");
+    // ParaResult on: the completion display without failures, else the
+    // result window.
+    EXPECT_EQ(view.completions, failures == 0 ? 1 : 0);
+    EXPECT_EQ(Model.ShowWorkResult, failures > 0);
+    EXPECT_EQ(view.statuses.last() == "Communication was finished without error.", failures == 0);
 
     // Export everything to a drive that holds zeros.
     for (int i = 0; i <= Model.ParaLastIndex; ++i)
@@ -213,15 +244,61 @@ TEST_P(TransferDrive, WholeTableImportExportAndComparisonAgree)
     for (const drivesim::LoggedRequest &w : drive->writes())
         EXPECT_NE(w.number(), "FB91");
 
-    // The drive now holds the table: nothing differs.
+    // The drive now holds the table: nothing differs; MODBUS-RTU lists its
+    // 32-bit rows rather than compare a part of them.
     for (int i = 0; i <= Model.ParaLastIndex; ++i)
         if (pdCell(PD::Flag, i).toInt() & 1)
             drive->setValue(address(i), sent[i]);
     runMode(2);
     EXPECT_EQ(run.outcome().differences, 0) << report.text().toStdString();
-    EXPECT_EQ(run.outcome().failures, 0);
-    EXPECT_EQ(report.ResultDisp.last(), "No Item.");
-    EXPECT_EQ(view.hint, "No Different Value.");
+    EXPECT_EQ(run.outcome().failures, failures);
+    if (failures == 0) {
+        EXPECT_EQ(report.ResultDisp.last(), "No Item.");
+        EXPECT_EQ(view.hint, "No Different Value.");
+    } else {
+        EXPECT_TRUE(report.ResultDisp.contains("No Item."));
+        EXPECT_TRUE(report.ResultDisp.last().endsWith("(" + NotCarriedText() + ")"))
+            << report.text().toStdString();
+    }
+}
+
+TEST_P(TransferDrive, A32BitValueBeyond16BitsIsNeverCutByTheProtocol)
+{
+    // 3000000000 on the drive, 7 in the table. MODBUS-RTU reads one
+    // register: the row is not transferred, keeps 7 and is listed with the
+    // reason, in the import and in the comparison; the maker's protocol
+    // carries the whole value.
+    const int i = indexOf("0451");
+    Model.WorkLastRow = i;
+    upCell(UP::Value, i) = QStringLiteral("7");
+    drive->setValue(address(i), 3000000000u);
+    const QString line = "F451: Pulse counter preset value  (" + NotCarriedText() + ")";
+    setOptions(false, true, false, true); // fall back to the shipment value, ask about failures
+    runMode(0);
+    EXPECT_EQ(valueOf("0451"), modbus ? "7" : "3000000000");
+    EXPECT_EQ(run.outcome().notCarried, modbus ? 1 : 0);
+    EXPECT_EQ(report.ResultDisp.contains(line), modbus);
+    EXPECT_EQ(readsOf("0451"), modbus ? 0 : 1);
+    // No question: a retry could not carry it either.
+    EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join("|").toStdString();
+    EXPECT_EQ(pdCell(PD::Flag, i).toInt() & 2, modbus ? 2 : 0);
+    EXPECT_EQ(view.completions, modbus ? 0 : 1);
+    EXPECT_EQ(Model.ShowWorkResult, modbus);
+
+    runMode(2);
+    EXPECT_EQ(run.outcome().differences, 0);
+    EXPECT_EQ(run.outcome().notCarried, modbus ? 1 : 0);
+    EXPECT_EQ(report.ResultDisp.contains(line), modbus) << report.text().toStdString();
+    EXPECT_EQ(readsOf("0451"), modbus ? 0 : 2);
+
+    // The export lists it likewise; the drive keeps its value.
+    upCell(UP::Value, i) = QStringLiteral("3000000001");
+    runMode(1);
+    EXPECT_EQ(run.outcome().notCarried, modbus ? 1 : 0);
+    EXPECT_EQ(report.ResultDisp.contains(line), modbus) << report.text().toStdString();
+    EXPECT_EQ(drive->ram(address(i)), modbus ? 3000000000u : 3000000001u);
+    EXPECT_EQ(valueOf("0451"), "3000000001");
+    EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join("|").toStdString();
 }
 
 TEST_P(TransferDrive, EdgeValuesKeepTheirWidthAndSign)
@@ -230,14 +307,14 @@ TEST_P(TransferDrive, EdgeValuesKeepTheirWidthAndSign)
         const char *comNo;
         quint32 drive;
         const char *stored;
-        bool makerOnly; // a 32-bit value beyond 16 bits
+        bool makerOnly; // a 32-bit row: MODBUS-RTU carries none whole
     };
     const Case cases[] = {
         {"0001", 0xFFFF, "65535", false},          // 16 bits unsigned
         {"0343", 0xFFFF, "-1", false},             // 16 bits signed
         {"0343", 0x8000, "-32768", false},
-        {"0451", 0xFFFF, "65535", false},          // 32 bits unsigned
-        {"0452", 0xFFFF, "65535", false},          // 32 bits signed
+        {"0451", 0xFFFF, "65535", true},           // 32 bits unsigned
+        {"0452", 0xFFFF, "65535", true},           // 32 bits signed
         {"0451", 0x80000000u, "2147483648", true},
         {"0451", 0xFFFFFFFFu, "4294967295", true},
         {"0452", 0x80000000u, "-2147483648", true},
@@ -320,12 +397,12 @@ TEST_P(TransferDrive, RetriesReadTheRowAgainAndListItOnce)
     EXPECT_EQ(readsOf("0009"), 4);
     ASSERT_EQ(folder.boxes.shown.size(), 4);
     EXPECT_EQ(folder.boxes.shown[0].request.text,
-              "Data is incorrect.\nCommunication error at parameter: Acceleration time 1\n\n"
+              "Data is incorrect.\nCommunication error at parameter: F009\n\n"
               "Abort: Stop the processing.\nRetry: Try this parameter again.\nIgnore: Skip this parameter and go on.");
     EXPECT_EQ(folder.boxes.shown[0].request.buttons, MsgButtons::AbortRetryIgnore);
     EXPECT_EQ(folder.boxes.shown[0].request.caption, Model.MsgBoxCaption);
     EXPECT_EQ(folder.boxes.shown[0].request.placement.kind(), Placement::Kind::MainWindow);
-    EXPECT_EQ(report.ResultDisp, QStringList({"* Communication Error Parameters", "Acceleration time 1: F009"}));
+    EXPECT_EQ(report.ResultDisp, QStringList({"* Communication Error Parameters", "F009: Acceleration time 1"}));
     EXPECT_EQ(run.outcome().failures, 1);
     EXPECT_EQ(pdCell(PD::Flag, indexOf("0009")), "2");
     EXPECT_EQ(valueOf("0009"), before); // ReadError: the table value stays
@@ -399,8 +476,9 @@ TEST_P(TransferDrive, HiddenRowsFailSilentlyAndMaintenanceRowsAreCountedUnlisted
     drive->failRead(address(QStringLiteral("0742"))); // Flag 12: hidden at the user level
     drive->failRead(address(QStringLiteral("FD00"))); // maintenance-only
     runMode(0);
-    EXPECT_EQ(run.outcome().failures, 1);
-    EXPECT_EQ(report.ResultDisp, QStringList{"* Communication Error Parameters"});
+    const int last = Model.ParaLastIndex;
+    EXPECT_EQ(run.outcome().failures, 1 + notCarriedCount(last));
+    EXPECT_EQ(report.ResultDisp, QStringList{"* Communication Error Parameters"} + notCarriedLines(last));
     EXPECT_EQ(pdCell(PD::Flag, indexOf("0742")), "14");
     EXPECT_EQ(pdCell(PD::Flag, indexOf("FD00")), "1"); // bit 0 set: bit 1 untouched
     EXPECT_EQ(view.completions, 0); // a counted failure prevents it
@@ -408,7 +486,12 @@ TEST_P(TransferDrive, HiddenRowsFailSilentlyAndMaintenanceRowsAreCountedUnlisted
     Access.MaintenanceMode = true;
     drive->failRead(address(QStringLiteral("FD01")));
     runMode(0);
-    EXPECT_EQ(report.ResultDisp, QStringList({"* Communication Error Parameters", "Inverter status 1: FD01"}));
+    // In maintenance mode the maintenance-only FD18 is listed too.
+    QStringList listed = QStringList{"* Communication Error Parameters"} + notCarriedLines(last);
+    listed.append("FD01: Inverter status 1");
+    if (modbus)
+        listed.append("FD18: Cumulative input power  (" + NotCarriedText() + ")");
+    EXPECT_EQ(report.ResultDisp, listed);
     Access.MaintenanceMode = false;
 }
 
@@ -469,7 +552,7 @@ TEST_P(TransferDrive, FailedWriteIsListedAndKeepsTheTable)
     Model.WorkLastRow = indexOf("0009");
     drive->failWrite(address(QStringLiteral("0004")));
     runMode(1);
-    EXPECT_EQ(report.ResultDisp, QStringList({"* Communication Error Parameters", "Panel display selection: F004"}));
+    EXPECT_EQ(report.ResultDisp, QStringList({"* Communication Error Parameters", "F004: Panel display selection"}));
     EXPECT_EQ(pdCell(PD::Flag, indexOf("0004")), "2");
     EXPECT_EQ(readsOf("0004"), 0);
 }
@@ -498,8 +581,10 @@ TEST_P(TransferDrive, ComparisonReportsDifferencesUpToTheUserRangeOutsideMainten
         if (c.maintenance) {
             EXPECT_TRUE(report.ResultDisp[3].endsWith("  (" + pdCell(PD::FName, user + 1) + ")"));
         }
-        // Differences and ParaResult: the completion display, the result window after it.
-        EXPECT_EQ(view.completions, 1);
+        // Differences and ParaResult: the completion display, the result
+        // window after it; rows not compared (MODBUS-RTU's 32-bit rows)
+        // count as failures, which go straight to the result window.
+        EXPECT_EQ(view.completions, notCarriedCount(user + 1) == 0 ? 1 : 0);
         EXPECT_FALSE(view.hintVisible);
         EXPECT_TRUE(Model.ShowWorkResult);
         view.completions = 0;
@@ -519,10 +604,10 @@ TEST_P(TransferDrive, DifferenceQuestionRetriesAndIgnores)
     EXPECT_EQ(readsOf("0004"), 2);
     ASSERT_EQ(folder.boxes.shown.size(), 2);
     EXPECT_EQ(folder.boxes.shown[0].request.text,
-              "Data is different.\nParameter: Panel display selection\n\n"
+              "Data is different.\nParameter: F004\n\n"
               "Abort: Stop the processing.\nRetry: Try this parameter again.\nIgnore: Skip this parameter and go on.");
     EXPECT_EQ(run.outcome().differences, 1);
-    EXPECT_EQ(report.ResultDisp.mid(2), QStringList({"Panel display selection:          3 ,         0  (F004)"}));
+    EXPECT_EQ(report.ResultDisp.mid(2), QStringList({"F004:          3 ,         0  (Panel display selection)"}));
 
     // Abort ends the run at once: no result window follows.
     folder.boxes.answers = {IdAbort};
@@ -542,7 +627,7 @@ TEST_P(TransferDrive, ComparisonListsFailedReadsAfterTheDifferences)
     runMode(2);
     EXPECT_EQ(report.ResultDisp,
               QStringList({"* Different Value Parameters", "        Inverter     QARVELT  Title", "No Item.", "",
-                           "* Communication Error Parameters", "Panel display selection: F004"}));
+                           "* Communication Error Parameters", "F004: Panel display selection"}));
     EXPECT_TRUE(run.outcome().autoSaved);
     QStringList saved;
     ASSERT_TRUE(readTextLines(run.outcome().savedPath, &saved));
