@@ -411,9 +411,10 @@ bool openWriterUnitFile(TMain &main, const QString &path, const QStringList &lin
             return false;
         main.AssOp = true;
     }
+    QStringList refused;
     {
         WaitCursor wait;
-        LoadWriterCfgValues(items, plan.switchType || plan.capacity);
+        refused = LoadWriterCfgValues(items, plan.switchType || plan.capacity);
     }
     backup.commit();
 
@@ -423,6 +424,7 @@ bool openWriterUnitFile(TMain &main, const QString &path, const QStringList &lin
     if (plan.switchType)
         followTypeSwitch(main);
     main.focusTableGrid();
+    ReportRefusedValues(path, refused);
     return true;
 }
 
@@ -449,6 +451,7 @@ bool OpenParaFile(TMain &main, const QString &path)
         main.CommentsChk = false;
         completeOpen(main, path, keypad.fileType, keypad.fileCapa);
         main.focusTableGrid();
+        ReportRefusedValues(path, keypad.refused);
         return true;
     }
 
@@ -472,7 +475,8 @@ bool OpenParaFile(TMain &main, const QString &path)
     OpenPlan load = plan;
     if (plan.switchType)
         load.capacity = load.cpu = load.revision = true;
-    if (!LoadPlannedValues(load, lines)) {
+    QStringList refused;
+    if (!LoadPlannedValues(load, lines, &refused)) {
         backup.restore();
         main.AssOp = assOp;
         return false;
@@ -492,6 +496,7 @@ bool OpenParaFile(TMain &main, const QString &path)
     if (plan.switchType)
         followTypeSwitch(main);
     main.focusTableGrid();
+    ReportRefusedValues(path, refused);
     return true;
 }
 
@@ -616,6 +621,7 @@ void PclFileMerge(TMain &main, const QString &path)
     if (result.merged > 0 && App.FileLoaded)
         setSaveEnabled(main, true);
     main.focusTableGrid();
+    ReportRefusedValues(path, result.refused);
 }
 
 } // namespace qvl

@@ -190,6 +190,38 @@ QStringList LoadReportTexts(int width)
     return t;
 }
 
+QString WriteRefusal(int index, const QString &value)
+{
+    const std::optional<qint64> v = wholeNumber(value);
+    if (!v)
+        return LangText(kWorkingRep, QStringLiteral("NotNumber"), QStringLiteral("not written: %1 is no number"))
+            .arg(value.left(20));
+    const auto shown = [index](double raw) {
+        bool ok = false;
+        double mul = pd(PD::Mul, index).trimmed().toDouble(&ok);
+        if (!ok || mul == 0)
+            mul = 1;
+        return FormatParaValue(index, raw / mul).trimmed();
+    };
+    switch (CheckRowValue(index, *v)) {
+    case RowValueFault::None:
+        return QString();
+    case RowValueFault::Size:
+        return LangText(kWorkingRep, QStringLiteral("OutOfSize"),
+                        QStringLiteral("not written: %1 does not fit the parameter's %2 bits"))
+            .arg(shown(static_cast<double>(*v)))
+            .arg(is32Bit(index) ? 32 : 16);
+    case RowValueFault::Limits: {
+        const RowLimits limits = EffectiveLimits(index);
+        return LangText(kWorkingRep, QStringLiteral("OutOfLimits"),
+                        QStringLiteral("not written: %1 is outside the limits %2 to %3"))
+            .arg(shown(static_cast<double>(*v)), limits.low ? shown(*limits.low) : QStringLiteral("-"),
+                 limits.high ? shown(*limits.high) : QStringLiteral("-"));
+    }
+    }
+    return QString();
+}
+
 QString TransferCaption(int workMode)
 {
     if (workMode == 0)
@@ -345,13 +377,17 @@ void TransferRun::abortRun()
     m_view.closeWindow();
 }
 
-void TransferRun::listFailedRow(int index)
+void TransferRun::listFailedRow(int index, const QString &reason)
 {
     const bool maintenance = Access.MaintenanceMode;
     if (maintenanceOnly(index) && !maintenance)
         return;
     const bool generic = (maintenanceOnly(index) || pd(PD::FTitle, index).isEmpty()) && !maintenance;
-    append(displayName(index) + QStringLiteral(": ") + (generic ? text(ReportText::MaintenanceName) : pd(PD::FName, index)));
+    QString line =
+        displayName(index) + QStringLiteral(": ") + (generic ? text(ReportText::MaintenanceName) : pd(PD::FName, index));
+    if (!reason.isEmpty())
+        line += QStringLiteral("  (") + reason + u')';
+    append(line);
 }
 
 TransferRun::Flow TransferRun::afterFailedRow(int &index)
@@ -534,10 +570,21 @@ void TransferRun::runExport()
             ++i;
             continue;
         }
+        const QString &value = up(UP::Value, i);
+        // A value the row cannot hold never leaves for the drive: the row is
+        // not written and is listed with the reason.
+        if (const QString why = WriteRefusal(i, value); !why.isEmpty()) {
+            markFailed(i, true);
+            ++m_outcome.failures;
+            listFailedRow(i, why);
+            ++i;
+            if (!rowStep(i))
+                break;
+            continue;
+        }
         const QString command =
             pd(PD::Memory, i).trimmed() == QLatin1String("RAM") ? QStringLiteral("P") : defaultCommand;
         quint8 status = 0;
-        const QString &value = up(UP::Value, i);
         const quint32 echo = TransactParameter(i, wireText(i, value), status, command);
         Link.CommError = status;
         if (status == 0 && value == valueText(i, echo)) {
@@ -649,7 +696,7 @@ void TransferRun::runCompareFile()
         const QString line = n < file.size() ? file[n] : QString();
         if (line.isEmpty())
             break;
-        SplitCsvLine(line, fields);
+        SplitCsvLine(DataLineToRead(line), fields);
         const QString comNo = CsvField(fields, 1);
         const QString fileValue = CsvField(fields, 2);
         if (!capa && inCapacityLists(comNo))

@@ -100,6 +100,10 @@ bool WriteTransferGuard(int value);
 // other than 4) cut to their low half, 32 bits whole; signed when the row's
 // lower limit (UPara LValue) is below 0, else unsigned.
 QString DriveValueText(int index, quint32 value);
+// Why the table's `value` of row `index` must not be written to the drive:
+// it is no whole number, does not fit the row's size or lies outside its
+// limits (the row's one check, CheckRowValue); empty when it may be.
+QString WriteRefusal(int index, const QString &value);
 // Progress of a run at `index` of 0 .. lastRow: index * 100 / lastRow,
 // kept within 0 to 100 (lastRow 0: 100 once the index is past it).
 int TransferProgress(qint64 index, int lastRow);
@@ -170,7 +174,8 @@ private:
     int askTransferError(int index);
     int askDifference(int index);
     void abortRun();
-    void listFailedRow(int index);
+    // The failed row's line; `reason` (why it was not written) follows it.
+    void listFailedRow(int index, const QString &reason = QString());
     QString differenceLine(int index, const QString &otherText, const QString &tableText) const;
     // The end of a run: progress, completion display or close, automatic save.
     void finish(bool completion, const QString &hintText, bool hintVisible, int completionText, bool autoSave);
