@@ -516,9 +516,11 @@ void ParaSaveOverWriteClick(TMain &main)
     main.SaveDialog1.title = mainText("ToolB4", "Save");
     QString ext = FileExtUpper(App.SaveFileName);
     if (ext == QLatin1String(".CFG") && !FileState.KeypadFileOpen) {
-        // A writer-unit file is confirmed in the save dialog first.
+        // A writer-unit file is confirmed in the save dialog first, which
+        // shows the file where it is: not in the folder of the last dialog.
         FileDialogRequest &dialog = main.SaveDialog1;
         dialog.filterIndex = SaveFilterFirstCfg;
+        dialog.folder = App.SaveFolder;
         dialog.fileName = App.SaveFileName;
         const QString chosen = toInternalPath(messageService().saveFileName(dialog));
         QCoreApplication::processEvents();
