@@ -267,9 +267,10 @@ void ParaMakeNewClick(TMain &main)
 {
     if (!main.ParaMakeNew->isEnabled())
         return;
-    ClosePrintWindows();
+    // Asked first: Cancel leaves everything as it was, the previews included.
     if (!mayDiscardEdits())
         return;
+    ClosePrintWindows();
 
     I_TypeFormSet();
     I_TypeNoSet();
@@ -328,9 +329,10 @@ void ParaOpenClick(TMain &main)
 {
     if (!main.ParaOpen->isEnabled())
         return;
-    ClosePrintWindows();
+    // Asked first: Cancel leaves everything as it was, the previews included.
     if (!mayDiscardEdits())
         return;
+    ClosePrintWindows();
     MainData.ParaNoList.clear();
     MainData.ParaValueList.clear();
 
