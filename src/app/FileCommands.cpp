@@ -96,7 +96,7 @@ void reportLeftOut(const QString &path, const QStringList &leftOut)
         return;
     box(path + u'\n' +
         mainText("CfgLeftOut", "These parameters could not be written to the file and are not in it:") + u'\n' +
-        leftOut.join(u'\n'));
+        ListedRows(leftOut));
 }
 
 // The caption after a save that made the written file current.

@@ -271,6 +271,7 @@ ParaFileHeader ReadParaFileHeader(const QStringList &lines)
 {
     ParaFileHeader h;
     h.layout = ParaFileLayoutOf(lines);
+    const auto line = [&lines](int n) { return LineToRead(lines.value(n)); };
     auto blindLines = [&](int viewLine, int countLine) {
         int view = 0;
         int count = 0;
@@ -283,24 +284,24 @@ ParaFileHeader ReadParaFileHeader(const QStringList &lines)
     };
     switch (h.layout) {
     case ParaFileLayout::ThreeHash:
-        h.typeForm = lines.value(1);
-        h.capaForm = lines.value(2);
-        h.cpuVer = lines.value(3);
-        h.comment = commentFromLine(lines.value(5));
+        h.typeForm = line(1);
+        h.capaForm = line(2);
+        h.cpuVer = line(3);
+        h.comment = commentFromLine(line(5));
         blindLines(6, 7);
         h.firstDataLine = 8;
         break;
     case ParaFileLayout::TwoHash:
-        h.typeForm = lines.value(1);
-        h.capaForm = lines.value(2);
-        h.comment = commentFromLine(lines.value(3));
+        h.typeForm = line(1);
+        h.capaForm = line(2);
+        h.comment = commentFromLine(line(3));
         blindLines(4, 5);
         h.firstDataLine = 6;
         break;
     case ParaFileLayout::OneHash:
-        h.typeForm = lines.value(1);
-        h.capaForm = lines.value(2);
-        h.comment = commentFromLine(lines.value(3));
+        h.typeForm = line(1);
+        h.capaForm = line(2);
+        h.comment = commentFromLine(line(3));
         h.firstDataLine = 4;
         break;
     case ParaFileLayout::Unknown:
@@ -319,7 +320,7 @@ QStringList ParaDataLines(const QStringList &lines, int firstLine, bool endAtDol
         const QString &line = lines[i];
         if (line.isEmpty() || (endAtDollar && line == QLatin1String("$")))
             break;
-        data.append(DataLineToRead(line));
+        data.append(LineToRead(line));
     }
     return data;
 }

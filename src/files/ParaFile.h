@@ -28,14 +28,16 @@ inline const QString NoCommentsText = QStringLiteral("No Comments.");
 // A file holds at most this many data lines: the rows of the model.
 constexpr int kMaxDataLines = 3000;
 
-// A data line is short ("ComNo,Value,SelectIndex,BlindMark"); even with
-// blanks around its fields no layout has one of this length. The readers
+// The lines of a parameter file are short: a data line is
+// "ComNo,Value,SelectIndex,BlindMark", a header line a type form, a
+// capacity, a CPU version or a comment of at most 90 characters. Even with
+// blanks around the fields no layout has a line of this length. The readers
 // read at most this much of a line, so that a field of megabytes costs
-// nothing: what is read of it is refused as any other.
-constexpr qsizetype kMaxDataLineLength = 256;
-inline QString DataLineToRead(const QString &line)
+// nothing: what is read of it is refused or quoted as any other.
+constexpr qsizetype kMaxLineLength = 256;
+inline QString LineToRead(const QString &line)
 {
-    return line.size() <= kMaxDataLineLength ? line : line.left(kMaxDataLineLength);
+    return line.size() <= kMaxLineLength ? line : line.left(kMaxLineLength);
 }
 
 // Splits one comma-separated line into `fields` (emptied first). Outside
@@ -149,7 +151,7 @@ ParaFileHeader ReadParaFileHeader(const QStringList &lines);
 
 // The data lines from `firstLine`: up to the first empty line, at most
 // kMaxDataLines of them, and with `endAtDollar` (a parameter list) up to a
-// line "$"; of each line at most kMaxDataLineLength characters. The limit counts data lines, not file lines, so that the header
+// line "$"; of each line at most kMaxLineLength characters (LineToRead). The limit counts data lines, not file lines, so that the header
 // does not cost a full table its last rows.
 QStringList ParaDataLines(const QStringList &lines, int firstLine, bool endAtDollar = false);
 

@@ -696,7 +696,7 @@ void TransferRun::runCompareFile()
         const QString line = n < file.size() ? file[n] : QString();
         if (line.isEmpty())
             break;
-        SplitCsvLine(DataLineToRead(line), fields);
+        SplitCsvLine(LineToRead(line), fields);
         const QString comNo = CsvField(fields, 1);
         const QString fileValue = CsvField(fields, 2);
         if (!capa && inCapacityLists(comNo))

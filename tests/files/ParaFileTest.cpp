@@ -458,6 +458,14 @@ TEST_F(FilesValueCheck, AnOverlongFieldIsQuotedALinesWorthAndTheBoxListsARowsWor
     EXPECT_TRUE(f.boxes().shown[0].request.text.contains("0002 = " + letters.left(60) + "...\n"));
     EXPECT_TRUE(f.boxes().shown[1].request.text.contains(": " + letters.left(60) + "...\n"));
 
+    // No layout has a line this long: the readers read a line's worth of
+    // it, of the header as of the data lines.
+    const QStringList file{"###", letters, letters, letters, "English", letters, "0", "0", "0001," + digits};
+    const ParaFileHeader h = ReadParaFileHeader(file);
+    for (const QString &field : {h.typeForm, h.capaForm, h.cpuVer, h.comment})
+        EXPECT_EQ(field, letters.left(kMaxLineLength));
+    EXPECT_EQ(ParaDataLines(file, h.firstDataLine), QStringList{("0001," + digits).left(kMaxLineLength)});
+
     // The box after the load: the refused rows, at most a box's worth.
     QStringList many;
     for (int i = 0; i < kListedRows + 5; ++i)
