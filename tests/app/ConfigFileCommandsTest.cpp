@@ -39,15 +39,7 @@ protected:
         App.CurrentFileName.clear();
         Monitor.MonitorFolder = folder.file("monitor");
 
-        main = std::make_unique<TMain>();
-        table = new TParameter(main.get());
-        main->connectTableWindow(table);
-        table->InitParaTable(true, true, false);
-        for (QAction *a : {main->ParaMakeNew, main->ParaOpen, main->ParaSaveOverWrite, main->ParaSaveChangeName})
-            main->setCommandAvailable(a, true);
-        main->setCommandEnabled(main->ParaSaveOverWrite, false);
-        main->ApplyMainLanguage();
-        main->setWindowTitle(DriveCaption());
+        table = test::makeFileWindows(main);
     }
 
     void edit(const QString &comNo, int v)

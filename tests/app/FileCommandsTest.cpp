@@ -50,15 +50,7 @@ protected:
         ASSERT_TRUE(test::loadSampleDrive(folder));
         Monitor.MonitorFolder = folder.file("monitor");
 
-        main = std::make_unique<TMain>();
-        table = new TParameter(main.get());
-        main->connectTableWindow(table);
-        table->InitParaTable(true, true, false);
-        for (QAction *a : {main->ParaMakeNew, main->ParaOpen, main->ParaSaveOverWrite, main->ParaSaveChangeName})
-            main->setCommandAvailable(a, true);
-        main->setCommandEnabled(main->ParaSaveOverWrite, false);
-        main->ApplyMainLanguage();
-        main->setWindowTitle(DriveCaption());
+        table = test::makeFileWindows(main);
     }
 
     QString &value(const QString &comNo)

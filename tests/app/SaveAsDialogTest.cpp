@@ -142,13 +142,7 @@ protected:
         Monitor.MonitorFolder = folder.file("runs");
         QDir().mkpath(Monitor.MonitorFolder);
 
-        main = std::make_unique<TMain>();
-        table = new TParameter(main.get());
-        main->connectTableWindow(table);
-        table->InitParaTable(true, true, false);
-        for (QAction *a : {main->ParaMakeNew, main->ParaOpen, main->ParaSaveOverWrite, main->ParaSaveChangeName})
-            main->setCommandAvailable(a, true);
-        main->ApplyMainLanguage();
+        table = test::makeFileWindows(main);
         setMessageService(&dialogs);
     }
     void TearDown() override { setMessageService(&folder.boxes); }
