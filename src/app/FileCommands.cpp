@@ -97,7 +97,7 @@ void reportLeftOut(const QString &path, const QStringList &leftOut)
         return;
     box(path + u'\n' +
         mainText("CfgLeftOut", "These parameters could not be written to the file and are not in it:") + u'\n' +
-        leftOut.join(u'\n'));
+        ListedRows(leftOut));
 }
 
 // The caption after a save that made the written file current.
@@ -253,9 +253,10 @@ void ParaMakeNewClick(TMain &main)
 {
     if (!main.ParaMakeNew->isEnabled())
         return;
-    ClosePrintWindows();
+    // Asked first: Cancel leaves everything as it was, the previews included.
     if (!mayDiscardEdits())
         return;
+    ClosePrintWindows();
 
     I_TypeFormSet();
     I_TypeNoSet();
@@ -314,9 +315,10 @@ void ParaOpenClick(TMain &main)
 {
     if (!main.ParaOpen->isEnabled())
         return;
-    ClosePrintWindows();
+    // Asked first: Cancel leaves everything as it was, the previews included.
     if (!mayDiscardEdits())
         return;
+    ClosePrintWindows();
     MainData.ParaNoList.clear();
     MainData.ParaValueList.clear();
 
@@ -397,9 +399,10 @@ bool openWriterUnitFile(TMain &main, const QString &path, const QStringList &lin
             return false;
         main.AssOp = true;
     }
+    QStringList refused;
     {
         WaitCursor wait;
-        LoadWriterCfgValues(items, plan.switchType || plan.capacity);
+        refused = LoadWriterCfgValues(items, plan.switchType || plan.capacity);
     }
     backup.commit();
 
@@ -409,6 +412,7 @@ bool openWriterUnitFile(TMain &main, const QString &path, const QStringList &lin
     if (plan.switchType)
         followTypeSwitch(main);
     main.focusTableGrid();
+    ReportRefusedValues(path, refused);
     return true;
 }
 
@@ -435,6 +439,7 @@ bool OpenParaFile(TMain &main, const QString &path)
         main.CommentsChk = false;
         completeOpen(main, path, keypad.fileType, keypad.fileCapa);
         main.focusTableGrid();
+        ReportRefusedValues(path, keypad.refused);
         return true;
     }
 
@@ -458,7 +463,8 @@ bool OpenParaFile(TMain &main, const QString &path)
     OpenPlan load = plan;
     if (plan.switchType)
         load.capacity = load.cpu = load.revision = true;
-    if (!LoadPlannedValues(load, lines)) {
+    QStringList refused;
+    if (!LoadPlannedValues(load, lines, &refused)) {
         backup.restore();
         main.AssOp = assOp;
         return false;
@@ -478,6 +484,7 @@ bool OpenParaFile(TMain &main, const QString &path)
     if (plan.switchType)
         followTypeSwitch(main);
     main.focusTableGrid();
+    ReportRefusedValues(path, refused);
     return true;
 }
 
@@ -497,9 +504,11 @@ void ParaSaveOverWriteClick(TMain &main)
     main.SaveDialog1.title = mainText("ToolB4", "Save");
     QString ext = FileExtUpper(App.SaveFileName);
     if (ext == QLatin1String(".CFG") && !FileState.KeypadFileOpen) {
-        // A writer-unit file is confirmed in the save dialog first.
+        // A writer-unit file is confirmed in the save dialog first, which
+        // shows the file where it is: not in the folder of the last dialog.
         FileDialogRequest &dialog = main.SaveDialog1;
         dialog.filterIndex = SaveFilterFirstCfg;
+        dialog.folder = App.SaveFolder;
         dialog.fileName = App.SaveFileName;
         const QString chosen = toInternalPath(messageService().saveFileName(dialog));
         QCoreApplication::processEvents();
@@ -602,6 +611,7 @@ void PclFileMerge(TMain &main, const QString &path)
     if (result.merged > 0 && App.FileLoaded)
         setSaveEnabled(main, true);
     main.focusTableGrid();
+    ReportRefusedValues(path, result.refused);
 }
 
 } // namespace qvl

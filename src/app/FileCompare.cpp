@@ -6,6 +6,7 @@
 #include <QMenu>
 
 #include "app/QVL_Main.h"
+#include "files/ParaFile.h"
 #include "model/Datas.h"
 #include "model/Language.h"
 #include "model/TypeData.h"
@@ -65,9 +66,10 @@ int CheckCompareFile(const QStringList &lines)
 
     const bool full = startLine == 8;
     const inverter &inv = Model.CurrentInverter;
-    const QString &fileType = lines[1];
-    const QString &fileCapa = lines[2];
-    const QString fileCpu = full ? lines[3] : QString();
+    // A header line is short in every layout: only that much is read.
+    const QString fileType = LineToRead(lines[1]);
+    const QString fileCapa = LineToRead(lines[2]);
+    const QString fileCpu = full ? LineToRead(lines[3]) : QString();
     // The file's identity as the boxes name it.
     const QString identity = fileType + fileCapa + (full ? QStringLiteral(" (") + fileCpu + QStringLiteral(") ")
                                                          : QStringLiteral(" "));

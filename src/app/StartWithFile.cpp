@@ -53,7 +53,7 @@ bool valuesAreNumbers(const QStringList &dataLines, QString *why)
         SplitCsvLine(line, fields);
         qint64 value = 0;
         if (!ParseRawValue(CsvField(fields, 2), &value) || !RawValueFits(value)) {
-            *why = QStringLiteral("the value line \"%1\" holds no whole number").arg(line);
+            *why = QStringLiteral("the value line \"%1\" holds no whole number").arg(QuotedField(line));
             return false;
         }
     }
@@ -269,6 +269,7 @@ FileStartResult StartWithFile(const QString &argument)
     ResetToShipmentValues();
 
     StringGrid &up = Model.Parameters->UPara;
+    FileValueCheck check;
     for (const QString &line : dataLines) {
         SplitCsvLine(line, fields);
         const QString comNo = CsvField(fields, 1);
@@ -283,6 +284,7 @@ FileStartResult StartWithFile(const QString &argument)
         qint64 value = 0;
         ParseRawValue(CsvField(fields, 2), &value); // checked with the header
         const int row = index + 1;
+        check.take(index, CsvField(fields, 2));
         up.Cells(UP::Value, row) = QString::number(value);
         const QString select = CsvField(fields, 3);
         up.Cells(UP::SelectIndex, row) = select.isEmpty() ? kZero : select;
@@ -294,6 +296,7 @@ FileStartResult StartWithFile(const QString &argument)
         for (int c : {UP::WriteIndex, UP::HexIndex, UP::OneSelectIndex, UP::CommErrIndex})
             up.Cells(c, row) = kZero;
     }
+    r.refusedValues = check.refuseOutOfRange();
     r.outcome = FileStartResult::Outcome::Opened;
     return r;
 }

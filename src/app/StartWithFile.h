@@ -41,13 +41,15 @@ struct FileStartResult {
     QString comment;
     // The file's name without its folder.
     QString fileName;
+    // Values outside their row's size or limits, not taken: "ComNo = value".
+    QStringList refusedValues;
 };
 
 // Runs the start with the file `argument` (a path with "/" or "\").
 // Sets OpenedWithFile, the language, the type paths, CurrentInverter,
 // BlindCount, DecimalComma, the load, save and monitor folders and
 // [Default] LangNo; makes the data window and loads the type's data and the
-// file's values.
+// file's values; a value outside its row's size or limits is not taken.
 FileStartResult StartWithFile(const QString &argument);
 
 // The first argument of the command line names a file to open; empty when

@@ -4,8 +4,10 @@
 
 #include "app/QVL_Main.h"
 #include "app/StartWithFile.h"
+#include "files/ParaFile.h"
 #include "model/Datas.h"
 #include "model/TypeData.h"
+#include "platform/Paths.h"
 #include "state/AppState.h"
 
 namespace qvl {
@@ -30,6 +32,7 @@ void StartWithFileArgument(TMain &main, const QString &argument)
                         r.fileType + r.fileCapa + u')');
     main.setCommandEnabled(main.ParaSaveOverWrite, true);
     main.ToolsFixedCount = static_cast<int>(main.option->actions().size());
+    ReportRefusedValues(toInternalPath(argument), r.refusedValues);
 }
 
 } // namespace qvl

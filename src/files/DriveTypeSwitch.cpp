@@ -221,9 +221,10 @@ void ApplyFileAulTimeUnit(const QStringList &dataLines)
             continue;
         const int index = FindParameterIndex(comNo);
         qint64 value = 0;
-        // A value that is no number stays out; the data lines' own load
-        // asks about it.
-        if (index >= 0 && ParseRawValue(CsvField(fields, 2), &value) && RawValueFits(value))
+        // A value that is no number, or one the row cannot hold, stays out;
+        // the data lines' own load asks about it or names it.
+        if (index >= 0 && ParseRawValue(CsvField(fields, 2), &value) &&
+            CheckRowValue(index, value) == RowValueFault::None)
             Model.Parameters->UPara.Cells(UP::Value, index + 1) = QString::number(value);
     }
 }

@@ -33,18 +33,21 @@ QString hex4(quint16 value)
     return QString::number(value, 16).toUpper().rightJustified(4, u'0');
 }
 
-// The record's value into the row: signed where the row's lower limit is
-// negative, unless `asUnsigned`.
-void setValue(int index, quint16 raw, bool asUnsigned)
+// The record's value as the row holds it: signed where the row's lower
+// limit is negative, unless `asUnsigned`.
+qint64 rowValue(int index, quint16 raw, bool asUnsigned)
+{
+    int low = 0;
+    if (!asUnsigned && parseCellInt(Model.Parameters->UPara.Cells(UP::LValue, index + 1), &low) && low < 0)
+        return static_cast<qint16>(raw);
+    return raw;
+}
+
+void setValue(int index, qint64 value)
 {
     StringGrid &up = Model.Parameters->UPara;
-    const int row = index + 1;
-    int value = raw;
-    int low = 0;
-    if (!asUnsigned && parseCellInt(up.Cells(UP::LValue, row), &low) && low < 0)
-        value = static_cast<qint16>(raw);
-    up.Cells(UP::Value, row) = QString::number(value);
-    UpdateChangedFlag(Model.Parameters->ParaDat.Cells(PD::ComNo, row), value);
+    up.Cells(UP::Value, index + 1) = QString::number(value);
+    UpdateChangedFlag(Model.Parameters->ParaDat.Cells(PD::ComNo, index + 1), static_cast<double>(value));
 }
 
 } // namespace
@@ -146,8 +149,9 @@ KeypadOpenResult OpenKeypadCfgFile(const QString &path, const QStringList &lines
             if (number != aul && number != timeUnit)
                 continue;
             const int index = FindParameterIndex(number);
-            if (index >= 0)
-                setValue(index, r.value, true);
+            // A value the row cannot hold is named with the records below.
+            if (index >= 0 && CheckRowValue(index, rowValue(index, r.value, true)) == RowValueFault::None)
+                setValue(index, rowValue(index, r.value, true));
         }
     }
     CapFileRuleSet(QString());
@@ -156,14 +160,19 @@ KeypadOpenResult OpenKeypadCfgFile(const QString &path, const QStringList &lines
     if (!capacity)
         for (const QString &no : MainData.CapPara + MainData.CapParaR)
             capacityNumbers.insert(no.toUpper());
+    FileValueCheck check;
     for (const KeypadRecord &r : records) {
         const QString number = hex4(r.number);
         if (capacityNumbers.contains(number))
             continue;
         const int index = FindParameterIndex(number);
-        if (index >= 0)
-            setValue(index, r.value, false);
+        if (index < 0)
+            continue;
+        const qint64 value = rowValue(index, r.value, false);
+        check.take(index, QString::number(value));
+        setValue(index, value);
     }
+    result.refused = check.refuseOutOfRange();
     result.result = 0;
     return result;
 }

@@ -37,6 +37,8 @@ struct KeypadOpenResult {
     int result = 1;
     QString fileType; // the type base, with "(region)" when the file has one
     QString fileCapa;
+    // Values outside their row's size or limits, not taken: "ComNo = value".
+    QStringList refused;
 };
 
 // Reads a keypad file into the current set when it is one: the file's type
@@ -44,7 +46,8 @@ struct KeypadOpenResult {
 // asked about (Yes all, No without the capacity-dependent parameters,
 // Cancel). The multi-rating and time unit go in first, then the capacity
 // rules, then every record whose number the table has. Parameters the file
-// does not hold keep their values. `lines` is the file read as text (a
+// does not hold keep their values; nor are values outside their row's size
+// or limits taken (FileValueCheck). `lines` is the file read as text (a
 // writer-unit file, "Created By" in line 3, is not a keypad file).
 KeypadOpenResult OpenKeypadCfgFile(const QString &path, const QStringList &lines);
 

@@ -7,6 +7,7 @@
 #include "model/Datas.h"
 #include "model/TypeData.h"
 #include "model/TypeXmlFile.h"
+#include "model/Language.h"
 #include "model/ValueHelpers.h"
 #include "platform/MessageService.h"
 #include "platform/TextFile.h"
@@ -116,16 +117,87 @@ bool RawValueFits(qint64 value)
 
 int AskUnknownParameter(const QString &comNo)
 {
-    const QString text = Msg(67) + u'\n' + Msg(80) + u' ' + comNo + QStringLiteral("\n\n") + Msg(81) + u'\n' +
+    const QString text = Msg(67) + u'\n' + Msg(80) + u' ' + QuotedField(comNo) + QStringLiteral("\n\n") + Msg(81) + u'\n' +
                          Msg(82);
     return showMessage(text, boxCaption(), MsgIcon::Warning, MsgButtons::OkCancel) == IdOk ? IdOk : IdCancel;
 }
 
-int AskRefusedValue(int reason, const QString &comNo, const QString &value)
+int AskValueNotNumber(const QString &comNo, const QString &value)
 {
-    const QString text = Msg(reason) + u'\n' + Msg(73) + u' ' + comNo + QStringLiteral(" = ") + value +
-                         QStringLiteral("\n\n") + Msg(81) + u'\n' + Msg(82);
+    const QString text = Msg(42) + u'\n' + Msg(73) + u' ' + QuotedField(comNo) + QStringLiteral(" = ") +
+                         QuotedField(value) + QStringLiteral("\n\n") + Msg(81) + u'\n' + Msg(82);
     return showMessage(text, boxCaption(), MsgIcon::Warning, MsgButtons::OkCancel) == IdOk ? IdOk : IdCancel;
+}
+
+QString QuotedField(const QString &text)
+{
+    constexpr qsizetype kLineWorth = 60;
+    if (text.size() <= kLineWorth)
+        return text;
+    return text.left(kLineWorth) + QStringLiteral("...");
+}
+
+QString ListedRows(const QStringList &rows)
+{
+    QStringList shown = rows.mid(0, kListedRows);
+    if (rows.size() > kListedRows)
+        shown << LangText(QStringLiteral("Main"), QStringLiteral("MoreRows"), QStringLiteral("... and %1 more."))
+                     .arg(rows.size() - kListedRows);
+    return shown.join(u'\n');
+}
+
+void FileValueCheck::take(int index, const QString &fileText)
+{
+    TParameters *p = Model.Parameters;
+    if (!p)
+        return;
+    const qsizetype at = m_at.value(index, -1);
+    if (at >= 0) {
+        m_rows[at].fileText = fileText;
+        return;
+    }
+    Kept kept{index, fileText, p->UPara.Row(index + 1), QString()};
+    if (static_cast<size_t>(index + 1) < p->BlindSnapshot.size())
+        kept.blindSnapshot = p->BlindSnapshot[static_cast<size_t>(index + 1)];
+    m_at.insert(index, m_rows.size());
+    m_rows.append(kept);
+}
+
+QStringList FileValueCheck::refuseOutOfRange()
+{
+    QStringList refused;
+    TParameters *p = Model.Parameters;
+    if (!p)
+        return refused;
+    for (bool again = true; again;) {
+        again = false;
+        for (Kept &k : m_rows) {
+            qint64 value = 0;
+            if (k.refused || !ParseRawValue(p->UPara.Cells(UP::Value, k.index + 1), &value) ||
+                CheckRowValue(k.index, value) == RowValueFault::None)
+                continue;
+            k.refused = again = true;
+            p->UPara.setRow(k.index + 1, k.cells);
+            if (static_cast<size_t>(k.index + 1) < p->BlindSnapshot.size())
+                p->BlindSnapshot[static_cast<size_t>(k.index + 1)] = k.blindSnapshot;
+        }
+    }
+    for (const Kept &k : std::as_const(m_rows))
+        if (k.refused)
+            refused << p->ParaDat.Cells(PD::ComNo, k.index + 1) + QStringLiteral(" = ") + QuotedField(k.fileText);
+    return refused;
+}
+
+void ReportRefusedValues(const QString &path, const QStringList &refused)
+{
+    if (refused.isEmpty())
+        return;
+    showMessage(path + u'\n' + Msg(41) + u'\n' +
+                    LangText(QStringLiteral("Main"), QStringLiteral("ValuesRefused"),
+                             QStringLiteral("These values lie outside the size or the limits of their parameters "
+                                            "and were not taken:")) +
+                    u'\n' + ListedRows(refused),
+                boxCaption(), MsgIcon::Warning, MsgButtons::Ok);
 }
 
 QStringList ParaFileLines(const QString &comment, bool blindView)
@@ -199,6 +271,7 @@ ParaFileHeader ReadParaFileHeader(const QStringList &lines)
 {
     ParaFileHeader h;
     h.layout = ParaFileLayoutOf(lines);
+    const auto line = [&lines](int n) { return LineToRead(lines.value(n)); };
     auto blindLines = [&](int viewLine, int countLine) {
         int view = 0;
         int count = 0;
@@ -211,24 +284,24 @@ ParaFileHeader ReadParaFileHeader(const QStringList &lines)
     };
     switch (h.layout) {
     case ParaFileLayout::ThreeHash:
-        h.typeForm = lines.value(1);
-        h.capaForm = lines.value(2);
-        h.cpuVer = lines.value(3);
-        h.comment = commentFromLine(lines.value(5));
+        h.typeForm = line(1);
+        h.capaForm = line(2);
+        h.cpuVer = line(3);
+        h.comment = commentFromLine(line(5));
         blindLines(6, 7);
         h.firstDataLine = 8;
         break;
     case ParaFileLayout::TwoHash:
-        h.typeForm = lines.value(1);
-        h.capaForm = lines.value(2);
-        h.comment = commentFromLine(lines.value(3));
+        h.typeForm = line(1);
+        h.capaForm = line(2);
+        h.comment = commentFromLine(line(3));
         blindLines(4, 5);
         h.firstDataLine = 6;
         break;
     case ParaFileLayout::OneHash:
-        h.typeForm = lines.value(1);
-        h.capaForm = lines.value(2);
-        h.comment = commentFromLine(lines.value(3));
+        h.typeForm = line(1);
+        h.capaForm = line(2);
+        h.comment = commentFromLine(line(3));
         h.firstDataLine = 4;
         break;
     case ParaFileLayout::Unknown:
@@ -247,7 +320,7 @@ QStringList ParaDataLines(const QStringList &lines, int firstLine, bool endAtDol
         const QString &line = lines[i];
         if (line.isEmpty() || (endAtDollar && line == QLatin1String("$")))
             break;
-        data.append(line);
+        data.append(LineToRead(line));
     }
     return data;
 }
@@ -294,6 +367,7 @@ ParaLoadResult LoadParaDataLines(const QStringList &dataLines, const ParaLoadOpt
     for (const QString &no : options.skipCapacityNumbers)
         capacity.insert(no.toCaseFolded());
 
+    FileValueCheck check;
     QStringList fields;
     for (const QString &line : dataLines) {
         SplitCsvLine(line, fields);
@@ -307,22 +381,22 @@ ParaLoadResult LoadParaDataLines(const QStringList &dataLines, const ParaLoadOpt
             result.cancelled = true;
             return result;
         }
-        QString value = CsvField(fields, 2);
+        const QString text = CsvField(fields, 2);
         qint64 number = 0;
-        const int fault = !ParseRawValue(value, &number) ? 42 : !RawValueFits(number) ? 41 : 0;
-        if (fault) {
-            if (AskRefusedValue(fault, comNo, value) == IdOk)
+        if (!ParseRawValue(text, &number)) {
+            if (AskValueNotNumber(comNo, text) == IdOk)
                 continue;
             result.cancelled = true;
             return result;
         }
-        value = QString::number(number);
+        QString value = QString::number(number);
         if (!options.aulComNo.isEmpty() && comNo == options.aulComNo) {
             QString substitute;
             if (GetAulVal(comNo, value, &substitute) == 1)
                 value = substitute;
         }
         const int row = index + 1;
+        check.take(index, text);
         up.Cells(UP::Value, row) = value;
         const QString select = CsvField(fields, 3);
         up.Cells(UP::SelectIndex, row) = select.isEmpty() ? kZero : select;
@@ -334,6 +408,8 @@ ParaLoadResult LoadParaDataLines(const QStringList &dataLines, const ParaLoadOpt
             up.Cells(c, row) = kZero;
         ++result.loaded;
     }
+    result.refused = check.refuseOutOfRange();
+    result.loaded -= static_cast<int>(result.refused.size());
     return result;
 }
 

@@ -13,6 +13,8 @@
 // "##": 0 "##", 1 type, 2 capacity, 3 comment, 4 blind view, 5 blind count,
 //   data from 6.  "#": 0 "#", 1 type, 2 capacity, 3 comment, data from 4.
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -25,6 +27,18 @@ inline const QString NoCommentsText = QStringLiteral("No Comments.");
 
 // A file holds at most this many data lines: the rows of the model.
 constexpr int kMaxDataLines = 3000;
+
+// The lines of a parameter file are short: a data line is
+// "ComNo,Value,SelectIndex,BlindMark", a header line a type form, a
+// capacity, a CPU version or a comment of at most 90 characters. Even with
+// blanks around the fields no layout has a line of this length. The readers
+// read at most this much of a line, so that a field of megabytes costs
+// nothing: what is read of it is refused or quoted as any other.
+constexpr qsizetype kMaxLineLength = 256;
+inline QString LineToRead(const QString &line)
+{
+    return line.size() <= kMaxLineLength ? line : line.left(kMaxLineLength);
+}
 
 // Splits one comma-separated line into `fields` (emptied first). Outside
 // double quotes a comma ends a field and white space is dropped; inside them
@@ -41,13 +55,53 @@ bool ParseRawValue(const QString &text, qint64 *value);
 // The value fits the 32 bits a parameter travels in, signed or not.
 bool RawValueFits(qint64 value);
 
+// A text of a file as a box quotes it: at most a line's worth, the rest
+// left out with "...". A field of a file can be megabytes long.
+QString QuotedField(const QString &text);
+
+// Rows named in a box, one a line: at most kListedRows of them, then how
+// many more there are.
+constexpr int kListedRows = 20;
+QString ListedRows(const QStringList &rows);
+
+// The values a reader puts into the parameter set are checked together once
+// it has put them all in, so that a limit referring to another parameter is
+// judged by the value the file gives that parameter. A value outside its
+// row's size or limits is not taken: the row gets back all it held before
+// the reader touched it. One check serves every reader.
+class FileValueCheck {
+public:
+    // Before a reader writes row `index` (of parameter index): the first
+    // call for a row keeps what it holds; `fileText` is the value as the
+    // file gives it, named when it is refused.
+    void take(int index, const QString &fileText);
+    // Refuses every taken row whose value does not fit (again after each
+    // refusal, since a restored value may be another row's limit). The
+    // refused rows as "ComNo = value", in the order they were taken.
+    QStringList refuseOutOfRange();
+
+private:
+    struct Kept {
+        int index;
+        QString fileText;
+        QStringList cells;  // the UPara row before the reader
+        QString blindSnapshot;
+        bool refused = false;
+    };
+    QList<Kept> m_rows;
+    QHash<int, qsizetype> m_at;
+};
+
+// The one box after a load that names the values it did not take; nothing
+// when there are none.
+void ReportRefusedValues(const QString &path, const QStringList &refused);
+
 // The questions of the readers when a line cannot be used (OK skips the
 // line, Cancel stops the reading); both return IdOk or IdCancel.
 // A number the type does not have:
 int AskUnknownParameter(const QString &comNo);
-// A value that is refused: `reason` is the message number (42 not a number,
-// 41 out of range).
-int AskRefusedValue(int reason, const QString &comNo, const QString &value);
+// A value that is not a whole number (message 42).
+int AskValueNotNumber(const QString &comNo, const QString &value);
 
 struct FileWriteResult {
     bool ok = false;
@@ -97,7 +151,7 @@ ParaFileHeader ReadParaFileHeader(const QStringList &lines);
 
 // The data lines from `firstLine`: up to the first empty line, at most
 // kMaxDataLines of them, and with `endAtDollar` (a parameter list) up to a
-// line "$". The limit counts data lines, not file lines, so that the header
+// line "$"; of each line at most kMaxLineLength characters (LineToRead). The limit counts data lines, not file lines, so that the header
 // does not cost a full table its last rows.
 QStringList ParaDataLines(const QStringList &lines, int firstLine, bool endAtDollar = false);
 
@@ -128,14 +182,16 @@ struct ParaLoadOptions {
 struct ParaLoadResult {
     int loaded = 0;          // rows that took a line's value
     bool cancelled = false;  // the user stopped the load; lines after it were not read
+    QStringList refused;     // values outside their size or limits, "ComNo = value"
 };
 
 // Puts data lines into UPara: "Value" (field 2), "SelectIndex" (field 3,
 // empty as "0"), "BlindIndex" (field 4 by the blind count), "ChangeIndex",
 // and "0" into the write, hex, one-select and error marks. A number the
-// type does not have, or a value that is not a whole number of 32 bits,
-// asks whether to skip the line (OK) or stop (Cancel); the lines before a
-// Cancel stay loaded. Does not reset the other rows.
+// type does not have, or a value that is not a whole number, asks whether
+// to skip the line (OK) or stop (Cancel); the lines before a Cancel stay
+// loaded. Once all lines are in, a value outside its size or limits is not
+// taken (FileValueCheck). Does not reset the other rows.
 ParaLoadResult LoadParaDataLines(const QStringList &dataLines, const ParaLoadOptions &options);
 
 } // namespace qvl

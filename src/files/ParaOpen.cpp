@@ -305,7 +305,7 @@ OpenPlan PlanWriterUnitOpen(const QStringList &lines, const QByteArray &bytes, W
     return plan;
 }
 
-bool LoadPlannedValues(const OpenPlan &plan, const QStringList &lines)
+bool LoadPlannedValues(const OpenPlan &plan, const QStringList &lines, QStringList *refused)
 {
     WaitCursor wait;
     const QStringList data =
@@ -329,7 +329,10 @@ bool LoadPlannedValues(const OpenPlan &plan, const QStringList &lines)
         options.skipCapacityNumbers = MainData.CapPara + MainData.CapParaR;
         options.aulComNo = CurrentTypeParaNo(QStringLiteral("AUL"));
     }
-    return !LoadParaDataLines(data, options).cancelled;
+    const ParaLoadResult result = LoadParaDataLines(data, options);
+    if (refused)
+        *refused = result.refused;
+    return !result.cancelled;
 }
 
 } // namespace qvl

@@ -100,7 +100,8 @@ OpenPlan PlanWriterUnitOpen(const QStringList &lines, const QByteArray &bytes, W
 // the file's multi-rating and time unit, the capacity rules, then the data
 // lines. Sets BlindCount by the header ("#" files and lists keep it). False
 // when the user stopped at a line; the set is then partly loaded, and the
-// caller puts its backup back.
-bool LoadPlannedValues(const OpenPlan &plan, const QStringList &lines);
+// caller puts its backup back. `refused` gets the values that were not
+// taken for lying outside their size or limits ("ComNo = value").
+bool LoadPlannedValues(const OpenPlan &plan, const QStringList &lines, QStringList *refused = nullptr);
 
 } // namespace qvl

@@ -193,8 +193,11 @@ void openWorkbook(const QString &path, const QString &macro)
         warn(path + QStringLiteral("\n\n") + Msg(133));
         return;
     }
+    // The macro is named only when a spreadsheet program has the workbook.
     if (!spreadsheetLauncher().openWorkbook(path)) {
-        warn(path + QStringLiteral("\n\n") + Msg(134));
+        warn(path + QStringLiteral("\n\n") +
+             LangText(kMain, QStringLiteral("PcToolNotOpened"),
+                      QStringLiteral("No spreadsheet program opened the workbook.")));
         return;
     }
     if (macro.isEmpty())

@@ -33,22 +33,6 @@ void warn(const QString &text)
     showMessage(text, boxCaption(), MsgIcon::Warning, MsgButtons::Ok);
 }
 
-// 0 when the value lies within the parameter's effective limits, else the
-// number of the message that refuses it. A limit that is not a number is
-// not checked.
-int rangeFault(const StringGrid &up, int row, qint64 value)
-{
-    if (!RawValueFits(value))
-        return 41;
-    double high = 0;
-    double low = 0;
-    if (parseCellNumber(up.Cells(UP::HValue, row), &high) && static_cast<double>(value) > high)
-        return 41;
-    if (parseCellNumber(up.Cells(UP::LValue, row), &low) && static_cast<double>(value) < low)
-        return 41;
-    return 0;
-}
-
 } // namespace
 
 QString PclTypeBase(const QStringList &lines)
@@ -86,7 +70,8 @@ PclMergeResult PclMergeLines(const QStringList &lines)
     struct Change {
         int index;
         QString comNo;
-        QString value;
+        QString text; // as the list gives it
+        qint64 value;
     };
     QList<Change> changes;
     QStringList fields;
@@ -101,9 +86,7 @@ PclMergeResult PclMergeLines(const QStringList &lines)
         if (index < 0)
             answer = AskUnknownParameter(comNo);
         else if (!ParseRawValue(text, &value))
-            answer = AskRefusedValue(42, comNo, text);
-        else if (const int fault = rangeFault(up, index + 1, value))
-            answer = AskRefusedValue(fault, comNo, text);
+            answer = AskValueNotNumber(comNo, text);
         else
             usable = true;
         if (answer != IdOk) {
@@ -111,19 +94,22 @@ PclMergeResult PclMergeLines(const QStringList &lines)
             return result;
         }
         if (usable)
-            changes.append({index, comNo, QString::number(value)});
+            changes.append({index, comNo, text, value});
     }
 
+    // The values go in together and are checked together: a limit that
+    // refers to another parameter of the list is judged by the list's value.
+    FileValueCheck check;
     for (const Change &c : std::as_const(changes)) {
         const int row = c.index + 1;
-        up.Cells(UP::Value, row) = c.value;
-        double number = 0;
-        if (parseCellNumber(c.value, &number))
-            UpdateChangedFlag(c.comNo, number);
+        check.take(c.index, c.text);
+        up.Cells(UP::Value, row) = QString::number(c.value);
+        UpdateChangedFlag(c.comNo, static_cast<double>(c.value));
         for (int col : {UP::WriteIndex, UP::HexIndex, UP::OneSelectIndex, UP::CommErrIndex})
             up.Cells(col, row) = kZero;
     }
-    result.merged = static_cast<int>(changes.size());
+    result.refused = check.refuseOutOfRange();
+    result.merged = static_cast<int>(changes.size() - result.refused.size());
     return result;
 }
 

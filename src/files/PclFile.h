@@ -31,15 +31,16 @@ struct PclMergeResult {
     bool read = false;       // the file was read and passed the checks
     bool cancelled = false;  // the user stopped at a line: nothing was merged
     int merged = 0;          // values stored; above 0 the set has an unsaved edit
+    QStringList refused;     // values outside their size or limits, "ComNo = value"
     QString error;           // why the file could not be read
 };
 
 // Merges the data lines of a list (already read and checked) into UPara:
 // "Value", "ChangeIndex", and "0" into the write, hex, one-select and error
-// marks; selection and blind marks stay. A number the type does not have, a
-// value that is not a whole number or one outside the parameter's limits
-// asks whether to skip the line (OK) or stop (Cancel); Cancel changes no
-// value at all.
+// marks; selection and blind marks stay. A number the type does not have or
+// a value that is not a whole number asks whether to skip the line (OK) or
+// stop (Cancel); Cancel changes no value at all. A value outside its size
+// or limits is not taken (FileValueCheck) and is named in `refused`.
 PclMergeResult PclMergeLines(const QStringList &lines);
 
 // Reads a list file, checks it and merges it. A file that cannot be read

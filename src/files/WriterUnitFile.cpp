@@ -36,18 +36,31 @@ std::array<quint16, 256> makeCrcTable()
     return table;
 }
 
+// The identification line holds four items; a data block the items of one
+// hundred of one family, and there are three families of ten hundreds.
+constexpr int kIdentificationItems = 4;
+constexpr int kBlockItems = 100;
+constexpr int kMaxBlocks = 30;
+
 // Appends the items of one line, eight characters each from its start.
-// With `closed`, the items end at a number slot holding "<" (the closing
-// tag); a line that ends before it is an error. Without, only whole items
-// are read.
+// With `closed` (a data block), the items end at a number slot holding "<"
+// (the closing tag); a line that ends before it, or holds more items than a
+// block has, is an error. Without (the identification line), only whole
+// items are read, at most four.
 bool readItems(const QString &line, bool closed, WriterCfgItems *items, int lineIndex)
 {
-    for (qsizetype pos = 0;; pos += kItemLength) {
+    for (qsizetype pos = 0, count = 0;; pos += kItemLength, ++count) {
         const QString number = line.mid(pos, 4);
         if (closed && number.contains(u'<'))
             return true;
-        if (!closed && pos + kItemLength > line.size())
+        if (!closed && (pos + kItemLength > line.size() || count == kIdentificationItems))
             return true;
+        if (count == kBlockItems) {
+            items->error = QStringLiteral("Line %1 holds more items than a block has (%2).")
+                               .arg(lineIndex + 1)
+                               .arg(kBlockItems);
+            return false;
+        }
         const QString digits = line.mid(pos + 4, 4);
         quint16 value = 0;
         if (!ParseHex4(digits, &value)) {
@@ -62,6 +75,16 @@ bool readItems(const QString &line, bool closed, WriterCfgItems *items, int line
         items->CFG_CNum << number;
         items->CFG_Val << QString::number(value);
     }
+}
+
+// An item's 16 bits as the row holds them: signed where its lower limit
+// is negative.
+qint64 rowValue(const StringGrid &up, int index, quint16 bits)
+{
+    int low = 0;
+    if (parseCellInt(up.Cells(UP::LValue, index + 1), &low) && low < 0)
+        return static_cast<qint16>(bits);
+    return bits;
 }
 
 bool readIntegerField(const QString &what, const QString &text, qint64 *value, QString *error)
@@ -302,7 +325,11 @@ WriterCfgItems ReadWriterCfgItems(const QStringList &lines)
     qsizetype index = lines.indexOf(QStringLiteral("<Data>"));
     if (index < 0)
         return items;
-    while (index < lines.size() && lines[index].contains(QLatin1String("<Data>"))) {
+    for (int blocks = 0; index < lines.size() && lines[index].contains(QLatin1String("<Data>")); ++blocks) {
+        if (blocks == kMaxBlocks) {
+            items.error = QStringLiteral("The file holds more data blocks than the layout has (%1).").arg(kMaxBlocks);
+            return items;
+        }
         if (!readItems(lines.value(index + 1), true, &items, static_cast<int>(index + 1)))
             return items;
         index += 4;
@@ -318,11 +345,11 @@ QString GetCfgVal(const WriterCfgItems &items, const QString &comNo)
     return kErr;
 }
 
-void LoadWriterCfgValues(const WriterCfgItems &items, bool capacity)
+QStringList LoadWriterCfgValues(const WriterCfgItems &items, bool capacity)
 {
     TParameters *p = Model.Parameters;
     if (!p)
-        return;
+        return {};
     const StringGrid &pd = p->ParaDat;
     StringGrid &up = p->UPara;
 
@@ -349,11 +376,14 @@ void LoadWriterCfgValues(const WriterCfgItems &items, bool capacity)
             const QString upper = number.toUpper();
             if (upper != aul && upper != timeUnit)
                 continue;
-            const QString value = GetCfgVal(items, number);
             const int index = FindParameterIndex(upper);
-            if (value == kErr || index < 0)
+            qint64 value = 0;
+            if (index < 0 || !ParseRawValue(GetCfgVal(items, number), &value))
                 continue;
-            up.Cells(UP::Value, index + 1) = value;
+            value = rowValue(up, index, static_cast<quint16>(value));
+            // A value the row cannot hold is named with the items below.
+            if (CheckRowValue(index, value) == RowValueFault::None)
+                up.Cells(UP::Value, index + 1) = QString::number(value);
         }
     }
     CapFileRuleSet(QString());
@@ -362,28 +392,28 @@ void LoadWriterCfgValues(const WriterCfgItems &items, bool capacity)
     if (!capacity)
         for (const QString &no : MainData.CapPara + MainData.CapParaR)
             capacityNumbers.insert(no.toUpper());
+    FileValueCheck check;
     for (const QString &number : items.CFG_CNum) {
         const QString upper = number.toUpper();
         if (capacityNumbers.contains(upper))
             continue;
-        const QString text = GetCfgVal(items, number);
         const int index = FindParameterIndex(upper);
-        if (text == kErr || index < 0)
+        qint64 raw = 0;
+        if (index < 0 || !ParseRawValue(GetCfgVal(items, number), &raw))
             continue;
         const int row = index + 1;
-        int value = text.toInt();
-        int low = 0;
-        if (parseCellInt(up.Cells(UP::LValue, row), &low) && low < 0 && value >= 32768)
-            value -= 65536;
+        const qint64 value = rowValue(up, index, static_cast<quint16>(raw));
+        check.take(index, QString::number(value));
         up.Cells(UP::Value, row) = QString::number(value);
         up.Cells(UP::SelectIndex, row) = kZero;
         up.Cells(UP::BlindIndex, row) = kZero;
         if (static_cast<size_t>(row) < p->BlindSnapshot.size())
             p->BlindSnapshot[static_cast<size_t>(row)] = kZero;
-        UpdateChangedFlag(upper, value);
+        UpdateChangedFlag(upper, static_cast<double>(value));
         for (int c : {UP::WriteIndex, UP::HexIndex, UP::OneSelectIndex, UP::CommErrIndex})
             up.Cells(c, row) = kZero;
     }
+    return check.refuseOutOfRange();
 }
 
 } // namespace qvl

@@ -81,7 +81,10 @@ bool WriterCfgChecksumMatches(const QByteArray &bytes);
 struct WriterCfgItems {
     QStringList CFG_CNum;
     QStringList CFG_Val;
-    QString error; // a value that is not hexadecimal, an items line without its closing tag
+    // A value that is not hexadecimal, an items line without its closing
+    // tag, more items in a line or more blocks than the layout has (the
+    // reading stops there).
+    QString error;
 
     bool ok() const { return error.isEmpty(); }
 };
@@ -96,7 +99,8 @@ QString GetCfgVal(const WriterCfgItems &items, const QString &comNo);
 // item (without the capacity-dependent ones while `capacity` is off).
 // Numbers are upper-cased before they are looked up; a value goes in as
 // signed 16 bits where the row's lower limit is negative. Numbers the type
-// does not have are skipped.
-void LoadWriterCfgValues(const WriterCfgItems &items, bool capacity);
+// does not have are skipped. A value outside its row's size or limits is
+// not taken (FileValueCheck): the result names those, "ComNo = value".
+QStringList LoadWriterCfgValues(const WriterCfgItems &items, bool capacity);
 
 } // namespace qvl

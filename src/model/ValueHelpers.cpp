@@ -175,6 +175,39 @@ int UpdateChangedFlag(const QString &comNo, double value)
     return changed;
 }
 
+RowLimits EffectiveLimits(int index)
+{
+    RowLimits limits;
+    const auto limit = [index](int indexColumn, int limitColumn, int valueColumn) -> std::optional<double> {
+        const QString &kind = pd(indexColumn, index);
+        double v = 0;
+        if (kind != kZero && referencedValue(pd(limitColumn, index), &v))
+            return kind == QLatin1String("-1") ? -v : v;
+        if (parseCellNumber(up(valueColumn, index), &v))
+            return v;
+        return std::nullopt;
+    };
+    limits.high = limit(PD::HIndex, PD::High, UP::HValue);
+    limits.low = limit(PD::LIndex, PD::Low, UP::LValue);
+    return limits;
+}
+
+RowValueFault CheckRowValue(int index, qint64 value)
+{
+    const RowLimits limits = EffectiveLimits(index);
+    const bool isSigned = limits.low && *limits.low < 0;
+    const int bits = isThirtyTwoBit(index) ? 32 : 16;
+    const qint64 lowest = isSigned ? -(qint64(1) << (bits - 1)) : 0;
+    const qint64 highest = isSigned ? (qint64(1) << (bits - 1)) - 1 : (qint64(1) << bits) - 1;
+    // The limits are named first: they say more to the user than the size.
+    const double v = static_cast<double>(value);
+    if ((limits.high && v > *limits.high) || (limits.low && v < *limits.low))
+        return RowValueFault::Limits;
+    if (value < lowest || value > highest)
+        return RowValueFault::Size;
+    return RowValueFault::None;
+}
+
 QString FormatParaValue(int index, double value)
 {
     const int decimals = patternDecimals(pd(PD::TMul, index));

@@ -5,6 +5,8 @@
 // the visibility of a parameter at the current access level.
 
 #include <QString>
+#include <QtGlobal>
+#include <optional>
 
 namespace qvl {
 
@@ -57,5 +59,22 @@ QString FormatParaDisplay(const QString &valueText, int index);
 QString ParseCVText(const QString &text, int index);
 QString LocalizeDecimalPoint(const QString &text);
 bool IsParaHidden(int index);
+
+// The limits in effect for a parameter: its UPara HValue and LValue, except
+// that a limit referring to another parameter (HIndex / LIndex not "0") is
+// that parameter's value now, negated for LIndex "-1". A limit that is no
+// number is none.
+struct RowLimits {
+    std::optional<double> high;
+    std::optional<double> low;
+};
+RowLimits EffectiveLimits(int index);
+
+// What keeps a whole number from being a parameter's value: the size of its
+// row (16 bits, or 32 with "Byte" 4; signed where the lower limit is below
+// 0), or its limits. Every reader of a file and every write to the drive
+// asks this one question.
+enum class RowValueFault { None, Size, Limits };
+RowValueFault CheckRowValue(int index, qint64 value);
 
 } // namespace qvl

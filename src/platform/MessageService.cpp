@@ -63,6 +63,21 @@ QStringList toQtNameFilters(const QString &filter)
     return out;
 }
 
+QString FilterSuffix(const QString &qtNameFilter, const QString &fallback)
+{
+    const qsizetype open = qtNameFilter.lastIndexOf(u'(');
+    const qsizetype close = qtNameFilter.lastIndexOf(u')');
+    const QString patterns = open >= 0 && close > open ? qtNameFilter.mid(open + 1, close - open - 1) : qtNameFilter;
+    const QString first = patterns.trimmed().section(u' ', 0, 0);
+    if (!first.startsWith(QLatin1String("*.")))
+        return fallback;
+    const QString suffix = first.mid(2);
+    for (const QChar c : suffix)
+        if (c == u'*' || c == u'?' || c == u'[' || c == u'.')
+            return fallback;
+    return suffix.isEmpty() ? fallback : suffix;
+}
+
 namespace {
 
 class HeadlessMessageService final : public MessageService {

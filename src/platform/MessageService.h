@@ -66,6 +66,8 @@ struct FileDialogRequest {
     // Filter in the "Text (*.txt)|*.txt|All Files (*.*)|*.*" form.
     QString filter;
     int filterIndex = 1; // 1-based; 0 counts as 1
+    // The extension of a typed name without one when the chosen filter
+    // names none (FilterSuffix).
     QString defaultExtension;
     // Set by the service when the dialog is accepted: the filter the user
     // left selected (1-based); 0 when the service cannot tell.
@@ -74,6 +76,13 @@ struct FileDialogRequest {
 
 // "A (*.a)|*.a|B|*.b" -> "A (*.a) (*.a);;B (*.b)": the name filters a Qt file dialog takes.
 QStringList toQtNameFilters(const QString &filter);
+
+// The extension a save dialog gives a typed name that has none, as the
+// program's Windows users know it: that of the filter chosen in the dialog
+// ("Monitor Picture(*.jpg) (*.jpg)" gives "jpg"), or `fallback` (the
+// request's defaultExtension) when the filter's first pattern names no
+// single extension ("*.*").
+QString FilterSuffix(const QString &qtNameFilter, const QString &fallback);
 
 class MessageService {
 public:

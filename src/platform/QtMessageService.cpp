@@ -141,7 +141,13 @@ QString QtMessageService::saveFileName(const FileDialogRequest &request)
     QFileDialog dialog(QApplication::activeWindow(), request.title, dialogFolder(request),
                        filters.join(QStringLiteral(";;")));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(request.defaultExtension);
+    // A name typed without an extension takes that of the filter the user
+    // has chosen, not one fixed before the dialog opened.
+    const auto followFilter = [&dialog, &request](const QString &filter) {
+        dialog.setDefaultSuffix(FilterSuffix(filter, request.defaultExtension));
+    };
+    followFilter(chosen.isEmpty() ? filters.value(0) : chosen);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, followFilter);
     if (!chosen.isEmpty())
         dialog.selectNameFilter(chosen);
     request.chosenFilterIndex = 0;

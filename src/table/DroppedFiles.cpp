@@ -5,6 +5,7 @@
 #include "platform/MessageService.h"
 #include "platform/Paths.h"
 #include "state/AppState.h"
+#include "state/SharedActions.h"
 
 namespace qvl {
 
@@ -28,9 +29,14 @@ bool IsAdmittedDropKey(const QString &key)
            key == QLatin1String(".PCL");
 }
 
+bool DropsAdmitted()
+{
+    return SharedActions::instance().mainWindowEnabled();
+}
+
 bool DropParaFiles(const QStringList &paths, int editCount, const std::function<void(const QString &)> &open)
 {
-    if (paths.isEmpty())
+    if (paths.isEmpty() || !DropsAdmitted())
         return false;
     if (paths.size() > 1) {
         dropBox(Msg(79), MsgButtons::Ok);

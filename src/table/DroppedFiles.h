@@ -16,7 +16,13 @@ QString DropExtensionKey(const QString &path);
 // admits the file; its content decides how it is read.
 bool IsAdmittedDropKey(const QString &key);
 
-// Runs a drop of `paths` (full local paths, as dropped):
+// Files are taken only while the commands that open files are (not while
+// the busy lock of a monitoring run holds them).
+bool DropsAdmitted();
+
+// Runs a drop of `paths` (full local paths, as dropped); nothing at all
+// while drops are not admitted (a drop that was on its way when a run
+// started):
 //   more than one file: message 79, nothing else;
 //   unsaved edits (`editCount` above 0): message 119, anything but OK ends;
 //   then, under the hourglass, a name without an admitted extension gives

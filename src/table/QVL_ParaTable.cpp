@@ -511,22 +511,26 @@ QStringList droppedFiles(const QMimeData *data)
 
 } // namespace
 
+// While the commands that open files are locked, the desktop shows that
+// the window takes no files.
 void TParameter::dragEnterEvent(QDragEnterEvent *e)
 {
-    if (!droppedFiles(e->mimeData()).isEmpty())
+    if (DropsAdmitted() && !droppedFiles(e->mimeData()).isEmpty())
         e->acceptProposedAction();
 }
 
 void TParameter::dragMoveEvent(QDragMoveEvent *e)
 {
-    if (!droppedFiles(e->mimeData()).isEmpty())
+    if (DropsAdmitted() && !droppedFiles(e->mimeData()).isEmpty())
         e->acceptProposedAction();
+    else
+        e->ignore();
 }
 
 void TParameter::dropEvent(QDropEvent *e)
 {
     const QStringList paths = droppedFiles(e->mimeData());
-    if (paths.isEmpty())
+    if (paths.isEmpty() || !DropsAdmitted())
         return;
     e->acceptProposedAction();
     // The drag ends first: the source is not held while the questions of

@@ -8,6 +8,7 @@
 #include "comm/CommState.h"
 #include "comm/Link.h"
 #include "comm/LinkCheck.h"
+#include "files/ParaFile.h"
 #include "identify/AulTimeUnit.h"
 #include "model/CellNumbers.h"
 #include "model/Datas.h"
@@ -62,14 +63,11 @@ bool writeValue(int index, double raw, const QString &command)
     return parseCellNumber(DriveValueText(index, echo), &answered) && answered == raw;
 }
 
-// The value lies within the parameter's limits.
-bool withinLimits(int index, double raw)
+// Why a whole value must not be sent to row `index` (the one check of the
+// exports); empty when it may.
+QString refusal(int index, double raw)
 {
-    TableView.LimitHit = 0;
-    LimitParaValue(numberText(raw), index);
-    const bool outside = TableView.LimitHit != 0;
-    TableView.LimitHit = 0;
-    return !outside;
+    return WriteRefusal(index, numberText(raw));
 }
 
 } // namespace
@@ -207,9 +205,9 @@ void ParaTable::ExportSelectedParameters(const QString &command)
             continue;
         }
         raw = std::round(raw);
-        if (!withinLimits(i, raw)) {
+        if (const QString why = refusal(i, raw); !why.isEmpty()) {
             Clamped = true;
-            outside.append(comNo);
+            outside.append(comNo + QStringLiteral(": ") + why);
             continue;
         }
         const bool carried = writeCarried(i, raw, command);
@@ -225,7 +223,7 @@ void ParaTable::ExportSelectedParameters(const QString &command)
     clearOneSelect();
     Q_EMIT cellsChanged();
     if (!outside.isEmpty())
-        box(41, MsgIcon::Warning, outside.join(QStringLiteral(", ")));
+        box(41, MsgIcon::Warning, ListedRows(outside));
     if (!failures.isEmpty())
         box(3, MsgIcon::Warning, failures.join(QStringLiteral(", ")));
     notCarriedBox(notCarried);
@@ -259,9 +257,9 @@ void ParaTable::ExportEditedParameter(const QString &command)
     }
     // Unlike Enter, the export does not clamp: a value outside the limits
     // is not sent, and the cell keeps the typed text.
-    if (!withinLimits(i, raw)) {
+    if (const QString why = refusal(i, raw); !why.isEmpty()) {
         Clamped = true;
-        box(41);
+        box(41, MsgIcon::Warning, why);
         return;
     }
     if (!linkGate())

@@ -191,6 +191,38 @@ QStringList LoadReportTexts(int width)
     return t;
 }
 
+QString WriteRefusal(int index, const QString &value)
+{
+    const std::optional<qint64> v = wholeNumber(value);
+    if (!v)
+        return LangText(kWorkingRep, QStringLiteral("NotNumber"), QStringLiteral("not written: %1 is no number"))
+            .arg(value.left(20));
+    const auto shown = [index](double raw) {
+        bool ok = false;
+        double mul = pd(PD::Mul, index).trimmed().toDouble(&ok);
+        if (!ok || mul == 0)
+            mul = 1;
+        return FormatParaValue(index, raw / mul).trimmed();
+    };
+    switch (CheckRowValue(index, *v)) {
+    case RowValueFault::None:
+        return QString();
+    case RowValueFault::Size:
+        return LangText(kWorkingRep, QStringLiteral("OutOfSize"),
+                        QStringLiteral("not written: %1 does not fit the parameter's %2 bits"))
+            .arg(shown(static_cast<double>(*v)))
+            .arg(is32Bit(index) ? 32 : 16);
+    case RowValueFault::Limits: {
+        const RowLimits limits = EffectiveLimits(index);
+        return LangText(kWorkingRep, QStringLiteral("OutOfLimits"),
+                        QStringLiteral("not written: %1 is outside the limits %2 to %3"))
+            .arg(shown(static_cast<double>(*v)), limits.low ? shown(*limits.low) : QStringLiteral("-"),
+                 limits.high ? shown(*limits.high) : QStringLiteral("-"));
+    }
+    }
+    return QString();
+}
+
 QString TransferCaption(int workMode)
 {
     if (workMode == 0)
@@ -363,22 +395,26 @@ void TransferRun::listFailedRow(int index, const QString &reason)
     if (maintenanceOnly(index) && !maintenance)
         return;
     const bool generic = (maintenanceOnly(index) || pd(PD::FTitle, index).isEmpty()) && !maintenance;
-    append(displayName(index) + QStringLiteral(": ") + (generic ? text(ReportText::MaintenanceName) : pd(PD::FName, index)) +
-           reason);
+    QString line =
+        displayName(index) + QStringLiteral(": ") + (generic ? text(ReportText::MaintenanceName) : pd(PD::FName, index));
+    if (!reason.isEmpty())
+        line += QStringLiteral("  (") + reason + u')';
+    append(line);
 }
 
-bool TransferRun::skipNotCarried(int &index)
+bool TransferRun::skipRow(int &index, const QString &reason, bool notCarried)
 {
     markFailed(index, true);
     // The import passes over a hidden row as over a hidden row's failed read.
     if (Model.WorkMode != 0 || !IsParaHidden(index)) {
         ++m_outcome.failures;
-        ++m_outcome.notCarried;
-        const QString reason = QStringLiteral("  (") + NotCarriedText() + u')';
+        if (notCarried)
+            ++m_outcome.notCarried;
         if (Model.WorkMode != 2)
             listFailedRow(index, reason);
         else if (m_report)
-            m_report->appendBuffer(displayName(index) + QStringLiteral(": ") + pd(PD::FName, index) + reason);
+            m_report->appendBuffer(displayName(index) + QStringLiteral(": ") + pd(PD::FName, index)
+                                   + QStringLiteral("  (") + reason + u')');
     }
     ++index;
     return rowStep(index);
@@ -570,9 +606,16 @@ void TransferRun::runExport()
             ++i;
             continue;
         }
+        const QString &value = up(UP::Value, i);
+        // A value the row cannot hold never leaves for the drive: the row is
+        // not written and is listed with the reason.
+        if (const QString why = WriteRefusal(i, value); !why.isEmpty()) {
+            if (!skipRow(i, why, false))
+                break;
+            continue;
+        }
         const QString command =
             pd(PD::Memory, i).trimmed() == QLatin1String("RAM") ? QStringLiteral("P") : defaultCommand;
-        const QString &value = up(UP::Value, i);
         const QString data = wireText(i, value);
         if (!LinkCarriesWhole(i, command, data)) {
             if (!skipNotCarried(i))
@@ -697,7 +740,7 @@ void TransferRun::runCompareFile()
         const QString line = n < file.size() ? file[n] : QString();
         if (line.isEmpty())
             break;
-        SplitCsvLine(line, fields);
+        SplitCsvLine(LineToRead(line), fields);
         const QString comNo = CsvField(fields, 1);
         const QString fileValue = CsvField(fields, 2);
         if (!capa && inCapacityLists(comNo))

@@ -108,6 +108,10 @@ bool LinkCarriesWhole(int index, const QString &command, const QString &data = Q
 // Why such a row was not transferred: in the result window's line of the row
 // and in the box of the selected transfers.
 QString NotCarriedText();
+// Why the table's `value` of row `index` must not be written to the drive:
+// it is no whole number, does not fit the row's size or lies outside its
+// limits (the row's one check, CheckRowValue); empty when it may be.
+QString WriteRefusal(int index, const QString &value);
 // Progress of a run at `index` of 0 .. lastRow: index * 100 / lastRow,
 // kept within 0 to 100 (lastRow 0: 100 once the index is past it).
 int TransferProgress(qint64 index, int lastRow);
@@ -179,13 +183,15 @@ private:
     int askTransferError(int index);
     int askDifference(int index);
     void abortRun();
-    // `reason`, when given, follows the row's line.
+    // The failed row's line; `reason` (why it was not transferred) follows it.
     void listFailedRow(int index, const QString &reason = QString());
-    // A row the link cannot carry whole: not transferred, its value kept,
-    // marked failed, counted and listed with the reason (not a row the
-    // import passes over as hidden). Moves `index` on and runs the row
-    // step: false when the run is to stop.
-    bool skipNotCarried(int &index);
+    // A row that is not transferred for `reason` (a value the row cannot
+    // hold, or a request the link cannot carry whole): its value kept, marked
+    // failed, counted and listed with the reason (not a row the import passes
+    // over as hidden). Moves `index` on and runs the row step: false when the
+    // run is to stop.
+    bool skipRow(int &index, const QString &reason, bool notCarried);
+    bool skipNotCarried(int &index) { return skipRow(index, NotCarriedText(), true); }
     QString differenceLine(int index, const QString &otherText, const QString &tableText) const;
     // The end of a run: progress, completion display or close, automatic save.
     void finish(bool completion, const QString &hintText, bool hintVisible, int completionText, bool autoSave);

@@ -1,7 +1,8 @@
 #pragma once
 // Helpers of the start-up and main-window tests: a driver that answers the
-// start-up forms the program shows modally, and small edits of the type data
-// copied into a test's program folder.
+// start-up forms the program shows modally, the main window with its table
+// window for the file commands, and small edits of the type data copied into
+// a test's program folder.
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,11 +14,15 @@
 #include <QPointer>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "platform/IniFile.h"
-#include "state/AppState.h"
+#include "app/FileCommands.h"
+#include "app/QVL_Main.h"
 #include "app/QVL_Top.h"
+#include "state/AppState.h"
+#include "table/QVL_ParaTable.h"
 
 namespace qvl::test {
 
@@ -60,6 +65,23 @@ private:
 // no port, then no drive.
 inline const QStringList kNoPortSearchBoxes = {QStringLiteral("Usable serial port is not found."),
                                                QStringLiteral("Communication cannot be established..")};
+
+// The main window and its table window as the program makes them, on the
+// drive type loaded: the file commands available, Save waiting for the
+// first edit, the drive's caption. The table window is the main window's.
+inline TParameter *makeFileWindows(std::unique_ptr<TMain> &main)
+{
+    main = std::make_unique<TMain>();
+    auto *table = new TParameter(main.get());
+    main->connectTableWindow(table);
+    table->InitParaTable(true, true, false);
+    for (QAction *a : {main->ParaMakeNew, main->ParaOpen, main->ParaSaveOverWrite, main->ParaSaveChangeName})
+        main->setCommandAvailable(a, true);
+    main->setCommandEnabled(main->ParaSaveOverWrite, false);
+    main->ApplyMainLanguage();
+    main->setWindowTitle(DriveCaption());
+    return table;
+}
 
 // Selects an entry of a list as the user does: the selection, then the
 // list's change handler.

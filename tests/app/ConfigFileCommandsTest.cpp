@@ -39,15 +39,7 @@ protected:
         App.CurrentFileName.clear();
         Monitor.MonitorFolder = folder.file("monitor");
 
-        main = std::make_unique<TMain>();
-        table = new TParameter(main.get());
-        main->connectTableWindow(table);
-        table->InitParaTable(true, true, false);
-        for (QAction *a : {main->ParaMakeNew, main->ParaOpen, main->ParaSaveOverWrite, main->ParaSaveChangeName})
-            main->setCommandAvailable(a, true);
-        main->setCommandEnabled(main->ParaSaveOverWrite, false);
-        main->ApplyMainLanguage();
-        main->setWindowTitle(DriveCaption());
+        table = test::makeFileWindows(main);
     }
 
     void edit(const QString &comNo, int v)
@@ -187,6 +179,47 @@ TEST_F(ConfigFileCommands, AKeypadFileSavesAndOpensToTheSameTable)
     ASSERT_EQ(boxes().fileRequests.size(), 1);
     EXPECT_EQ(boxes().fileRequests[0].filterIndex, 4);
     EXPECT_EQ(boxes().fileRequests[0].fileName, "KX120-0.4#1.cfg");
+}
+
+// Files holding values outside their rows, as a file from elsewhere may:
+// the writers put down what the table holds, the table is given the values
+// through the model. Every reader leaves them out, opens the rest and names
+// them in one box.
+TEST_F(ConfigFileCommands, NoReaderTakesAValueOutsideItsRowsSizeOrLimits)
+{
+    struct Case {
+        const char *name;
+        int filter;
+        int bad; // the value of 0009 (limits 1 to 36000)
+    };
+    const Case cases[] = {
+        {"set.qvl", 1, 0},      {"set.qvl", 1, 36001},  {"set.qvl", 1, 65536}, {"set.qvl", 1, -1},
+        {"unit.cfg", 3, 0},     {"unit.cfg", 3, 36001}, {"KX120-0.4#0.cfg", 4, 0},
+        {"KX120-0.4#0.cfg", 4, 65535},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.bad));
+        QFile::remove(folder.file(c.name));
+        edit("0009", c.bad);
+        edit("0010", 222);
+        App.CurrentFileName.clear(); // the filter is not preset from the last file
+        saveAs(c.name, c.filter);
+        ASSERT_TRUE(QFile::exists(folder.file(c.name))) << boxes().texts().join('|').toStdString();
+        edit("0009", 5);
+        edit("0010", 3);
+        open(folder.file(c.name), {IdOk});
+        EXPECT_EQ(App.CurrentFileName, c.name);
+        // 0009 holds what it would without the file's value: the shipment
+        // value of the capacity (the keypad reader does not reset the set,
+        // but its capacity rules set this row).
+        EXPECT_EQ(Model.Parameters->UPara.Cells(UP::Value, FindParameterIndex("0009") + 1), "100");
+        EXPECT_EQ(Model.Parameters->UPara.Cells(UP::Value, FindParameterIndex("0010") + 1), "222");
+        const QString shown = c.filter == 4 ? QString::number(c.bad & 0xFFFF) : QString::number(c.bad);
+        EXPECT_EQ(boxes().texts(),
+                  QStringList({Msg(119), folder.file(c.name) + "\n" + Msg(41) +
+                                             "\nThese values lie outside the size or the limits of their "
+                                             "parameters and were not taken:\n0009 = " + shown}));
+    }
 }
 
 TEST_F(ConfigFileCommands, AWriterUnitFileNamedLikeAKeypadFileOpensAsWriterUnitFile)

@@ -23,6 +23,7 @@
 #include "app/FileCommands.h"
 #include "app/FileCompare.h"
 #include "app/QVL_Main.h"
+#include "comm/LinkCheck.h"
 #include "files/ParaFile.h"
 #include "model/Datas.h"
 #include "model/TypeData.h"
@@ -30,6 +31,7 @@
 #include "platform/IniFile.h"
 #include "platform/TextFile.h"
 #include "state/AppState.h"
+#include "state/MonitorState.h"
 #include "state/QVL_EnvOp.h"
 #include "support/ProgramFolder.h"
 #include "support/SampleDrive.h"
@@ -202,6 +204,40 @@ TEST_F(ParaFileDrop, ARefusedDropChangesNothing)
         EXPECT_EQ(boxes().texts(), c.texts);
         EXPECT_EQ(state(), before);
     }
+}
+
+TEST_F(ParaFileDrop, WhileMonitoringRunsNoFileIsTaken)
+{
+    App.CurrentFileName = "before.qvl";
+    const QString path = writeQvl("sets/run.qvl", {"KX120", "-0.4", "V101"}, {"0010,99"});
+    const State before = state();
+
+    // The run locks the commands that open files, and drops with them.
+    Monitor.MonitorRunning = true;
+    UpdateBusyLock();
+    EXPECT_FALSE(drop({path}));
+    EXPECT_TRUE(boxes().shown.isEmpty()) << boxes().texts().join('|').toStdString();
+    EXPECT_EQ(state(), before);
+
+    // A drop taken just before the run started opens nothing once it has.
+    Monitor.MonitorRunning = false;
+    UpdateBusyLock();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(table, &dropped);
+    Monitor.MonitorRunning = true;
+    UpdateBusyLock();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes().shown.isEmpty());
+    EXPECT_EQ(state(), before);
+
+    // The run over, the same drop opens the file.
+    Monitor.MonitorRunning = false;
+    UpdateBusyLock();
+    ASSERT_TRUE(drop({path}));
+    EXPECT_EQ(value("0010"), "99");
+    EXPECT_EQ(App.CurrentFileName, "run.qvl");
 }
 
 TEST_F(ParaFileDrop, AnOpenThatStopsLeavesTheCurrentFileAsItWas)

@@ -20,6 +20,8 @@
 #include "model/Datas.h"
 #include "model/TypeData.h"
 #include "model/ValueHelpers.h"
+#include "print/QVL_Print.h"
+#include "print/QVL_PrintMon.h"
 #include "platform/IniFile.h"
 #include "platform/TextFile.h"
 #include "state/AppState.h"
@@ -48,15 +50,7 @@ protected:
         ASSERT_TRUE(test::loadSampleDrive(folder));
         Monitor.MonitorFolder = folder.file("monitor");
 
-        main = std::make_unique<TMain>();
-        table = new TParameter(main.get());
-        main->connectTableWindow(table);
-        table->InitParaTable(true, true, false);
-        for (QAction *a : {main->ParaMakeNew, main->ParaOpen, main->ParaSaveOverWrite, main->ParaSaveChangeName})
-            main->setCommandAvailable(a, true);
-        main->setCommandEnabled(main->ParaSaveOverWrite, false);
-        main->ApplyMainLanguage();
-        main->setWindowTitle(DriveCaption());
+        table = test::makeFileWindows(main);
     }
 
     QString &value(const QString &comNo)
@@ -154,14 +148,35 @@ TEST_F(FileCommands, SavedValuesComeBackAfterNewAndOpen)
 TEST_F(FileCommands, UnsavedEditsAreAskedAboutAndCancelKeepsThem)
 {
     edit("0009", 7);
+    // The print previews are showing: Cancel leaves them so.
+    TPrintWindowA preview;
+    TPrintWindowM monitorPreview;
+    PrintWindowA = &preview;
+    PrintWindowM = &monitorPreview;
+    preview.show();
+    monitorPreview.show();
     const State before = state();
     boxes().answers = {IdCancel};
     ParaOpenClick(*main);
+    EXPECT_TRUE(preview.isVisible());
+    EXPECT_TRUE(monitorPreview.isVisible());
     boxes().answers = {IdCancel};
     ParaMakeNewClick(*main);
+    EXPECT_TRUE(preview.isVisible());
+    EXPECT_TRUE(monitorPreview.isVisible());
     EXPECT_EQ(boxes().texts(), (QStringList{Msg(119), Msg(119)}));
     EXPECT_TRUE(boxes().fileRequests.isEmpty());
     EXPECT_EQ(state(), before);
+
+    // OK lets the edits go, and the previews close.
+    boxes().clear();
+    boxes().answers = {IdOk};
+    ParaOpenClick(*main);
+    EXPECT_FALSE(preview.isVisible());
+    EXPECT_FALSE(monitorPreview.isVisible());
+    EXPECT_EQ(boxes().fileRequests.size(), 1);
+    PrintWindowA = nullptr;
+    PrintWindowM = nullptr;
 }
 
 TEST_F(FileCommands, AFileWhoseIdentificationFailsIsComparedByItsHeaderLines)

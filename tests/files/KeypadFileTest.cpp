@@ -87,7 +87,7 @@ protected:
                       {"[Setup]", "Disp=0*"});
         I_TypeFormSet();
         f.m.select("KXE_V100", "KXE(EU)", "V100", "-2");
-        f.load({{.comNo = "0001", .value = "5", .shipment = "5"},
+        f.load({{.comNo = "0001", .value = "5", .shipment = "5", .high = "65535"},
                 {.comNo = "0002", .value = "6", .shipment = "6", .low = "-100"},
                 {.comNo = "0003", .value = "7", .shipment = "7"},
                 {.comNo = "A002", .value = "1", .shipment = "1"},

@@ -367,4 +367,121 @@ TEST_F(FilesParaLoad, SkipsTheSwitchedOffNumbersAndAsksAtUnknownNumbersAndBadVal
     EXPECT_EQ(f.boxes().shown.size(), 1);
 }
 
+// Rows with limits of every kind: 0001 unsigned 0 to 1000, 0002 signed
+// -100 to 100, 0003 of 32 bits, 0004 limited by the value of 0001, 0005
+// without limits (its size alone).
+class FilesValueCheck : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        f.load({{.comNo = "0001", .value = "1", .shipment = "1"},
+                {.comNo = "0002", .value = "2", .shipment = "2", .high = "100", .low = "-100"},
+                {.comNo = "0003", .value = "3", .shipment = "3", .high = "2000000000", .low = "-2000000000"},
+                {.comNo = "0004", .value = "0", .shipment = "0"},
+                {.comNo = "0005", .value = "5", .shipment = "5", .high = "", .low = ""}});
+        TParameters *p = Model.Parameters;
+        for (int r = 1; r <= 5; ++r)
+            p->ParaDat.Cells(PD::HIndex, r) = p->ParaDat.Cells(PD::LIndex, r) = "0";
+        p->ParaDat.Cells(PD::Byte, 3) = "4";
+        p->ParaDat.Cells(PD::HIndex, 4) = "1";
+        p->ParaDat.Cells(PD::High, 4) = "0001";
+        before = f.snapshot();
+    }
+    FilesFolder f;
+    QStringList before;
+};
+
+TEST_F(FilesValueCheck, AValueOutsideItsRowsSizeOrLimitsIsNotTakenAndNamed)
+{
+    struct Case {
+        QStringList lines;
+        QStringList refused;
+    };
+    const Case cases[] = {
+        {{"0001,1001"}, {"0001 = 1001"}},                     // above
+        {{"0001,-1"}, {"0001 = -1"}},                         // below
+        {{"0002,-101"}, {"0002 = -101"}},                     // below a negative limit
+        {{"0005,65536"}, {"0005 = 65536"}},                   // outside 16 bits
+        {{"0005,-1"}, {"0005 = -1"}},                         // an unsigned row
+        {{"0003,4294967296"}, {"0003 = 4294967296"}},         // outside 32 bits
+        {{"0003,-2000000001"}, {"0003 = -2000000001"}},       // below, within 32 bits
+        {{"0001, +01001"}, {"0001 = +01001"}},                // named as the file writes it
+        {{"0001,99999999999999999999999"}, {"0001 = 99999999999999999999999"}},
+        // A limit that refers to another row is that row's value from the
+        // same file, wherever its line is...
+        {{"0004,950", "0001,1000"}, {}},
+        {{"0004,950", "0001,900"}, {"0004 = 950"}},
+        // ...or the value it keeps when its own is refused.
+        {{"0001,5000", "0004,500"}, {"0001 = 5000", "0004 = 500"}},
+        // What fits is taken, the limits included.
+        {{"0001,1000", "0002,-100", "0003,-2000000000", "0005,65535", "0004,0"}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines.join(" | ").toStdString());
+        SetUp();
+        f.boxes().clear();
+        const ParaLoadResult r = LoadParaDataLines(c.lines, {});
+        EXPECT_FALSE(r.cancelled);
+        EXPECT_EQ(r.refused, c.refused);
+        EXPECT_EQ(r.loaded, c.lines.size() - c.refused.size());
+        // Not asked about: the open names them all in one box afterwards.
+        EXPECT_TRUE(f.boxes().shown.isEmpty());
+        // A refused row keeps all it had: value, marks and change mark.
+        const QStringList now = f.snapshot();
+        for (int i = 0; i < now.size(); ++i) {
+            const QString comNo = now[i].section(',', 0, 0);
+            bool refused = false;
+            for (const QString &x : c.refused)
+                refused = refused || x.startsWith(comNo + " = ");
+            if (refused) {
+                EXPECT_EQ(now[i], before[i]);
+            }
+        }
+    }
+    SetUp();
+    LoadParaDataLines({"0001,1000", "0002,-100", "0003,-2000000000", "0005,65535"}, {});
+    EXPECT_THAT(f.snapshot(), ElementsAre("0001,1000,1,0,0,0", "0002,-100,1,0,0,0", "0003,-2000000000,1,0,0,0",
+                                          before[3], "0005,65535,1,0,0,0"));
+}
+
+TEST_F(FilesValueCheck, AnOverlongFieldIsQuotedALinesWorthAndTheBoxListsARowsWorth)
+{
+    const QString digits(20 * 1000 * 1000, u'7');
+    const QString letters = QString(100 * 1000, u'x');
+    f.boxes().answers = {IdOk, IdOk};
+    const ParaLoadResult r = LoadParaDataLines({"0001," + digits, "0002," + letters, letters + ",1"}, {});
+    ASSERT_EQ(r.refused.size(), 1);
+    EXPECT_EQ(r.refused[0], "0001 = " + digits.left(60) + "...");
+    ASSERT_EQ(f.boxes().shown.size(), 2);
+    for (const auto &shown : f.boxes().shown)
+        EXPECT_LT(shown.request.text.size(), 300) << shown.request.text.left(80).toStdString();
+    EXPECT_TRUE(f.boxes().shown[0].request.text.contains("0002 = " + letters.left(60) + "...\n"));
+    EXPECT_TRUE(f.boxes().shown[1].request.text.contains(": " + letters.left(60) + "...\n"));
+
+    // No layout has a line this long: the readers read a line's worth of
+    // it, of the header as of the data lines.
+    const QStringList file{"###", letters, letters, letters, "English", letters, "0", "0", "0001," + digits};
+    const ParaFileHeader h = ReadParaFileHeader(file);
+    for (const QString &field : {h.typeForm, h.capaForm, h.cpuVer, h.comment})
+        EXPECT_EQ(field, letters.left(kMaxLineLength));
+    EXPECT_EQ(ParaDataLines(file, h.firstDataLine), QStringList{("0001," + digits).left(kMaxLineLength)});
+
+    // The box after the load: the refused rows, at most a box's worth.
+    QStringList many;
+    for (int i = 0; i < kListedRows + 5; ++i)
+        many << QString("%1 = 9").arg(i, 4, 10, QChar('0'));
+    f.boxes().clear();
+    ReportRefusedValues("/sets/a.qvl", many);
+    ASSERT_EQ(f.boxes().shown.size(), 1);
+    const QStringList lines = f.boxes().shown[0].request.text.split('\n');
+    EXPECT_EQ(lines.value(0), "/sets/a.qvl");
+    EXPECT_EQ(lines.value(1), Msg(41));
+    EXPECT_EQ(lines.mid(3, kListedRows), many.mid(0, kListedRows));
+    EXPECT_EQ(lines.value(3 + kListedRows), "... and 5 more.");
+    EXPECT_EQ(lines.size(), 4 + kListedRows);
+    f.boxes().clear();
+    ReportRefusedValues("/sets/a.qvl", {});
+    EXPECT_TRUE(f.boxes().shown.isEmpty());
+}
+
 } // namespace

@@ -336,7 +336,8 @@ TEST_F(PcToolsTest, AWorkbookTheDesktopCannotOpenIsReported)
     const QString book = touch("book.xlsm");
     run(0, book);
     EXPECT_EQ(launcher.opened, QStringList{book});
-    EXPECT_EQ(boxes().texts(), QStringList{book + "\n\n" + Msg(134)});
+    // Said so, and no macro named.
+    EXPECT_EQ(boxes().texts(), QStringList{book + "\n\nNo spreadsheet program opened the workbook."});
 }
 
 TEST_F(PcToolsTest, TheFixedWorkbookOpensWithoutADialogAndStaysInItsFolder)

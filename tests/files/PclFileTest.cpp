@@ -88,36 +88,44 @@ TEST_F(FilesPcl, RefusesAnotherFamilyAnUnknownBaseOrLanguageBeforeAnyChange)
     }
 }
 
-TEST_F(FilesPcl, RefusesValuesThatAreNotWholeOrOutsideTheLimits)
+TEST_F(FilesPcl, AValueThatIsNoWholeNumberIsAskedAbout)
 {
-    struct Case {
-        const char *line;
-        const char *reason;
-    };
-    const Case cases[] = {
-        {"0002,1.5", "Value is not a number."},  {"0002,abc", "Value is not a number."},
-        {"0002", "Value is not a number."},      {"0002,1e3", "Value is not a number."},
-        {"0002,1001", "Data is out of range."},  {"0002,-1", "Data is out of range."},
-        {"0004,-101", "Data is out of range."},  {"0002,99999999999", "Data is out of range."},
-    };
-    for (const Case &c : cases) {
+    for (const char *line : {"0002,1.5", "0002,abc", "0002", "0002,1e3"}) {
         // OK skips the refused line and keeps the others.
         SetUp();
         f.boxes().clear();
         f.boxes().answers = {IdOk};
-        PclMergeResult r = read({"KXB2", "English", c.line, "0001,9"});
-        EXPECT_EQ(r.merged, 1) << c.line;
-        EXPECT_EQ(f.cell("0001", UP::Value), "9") << c.line;
-        EXPECT_EQ(f.cell("0002", UP::Value), "2") << c.line;
-        EXPECT_EQ(f.cell("0004", UP::Value), "-5") << c.line;
-        ASSERT_EQ(f.boxes().shown.size(), 1) << c.line;
-        EXPECT_TRUE(f.boxes().shown[0].request.text.startsWith(QString(c.reason) + "\nParameter: ")) << c.line;
-        EXPECT_EQ(f.boxes().shown[0].request.buttons, MsgButtons::OkCancel) << c.line;
+        PclMergeResult r = read({"KXB2", "English", line, "0001,9"});
+        EXPECT_EQ(r.merged, 1) << line;
+        EXPECT_EQ(f.cell("0001", UP::Value), "9") << line;
+        EXPECT_EQ(f.cell("0002", UP::Value), "2") << line;
+        ASSERT_EQ(f.boxes().shown.size(), 1) << line;
+        EXPECT_TRUE(f.boxes().shown[0].request.text.startsWith("Value is not a number.\nParameter: ")) << line;
+        EXPECT_EQ(f.boxes().shown[0].request.buttons, MsgButtons::OkCancel) << line;
+    }
+}
+
+TEST_F(FilesPcl, AValueOutsideItsSizeOrLimitsIsNotTakenAndNamed)
+{
+    for (const char *line : {"0002,1001", "0002,-1", "0004,-101", "0002,99999999999", "0002,65536"}) {
+        SetUp();
+        f.boxes().clear();
+        const PclMergeResult r = read({"KXB2", "English", line, "0001,9"});
+        EXPECT_FALSE(r.cancelled) << line;
+        EXPECT_EQ(r.merged, 1) << line;
+        EXPECT_EQ(r.refused, QStringList{QString(line).replace(",", " = ")}) << line;
+        EXPECT_EQ(f.cell("0001", UP::Value), "9") << line;
+        // The refused row keeps all it had.
+        EXPECT_EQ(f.snapshot().mid(1), before.mid(1)) << line;
+        // Not asked about: the caller names them all in one box.
+        EXPECT_TRUE(f.boxes().shown.isEmpty()) << line;
     }
     // The limits themselves and signed values within them are taken.
     SetUp();
     f.boxes().clear();
-    EXPECT_EQ(read({"KXB2", "English", "0002,1000", "0004,-100", "0003,+3"}).merged, 3);
+    const PclMergeResult r = read({"KXB2", "English", "0002,1000", "0004,-100", "0003,+3"});
+    EXPECT_EQ(r.merged, 3);
+    EXPECT_TRUE(r.refused.isEmpty());
     EXPECT_THAT(f.snapshot(), ElementsAre(before[0], "0002,1000,1,0,0,0", "0003,3,0,0,1,0", "0004,-100,1,0,0,0"));
     EXPECT_TRUE(f.boxes().shown.isEmpty());
 }
@@ -127,7 +135,6 @@ TEST_F(FilesPcl, CancelAtAnyLineLeavesTheWholeSetAsItWas)
     const QStringList lists[] = {
         {"KXB2", "English", "0001,5", "0999,1", "0002,6"},
         {"KXB2", "English", "0001,5", "0002,x", "0003,6"},
-        {"KXB2", "English", "0001,5", "0002,5000", "0003,6"},
     };
     for (const QStringList &list : lists) {
         f.boxes().clear();
@@ -139,7 +146,7 @@ TEST_F(FilesPcl, CancelAtAnyLineLeavesTheWholeSetAsItWas)
         EXPECT_EQ(f.snapshot(), before) << list[3].toStdString();
         EXPECT_EQ(f.boxes().shown.size(), 1);
     }
-    EXPECT_EQ(f.boxes().shown[0].request.text.section('\n', 1, 1), "Parameter: 0002 = 5000");
+    EXPECT_EQ(f.boxes().shown[0].request.text.section('\n', 1, 1), "Parameter: 0002 = x");
 
     // OK at an unknown number skips it and goes on.
     f.boxes().clear();

@@ -253,6 +253,14 @@ TEST(ReadWriterCfgItems, ReadsWholeItemsAndStopsAtTheClosingTag)
         {"items line without its closing tag", "FB0700C8", {"<Data>", "00010002"}, {"FB07", "0001"}, false},
         {"value that is not hexadecimal", "FB0700C8", {"<Data>", "0001G002</Data>"}, {"FB07"}, false},
         {"identification value that is not hexadecimal", "FB07 0C8", {}, {}, false},
+        {"identification line of more than four items", "FB0700C8FB050001FB720001FE0800650001FFFF", {},
+         {"FB07", "FB05", "FB72", "FE08"}, true},
+        {"a block of a hundred items", "FB0700C8", {"<Data>", QString("00010002").repeated(100) + "</Data>"},
+         QStringList{"FB07"} + QStringList(100, "0001"), true},
+        // The reading stops at a line no layout has.
+        {"a block of more than a hundred items", "FB0700C8",
+         {"<Data>", QString("00010002").repeated(2 * 1000 * 1000) + "</Data>"},
+         QStringList{"FB07"} + QStringList(100, "0001"), false},
     };
     for (const auto &c : cases) {
         QStringList lines{"", "", "", "Created By QARVELT", "", "", "", c.line7};
@@ -260,6 +268,16 @@ TEST(ReadWriterCfgItems, ReadsWholeItemsAndStopsAtTheClosingTag)
         const WriterCfgItems items = ReadWriterCfgItems(lines);
         EXPECT_EQ(items.ok(), c.ok) << c.name;
         EXPECT_EQ(items.CFG_CNum, c.numbers) << c.name;
+        EXPECT_LT(items.error.size(), 100) << c.name;
+    }
+    // Three families of ten hundreds: thirty blocks at most.
+    for (int blocks : {30, 31}) {
+        QStringList lines{"", "", "", "Created By QARVELT", "", "", "", "FB0700C8"};
+        for (int b = 0; b < blocks; ++b)
+            lines << "<CfgFile>" << "<Data>" << "00010002</Data>" << "</CfgFile>";
+        const WriterCfgItems items = ReadWriterCfgItems(lines);
+        EXPECT_EQ(items.ok(), blocks == 30) << blocks;
+        EXPECT_EQ(items.CFG_CNum.size(), 31) << blocks;
     }
 }
 
@@ -269,7 +287,7 @@ TEST_F(WriterUnitFile, ItemsLoadUpperCasedOverShipmentValues)
     f.m.writeType("KXE_V100", "KXE(EU)(V100)", test::identityParaNos() << test::paraNo("AUL", "", "A002"));
     I_TypeFormSet();
     f.m.select("KXE_V100", "KXE(EU)", "V100", "-2");
-    f.load({{.comNo = "0001", .value = "9", .shipment = "1", .blind = "1", .select = "1"},
+    f.load({{.comNo = "0001", .value = "9", .shipment = "1", .blind = "1", .select = "1", .high = "65535"},
             {.comNo = "0002", .value = "9", .shipment = "2", .low = "-100"},
             {.comNo = "0003", .value = "9", .shipment = "3"},
             {.comNo = "0004", .value = "9", .shipment = "4"},

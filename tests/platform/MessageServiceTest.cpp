@@ -55,6 +55,28 @@ TEST(MessageServiceScript, NameFiltersForQtDialogs)
     EXPECT_EQ(toQtNameFilters("Lists|*.pcl;*.txt"), QStringList({"Lists (*.pcl *.txt)"}));
 }
 
+// A name typed without an extension takes the chosen filter's.
+TEST(MessageServiceScript, TheChosenFilterGivesTheExtensionOfATypedName)
+{
+    const struct {
+        const char *filter;
+        const char *suffix;
+    } cases[] = {
+        {"Parameter Table Datas (*.csv)", "csv"},
+        {"Monitor Picture(*.jpg) (*.jpg)", "jpg"},
+        {"TOLBREX Config Data (*.cfg)", "cfg"},
+        {"Excel Files (*.xls;*.xlsm) (*.xls *.xlsm)", "xls"},
+        {"All Files (*.*)", "qvl"},
+        {"Anything (*)", "qvl"},
+        {"Backups (*.b?k)", "qvl"},
+        {"", "qvl"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FilterSuffix(QString::fromLatin1(c.filter), "qvl"), c.suffix) << c.filter;
+    for (const QString &filter : toQtNameFilters("Parameter Datas (*.qvl)|*.qvl|Parameter Table Datas (*.csv)|*.csv"))
+        EXPECT_EQ(FilterSuffix(filter, "x"), filter.contains("csv") ? "csv" : "qvl");
+}
+
 // The real box: placed by the caller's rule once it is on screen, answer mapped back.
 TEST(QtMessageServiceTest, PlacesTheRealBoxAndReturnsTheClickedButton)
 {

@@ -7,6 +7,7 @@
 
 #include "model/Datas.h"
 #include "platform/FileTypeRegistration.h"
+#include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "state/AppState.h"
@@ -69,8 +70,8 @@ TEST_F(ResultReportTest, TextsByModeAndHeadings)
     EXPECT_EQ(texts[ReportText::FileColumns], "            File     QARVELT  Title");
 
     // A title longer than the column gets no padding.
-    folder.write(QStringLiteral("lng/English.ini"),
-                 bytesOf(QStringLiteral(QVL_DATA_DIR "/lng/English.ini")) + "\r\n[WorkingRep]\r\nResult2=ProgramName1\r\n");
+    ASSERT_TRUE(IniFile(folder.file(QStringLiteral("lng/English.ini")))
+                    .writeString(QStringLiteral("WorkingRep"), QStringLiteral("Result2"), QStringLiteral("ProgramName1")));
     texts = LoadReportTexts(10);
     EXPECT_EQ(texts[ReportText::DriveColumns], "        Inverter  ProgramName1  Title");
 }

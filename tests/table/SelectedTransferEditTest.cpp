@@ -163,7 +163,9 @@ TEST_F(SelectedTransferEdit, ExportWritesTheTablesValueWithinItsLimitsAndReports
     EXPECT_TRUE(writes.contains("P 0007=1")) << writes.join("|").toStdString();
     for (const QString &w : writes)
         EXPECT_FALSE(w.contains(" 0001=") || w.contains(" 0002=")) << w.toStdString();
-    EXPECT_EQ(texts(), QStringList({Msg(46) + "\n0002", Msg(41) + "\n0001", Msg(3) + "\n0003, 0004"}));
+    // The value outside the limits is named with the reason.
+    EXPECT_EQ(texts(), QStringList({Msg(46) + "\n0002", Msg(41) + "\n0001: not written: 7 is outside the limits 0 to 6",
+                                    Msg(3) + "\n0003, 0004"}));
     EXPECT_EQ(up(UP::Value, "0451"), "123456");
     EXPECT_EQ(up(UP::WriteIndex, "0451"), "0");
     EXPECT_EQ(up(UP::Value, "0001"), "7");
@@ -184,7 +186,7 @@ TEST_F(SelectedTransferEdit, F2WritesTheTypedValueAndCommitsItOrRefusesItOutside
     at("0002");
     t->StringGrid1KeyPress(u'9');
     t->PopUpLoadClick();
-    EXPECT_EQ(texts(), QStringList{Msg(41)});
+    EXPECT_EQ(texts(), QStringList{Msg(41) + "\nnot written: 9 is outside the limits 0 to 2"});
     EXPECT_TRUE(drive->writeLog().isEmpty());
     EXPECT_EQ(t->StringGrid1.Cells(GridCol::Value, rowOf("0002")), "9");
     EXPECT_TRUE(t->Typing);

@@ -4,6 +4,7 @@
 // comparison, the progress) or a drive that misbehaves in ways the simulated
 // one does not (a wrong echo, the second FE08 read), on the fake port.
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "SimulatedDrive.h"
@@ -173,6 +174,41 @@ protected:
             n += wide(i);
         return n;
     }
+    // A value of every row that its size and limits allow, as near to
+    // wanted(row) as they let it be (limits that refer to other rows settle
+    // in a few rounds); the table is left holding them. As the drive holds
+    // them: the row's width of bits.
+    QList<quint32> valuesWithinLimits(const std::function<quint32(int)> &wanted)
+    {
+        const int rows = Model.ParaLastIndex + 1;
+        for (int i = 0; i < rows; ++i)
+            upCell(UP::Value, i) = DriveValueText(i, wanted(i));
+        for (int round = 0; round < 6; ++round) {
+            for (int i = 0; i < rows; ++i) {
+                const RowLimits limits = EffectiveLimits(i);
+                // A lower limit taken from a row that lies above the upper
+                // limit: that row comes down to it.
+                const int lowFrom = FindParameterIndex(pdCell(PD::Low, i));
+                if (limits.high && limits.low && *limits.low > *limits.high && pdCell(PD::LIndex, i) != "0" &&
+                    lowFrom >= 0)
+                    upCell(UP::Value, lowFrom) = QString::number(static_cast<qint64>(*limits.high));
+                double v = upCell(UP::Value, i).toDouble();
+                if (limits.high && v > *limits.high)
+                    v = *limits.high;
+                if (limits.low && v < *limits.low)
+                    v = *limits.low;
+                upCell(UP::Value, i) = QString::number(static_cast<qint64>(v));
+            }
+        }
+        QList<quint32> values;
+        for (int i = 0; i < rows; ++i) {
+            const qint64 v = upCell(UP::Value, i).toLongLong();
+            EXPECT_EQ(CheckRowValue(i, v), RowValueFault::None) << pdCell(PD::ComNo, i).toStdString();
+            values.append(static_cast<quint32>(v) & (wide(i) ? 0xFFFFFFFFu : 0xFFFFu));
+        }
+        return values;
+    }
+
     // Reads of `comNo` the drive saw (answered or not).
     int readsOf(const char *comNo) const
     {
@@ -193,17 +229,18 @@ protected:
 
 TEST_P(TransferDrive, WholeTableImportExportAndComparisonAgree)
 {
-    // Every row gets a value of its own; 32-bit rows beyond 16 bits where
-    // the protocol carries them. MODBUS-RTU carries no 32-bit row: those
-    // keep the table's value, which the drive holds too.
-    QList<quint32> sent;
+    // Every row gets a value of its own within its limits; 32-bit rows
+    // beyond 16 bits where the protocol carries them. MODBUS-RTU carries no
+    // 32-bit row: those keep the table's value, which the drive holds too.
+    const QList<quint32> sent = valuesWithinLimits([this](int i) {
+        if (!modbus && wide(i))
+            return 0x80000000u + static_cast<quint32>(i);
+        return static_cast<quint32>(i * 211 + 7) & 0xFFFF;
+    });
     QStringList before;
     for (int i = 0; i <= Model.ParaLastIndex; ++i) {
-        quint32 v = static_cast<quint32>(i * 211 + 7) & 0xFFFF;
-        if (wide(i))
-            v = modbus ? static_cast<quint32>(DataTextToInt32(upCell(UP::Value, i))) : 0x80000000u + static_cast<quint32>(i);
-        drive->setValue(address(i), v);
-        sent.append(v);
+        drive->setValue(address(i), sent[i]);
+        upCell(UP::Value, i) = modbus && wide(i) ? DriveValueText(i, sent[i]) : QStringLiteral("0");
         before.append(upCell(UP::Value, i));
     }
     const int last = Model.ParaLastIndex;
@@ -325,6 +362,11 @@ TEST_P(TransferDrive, EdgeValuesKeepTheirWidthAndSign)
             continue;
         SCOPED_TRACE(std::string(c.comNo) + " " + c.stored);
         const int i = indexOf(c.comNo);
+        // The row as wide as its size: an export writes what its limits allow.
+        const bool wide = pdCell(PD::Byte, i) == QLatin1String("4");
+        const bool isSigned = upCell(UP::LValue, i).toLongLong() < 0;
+        upCell(UP::HValue, i) = isSigned ? (wide ? "2147483647" : "32767") : (wide ? "4294967295" : "65535");
+        upCell(UP::LValue, i) = isSigned ? (wide ? "-2147483648" : "-32768") : "0";
         Model.WorkLastRow = i; // the rows up to it
         drive->setValue(address(i), c.drive);
         runMode(0);
@@ -339,6 +381,43 @@ TEST_P(TransferDrive, EdgeValuesKeepTheirWidthAndSign)
         runMode(2);
         EXPECT_EQ(run.outcome().differences, 0) << report.text().toStdString();
     }
+}
+
+TEST_P(TransferDrive, AValueOutsideItsRowIsNotWrittenAndIsListedWithTheReason)
+{
+    // Values no file and no entry lets into the table any longer, put there
+    // through the model: above and below the limits, and outside the size
+    // of a row whose limits do not bound it.
+    setOptions(true, false, false, true);
+    Model.WorkLastRow = indexOf("0010");
+    const QList<quint32> held = valuesWithinLimits([](int) { return 1u; });
+    for (int i = 0; i <= Model.WorkLastRow; ++i)
+        drive->setValue(address(i), held[i]);
+    upCell(UP::Value, indexOf("0008")) = "99999";
+    upCell(UP::Value, indexOf("0010")) = "-5";
+    upCell(UP::Value, indexOf("0009")) = "65536";
+    upCell(UP::HValue, indexOf("0009")) = "";
+    upCell(UP::Value, indexOf("0007")) = "2";
+    drive->clearRequests();
+    runMode(1);
+
+    QStringList written;
+    for (const drivesim::LoggedRequest &w : drive->writes())
+        written << w.number();
+    EXPECT_TRUE(written.contains("0007")) << written.join(' ').toStdString();
+    for (const char *comNo : {"0008", "0009", "0010"}) {
+        EXPECT_FALSE(written.contains(comNo)) << comNo;
+        EXPECT_EQ(drive->ram(address(QLatin1String(comNo))), held[indexOf(comNo)]) << comNo;
+        EXPECT_EQ(pdCell(PD::Flag, indexOf(comNo)), "2") << comNo;
+    }
+    EXPECT_EQ(drive->ram(address(QStringLiteral("0007"))), 2u);
+    EXPECT_EQ(run.outcome().failures, 3);
+    EXPECT_EQ(report.ResultDisp,
+              QStringList({"* Communication Error Parameters",
+                           "F008: Maximum frequency  (not written: 999.99 is outside the limits 30.00 to 400.00)",
+                           "F009: Acceleration time 1  (not written: 6553.6 does not fit the parameter's 16 bits)",
+                           "F010: Deceleration time 1  (not written: -0.5 is outside the limits 0.1 to 3600.0)"}))
+        << report.text().toStdString();
 }
 
 TEST_P(TransferDrive, CancelAfterRowNineStoresRowsZeroToNine)

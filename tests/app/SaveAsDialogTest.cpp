@@ -1,0 +1,286 @@
+// Save As and Save through the real file dialog, worked as a user works
+// it: the filter picked with the keyboard in the dialog's type list, the
+// name typed, Enter. A name typed without an extension takes the chosen
+// filter's, and that decides what is written (the parameter window and the
+// monitoring window alike); Save of an opened writer-unit file shows and
+// writes the file where it is.
+
+#include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "AppTestSupport.h"
+#include "app/FileCommands.h"
+#include "app/QVL_Main.h"
+#include "files/FileState.h"
+#include "model/Datas.h"
+#include "model/TypeData.h"
+#include "model/ValueHelpers.h"
+#include "monitor/QVL_Mon.h"
+#include "platform/QtMessageService.h"
+#include "platform/TextFile.h"
+#include "state/AppState.h"
+#include "state/MonitorState.h"
+#include "support/ProgramFolder.h"
+#include "support/SampleDrive.h"
+#include "table/QVL_ParaTable.h"
+
+using namespace qvl;
+
+namespace {
+
+// Boxes go to the test's script, file dialogs are the real ones.
+class RealFileDialogs final : public MessageService {
+public:
+    explicit RealFileDialogs(ScriptedMessageService &boxes) : m_boxes(boxes) {}
+    int showMessage(const MessageRequest &r) override { return m_boxes.showMessage(r); }
+    QString openFileName(const FileDialogRequest &r) override { return m_real.openFileName(r); }
+    QString saveFileName(const FileDialogRequest &r) override { return m_real.saveFileName(r); }
+
+private:
+    ScriptedMessageService &m_boxes;
+    QtMessageService m_real;
+};
+
+// Works the next file dialog as a user does: moves the type list with the
+// arrow keys to the filter that starts with `filter` (none: leaves it),
+// types `name` over what the name field holds (a null name: leaves it) and
+// presses Enter. The dialog's own question (the file exists) gets Yes.
+class FileDialogUser : public QObject {
+public:
+    FileDialogUser(QString filter, QString name) : m_filter(std::move(filter)), m_name(std::move(name))
+    {
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start(20);
+    }
+    bool worked() const { return m_worked; }
+    QString folderShown, nameShown;
+
+private:
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *question = qobject_cast<QMessageBox *>(modal)) {
+            if (m_worked && question->button(QMessageBox::Yes))
+                QTest::mouseClick(question->button(QMessageBox::Yes), Qt::LeftButton);
+            return;
+        }
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog || !dialog->isVisible())
+            return;
+        // A dialog still open a while after Enter lost the keys to its own
+        // start (it fills its name field once it has read its folder): the
+        // user types again.
+        if (m_worked && ++m_waited < 10)
+            return;
+        m_waited = 0;
+        auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!types || !field) {
+            ADD_FAILURE() << "not the dialog's own widgets";
+            dialog->reject();
+            return;
+        }
+        if (!m_worked) {
+            folderShown = dialog->directory().absolutePath();
+            nameShown = field->text();
+        }
+        m_worked = true;
+        if (!m_filter.isEmpty()) {
+            const int target = types->findText(m_filter, Qt::MatchStartsWith);
+            if (target < 0) {
+                ADD_FAILURE() << "no filter " << m_filter.toStdString();
+                dialog->reject();
+                return;
+            }
+            while (types->currentIndex() != target)
+                QTest::keyClick(types, types->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+        }
+        if (!m_name.isNull()) {
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Delete);
+            QTest::keyClicks(field, m_name);
+        }
+
+        // Enter may bring up the dialog's own question: this poll must be
+        // free to answer it, so the keys go from a call of their own. A
+        // list of matching names that the field offers is closed first.
+        QTimer::singleShot(0, field, [field] {
+            if (QCompleter *c = field->completer(); c && c->popup() && c->popup()->isVisible())
+                QTest::keyClick(c->popup(), Qt::Key_Escape);
+            QTest::keyClick(field, Qt::Key_Return);
+        });
+    }
+
+    QString m_filter, m_name;
+    QTimer m_timer;
+    bool m_worked = false;
+    int m_waited = 0;
+};
+
+class SaveAsDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(test::loadSampleDrive(folder));
+        App.CurrentFileName.clear();
+        App.LoadFolder = folder.file("sets");
+        QDir().mkpath(App.LoadFolder);
+        Monitor.MonitorFolder = folder.file("runs");
+        QDir().mkpath(Monitor.MonitorFolder);
+
+        table = test::makeFileWindows(main);
+        setMessageService(&dialogs);
+    }
+    void TearDown() override { setMessageService(&folder.boxes); }
+
+    QByteArray bytes(const QString &path) const { return test::readBytes(path); }
+    QStringList namesIn(const QString &dir) const
+    {
+        return QDir(dir).entryList(QDir::Files, QDir::Name);
+    }
+
+    test::ProgramFolder folder;
+    RealFileDialogs dialogs{folder.boxes};
+    std::unique_ptr<TMain> main;
+    TParameter *table = nullptr;
+};
+
+TEST_F(SaveAsDialog, ANameWithoutExtensionTakesTheChosenFiltersAndItsKind)
+{
+    struct Case {
+        const char *filter;
+        const char *typed;
+        const char *written;
+        QByteArray begins;  // how the written file starts
+        bool becomesCurrent;
+    };
+    const Case cases[] = {
+        {"Parameter Datas", "set1", "set1.qvl", "###\r\n", true},
+        {"Parameter Table Datas", "export1", "export1.csv", "", false},
+        {"TOLBREX", "unit1", "unit1.cfg", "<?xml", true},
+        {"MIRVANT", "KX120-0.4#0", "KX120-0.4#0.cfg", QByteArray::fromHex("FA00"), true},
+        // An extension that is there decides.
+        {"Parameter Table Datas", "other.qvl", "other.qvl", "###\r\n", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QStringList before = namesIn(App.LoadFolder);
+        App.CurrentFileName = "start.qvl";
+        folder.boxes.clear();
+        FileDialogUser user(QString::fromLatin1(c.filter), QString::fromLatin1(c.typed));
+        ParaSaveChangeNameClick(*main);
+        ASSERT_TRUE(user.worked());
+        EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join('|').toStdString();
+        const QString written = folder.file("sets/") + QString::fromLatin1(c.written);
+        // Exactly the one file, under the name with the chosen extension.
+        QStringList expected = QStringList(before) << QString::fromLatin1(c.written);
+        expected.sort();
+        EXPECT_EQ(namesIn(App.LoadFolder), expected);
+        const QByteArray b = bytes(written);
+        ASSERT_FALSE(b.isEmpty());
+        if (c.begins.isEmpty()) {
+            // The table export: its title row.
+            EXPECT_TRUE(b.startsWith(Msg(21).toLatin1())) << b.left(40).toStdString();
+        } else if (c.begins == QByteArray::fromHex("FA00")) {
+            // A keypad file: 4-byte records.
+            EXPECT_EQ(b.size() % 4, 0);
+        } else {
+            EXPECT_TRUE(b.startsWith(c.begins)) << b.left(40).toStdString();
+        }
+        EXPECT_EQ(App.CurrentFileName, c.becomesCurrent ? QString::fromLatin1(c.written) : QString("start.qvl"));
+        QFile::remove(written);
+    }
+}
+
+TEST_F(SaveAsDialog, TheMonitoringWindowWritesTheTypeOfTheChosenFilter)
+{
+    TMonitoring w;
+    w.FormCreate();
+    w.ApplyMonitorLanguage();
+    struct Case {
+        const char *filter;
+        const char *typed;
+        const char *written;
+        QByteArray begins;
+    };
+    const Case cases[] = {
+        {"Monitor Picture(*.jpg)", "pic1", "pic1.jpg", QByteArray::fromHex("FFD8FF")},
+        {"Monitor Picture(*.bmp)", "pic2", "pic2.bmp", "BM"},
+        {"Monitor Datas(*.csv)", "table1", "table1.csv", ""},
+        {"Monitor Datas(*.mon)", "run1", "run1.mon", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QStringList before = namesIn(Monitor.MonitorFolder);
+        folder.boxes.clear();
+        FileDialogUser user(QString::fromLatin1(c.filter), QString::fromLatin1(c.typed));
+        QTest::mouseClick(w.MonFile, Qt::LeftButton);
+        ASSERT_TRUE(user.worked());
+        EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join('|').toStdString();
+        QStringList expected = QStringList(before) << QString::fromLatin1(c.written);
+        expected.sort();
+        EXPECT_EQ(namesIn(Monitor.MonitorFolder), expected);
+        const QByteArray b = bytes(Monitor.MonitorFolder + u'/' + QString::fromLatin1(c.written));
+        EXPECT_FALSE(b.isEmpty());
+        EXPECT_TRUE(b.startsWith(c.begins)) << b.left(16).toHex().toStdString();
+    }
+}
+
+TEST_F(SaveAsDialog, SaveOfAnOpenedWriterUnitFileWritesItWhereItIs)
+{
+    // The writer-unit file lies in one folder...
+    QDir().mkpath(folder.file("f"));
+    QDir().mkpath(folder.file("f2"));
+    App.LoadFolder = folder.file("f");
+    {
+        FileDialogUser user("TOLBREX", "c_copy");
+        ParaSaveChangeNameClick(*main);
+        ASSERT_TRUE(user.worked());
+    }
+    ASSERT_TRUE(QFile::exists(folder.file("f/c_copy.cfg"))) << folder.boxes.texts().join('|').toStdString();
+    // ...the last dialog was in another...
+    App.LoadFolder = folder.file("f2");
+    {
+        FileDialogUser user("Parameter Datas", "elsewhere");
+        ParaSaveChangeNameClick(*main);
+    }
+    ASSERT_TRUE(QFile::exists(folder.file("f2/elsewhere.qvl")));
+    // ...and the writer-unit file is opened and changed.
+    folder.boxes.clear();
+    {
+        FileDialogUser user("All Files", folder.file("f/c_copy.cfg"));
+        ParaOpenClick(*main);
+    }
+    ASSERT_EQ(App.CurrentFileName, "c_copy.cfg") << folder.boxes.texts().join('|').toStdString();
+    const int row = FindParameterIndex("0009") + 1;
+    Model.Parameters->UPara.Cells(UP::Value, row) = "1234";
+    main->setCommandEnabled(main->ParaSaveOverWrite, true);
+    const QByteArray before = bytes(folder.file("f/c_copy.cfg"));
+
+    // Save shows the file where it is; Enter, then Yes to the dialog's
+    // question, writes it there.
+    FileDialogUser user{QString(), QString()};
+    ParaSaveOverWriteClick(*main);
+    ASSERT_TRUE(user.worked());
+    EXPECT_EQ(QDir(user.folderShown), QDir(folder.file("f")));
+    EXPECT_EQ(user.nameShown, "c_copy.cfg");
+    EXPECT_NE(bytes(folder.file("f/c_copy.cfg")), before);
+    EXPECT_FALSE(QFile::exists(folder.file("f2/c_copy.cfg")));
+    EXPECT_EQ(App.LoadFolder, folder.file("f"));
+}
+
+} // namespace
