@@ -120,8 +120,7 @@ PclMergeResult PclMergeLines(const QStringList &lines)
         double number = 0;
         if (parseCellNumber(c.value, &number))
             UpdateChangedFlag(c.comNo, number);
-        for (int col : {UP::WriteIndex, UP::HexIndex, UP::OneSelectIndex, UP::CommErrIndex})
-            up.Cells(col, row) = kZero;
+        ClearValueMarks(c.index);
     }
     result.merged = static_cast<int>(changes.size());
     return result;

@@ -133,6 +133,7 @@ public:
     // --- What the last run did (for the window's tests and the callers) ------
     struct Outcome {
         int failures = 0;       // rows that failed (import, export, mode 2)
+        int unlisted = 0;       // of them, rows counted but not named (not shown at this access level)
         int differences = 0;    // differences listed (modes 2 and 3)
         int notInTable = 0;     // mode 3: file numbers the table lacks
         int notInFile = 0;      // mode 3: table rows the file lacks

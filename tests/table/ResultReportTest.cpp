@@ -69,8 +69,8 @@ TEST_F(ResultReportTest, TextsByModeAndHeadings)
     EXPECT_EQ(texts[ReportText::FileColumns], "            File     QARVELT  Title");
 
     // A title longer than the column gets no padding.
-    folder.write(QStringLiteral("lng/English.ini"),
-                 bytesOf(QStringLiteral(QVL_DATA_DIR "/lng/English.ini")) + "\r\n[WorkingRep]\r\nResult2=ProgramName1\r\n");
+    folder.write(QStringLiteral("lng/English.ini"), bytesOf(QStringLiteral(QVL_DATA_DIR "/lng/English.ini"))
+                                                     .replace("[WorkingRep]\r\n", "[WorkingRep]\r\nResult2=ProgramName1\r\n"));
     texts = LoadReportTexts(10);
     EXPECT_EQ(texts[ReportText::DriveColumns], "        Inverter  ProgramName1  Title");
 }

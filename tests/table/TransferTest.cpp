@@ -392,15 +392,20 @@ TEST_P(TransferDrive, FailedReadsFallBackByTheOptions)
     }
 }
 
-TEST_P(TransferDrive, HiddenRowsFailSilentlyAndMaintenanceRowsAreCountedUnlisted)
+// A failed row the user does not see (hidden at the access level, or a
+// maintenance row outside maintenance mode) is counted and listed by number,
+// never by name; it keeps the failed mark.
+TEST_P(TransferDrive, FailedRowsTheUserDoesNotSeeAreCountedAndListedByNumber)
 {
     setOptions(true, false, false, true);
     Model.WorkLastRow = Model.ParaLastIndex;
     drive->failRead(address(QStringLiteral("0742"))); // Flag 12: hidden at the user level
     drive->failRead(address(QStringLiteral("FD00"))); // maintenance-only
     runMode(0);
-    EXPECT_EQ(run.outcome().failures, 1);
-    EXPECT_EQ(report.ResultDisp, QStringList{"* Communication Error Parameters"});
+    EXPECT_EQ(run.outcome().failures, 2);
+    EXPECT_EQ(run.outcome().unlisted, 2);
+    EXPECT_EQ(report.ResultDisp, QStringList({"* Communication Error Parameters",
+                                              "2 more parameter(s) not shown at this access level failed as well."}));
     EXPECT_EQ(pdCell(PD::Flag, indexOf("0742")), "14");
     EXPECT_EQ(pdCell(PD::Flag, indexOf("FD00")), "1"); // bit 0 set: bit 1 untouched
     EXPECT_EQ(view.completions, 0); // a counted failure prevents it
@@ -472,6 +477,10 @@ TEST_P(TransferDrive, FailedWriteIsListedAndKeepsTheTable)
     EXPECT_EQ(report.ResultDisp, QStringList({"* Communication Error Parameters", "Panel display selection: F004"}));
     EXPECT_EQ(pdCell(PD::Flag, indexOf("0004")), "2");
     EXPECT_EQ(readsOf("0004"), 0);
+
+    // Written again, the row loses its failed mark.
+    runMode(1);
+    EXPECT_EQ(pdCell(PD::Flag, indexOf("0004")), "0");
 }
 
 TEST_P(TransferDrive, ComparisonReportsDifferencesUpToTheUserRangeOutsideMaintenance)
