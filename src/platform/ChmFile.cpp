@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <functional>
@@ -798,9 +797,12 @@ QString ChmFile::normalizePath(const QString &path, const QString &base)
 {
     QString p = path;
     p.replace(u'\\', u'/');
-    const qsizetype cut = p.indexOf(QRegularExpression(QStringLiteral("[#?]")));
-    if (cut >= 0)
-        p.truncate(cut);
+    for (qsizetype i = 0; i < p.size(); ++i) {
+        if (p[i] == u'#' || p[i] == u'?') {
+            p.truncate(i);
+            break;
+        }
+    }
     if (p.isEmpty())
         return QString();
     QStringList parts;
