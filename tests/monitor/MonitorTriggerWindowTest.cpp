@@ -303,6 +303,20 @@ protected:
         CloseCommPort();
     }
     // What the Start handler does before it calls a loop.
+    // A continuous run of 30 minutes at 10 s, "," as the separator, into the
+    // file `path`; CH1 reads 40, 50, 60.
+    void prepareContinuous(const QString &path)
+    {
+        QVLOption.CntMon.setChecked(true);
+        QVLOption.CntMonTime.Position = 30;
+        QVLOption.CntMonSmp.Position = 10;
+        App.DecimalComma = false;
+        w->PointsPerChannel = 1500;
+        SetContinuousLayout(*w);
+        folder.boxes.fileAnswers = {path};
+        drive->queueReads(0xFD01, {40, 50, 60});
+        ASSERT_TRUE(PrepareContinuousRecording(*w));
+    }
     void frame(const char *timeBase, int points)
     {
         ASSERT_EQ(OpenCommPort(), 0);
@@ -459,16 +473,8 @@ TEST_F(MonitorTriggerRun, AnUnreadTriggerChannelDecidesNothing)
 
 TEST_F(MonitorTriggerRun, ContinuousRunWritesTheRecordingFile)
 {
-    QVLOption.CntMon.setChecked(true);
-    QVLOption.CntMonTime.Position = 30;
-    QVLOption.CntMonSmp.Position = 10;
-    App.DecimalComma = false;
-    w->PointsPerChannel = 1500;
-    SetContinuousLayout(*w);
     QTemporaryDir dir;
-    folder.boxes.fileAnswers = {dir.filePath(QStringLiteral("data.txt"))};
-    drive->queueReads(0xFD01, {40, 50, 60});
-    ASSERT_TRUE(PrepareContinuousRecording(*w));
+    prepareContinuous(dir.filePath(QStringLiteral("data.txt")));
     EXPECT_EQ(Monitor.MonitorFileName, QStringLiteral("data.txt.csv"));
     folder.fakeClock.onProcessEvents = [&] {
         if (w->ArySeries[0]->count() == 3)
@@ -502,16 +508,8 @@ TEST_F(MonitorTriggerRun, ContinuousRunWritesTheRecordingFile)
 // values read, and the value boxes show the error text.
 TEST_F(MonitorTriggerRun, ContinuousRunAfterTheDriveStoppedWritesTheSamplesAsNotRead)
 {
-    QVLOption.CntMon.setChecked(true);
-    QVLOption.CntMonTime.Position = 30;
-    QVLOption.CntMonSmp.Position = 10;
-    App.DecimalComma = false;
-    w->PointsPerChannel = 1500;
-    SetContinuousLayout(*w);
     QTemporaryDir dir;
-    folder.boxes.fileAnswers = {dir.filePath(QStringLiteral("lost.csv"))};
-    drive->queueReads(0xFD01, {40, 50, 60});
-    ASSERT_TRUE(PrepareContinuousRecording(*w));
+    prepareContinuous(dir.filePath(QStringLiteral("lost.csv")));
     bool stopped = false;
     folder.fakeClock.onProcessEvents = [&] {
         if (!stopped && w->ArySeries[0]->count() == 2) {
