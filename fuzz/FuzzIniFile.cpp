@@ -1,6 +1,7 @@
 // Ini files as the program reads them (the program ini, language files,
 // Info.ini): every section and key, the typed reads, the monitoring
-// window's settings, and a write that keeps the rest of the file.
+// window's settings, a write that keeps the rest of the file, and a write
+// that would add a line refused.
 
 #include "FuzzSupport.h"
 
@@ -35,6 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ini.writeString(section, QStringLiteral("LoadPath"), QStringLiteral("C:\\data"));
     if (ini.readString(section, QStringLiteral("LoadPath")) != QStringLiteral("C:\\data"))
         __builtin_trap(); // a value written must read back
+    // A value with a line break is refused and adds no section.
+    if (ini.writeString(section, QStringLiteral("LoadPath"), QStringLiteral("x\r\n[Injected]\r\nk=v"))
+        || ini.sectionExists(QStringLiteral("Injected")) != sections.contains(QStringLiteral("Injected"), Qt::CaseInsensitive))
+        __builtin_trap();
     ini.deleteKey(section, QStringLiteral("LoadPath"));
     ini.eraseSection(QStringLiteral("Monitor"));
     return 0;

@@ -1,5 +1,5 @@
 // The monitor file (".mon"): a recording read back, and what reads whole
-// is written and read again to the same data.
+// is written and read again, each sample not read still marked so.
 
 #include "FuzzSupport.h"
 
@@ -16,7 +16,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const MonitorFileRead read = readMonitorFileLines(fuzz::linesOf(data, size));
-    if (read.ok())
-        readMonitorFileLines(monitorFileLines(read.data));
+    if (!read.ok())
+        return 0;
+    const MonitorFileRead again = readMonitorFileLines(monitorFileLines(read.data));
+    if (again.ok() != read.ok() || again.data.Rows.size() != read.data.Rows.size())
+        __builtin_trap();
+    for (qsizetype r = 0; r < read.data.Rows.size(); ++r)
+        for (int i = 0; i < 10; ++i)
+            if (again.data.Rows[r].Unread[i] != read.data.Rows[r].Unread[i])
+                __builtin_trap(); // a mark lost or made up on the way
     return 0;
 }

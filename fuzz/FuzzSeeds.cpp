@@ -1,13 +1,16 @@
 // Seeds that no fixture holds, written by the program itself: the parameter
 // file, table export, keypad and writer-unit files of the sample drive, and
 // for the line targets requests of both protocols with the simulated drive's
-// answers to them. scripts/fuzz.sh runs it into each target's corpus:
+// answers to them, and type packages. scripts/fuzz.sh runs it into each target's corpus:
 //   fuzz_seeds <folder>   writes <folder>/<target>/<seed>
 
 #include "FuzzSupport.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <archive.h>
+#include <archive_entry.h>
 
 #include "DriveEngine.h"
 #include "TypeTable.h"
@@ -104,6 +107,58 @@ void lineSeeds()
     }
 }
 
+// A type package as tar: a type folder with a link and a hard link inside,
+// plain or gzip-compressed; `extra` links are added at its end.
+QByteArray packageBytes(bool gzip, const QList<QPair<QByteArray, QByteArray>> &extra = {})
+{
+    QByteArray out(256 * 1024, '\0');
+    size_t used = 0;
+    struct archive *a = archive_write_new();
+    if (gzip)
+        archive_write_add_filter_gzip(a);
+    archive_write_set_format_pax_restricted(a);
+    archive_write_open_memory(a, out.data(), size_t(out.size()), &used);
+    auto add = [&](const QByteArray &name, mode_t type, const QByteArray &content, const char *link = nullptr,
+                   const char *hard = nullptr) {
+        struct archive_entry *e = archive_entry_new();
+        archive_entry_set_pathname(e, name.constData());
+        archive_entry_set_filetype(e, type);
+        archive_entry_set_perm(e, type == AE_IFDIR ? 0755 : 0644);
+        if (link)
+            archive_entry_set_symlink(e, link);
+        if (hard)
+            archive_entry_set_hardlink(e, hard);
+        archive_entry_set_size(e, type == AE_IFREG && !hard ? content.size() : 0);
+        archive_write_header(a, e);
+        if (type == AE_IFREG && !hard)
+            archive_write_data(a, content.constData(), size_t(content.size()));
+        archive_entry_free(e);
+    };
+    add("KX7_V1", AE_IFDIR, {});
+    add("KX7_V1/type.xml", AE_IFREG,
+        "<?xml version=\"1.0\"?>\n<InverterType><Type Name=\"KX7(V1)\"/></InverterType>\n");
+    add("KX7_V1/Info.ini", AE_IFREG, "[Info]\r\n");
+    add("KX7_V1/sub", AE_IFDIR, {});
+    add("KX7_V1/sub/data.cap", AE_IFREG, "cap");
+    add("KX7_V1/sub/info", AE_IFLNK, {}, "../Info.ini");
+    add("KX7_V1/copy.xml", AE_IFREG, {}, nullptr, "KX7_V1/type.xml");
+    for (const auto &l : extra)
+        add(l.first, AE_IFLNK, {}, l.second.constData());
+    archive_write_close(a);
+    archive_write_free(a);
+    out.truncate(qsizetype(used));
+    return out;
+}
+
+void packageSeeds()
+{
+    const QString target = QStringLiteral("type_package");
+    put(target, QStringLiteral("type.tar"), packageBytes(false));
+    put(target, QStringLiteral("type.tar.gz"), packageBytes(true));
+    put(target, QStringLiteral("chain.tar"),
+        packageBytes(false, {{"KX7_V1/sub/up", ".."}, {"KX7_V1/d", "sub/up"}, {"KX7_V1/g", "d/.."}}));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -116,5 +171,6 @@ int main(int argc, char **argv)
     fuzz::startProgram();
     fileSeeds();
     lineSeeds();
+    packageSeeds();
     return 0;
 }

@@ -31,6 +31,7 @@
 #include "model/Language.h"
 #include "model/TypeData.h"
 #include "model/TypeXmlFile.h"
+#include "model/ValueHelpers.h"
 #include "model/WaitCursor.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
@@ -106,9 +107,26 @@ void setSavedCaption(TMain &main)
     main.setWindowTitle(DriveCaption() + u' ' + Msg(1) + App.SaveFileName);
 }
 
-// Runs the writer the choice selected; false after its failure box.
+// Rows whose last transfer with the drive failed hold values that were not
+// read from it: a save says so once, with their number, and the user
+// decides. True when the save goes on.
+bool saveWithUnreadRows()
+{
+    const int unread = CountUnreadValues();
+    if (unread == 0)
+        return true;
+    return box(mainText("UnreadRows", "%1 parameter(s) hold values that were not read from the drive (their last "
+                                      "transfer failed; they are shown in silver). Save these values all the same?")
+                   .arg(unread),
+               MsgButtons::YesNo) == IdYes;
+}
+
+// Runs the writer the choice selected; false after its failure box, or
+// when the user keeps values that were not read from being saved.
 bool runWriter(SaveWriter writer, const QString &path, TMain &main)
 {
+    if (writer != SaveWriter::NoCfgFilter && !saveWithUnreadRows())
+        return false;
     FileWriteResult result;
     QStringList leftOut;
     {

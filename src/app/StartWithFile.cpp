@@ -293,8 +293,7 @@ FileStartResult StartWithFile(const QString &argument)
         if (static_cast<size_t>(row) < Model.Parameters->BlindSnapshot.size())
             Model.Parameters->BlindSnapshot[static_cast<size_t>(row)] = blind;
         UpdateChangedFlag(comNo, static_cast<double>(value));
-        for (int c : {UP::WriteIndex, UP::HexIndex, UP::OneSelectIndex, UP::CommErrIndex})
-            up.Cells(c, row) = kZero;
+        ClearValueMarks(index);
     }
     r.refusedValues = check.refuseOutOfRange();
     r.outcome = FileStartResult::Outcome::Opened;

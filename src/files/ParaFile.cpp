@@ -351,6 +351,8 @@ bool ResetToShipmentValues(const QStringList &keepNumbers)
         up.Cells(UP::Value, row) = shipment;
         up.Cells(UP::ChangeIndex, row) = kZero;
         up.Cells(UP::BlindIndex, row) = kZero;
+        // A value replaced: no longer one that a transfer failed to read.
+        up.Cells(UP::CommErrIndex, row) = kZero;
         if (static_cast<size_t>(row) < p->BlindSnapshot.size())
             p->BlindSnapshot[static_cast<size_t>(row)] = kZero;
     }
@@ -404,8 +406,7 @@ ParaLoadResult LoadParaDataLines(const QStringList &dataLines, const ParaLoadOpt
         double stored = 0;
         if (parseCellNumber(value, &stored))
             UpdateChangedFlag(comNo, stored);
-        for (int c : {UP::WriteIndex, UP::HexIndex, UP::OneSelectIndex, UP::CommErrIndex})
-            up.Cells(c, row) = kZero;
+        ClearValueMarks(index);
         ++result.loaded;
     }
     result.refused = check.refuseOutOfRange();

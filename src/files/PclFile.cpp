@@ -105,8 +105,7 @@ PclMergeResult PclMergeLines(const QStringList &lines)
         check.take(c.index, c.text);
         up.Cells(UP::Value, row) = QString::number(c.value);
         UpdateChangedFlag(c.comNo, static_cast<double>(c.value));
-        for (int col : {UP::WriteIndex, UP::HexIndex, UP::OneSelectIndex, UP::CommErrIndex})
-            up.Cells(col, row) = kZero;
+        ClearValueMarks(c.index);
     }
     result.refused = check.refuseOutOfRange();
     result.merged = static_cast<int>(changes.size() - result.refused.size());

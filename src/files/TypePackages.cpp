@@ -118,6 +118,63 @@ bool cleanArchivePath(const QByteArray &raw, QList<QByteArray> &parts)
     return !parts.isEmpty();
 }
 
+// The symbolic links of an archive as it is unpacked. A link may point at a
+// file or folder only, never at or through another link: links that each
+// stay inside the type folder can lead out together (d -> e/f -> .., then
+// g -> d/..), whatever order they come in.
+class LinkChains {
+public:
+    // Every path a link's target passes on its way, from the link's folder
+    // (`parts` without its last name): false when it leaves the top folder.
+    static bool walk(const QList<QByteArray> &parts, const QByteArray &target, QList<QByteArray> *passed)
+    {
+        QList<QByteArray> at = parts.mid(0, parts.size() - 1);
+        for (const QByteArray &p : target.split('/')) {
+            if (p.isEmpty() || p == ".")
+                continue;
+            if (p == "..")
+                at.removeLast();
+            else
+                at.append(p);
+            if (at.isEmpty())
+                return false;
+            passed->append(at.join('/'));
+        }
+        passed->append(at.join('/'));
+        return true;
+    }
+
+    // A link at `parts` whose target passes `passed`: false when it points
+    // at or through a link, or when an earlier link points through it.
+    bool addLink(const QList<QByteArray> &parts, const QList<QByteArray> &passed)
+    {
+        const QByteArray self = parts.join('/');
+        if (m_passed.contains(self) || passed.contains(self))
+            return false;
+        for (const QByteArray &p : passed)
+            if (m_links.contains(p))
+                return false;
+        m_links.insert(self);
+        for (const QByteArray &p : passed)
+            m_passed.insert(p);
+        return true;
+    }
+
+    // A hard link's target (`parts`): false when it or a folder above it
+    // is a link.
+    bool plainPath(const QList<QByteArray> &parts) const
+    {
+        for (qsizetype n = 1; n <= parts.size(); ++n)
+            if (m_links.contains(parts.mid(0, n).join('/')))
+                return false;
+        return true;
+    }
+
+private:
+    QSet<QByteArray> m_links;
+    QSet<QByteArray> m_passed;
+};
+
 struct Unpacked {
     bool ok = false;
     QString error;
@@ -137,6 +194,7 @@ Unpacked unpackArchive(const QString &archivePath, const QString &into)
                                             ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_NO_OVERWRITE);
     const QByteArray base = QFile::encodeName(into);
     QByteArray top;
+    LinkChains chains;
 
     auto fail = [&](const QString &why) {
         r.ok = false;
@@ -185,28 +243,23 @@ Unpacked unpackArchive(const QString &archivePath, const QString &into)
                              .arg(shown));
                     break;
                 }
+                if (!chains.plainPath(target)) {
+                    fail(QStringLiteral("the package entry \"%1\" is a hard link that points at a link").arg(shown));
+                    break;
+                }
                 archive_entry_set_hardlink(entry, (base + '/' + target.join('/')).constData());
             } else if (type == AE_IFLNK) {
                 const QByteArray link(archive_entry_symlink(entry) ? archive_entry_symlink(entry) : "");
                 // Resolved from the link's own folder, it must stay inside the type folder.
-                QList<QByteArray> resolved = parts.mid(0, parts.size() - 1);
-                bool inside = !link.isEmpty() && !link.startsWith('/');
-                for (const QByteArray &p : link.split('/')) {
-                    if (!inside)
-                        break;
-                    if (p.isEmpty() || p == ".")
-                        continue;
-                    if (p == "..") {
-                        resolved.removeLast();
-                        if (resolved.isEmpty())
-                            inside = false;
-                    } else {
-                        resolved.append(p);
-                    }
-                }
-                if (!inside) {
+                QList<QByteArray> passed;
+                if (link.isEmpty() || link.startsWith('/') || !LinkChains::walk(parts, link, &passed)) {
                     fail(QStringLiteral("the package entry \"%1\" is a link leading out of the type folder ("
                                         "\"%2\")")
+                             .arg(shown, QString::fromLocal8Bit(link)));
+                    break;
+                }
+                if (!chains.addLink(parts, passed)) {
+                    fail(QStringLiteral("the package entry \"%1\" is a link that points at a link (\"%2\")")
                              .arg(shown, QString::fromLocal8Bit(link)));
                     break;
                 }

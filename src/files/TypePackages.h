@@ -45,7 +45,8 @@ struct PackageResult {
 // into `dataRoot`: into a temporary folder inside the data root first, then
 // renamed into place. Refused: an invalid feature id, a package path leading
 // out of the package folder, an archive entry leading out (absolute, "..",
-// through a link, a link pointing out, a hard link out), more than one top
+// through a link, a link pointing out, a link or hard link pointing at or
+// through another link, a hard link out), more than one top
 // folder, a folder that does not hold the feature's type (type.xml Name and
 // Info.ini), and an existing folder of that name that holds another type.
 // Nothing is left in the data root on failure.

@@ -410,8 +410,7 @@ QStringList LoadWriterCfgValues(const WriterCfgItems &items, bool capacity)
         if (static_cast<size_t>(row) < p->BlindSnapshot.size())
             p->BlindSnapshot[static_cast<size_t>(row)] = kZero;
         UpdateChangedFlag(upper, static_cast<double>(value));
-        for (int c : {UP::WriteIndex, UP::HexIndex, UP::OneSelectIndex, UP::CommErrIndex})
-            up.Cells(c, row) = kZero;
+        ClearValueMarks(index);
     }
     return check.refuseOutOfRange();
 }

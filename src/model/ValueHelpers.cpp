@@ -351,13 +351,42 @@ bool IsParaHidden(int index)
     const int group = flag >> 5;
     const int userLevel = Access.UserLevel;
     if (userLevel > 0) {
-        if (flag == 0 || flag == 1)
+        // Only the access bits decide: the marks of bits 0 and 1 (never
+        // written, last transfer failed) do not hide a row.
+        if ((flag & ~3) == 0)
             return false;
         return level > ((userLevel >> 2) & 7) || group != (userLevel >> 5);
     }
     if (userLevel == -1)
         return false;
     return level > 0 || flag > 31;
+}
+
+void SetTransferFailedMark(int index, bool failed)
+{
+    int flag = 0;
+    if (!Model.Parameters || !parseCellInt(pd(PD::Flag, index), &flag) || (flag & 1))
+        return;
+    // Bit 1 alone: the access level and the group above it stay.
+    const int next = failed ? (flag | 2) : (flag & ~2);
+    if (next != flag)
+        Model.Parameters->ParaDat.Cells(PD::Flag, index + 1) = QString::number(next);
+}
+
+int CountUnreadValues()
+{
+    int n = 0;
+    for (int i = 0; Model.Parameters && i <= Model.ParaLastIndex; ++i)
+        n += up(UP::CommErrIndex, i) == QLatin1String("1") ? 1 : 0;
+    return n;
+}
+
+void ClearValueMarks(int index)
+{
+    if (!Model.Parameters)
+        return;
+    for (int c : {UP::WriteIndex, UP::HexIndex, UP::OneSelectIndex, UP::CommErrIndex})
+        Model.Parameters->UPara.Cells(c, index + 1) = QStringLiteral("0");
 }
 
 } // namespace qvl

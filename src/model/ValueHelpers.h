@@ -76,5 +76,15 @@ RowLimits EffectiveLimits(int index);
 // asks this one question.
 enum class RowValueFault { None, Size, Limits };
 RowValueFault CheckRowValue(int index, qint64 value);
+// The transfer mark (Flag bit 1, shown in silver): the row's last read from
+// or write to the drive failed. It stays until the row is read or written
+// again. A row that is never written (bit 0) takes no mark.
+void SetTransferFailedMark(int index, bool failed);
+// The rows 0 .. ParaLastIndex whose value was not read from the drive: their
+// last transfer failed (CommErrIndex) and no file has given a value since.
+int CountUnreadValues();
+// A row whose value a file just gave: the marks of its last edit and
+// transfer go (WriteIndex, HexIndex, OneSelectIndex, CommErrIndex).
+void ClearValueMarks(int index);
 
 } // namespace qvl

@@ -116,12 +116,12 @@ QStringList RecordingHeaderLines(const RecordingHeader &header, bool decimalComm
             QString::number(header.secondsPerSample) + QStringLiteral("(s/point)"), items, channels};
 }
 
-QString RecordingDataLine(qint64 stamp, const double (&values)[10], bool decimalComma)
+QString RecordingDataLine(qint64 stamp, const double (&values)[10], bool decimalComma, const bool *unread)
 {
     const QChar sep = separatorOf(decimalComma);
     QString line = QString::number(stamp);
-    for (double v : values)
-        line += sep + valueText(v, decimalComma);
+    for (int i = 0; i < 10; ++i)
+        line += sep + (unread && unread[i] ? QString() : valueText(values[i], decimalComma));
     return line;
 }
 
@@ -183,7 +183,7 @@ ContinuousRunResult RunContinuousSampling(const ContinuousTiming &timing, bool d
             ++k;
         }
         const bool stop = WaitForSample(grid, n, source);
-        if (!file.append(RecordingDataLine(stamp, sample.value, decimalComma), &r.error)) {
+        if (!file.append(RecordingDataLine(stamp, sample.value, decimalComma, sample.unread), &r.error)) {
             r.writeFailed = true;
             break;
         }

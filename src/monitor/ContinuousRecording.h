@@ -83,7 +83,9 @@ struct RecordingHeader {
 // between fields and values with "," in the general form, else "," between
 // fields and values with six decimals.
 QStringList RecordingHeaderLines(const RecordingHeader &header, bool decimalComma);
-QString RecordingDataLine(qint64 stamp, const double (&values)[10], bool decimalComma);
+// A channel marked in `unread` (when given) gets an empty field: the sample
+// was not read.
+QString RecordingDataLine(qint64 stamp, const double (&values)[10], bool decimalComma, const bool *unread = nullptr);
 
 // The recording file: created with its header, then opened, appended to and
 // closed again for every sample, so that it is complete on disk up to the

@@ -38,7 +38,7 @@ QStringList monitorTableLines(const MonitorTable &t, bool decimalComma)
     out << t.ErrorHead + t.ErrorCount;
     for (const MonitorRow &row : t.Rows)
         out << line(QString::number(row.Time), [&row, mark, &zero](int i) {
-            return row.Present[i] ? monitorValueText(row.Values[i], mark) : zero;
+            return !row.Present[i] ? zero : row.Unread[i] ? QString() : monitorValueText(row.Values[i], mark);
         });
     return out;
 }

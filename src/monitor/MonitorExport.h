@@ -28,7 +28,8 @@ struct MonitorTable {
     float Multi[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     int Offset[10] = {};
     QString ErrorCount = QStringLiteral("0");
-    // The sample rows; a channel not present in a row gives 0.
+    // The sample rows; a channel not present in a row gives 0, one not read
+    // an empty field.
     QList<MonitorRow> Rows;
 };
 

@@ -128,6 +128,11 @@ bool readRows(const Columns &c, int channels, MonitorFileData *d, QString *damag
             if (!d->Selected[i])
                 continue;
             const QString &text = c.channel[i][k];
+            row.Present[i] = true;
+            if (isNotRead(text)) {
+                row.Unread[i] = true;
+                continue;
+            }
             float check = 0;
             double v = 0;
             if (!ParseDecimal(text, &check) || !parseTypedNumber(text, &v)) {
@@ -135,7 +140,6 @@ bool readRows(const Columns &c, int channels, MonitorFileData *d, QString *damag
                 return false;
             }
             row.Values[i] = v;
-            row.Present[i] = true;
         }
         d->Rows.append(row);
     }
@@ -228,6 +232,16 @@ QString monitorValueText(double v, QChar decimalMark)
     return t;
 }
 
+QString notReadText()
+{
+    return QStringLiteral("Err.");
+}
+
+bool isNotRead(const QString &text)
+{
+    return text.isEmpty() || text == notReadText();
+}
+
 double sampleCellValue(const QString &cellText)
 {
     double v = 0;
@@ -289,7 +303,9 @@ QStringList monitorFileLines(const MonitorFileData &d)
     for (const MonitorRow &row : d.Rows) {
         QString line = QString::number(row.Time);
         for (int i = 0; i < 10; ++i)
-            line += u',' + (row.Present[i] ? monitorValueText(row.Values[i]) : QStringLiteral("0.000000"));
+            line += u',' + (!row.Present[i] ? QStringLiteral("0.000000")
+                            : row.Unread[i] ? notReadText()
+                                            : monitorValueText(row.Values[i]));
         out << line;
     }
     return out;

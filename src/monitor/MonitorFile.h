@@ -14,12 +14,22 @@ namespace qvl {
 
 // One sample row: its time stamp in ms and the values of channels 1 to 10
 // (after the item's divisor, before unit conversion, multiplier and offset).
-// A channel that is not `Present` in the row is written as 0.
+// A channel that is not `Present` in the row is written as 0; one that is
+// present but `Unread` (its read failed in that sample) has no value and is
+// written as not read, whatever `Values` holds.
 struct MonitorRow {
     int Time = 0;
     double Values[10] = {};
     bool Present[10] = {};
+    bool Unread[10] = {};
 };
+
+// A sample that was not read, as the monitor file and the sample table hold
+// it: the error text the value box shows. The CSV exports leave its field
+// empty.
+QString notReadText();
+// A table cell or file field that holds no value: the error text or nothing.
+bool isNotRead(const QString &text);
 
 // The most sample rows a file may hold; a file with more is damaged.
 inline constexpr int kMonitorFileMaxRows = 10000;
@@ -97,7 +107,8 @@ struct MonitorFileRead {
 
 // Reads the lines of a monitor file. Sample values of the selected channels
 // are read with the typed-number rules ("." and, with the decimal comma
-// setting, ","), integers strictly.
+// setting, ","), integers strictly; "Err." or an empty field is a sample
+// that was not read.
 MonitorFileRead readMonitorFileLines(const QStringList &lines);
 
 // The row at which a fired level trigger left the time at 0 after a larger

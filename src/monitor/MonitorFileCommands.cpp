@@ -59,6 +59,16 @@ void box(const QString &text, MsgIcon icon, MsgButtons buttons = MsgButtons::Ok)
     showMessage(text, Model.MsgBoxCaption, icon, buttons, TMonitoring::boxPlacement());
 }
 
+// Sample r of channel i from the table: its value, or not read when the
+// cell holds the error text or nothing (a read that failed, or that a reply
+// with no number cut short).
+void readSampleCell(const TMonitoring &w, int r, int i, MonitorRow *row)
+{
+    const QString text = cellText(w, r + 1, i + 1);
+    row->Unread[i] = isNotRead(text);
+    row->Values[i] = row->Unread[i] ? 0.0 : sampleCellValue(text);
+}
+
 QString upperExt(const QString &name)
 {
     return name.right(4).toUpper();
@@ -104,7 +114,7 @@ MonitorFileData MonitorFileFromWindow(const TMonitoring &w)
         for (int i = 0; i < 10; ++i) {
             row.Present[i] = hasData[i];
             if (hasData[i])
-                row.Values[i] = sampleCellValue(cellText(w, r + 1, i + 1));
+                readSampleCell(w, r, i, &row);
         }
         d.Rows.append(row);
     }
@@ -147,8 +157,11 @@ MonitorTable MonitorTableFromWindow(const TMonitoring &w)
         for (int i = 0; i < 10; ++i) {
             row.Present[i] = selected[i] && pointsAt[i].contains(r);
             // In the unit the unit row names, as the chart draws it.
-            if (row.Present[i])
-                row.Values[i] = w.ConvertMonitorUnit(i, sampleCellValue(cellText(w, r + 1, i + 1)));
+            if (row.Present[i]) {
+                readSampleCell(w, r, i, &row);
+                if (!row.Unread[i])
+                    row.Values[i] = w.ConvertMonitorUnit(i, row.Values[i]);
+            }
         }
         t.Rows.append(row);
     }
@@ -296,10 +309,16 @@ void ApplyMonitorFile(TMonitoring &w, const MonitorFileData &d, const QString &f
             // file) get neither table values nor points.
             if (!w.AryCheckBox[i]->isChecked() || !row.Present[i])
                 continue;
+            // Drawn as a run draws it: the file holds the values before the
+            // channel's unit change; a sample not read stands at the
+            // channel's point before it (0 at the start).
+            if (row.Unread[i]) {
+                setCell(r + 1, i + 1, notReadText());
+                points[i].append(QPointF(r, points[i].isEmpty() ? 0.0 : points[i].last().y()));
+                continue;
+            }
             const double v = row.Values[i];
             setCell(r + 1, i + 1, GeneralNumberText(v));
-            // Drawn as a run draws it: the file holds the values before the
-            // channel's unit change.
             points[i].append(QPointF(r, w.ConvertMonitorUnit(i, v) * static_cast<double>(w.MonMulti[i]) +
                                             w.MonOffset[i]));
         }

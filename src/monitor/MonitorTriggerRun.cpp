@@ -25,6 +25,7 @@
 #include "model/Datas.h"
 #include "model/Language.h"
 #include "monitor/ContinuousRecording.h"
+#include "monitor/MonitorFile.h"
 #include "monitor/MonitorRun.h"
 #include "monitor/QVL_Mon.h"
 #include "monitor/TriggerSampling.h"
@@ -47,9 +48,9 @@ void endRun(TMonitoring &m)
 
 // Reads the selected channels of one sample through the window, as every
 // run does: a failed read shows "Err." and stands for 0 (zero-on-error
-// option, or no value yet in this run) or the channel's previous value; a
-// reply that is no number is reported once a run and leaves that channel
-// and the later ones as they were.
+// option, or no value yet in this run) or the channel's previous value on
+// the chart, marked as not read; a reply that is no number is reported once
+// a run and leaves that channel and the later ones as they were, not read.
 class WindowChannelReader {
 public:
     WindowChannelReader(TMonitoring &m, bool unselectedAsZero) : m_m(m), m_unselectedAsZero(unselectedAsZero) {}
@@ -61,6 +62,7 @@ public:
         // Nothing of this sample is fresh until it is read (a reply that is
         // no number leaves the later channels unread).
         std::fill(std::begin(s->fresh), std::end(s->fresh), false);
+        std::fill(std::begin(s->unread), std::end(s->unread), false);
         for (int i = 0; i < 10; ++i) {
             if (!m_m.AryCheckBox[i]->isChecked()) {
                 if (m_unselectedAsZero)
@@ -71,8 +73,9 @@ public:
             if (Link.CommError) {
                 failed = true;
                 s->value[i] = FailedReadValue(m_zeroOnError, m_hasValue[i], s->value[i]);
+                s->unread[i] = true;
                 m_hasValue[i] = true;
-                m_m.AryValue[i]->setText(QStringLiteral("Err."));
+                m_m.AryValue[i]->setText(notReadText());
                 continue;
             }
             double v = 0;
@@ -82,6 +85,8 @@ public:
                     showMessage(Model.InvalidInputMessage, Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok,
                                 TMonitoring::boxPlacement());
                 }
+                for (int j = i; j < 10; ++j)
+                    s->unread[j] = m_m.AryCheckBox[j]->isChecked();
                 break;
             }
             s->value[i] = v;
@@ -128,6 +133,13 @@ double plottedY(TMonitoring &m, int i, double v)
     return m.ConvertMonitorUnit(i, v) * m.MonMulti[i] + m.MonOffset[i];
 }
 
+// The sample table's cell of channel i: its value, or the error text for a
+// sample that was not read.
+QString sampleCellText(const ChannelSample &s, int i)
+{
+    return s.unread[i] ? notReadText() : GeneralNumberText(s.value[i]);
+}
+
 void ensureRows(TMonitoring &m, int rows)
 {
     if (m.ArySeriesBaseGrid->rowCount() < rows)
@@ -163,7 +175,7 @@ public:
         for (int i = 0; i < 10; ++i) {
             if (!m_m.AryCheckBox[i]->isChecked())
                 continue;
-            m_m.setSampleCell(i + 1, x + 1, GeneralNumberText(s.value[i]));
+            m_m.setSampleCell(i + 1, x + 1, sampleCellText(s, i));
             m_m.m_newPoints[i].append(QPointF(x, plottedY(m_m, i, s.value[i])));
         }
         m_m.flushPoints();
@@ -291,7 +303,7 @@ void RunTriggerMonitoring(TMonitoring &m)
             if (!m.AryCheckBox[i]->isChecked())
                 continue;
             const double v = r.samples[x].value[i];
-            m.setSampleCell(i + 1, x + 1, GeneralNumberText(v));
+            m.setSampleCell(i + 1, x + 1, sampleCellText(r.samples[x], i));
             points10[i].append(QPointF(x, plottedY(m, i, v)));
         }
     }

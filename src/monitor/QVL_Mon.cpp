@@ -39,6 +39,7 @@
 #include "model/ValueHelpers.h"
 #include "model/WaitCursor.h"
 #include "monitor/MonitorChart.h"
+#include "monitor/MonitorFile.h"
 #include "monitor/InverterInfoReports.h"
 #include "monitor/MonitorFileCommands.h"
 #include "monitor/MonitorRun.h"
@@ -1764,7 +1765,7 @@ void TMonitoring::RunNormalMonitoring()
                     v = m_lastRaw[i];
                     y = m_lastPlot[i];
                 }
-                AryValue[i]->setText(QStringLiteral("Err."));
+                AryValue[i]->setText(notReadText());
             } else {
                 if (!SampleTableValue(t, MonSelect[i], BitLevel, &v)) {
                     // Reported once a run; the channels after it get no
@@ -1780,7 +1781,9 @@ void TMonitoring::RunNormalMonitoring()
                 y = c * MonMulti[i] + MonOffset[i];
                 AryValue[i]->setText(FormatMonitorValue(MonSelect[i].ParaIndex, c));
             }
-            setSampleCell(i + 1, k + 1, GeneralNumberText(v));
+            // The table keeps what was read: a failed read is marked, its
+            // stand-in value only drawn.
+            setSampleCell(i + 1, k + 1, Link.CommError ? notReadText() : GeneralNumberText(v));
             m_newPoints[i].append(QPointF(k, y));
             m_lastRaw[i] = v;
             m_lastPlot[i] = y;
@@ -1940,6 +1943,8 @@ QString TMonitoring::readoutValue(int c, int index, bool withUnit) const
 {
     double raw = 0;
     const QTableWidgetItem *cell = ArySeriesBaseGrid->item(index + 1, c + 1);
+    if (cell && cell->text() == notReadText())
+        return cell->text();
     parseTypedNumber(cell ? cell->text() : QString(), &raw);
     QString text = FormatMonitorValue(MonSelect[c].ParaIndex, ConvertMonitorUnit(c, raw));
     if (withUnit) {

@@ -18,6 +18,10 @@ struct ChannelSample {
     // False for a channel whose read failed (its value then stands in for
     // it) or that the sample skipped; true for a fresh value.
     bool fresh[10] = {};
+    // A selected channel that this sample could not read (the link failed,
+    // or a reply before it was no number): its value stands in on the chart
+    // only; the recording writes it as not read.
+    bool unread[10] = {};
 };
 
 class RunSampleSource {

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <functional>
@@ -22,16 +21,26 @@ constexpr quint64 MaxEntrySize = 32 * 1024 * 1024;
 // Deeper lists in a site map are flattened onto the deepest level kept.
 constexpr int MaxContentsDepth = 32;
 
+// The directory's bounds. Help files hold a few thousand entries in chunks
+// of 4 or 8 KB, indexed two or three levels deep.
+constexpr int MaxEntries = 100000;
+constexpr quint64 MaxTotalSize = quint64(1) << 30;
+constexpr quint32 MaxChunkLength = 1024 * 1024;
+constexpr int MaxIndexDepth = 16;
+// The longest name chmlib takes (CHM_MAX_PATHLEN).
+constexpr quint64 MaxNameLength = 512;
+// The compressed section: LZX frames of 32 KB, windows of 32 KB to 2 MB, and
+// chmlib's buffer for one compressed frame (a frame and 6 KB).
+constexpr quint64 LzxFrame = 0x8000;
+constexpr quint64 LzxFrameBuffer = LzxFrame + 6144;
+const char *const ResetTableName = "::DataSpace/Storage/MSCompressed/Transform/"
+                                   "{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/ResetTable";
+const char *const ControlDataName = "::DataSpace/Storage/MSCompressed/ControlData";
+const char *const ContentName = "::DataSpace/Storage/MSCompressed/Content";
+
 QString fileLabel(const QString &path)
 {
     return QFileInfo(path).fileName();
-}
-
-int collectEntry(chmFile *, chmUnitInfo *ui, void *context)
-{
-    auto *entries = static_cast<QStringList *>(context);
-    entries->append(QString::fromUtf8(ui->path, qstrnlen(ui->path, CHM_MAX_PATHLEN)));
-    return CHM_ENUMERATOR_CONTINUE;
 }
 
 bool isHtmlPage(const QString &path)
@@ -52,83 +61,289 @@ QString firstPage(const QList<ChmTopic> &topics)
     return QString();
 }
 
-// The names in the file's directory, read from its listing chunks ("PMGL")
-// in file order. chmlib walks the chain of listing chunks from the one the
-// header names as the first; some compilers name the wrong one and the walk
-// misses entries, so every chunk is read here. Outside input: every length
-// and count is checked against the bytes there are. `complete` tells whether
-// the file holds all the bytes that its uncompressed section's entries (the
-// compressed pages among them) claim: a cut-off file does not.
-QStringList scanDirectory(const QString &path, bool *complete)
+quint32 le32(const QByteArray &b, qsizetype at)
 {
-    *complete = false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray head = file.read(0x60);
-    if (head.size() < 0x58 || !head.startsWith("ITSF"))
-        return {};
-    auto u32 = [](const QByteArray &b, qsizetype at) -> quint32 {
-        if (at < 0 || at + 4 > b.size())
-            return 0;
-        const auto *p = reinterpret_cast<const uchar *>(b.constData() + at);
-        return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
-    };
-    auto u64 = [&](const QByteArray &b, qsizetype at) { return u32(b, at) | quint64(u32(b, at + 4)) << 32; };
-    const quint64 dirOffset = u64(head, 0x48);
-    const quint64 fileSize = quint64(file.size());
-    const quint64 contentOffset = u32(head, 4) >= 3 ? u64(head, 0x58) : dirOffset + u64(head, 0x50);
-    bool fits = contentOffset <= fileSize;
-    if (dirOffset >= fileSize || !file.seek(qint64(dirOffset)))
-        return {};
-    const QByteArray itsp = file.read(0x54);
-    if (itsp.size() < 0x54 || !itsp.startsWith("ITSP"))
-        return {};
-    const quint32 headerLength = u32(itsp, 0x08);
-    const quint32 blockLength = u32(itsp, 0x10);
-    const quint32 blockCount = u32(itsp, 0x2C);
-    if (headerLength < 0x54 || blockLength < 32 || blockLength > 1024 * 1024
-        || dirOffset + headerLength + quint64(blockLength) * blockCount > fileSize)
-        return {};
+    if (at < 0 || at + 4 > b.size())
+        return 0;
+    const auto *p = reinterpret_cast<const uchar *>(b.constData() + at);
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+
+quint64 le64(const QByteArray &b, qsizetype at)
+{
+    return le32(b, at) | quint64(le32(b, at + 4)) << 32;
+}
+
+// a + b <= limit, without overflow.
+bool fitsWithin(quint64 a, quint64 b, quint64 limit)
+{
+    return a <= limit && b <= limit - a;
+}
+
+// One entry of a listing chunk: its name and where its bytes are.
+struct DirEntry {
+    QByteArray name;
+    quint64 section = 0;
+    quint64 offset = 0;
+    quint64 length = 0;
+};
+
+// What chmlib will read of a file, read and checked here first: chmlib trusts
+// every number of a file, loops on a chain or index that leads back to
+// itself, and divides and allocates by the numbers of the compressed
+// section. A file that would lead it astray is refused before chmlib sees
+// it. Every chunk of the directory is read in file order (some compilers
+// name the wrong first chunk, so the chain of chunks is not followed).
+class ChmLayout {
+public:
+    // False with the reason (a sentence's end: "its ... is damaged").
+    bool read(const QString &path, QString *damage);
+
+    // The listing in file order; a name seen twice ends it.
     QStringList names;
-    for (quint32 i = 0; i < blockCount; ++i) {
-        if (!file.seek(qint64(dirOffset + headerLength + quint64(i) * blockLength)))
-            break;
-        const QByteArray block = file.read(blockLength);
-        if (block.size() != qsizetype(blockLength) || !block.startsWith("PMGL"))
-            continue;
-        const quint32 freeSpace = u32(block, 4);
-        if (freeSpace > blockLength - 20)
-            continue;
-        const qsizetype end = qsizetype(blockLength - freeSpace);
-        qsizetype pos = 20;
-        auto encint = [&](quint64 *value) {
-            *value = 0;
-            for (int n = 0; n < 9 && pos < end; ++n) {
-                const uchar c = uchar(block[pos++]);
-                *value = (*value << 7) | (c & 0x7F);
-                if (!(c & 0x80))
-                    return true;
-            }
+    // The length of the uncompressed section in the file and of the
+    // compressed section once unpacked; the compressed section is usable.
+    quint64 plainLength = 0;
+    quint64 packedLength = 0;
+    bool packed = false;
+
+private:
+    bool chunkEntries(const QByteArray &chunk, bool listing, QList<DirEntry> *entries, QList<quint32> *children);
+    bool indexAcyclic(qint32 root);
+    bool checkCompression(const QList<DirEntry> &all, QString *damage);
+    QByteArray bytesAt(quint64 at, quint64 count);
+
+    QFile m_file;
+    quint64 m_size = 0;
+    quint64 m_dataOffset = 0;
+    quint32 m_chunkCount = 0;
+    // Per chunk: its index children (PMGI), or none.
+    QList<QList<quint32>> m_children;
+    QList<bool> m_isIndex;
+};
+
+QByteArray ChmLayout::bytesAt(quint64 at, quint64 count)
+{
+    if (!fitsWithin(at, count, m_size) || !m_file.seek(qint64(at)))
+        return QByteArray();
+    const QByteArray b = m_file.read(qint64(count));
+    return quint64(b.size()) == count ? b : QByteArray();
+}
+
+// The entries of a listing chunk ("PMGL") or the children of an index chunk
+// ("PMGI"); false when an entry runs past the chunk's used part, which
+// chmlib would read beyond its buffer.
+bool ChmLayout::chunkEntries(const QByteArray &chunk, bool listing, QList<DirEntry> *entries,
+                             QList<quint32> *children)
+{
+    const qsizetype header = listing ? 20 : 8;
+    const quint32 freeSpace = le32(chunk, 4);
+    if (freeSpace > quint64(chunk.size() - header))
+        return true; // chmlib reads no entry of it
+    const qsizetype end = chunk.size() - qsizetype(freeSpace);
+    qsizetype pos = header;
+    auto encint = [&](quint64 *value) {
+        *value = 0;
+        for (int n = 0; n < 9 && pos < end; ++n) {
+            const uchar c = uchar(chunk[pos++]);
+            *value = (*value << 7) | (c & 0x7F);
+            if (!(c & 0x80))
+                return true;
+        }
+        return false;
+    };
+    while (pos < end) {
+        quint64 nameLength = 0;
+        if (!encint(&nameLength) || nameLength > MaxNameLength || nameLength > quint64(end - pos))
             return false;
-        };
-        while (pos < end) {
-            quint64 nameLength = 0;
-            if (!encint(&nameLength) || nameLength == 0 || nameLength > quint64(end - pos))
-                break;
-            names.append(QString::fromUtf8(block.constData() + pos, qsizetype(nameLength)));
-            pos += qsizetype(nameLength);
-            quint64 section = 0;
-            quint64 offset = 0;
-            quint64 length = 0;
-            if (!encint(&section) || !encint(&offset) || !encint(&length))
-                break;
-            if (section == 0 && (offset > fileSize || length > fileSize || contentOffset + offset + length > fileSize))
-                fits = false;
+        DirEntry e;
+        e.name = chunk.mid(pos, qsizetype(nameLength));
+        pos += qsizetype(nameLength);
+        if (listing) {
+            if (!encint(&e.section) || !encint(&e.offset) || !encint(&e.length))
+                return false;
+            entries->append(e);
+        } else {
+            quint64 child = 0;
+            if (!encint(&child) || child >= m_chunkCount)
+                return false;
+            children->append(quint32(child));
         }
     }
-    *complete = fits;
-    return names;
+    return true;
+}
+
+// The index from its root down: no chunk leads back to one above it, and it
+// is at most MaxIndexDepth deep, so that chmlib's search ends.
+bool ChmLayout::indexAcyclic(qint32 root)
+{
+    enum Mark : char { Unseen, Open, Done };
+    QList<char> mark(m_chunkCount, Unseen);
+    std::function<bool(quint32, int)> visit = [&](quint32 n, int depth) {
+        if (!m_isIndex[n] || mark[n] == Done)
+            return true;
+        if (mark[n] == Open || depth > MaxIndexDepth)
+            return false;
+        mark[n] = Open;
+        for (quint32 c : std::as_const(m_children[n]))
+            if (!visit(c, depth + 1))
+                return false;
+        mark[n] = Done;
+        return true;
+    };
+    return visit(quint32(root), 0);
+}
+
+bool ChmLayout::read(const QString &path, QString *damage)
+{
+    auto refuse = [&](const QString &why) {
+        *damage = why;
+        return false;
+    };
+    const QString directoryDamaged = QStringLiteral("its directory cannot be read");
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("it cannot be read"));
+    m_size = quint64(m_file.size());
+    // The header (chmlib reads its 0x60 bytes whatever its version).
+    const QByteArray head = bytesAt(0, 0x60);
+    const quint32 version = le32(head, 4);
+    const quint32 headLength = le32(head, 8);
+    if (head.isEmpty() || (version != 2 && version != 3) || headLength < (version == 2 ? 0x58u : 0x60u))
+        return refuse(QStringLiteral("its header cannot be read"));
+    const quint64 dirOffset = le64(head, 0x48);
+    m_dataOffset = version == 3 ? le64(head, 0x58) : dirOffset + le64(head, 0x50);
+    const QByteArray itsp = bytesAt(dirOffset, 0x54);
+    if (!itsp.startsWith("ITSP") || le32(itsp, 4) != 1 || le32(itsp, 8) != 0x54)
+        return refuse(directoryDamaged);
+    const quint32 chunkLength = le32(itsp, 0x10);
+    const qint32 indexRoot = qint32(le32(itsp, 0x1C));
+    const qint32 firstListing = qint32(le32(itsp, 0x20));
+    m_chunkCount = le32(itsp, 0x2C);
+    if (chunkLength < 32 || chunkLength > MaxChunkLength || m_chunkCount == 0
+        || quint64(m_chunkCount) * chunkLength > m_size - qMin(m_size, dirOffset + 0x54))
+        return refuse(directoryDamaged);
+    // chmlib searches from the index root, or from the first listing chunk
+    // when there is no index.
+    const qint32 root = indexRoot <= -1 ? firstListing : indexRoot;
+    if (root < 0 || quint32(root) >= m_chunkCount)
+        return refuse(directoryDamaged);
+
+    QList<DirEntry> all;
+    m_children.resize(m_chunkCount);
+    m_isIndex.fill(false, m_chunkCount);
+    for (quint32 i = 0; i < m_chunkCount; ++i) {
+        const QByteArray chunk = bytesAt(dirOffset + 0x54 + quint64(i) * chunkLength, chunkLength);
+        const bool listing = chunk.startsWith("PMGL");
+        m_isIndex[i] = chunk.startsWith("PMGI");
+        if ((listing || m_isIndex[i]) && !chunkEntries(chunk, listing, &all, &m_children[i]))
+            return refuse(directoryDamaged);
+        if (all.size() > MaxEntries)
+            return refuse(QStringLiteral("its directory holds more than %1 entries").arg(MaxEntries));
+    }
+    if (all.isEmpty() || !indexAcyclic(root))
+        return refuse(directoryDamaged);
+
+    m_dataOffset = qMin(m_dataOffset, m_size);
+    plainLength = m_size - m_dataOffset;
+    if (!checkCompression(all, damage))
+        return false;
+    QSet<QByteArray> seen;
+    quint64 total = 0;
+    for (const DirEntry &e : std::as_const(all)) {
+        const QByteArray folded = e.name.toLower();
+        if (seen.contains(folded))
+            break; // a name seen twice: a listing that starts over
+        seen.insert(folded);
+        if (e.section > 1)
+            return refuse(directoryDamaged);
+        if (!fitsWithin(e.offset, e.length, e.section == 0 ? plainLength : (packed ? packedLength : ~quint64(0))))
+            return refuse(e.section == 0 ? QStringLiteral("it is shorter than its directory says")
+                                         : QStringLiteral("its compressed pages are shorter than its directory says"));
+        total += qMin(e.length, MaxTotalSize);
+        if (total > MaxTotalSize)
+            return refuse(QStringLiteral("its directory claims more than 1 GB"));
+        names.append(QString::fromUtf8(e.name));
+    }
+    return true;
+}
+
+// The compressed section: when the file has one, the numbers that chmlib
+// divides and allocates by and the table of compressed frames it reads by
+// are checked here.
+bool ChmLayout::checkCompression(const QList<DirEntry> &all, QString *damage)
+{
+    const QString broken = QStringLiteral("its compressed section is damaged");
+    auto refuse = [&] {
+        *damage = broken;
+        return false;
+    };
+    // Each of the three entries once at most, spelt in any case (chmlib
+    // finds names without regard to case).
+    const DirEntry *found[3] = {};
+    const char *const wanted[3] = {ResetTableName, ControlDataName, ContentName};
+    for (const DirEntry &e : all) {
+        for (int k = 0; k < 3; ++k) {
+            if (e.name.compare(wanted[k], Qt::CaseInsensitive) != 0)
+                continue;
+            if (found[k] || e.section > 1)
+                return refuse();
+            found[k] = &e;
+        }
+    }
+    const DirEntry *reset = found[0];
+    const DirEntry *control = found[1];
+    const DirEntry *content = found[2];
+    // chmlib reads the compressed section only with all three in the
+    // uncompressed section.
+    if (!reset || !control || !content || reset->section != 0 || control->section != 0 || content->section != 0)
+        return true;
+    if (!fitsWithin(reset->offset, reset->length, plainLength) || !fitsWithin(control->offset, control->length, plainLength)
+        || !fitsWithin(content->offset, content->length, plainLength))
+        return refuse();
+
+    // The control data, as chmlib takes it: sizes in 32 KB units from
+    // version 2 on (32-bit arithmetic).
+    if (control->length < 0x18 || control->length > 256)
+        return refuse();
+    const QByteArray c = bytesAt(m_dataOffset + control->offset, control->length);
+    if (c.mid(4, 4) != "LZXC")
+        return refuse();
+    quint32 resetInterval = le32(c, 0x0C);
+    quint32 windowSize = le32(c, 0x10);
+    const quint32 windowsPerReset = le32(c, 0x14);
+    if (le32(c, 8) == 2) {
+        resetInterval *= 0x8000u;
+        windowSize *= 0x8000u;
+    }
+    if (windowSize < 0x8000u || windowSize > 0x200000u || (windowSize & (windowSize - 1)) != 0
+        || resetInterval == 0 || resetInterval % (windowSize / 2) != 0 || windowsPerReset == 0
+        || quint32(resetInterval / (windowSize / 2) * windowsPerReset) == 0)
+        return refuse();
+
+    // The reset table: the frame length, and the start of every compressed
+    // frame in order, none longer than chmlib's frame buffer.
+    const QByteArray r = bytesAt(m_dataOffset + reset->offset, qMin<quint64>(reset->length, 0x28));
+    if (reset->length < 0x28 || le32(r, 0) != 2)
+        return refuse();
+    const quint32 frames = le32(r, 4);
+    const quint32 tableOffset = le32(r, 0x0C);
+    const quint64 unpacked = le64(r, 0x10);
+    const quint64 packedSize = le64(r, 0x18);
+    if (le64(r, 0x20) != LzxFrame || frames == 0 || !fitsWithin(tableOffset, quint64(frames) * 8, reset->length)
+        || unpacked > quint64(frames) * LzxFrame || packedSize > content->length)
+        return refuse();
+    const QByteArray table = bytesAt(m_dataOffset + reset->offset + tableOffset, quint64(frames) * 8);
+    quint64 previous = 0;
+    for (quint32 i = 0; i <= frames; ++i) {
+        const quint64 start = i < frames ? le64(table, qsizetype(i) * 8) : packedSize;
+        if (start < previous || (i > 0 && start - previous > LzxFrameBuffer) || start > packedSize)
+            return refuse();
+        previous = start;
+    }
+    packed = true;
+    packedLength = unpacked;
+    return true;
 }
 
 // --- The site map's tag reader ---------------------------------------------
@@ -344,6 +559,10 @@ QList<ChmTopic> parseSitemap(const QString &html)
 struct ChmFile::Handle {
     chmFile *file = nullptr;
     QHash<QString, QString> byLowerPath; // file entries only
+    // What chmlib may be asked to read (ChmLayout).
+    quint64 plainLength = 0;
+    quint64 packedLength = 0;
+    bool packed = false;
     ~Handle()
     {
         if (file)
@@ -393,24 +612,18 @@ bool ChmFile::open(const QString &path, QString *error)
         return fail(QStringLiteral("%1 is not a compiled help file (.chm), or it is damaged.").arg(name));
     file.close();
 
+    ChmLayout layout;
+    QString damage;
+    if (!layout.read(path, &damage))
+        return fail(QStringLiteral("The help file %1 is damaged: %2.").arg(name, damage));
     auto handle = std::make_unique<Handle>();
+    handle->plainLength = layout.plainLength;
+    handle->packedLength = layout.packedLength;
+    handle->packed = layout.packed;
     handle->file = chm_open(QFile::encodeName(path).constData());
     if (!handle->file)
         return fail(QStringLiteral("The help file %1 is damaged: its header cannot be read.").arg(name));
-    bool complete = false;
-    QStringList entries = scanDirectory(path, &complete);
-    QStringList walked;
-    if (!chm_enumerate(handle->file, CHM_ENUMERATE_ALL, collectEntry, &walked) && entries.isEmpty())
-        return fail(QStringLiteral("The help file %1 is damaged: its directory cannot be read.").arg(name));
-    const QSet<QString> listed(entries.cbegin(), entries.cend());
-    for (const QString &e : std::as_const(walked)) {
-        if (!listed.contains(e))
-            entries.append(e);
-    }
-    if (entries.isEmpty())
-        return fail(QStringLiteral("The help file %1 is damaged: its directory cannot be read.").arg(name));
-    if (!complete)
-        return fail(QStringLiteral("The help file %1 is damaged: it is shorter than its directory says.").arg(name));
+    const QStringList entries = layout.names;
     for (const QString &e : entries) {
         if (e.startsWith(u'/') && !e.endsWith(u'/'))
             handle->byLowerPath.insert(e.toLower(), e);
@@ -553,6 +766,13 @@ bool ChmFile::read(const QString &path, QByteArray *bytes, QString *error) const
     if (ui.length > MaxEntrySize)
         return fail(QStringLiteral("%1 in the help file %2 is too large (the file is damaged).")
                         .arg(entry, fileLabel(m_path)));
+    // chmlib reads what the entry says; it stays within its section.
+    const bool inside = ui.space == CHM_UNCOMPRESSED ? fitsWithin(ui.start, ui.length, m_handle->plainLength)
+                        : ui.space == CHM_COMPRESSED ? m_handle->packed && fitsWithin(ui.start, ui.length, m_handle->packedLength)
+                                                     : false;
+    if (!inside)
+        return fail(QStringLiteral("%1 cannot be read from the help file %2: the file is damaged.")
+                        .arg(entry, fileLabel(m_path)));
     QByteArray data(qsizetype(ui.length), Qt::Uninitialized);
     if (ui.length > 0) {
         const LONGINT64 got = chm_retrieve_object(m_handle->file, &ui, reinterpret_cast<unsigned char *>(data.data()),
@@ -577,9 +797,12 @@ QString ChmFile::normalizePath(const QString &path, const QString &base)
 {
     QString p = path;
     p.replace(u'\\', u'/');
-    const qsizetype cut = p.indexOf(QRegularExpression(QStringLiteral("[#?]")));
-    if (cut >= 0)
-        p.truncate(cut);
+    for (qsizetype i = 0; i < p.size(); ++i) {
+        if (p[i] == u'#' || p[i] == u'?') {
+            p.truncate(i);
+            break;
+        }
+    }
     if (p.isEmpty())
         return QString();
     QStringList parts;

@@ -35,18 +35,6 @@ void runTool(const QString &program, const QStringList &args)
     }
 }
 
-// Quotes a path for the Exec key of a desktop entry.
-QString execQuoted(const QString &path)
-{
-    QString q;
-    for (QChar c : path) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
-            q += u'\\';
-        q += c;
-    }
-    return u'"' + q + u'"';
-}
-
 bool claimsQvl(const QString &text, QString *type)
 {
     // globs2 lines: "weight:type:pattern"; package files: <glob pattern="*.qvl"/>.
@@ -65,7 +53,51 @@ bool claimsQvl(const QString &text, QString *type)
     return true;
 }
 
+QString desktopEntry(const QString &programPath)
+{
+    return QStringLiteral("[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=QARVELT\n"
+                          "Comment=KELMARO Parameter data\n"
+                          "Exec=%1\n"
+                          "MimeType=%2;\n"
+                          "NoDisplay=true\n"
+                          "%3\n")
+        .arg(FileTypeRegistration::execValue(programPath), FileTypeRegistration::mimeType(), kMarker);
+}
+
 } // namespace
+
+QString FileTypeRegistration::execValue(const QString &programPath)
+{
+    // The path as one argument in double quotes, in which a backslash goes
+    // before '"', '`', '$' and '\'; "%" is doubled, as it would begin a
+    // field code. Then the value's own escapes, which a reader undoes
+    // first: "\\" for a backslash and "\n", "\t", "\r" for the controls.
+    QString quoted = QStringLiteral("\"");
+    for (QChar c : programPath) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        if (c == u'%')
+            quoted += u'%';
+        quoted += c;
+    }
+    quoted += QStringLiteral("\" %f");
+    QString value;
+    for (QChar c : std::as_const(quoted)) {
+        if (c == u'\\')
+            value += QStringLiteral("\\\\");
+        else if (c == u'\n')
+            value += QStringLiteral("\\n");
+        else if (c == u'\t')
+            value += QStringLiteral("\\t");
+        else if (c == u'\r')
+            value += QStringLiteral("\\r");
+        else
+            value += c;
+    }
+    return value;
+}
 
 QString FileTypeRegistration::mimeType()
 {
@@ -122,14 +154,31 @@ FileTypeRegistration::Owner FileTypeRegistration::currentOwner()
 bool FileTypeRegistration::registerIfFree(const QString &programPath)
 {
     const Owner owner = currentOwner();
-    if (owner != Owner::None)
-        return owner == Owner::Ours;
+    if (owner == Owner::Other)
+        return false;
 
     const QString mimeDir = dataHome() + QStringLiteral("/mime");
     const QString appDir = dataHome() + QStringLiteral("/applications");
+    const QString entry = appDir + u'/' + desktopFileName();
+    const QString desktop = desktopEntry(programPath);
+    QString error;
+    if (owner == Owner::Ours) {
+        // An earlier registration may name another copy of the program: the
+        // entry follows the one that runs now.
+        const TextReadResult r = readTextFile(entry);
+        if (r.ok && r.text == desktop)
+            return true;
+        QDir().mkpath(appDir);
+        if (!writeTextFile(entry, desktop, TextEncoding::Utf8, &error)) {
+            logInfo(QStringLiteral("The file type .qvl could not be registered: ") + error);
+            return false;
+        }
+        runTool(QStringLiteral("update-desktop-database"), {appDir});
+        return true;
+    }
+
     QDir().mkpath(mimeDir + QStringLiteral("/packages"));
     QDir().mkpath(appDir);
-
     const QString package = QStringLiteral(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
@@ -138,18 +187,7 @@ bool FileTypeRegistration::registerIfFree(const QString &programPath)
         "    <glob pattern=\"*.qvl\"/>\n"
         "  </mime-type>\n"
         "</mime-info>\n").arg(mimeType());
-    const QString desktop = QStringLiteral(
-        "[Desktop Entry]\n"
-        "Type=Application\n"
-        "Name=QARVELT\n"
-        "Comment=KELMARO Parameter data\n"
-        "Exec=%1 %f\n"
-        "MimeType=%2;\n"
-        "NoDisplay=true\n"
-        "%3\n").arg(execQuoted(programPath), mimeType(), kMarker);
-
-    QString error;
-    if (!writeTextFile(appDir + u'/' + desktopFileName(), desktop, TextEncoding::Utf8, &error) ||
+    if (!writeTextFile(entry, desktop, TextEncoding::Utf8, &error) ||
         !writeTextFile(mimeDir + QStringLiteral("/packages/") + packageFileName(), package, TextEncoding::Utf8,
                        &error)) {
         logInfo(QStringLiteral("The file type .qvl could not be registered: ") + error);

@@ -24,9 +24,13 @@ public:
 
     // Who claims "*.qvl" now.
     static Owner currentOwner();
-    // Registers when nobody claims ".qvl" yet; an existing claim stays.
-    // Returns true when the registration is in place afterwards (ours).
+    // Registers when nobody claims ".qvl" yet; an existing claim stays. Our
+    // own registration is brought up to `programPath` (the program that runs
+    // now). Returns true when the registration is in place afterwards (ours).
     static bool registerIfFree(const QString &programPath);
+    // The value of the desktop entry's Exec key that opens a file with the
+    // program at `programPath`, quoted and escaped as desktop entries are.
+    static QString execValue(const QString &programPath);
     // Removes our registration; another program's claim is left alone.
     static void removeOurs();
 };

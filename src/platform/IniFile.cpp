@@ -31,6 +31,24 @@ QHash<QString, quint64> &writeGenerations()
     return generations;
 }
 
+// Why a write could not be read back as written, or could add a line, a
+// section or a key of its own: a line break anywhere; a section name with
+// "]"; a key that is empty, holds "=", or begins (after blanks) as a section
+// or a comment does. A value may begin with "[": its key comes first on its
+// line. Empty when the write is safe.
+QString unsafeWrite(const QString &section, const QString &key, const QString &value)
+{
+    auto breaksLine = [](const QString &t) { return t.contains(u'\r') || t.contains(u'\n'); };
+    if (breaksLine(section) || section.contains(u']'))
+        return QStringLiteral("The section name \"%1\" cannot be stored in an ini file.").arg(section);
+    const QString k = key.trimmed();
+    if (breaksLine(key) || k.isEmpty() || k.contains(u'=') || k.startsWith(u'[') || k.startsWith(u';'))
+        return QStringLiteral("The key \"%1\" cannot be stored in an ini file.").arg(key);
+    if (breaksLine(value))
+        return QStringLiteral("The value of %1 in [%2] holds a line break; it is not stored.").arg(key, section);
+    return QString();
+}
+
 } // namespace
 
 bool parseIniInteger(const QString &text, int *value)
@@ -233,6 +251,9 @@ bool IniFile::valueExists(const QString &section, const QString &key) const
 
 bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
+    m_error = unsafeWrite(section, key, value);
+    if (!m_error.isEmpty())
+        return false;
     load();
     const QString line = key + u'=' + value;
     if (const Entry *e = findEntry(section, key)) {

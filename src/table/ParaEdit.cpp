@@ -135,13 +135,7 @@ QString wireText(int index, double raw)
 void markTransfer(int index, bool failed)
 {
     up(UP::CommErrIndex, index) = failed ? kOne : kZero;
-    int f = 0;
-    if (!parseCellInt(pd(PD::Flag, index), &f) || (f & 1))
-        return;
-    // Bit 1 alone: the access level and the group above it stay.
-    const int next = failed ? (f | 2) : (f & ~2);
-    if (next != f)
-        pd(PD::Flag, index) = QString::number(next);
+    SetTransferFailedMark(index, failed);
 }
 
 bool neverWritten(int index)

@@ -72,18 +72,6 @@ bool neverWritten(int index)
     return f && (*f & 1);
 }
 
-// Bit 1 of Flag (the last transfer failed), unless bit 0 is set; the text
-// is written only when the bit changes.
-void markFailed(int index, bool failed)
-{
-    const std::optional<int> f = flagOf(index);
-    if (!f || (*f & 1))
-        return;
-    const int next = failed ? (*f | 2) : (*f & ~2);
-    if (next != *f)
-        pd(PD::Flag, index) = QString::number(next);
-}
-
 QString displayName(int index)
 {
     const QString title = pd(PD::FTitle, index);
@@ -389,11 +377,27 @@ void TransferRun::abortRun()
     m_view.closeWindow();
 }
 
+namespace {
+
+// A row whose transfer failed: silver (Flag bit 1), and its value is not
+// the drive's (CommErrIndex) until it is read or written again.
+void markTransferFailed(int index)
+{
+    SetTransferFailedMark(index, true);
+    up(UP::CommErrIndex, index) = QStringLiteral("1");
+}
+
+} // namespace
+
 void TransferRun::listFailedRow(int index, const QString &reason)
 {
     const bool maintenance = Access.MaintenanceMode;
-    if (maintenanceOnly(index) && !maintenance)
+    // A row the user does not see at this access level is counted, not
+    // named: the list ends with their number.
+    if ((maintenanceOnly(index) && !maintenance) || IsParaHidden(index)) {
+        ++m_outcome.unlisted;
         return;
+    }
     const bool generic = (maintenanceOnly(index) || pd(PD::FTitle, index).isEmpty()) && !maintenance;
     QString line =
         displayName(index) + QStringLiteral(": ") + (generic ? text(ReportText::MaintenanceName) : pd(PD::FName, index));
@@ -404,17 +408,18 @@ void TransferRun::listFailedRow(int index, const QString &reason)
 
 bool TransferRun::skipRow(int &index, const QString &reason, bool notCarried)
 {
-    markFailed(index, true);
-    // The import passes over a hidden row as over a hidden row's failed read.
-    if (Model.WorkMode != 0 || !IsParaHidden(index)) {
-        ++m_outcome.failures;
-        if (notCarried)
-            ++m_outcome.notCarried;
-        if (Model.WorkMode != 2)
-            listFailedRow(index, reason);
-        else if (m_report)
+    ++m_outcome.failures;
+    if (notCarried)
+        ++m_outcome.notCarried;
+    if (Model.WorkMode == 2) {
+        // The comparison keeps the table's value: only the row's transfer failed.
+        SetTransferFailedMark(index, true);
+        if (m_report)
             m_report->appendBuffer(displayName(index) + QStringLiteral(": ") + pd(PD::FName, index)
                                    + QStringLiteral("  (") + reason + u')');
+    } else {
+        markTransferFailed(index);
+        listFailedRow(index, reason);
     }
     ++index;
     return rowStep(index);
@@ -436,6 +441,10 @@ void TransferRun::finishRowTransfer()
 {
     if (!m_outcome.cancelled)
         m_view.setProgress(100);
+    if (m_outcome.unlisted > 0)
+        append(LangText(kWorkingRep, QStringLiteral("Unlisted"),
+                        QStringLiteral("%1 more parameter(s) not shown at this access level failed as well."))
+                   .arg(m_outcome.unlisted));
     const bool completion = QVLOption.ParaResult.Checked() && m_outcome.failures < 1;
     if (completion)
         Model.ShowWorkResult = false;
@@ -444,7 +453,7 @@ void TransferRun::finishRowTransfer()
 
 TransferRun::Step TransferRun::failedRow(int index)
 {
-    markFailed(index, true);
+    markTransferFailed(index);
     if (QVLOption.ParaErrDisp.Checked()) {
         const int answer = askTransferError(index);
         if (answer == IdAbort)
@@ -533,7 +542,7 @@ void TransferRun::runImport()
         Link.CommError = status;
         if (status == 0) {
             values[i] = answer;
-            markFailed(i, false);
+            SetTransferFailedMark(i, false);
             up(UP::WriteIndex, i) = QStringLiteral("0");
             up(UP::CommErrIndex, i) = QStringLiteral("0");
             ++i;
@@ -552,7 +561,10 @@ void TransferRun::runImport()
         if (!values[i])
             logWarning(QStringLiteral("No fallback value for %1: it keeps %2.").arg(pd(PD::ComNo, i), up(UP::Value, i)));
         if (IsParaHidden(i)) {
-            markFailed(i, true);
+            // Not asked about; it failed all the same.
+            markTransferFailed(i);
+            ++m_outcome.failures;
+            ++m_outcome.unlisted;
             ++i;
             continue;
         }
@@ -626,6 +638,7 @@ void TransferRun::runExport()
         const quint32 echo = TransactParameter(i, data, status, command);
         Link.CommError = status;
         if (status == 0 && value == valueText(i, echo)) {
+            SetTransferFailedMark(i, false);
             up(UP::WriteIndex, i) = QStringLiteral("0");
             up(UP::CommErrIndex, i) = QStringLiteral("0");
             ++i;
@@ -668,7 +681,7 @@ void TransferRun::runCompareDrive()
         Link.CommError = status;
         Step step = Step::Next;
         if (status != 0) {
-            markFailed(i, true);
+            SetTransferFailedMark(i, true);
             if (QVLOption.ParaErrDisp.Checked()) {
                 const int a = askTransferError(i);
                 step = a == IdAbort ? Step::Abort : a == IdRetry ? Step::Again : Step::Next;

@@ -146,6 +146,7 @@ public:
     struct Outcome {
         int failures = 0;       // rows that failed (import, export, mode 2)
         int notCarried = 0;     // of them, rows the link cannot carry whole
+        int unlisted = 0;       // of them, rows counted but not named (not shown at this access level)
         int differences = 0;    // differences listed (modes 2 and 3)
         int notInTable = 0;     // mode 3: file numbers the table lacks
         int notInFile = 0;      // mode 3: table rows the file lacks
@@ -187,9 +188,9 @@ private:
     void listFailedRow(int index, const QString &reason = QString());
     // A row that is not transferred for `reason` (a value the row cannot
     // hold, or a request the link cannot carry whole): its value kept, marked
-    // failed, counted and listed with the reason (not a row the import passes
-    // over as hidden). Moves `index` on and runs the row step: false when the
-    // run is to stop.
+    // failed, counted and listed with the reason (counted only, where the
+    // user does not see it). Moves `index` on and runs the row step: false
+    // when the run is to stop.
     bool skipRow(int &index, const QString &reason, bool notCarried);
     bool skipNotCarried(int &index) { return skipRow(index, NotCarriedText(), true); }
     QString differenceLine(int index, const QString &otherText, const QString &tableText) const;

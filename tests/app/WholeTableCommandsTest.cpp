@@ -4,6 +4,7 @@
 // when the outcome calls for it; and a drive that does not answer.
 
 #include <QApplication>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -13,6 +14,8 @@
 #include "AppTestSupport.h"
 #include "DriveProfile.h"
 #include "SimulatedDrive.h"
+#include "TypeTable.h"
+#include "app/FileCommands.h"
 #include "app/QVL_Main.h"
 #include "comm/CommState.h"
 #include "comm/Link.h"
@@ -266,6 +269,83 @@ TEST_F(WholeTableCommands, AnActivationLeavesAPortThatWasOpenOpenAndClosesOnlyWh
     Parameter->FormActivate();
     EXPECT_EQ(Link.CommPortOpen, 0);
     EXPECT_FALSE(drive->requests().isEmpty());
+}
+
+// An import that loses the drive before its end: the rows it could not read
+// keep their failed mark, every one is listed (those the user does not see
+// by number), and Save As says once how many rows hold values that were not
+// read from the drive: No writes nothing, Yes writes the file. Read again,
+// the rows lose their mark and Save asks nothing.
+TEST_F(WholeTableCommands, AnImportCutOffKeepsTheFailedMarksAndSaveSaysHowMany)
+{
+    QVLOption.ParaErrDisp.init(false);
+    QVLOption.ParaResult.init(true);
+    QVLOption.ReadError.init(true);
+    auto address = [](const QString &comNo) {
+        quint16 a = 0;
+        drivesim::addressOf(comNo, &a);
+        return a;
+    };
+    auto comNoAt = [](int index) { return Model.Parameters->ParaDat.Cells(PD::ComNo, index + 1); };
+    const int last = Model.ParaLastIndex;
+    drive->failRead(address("0009"));
+    drive->failRead(address("0742")); // hidden at the user level
+    // The drive is gone from the read of the row three before the last on.
+    drive->addFault(drivesim::Fault::disappear().on(address(comNoAt(last - 3))).reads());
+    test::UserAtTheWindows user;
+    main->DownLoadClick();
+    ASSERT_EQ(user.runs, 1);
+
+    // The rows that failed hold values not read from the drive, and show
+    // so in silver (unless never written).
+    const QList<int> failed = {FindParameterIndex("0009"), FindParameterIndex("0742"), last - 3, last - 2, last - 1, last};
+    for (int i : failed) {
+        EXPECT_EQ(Model.Parameters->UPara.Cells(UP::CommErrIndex, i + 1), "1") << i;
+        const int flag = Model.Parameters->ParaDat.Cells(PD::Flag, i + 1).toInt();
+        EXPECT_TRUE((flag & 1) || (flag & 2)) << i;
+    }
+    const int marked = CountUnreadValues();
+    EXPECT_EQ(marked, failed.size());
+    ASSERT_EQ(user.results.size(), 1);
+    const QString listed = user.results[0];
+    EXPECT_TRUE(listed.contains(Model.Parameters->ParaDat.Cells(PD::FName, FindParameterIndex("0009") + 1)))
+        << listed.toStdString();
+    EXPECT_FALSE(listed.contains(Model.Parameters->ParaDat.Cells(PD::FName, FindParameterIndex("0742") + 1)))
+        << listed.toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("not shown at this access level failed as well"))) << listed.toStdString();
+
+    folder.boxes.clear();
+    folder.boxes.fileAnswers = {folder.file("cut.qvl")};
+    folder.boxes.answers = {IdNo};
+    ParaSaveChangeNameClick(*main);
+    ASSERT_EQ(folder.boxes.shown.size(), 1) << folder.boxes.texts().join("|").toStdString();
+    EXPECT_TRUE(folder.boxes.shown[0].request.text.startsWith(QString::number(marked) + " parameter(s) hold values"))
+        << folder.boxes.shown[0].request.text.toStdString();
+    EXPECT_EQ(folder.boxes.shown[0].request.buttons, MsgButtons::YesNo);
+    EXPECT_FALSE(QFile::exists(folder.file("cut.qvl")));
+
+    folder.boxes.clear();
+    folder.boxes.fileAnswers = {folder.file("cut.qvl")};
+    folder.boxes.answers = {IdYes};
+    ParaSaveChangeNameClick(*main);
+    EXPECT_EQ(folder.boxes.shown.size(), 1);
+    EXPECT_TRUE(QFile::exists(folder.file("cut.qvl")));
+
+    // A file opened gives every row its value: none is unread any more.
+    folder.boxes.clear();
+    ASSERT_TRUE(OpenParaFile(*main, folder.file("cut.qvl"))) << folder.boxes.texts().join("|").toStdString();
+    EXPECT_EQ(CountUnreadValues(), 0);
+    // The marks once more, for the read that clears them.
+    for (int i : failed)
+        Model.Parameters->UPara.Cells(UP::CommErrIndex, i + 1) = "1";
+
+    // The drive back: a new import reads every row and clears the marks.
+    drive->clearFaults();
+    main->DownLoadClick();
+    EXPECT_EQ(CountUnreadValues(), 0);
+    folder.boxes.clear();
+    ParaSaveOverWriteClick(*main);
+    EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join("|").toStdString();
 }
 
 TEST_F(WholeTableCommands, ADriveThatDoesNotAnswerGivesMessage3AndNoWindow)

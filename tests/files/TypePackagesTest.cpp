@@ -444,6 +444,20 @@ TEST_F(TypePackagesTest, HostileArchivesAreRefusedAndLeaveNothing)
         {"hard link out", {hardEntry(t + "/passwd", "/etc/passwd")}, "hard link leading out"},
         {"hard link up", {hardEntry(t + "/x", t + "/../../QARVELT.ini")}, "hard link leading out"},
         {"second top folder", {file("KX8_V1/type.xml")}, "more than one folder"},
+        // Chains: every link alone looks inside, together they lead out
+        // (d -> e/f -> .. is the type folder, so g -> d/.. is the data folder).
+        {"chain", {dir(t + "/e"), linkEntry(t + "/e/f", ".."), linkEntry(t + "/d", "e/f"), linkEntry(t + "/g", "d/..")},
+         "points at a link"},
+        {"chain made backwards",
+         {dir(t + "/e"), linkEntry(t + "/g", "d/.."), linkEntry(t + "/d", "e/f"), linkEntry(t + "/e/f", "..")},
+         "points at a link"},
+        {"chain through a folder link", {linkEntry(t + "/up", "."), linkEntry(t + "/x", "up/up/../..")},
+         "points at a link"},
+        {"hard link to a link", {dir(t + "/a"), dir(t + "/a/b"), linkEntry(t + "/a/b/l", "../.."),
+                                 hardEntry(t + "/l2", t + "/a/b/l")},
+         "points at a link"},
+        {"hard link through a link", {linkEntry(t + "/in", "."), hardEntry(t + "/x", t + "/in/type.xml")},
+         "points at a link"},
     };
     folder.write("outside/keep.txt", "keep");
     const QStringList before = listTree(root);

@@ -387,6 +387,9 @@ TEST_F(Values, IsParaHiddenFollowsTheAccessLevelAndGroup)
         {8, "0", false},  {8, "1", false},  {8, "2", false},  {8, "4", false},  {40, "40", false},
         {40, "8", true},  {40, "1", false}, {-1, "12", false}, {-1, "9999", false}, {-2, "4", true},
         {0, "", false},
+        // The marks of bits 0 and 1 (never written, last transfer failed)
+        // never hide a row: only its level and group do.
+        {40, "2", false}, {40, "3", false}, {40, "42", false}, {40, "10", true}, {8, "3", false},
     };
     for (const Case &c : cases) {
         load({{.comNo = "0001", .flag = c.flag}});

@@ -115,20 +115,32 @@ TEST(RecordingFile, ExactLinesInBothDialects)
     const double precise[10] = {1.0 / 3.0, -2.25, 1e6};
     EXPECT_EQ(RecordingDataLine(0, precise, true),
               QStringLiteral("0;0,333333333333333;-2,25;1000000") + QStringLiteral(";0").repeated(7));
+    // A channel not read in this sample is an empty field, whatever value
+    // stands in for it on the chart.
+    const bool unread[10] = {false, true, true};
+    EXPECT_EQ(RecordingDataLine(0, precise, true, unread), QStringLiteral("0;0,333333333333333;;") + QStringLiteral(";0").repeated(7));
+    EXPECT_EQ(RecordingDataLine(5, values, false, unread),
+              QStringLiteral("5,50.500000,,") + QStringLiteral(",0.000000").repeated(7));
 }
 
-// Channel 0 reads 1, 2, 3, ... in turn.
+// Channel 0 reads 1, 2, 3, ... in turn; from read `lostFrom` on the link is
+// lost: the value stays, unread.
 class ScriptedContinuousSource final : public ContinuousSampleSource {
 public:
     void readSample(ChannelSample *s) override
     {
-        s->value[0] = ++reads;
-        s->fresh[0] = true;
+        ++reads;
+        const bool lost = lostFrom > 0 && reads >= lostFrom;
+        if (!lost)
+            s->value[0] = reads;
+        s->fresh[0] = !lost;
+        s->unread[0] = lost;
     }
     bool stopRequested() override { return stop; }
     void plotted(int p, const double (&values)[10]) override { points.append({p, values[0]}); }
 
     int reads = 0;
+    int lostFrom = 0;
     bool stop = false;
     QList<QPair<int, double>> points;
 };
@@ -190,6 +202,21 @@ TEST_F(ContinuousRun, StopDuringTheWaitStillAppendsThatSample)
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("20000;3;0"))) << lines[2].toStdString();
     EXPECT_EQ(r.samples, 3);
+}
+
+TEST_F(ContinuousRun, SamplesAfterTheLinkIsLostAreWrittenAsNotRead)
+{
+    source.lostFrom = 3;
+    clock.onProcessEvents = [this] {
+        if (source.reads == 5)
+            source.stop = true;
+    };
+    run(ComputeContinuousTiming(120, 10, 1500));
+    const QStringList lines = dataLines();
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("10000,2.000000,"))) << lines[1].toStdString();
+    for (int k = 2; k < 5; ++k)
+        EXPECT_TRUE(lines[k].startsWith(QStringLiteral("%1,,0.000000,").arg(k * 10000))) << lines[k].toStdString();
 }
 
 TEST_F(ContinuousRun, ThinnedPointsAreTwoSampleMeans)

@@ -25,6 +25,9 @@
 #include "model/TypeData.h"
 #include "model/ValueHelpers.h"
 #include "monitor/MonitorCatalogue.h"
+#include "monitor/MonitorExport.h"
+#include "monitor/MonitorFile.h"
+#include "monitor/MonitorFileCommands.h"
 #include "monitor/QVL_Mon.h"
 #include "platform/IniFile.h"
 #include "state/AppState.h"
@@ -191,10 +194,59 @@ TEST_F(MonitorRun, FailedReadInTheFirstSampleCountsAsFailed)
     drive->failRead(address, 1);
     window->MonStartClick();
     ASSERT_EQ(window->PointsTaken, 2);
-    EXPECT_EQ(window->ArySeriesBaseGrid->item(1, 1)->text(), QStringLiteral("0"));
+    EXPECT_EQ(window->ArySeriesBaseGrid->item(1, 1)->text(), QStringLiteral("Err.")) << "marked as not read";
     EXPECT_EQ(window->ArySeries[0]->at(0).y(), 0.0);
     EXPECT_FALSE(window->Label_ErrNo->isHidden());
     EXPECT_EQ(window->Label_ErrNo->text(), QStringLiteral("1"));
+}
+
+// The drive stops in the middle of a run: every later sample is marked as
+// not read in the table, written as "Err." in the monitor file and as an
+// empty field in the CSV export, read back as not read, and never recorded
+// as the last value read.
+TEST_F(MonitorRun, SamplesAfterTheDriveStoppedAreRecordedAsNotRead)
+{
+    plan("0.3", 4);
+    bool stopped = false;
+    folder.fakeClock.onProcessEvents = [&] {
+        if (!stopped && Monitor.MonitorRunning && window->ArySeries[0]->count() == 2) {
+            stopped = true;
+            drive->stop();
+        }
+    };
+    window->MonStartClick();
+    folder.fakeClock.onProcessEvents = nullptr;
+    ASSERT_TRUE(stopped);
+    ASSERT_EQ(window->PointsTaken, 4);
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 2; ++c) {
+            const QString text = window->ArySeriesBaseGrid->item(r, c)->text();
+            EXPECT_EQ(text == QLatin1String("Err."), r > 2) << r << "/" << c << ": " << text.toStdString();
+        }
+
+    const QStringList mon = monitorFileLines(MonitorFileFromWindow(*window));
+    const QStringList rows = mon.mid(mon.size() - 4);
+    for (int r = 0; r < 4; ++r) {
+        const QString channels = rows[r].split(u',').mid(1, 3).join(u',');
+        if (r < 2)
+            EXPECT_FALSE(channels.contains(QLatin1String("Err."))) << rows[r].toStdString();
+        else
+            EXPECT_EQ(channels, QStringLiteral("Err.,Err.,0.000000")) << rows[r].toStdString();
+    }
+    const MonitorFileRead back = readMonitorFileLines(mon);
+    ASSERT_TRUE(back.ok()) << back.damage.toStdString();
+    ASSERT_EQ(back.data.Rows.size(), 4);
+    EXPECT_FALSE(back.data.Rows[1].Unread[0]);
+    EXPECT_TRUE(back.data.Rows[2].Unread[0] && back.data.Rows[2].Unread[1] && back.data.Rows[3].Unread[1]);
+
+    const QStringList csv = monitorTableLines(MonitorTableFromWindow(*window), false);
+    EXPECT_TRUE(csv.last().endsWith(QStringLiteral(",,,0.000000") + QStringLiteral(",0.000000").repeated(7)))
+        << csv.last().toStdString();
+
+    // Opened again, the window shows the mark where the samples were lost.
+    ApplyMonitorFile(*window, back.data, QStringLiteral("lost.mon"));
+    EXPECT_EQ(window->ArySeriesBaseGrid->item(3, 1)->text(), QStringLiteral("Err."));
+    EXPECT_DOUBLE_EQ(window->ArySeries[0]->at(3).y(), window->ArySeries[0]->at(1).y());
 }
 
 TEST_F(MonitorRun, DriveCommandDuringTheRunGoesOutAtOnce)
@@ -265,7 +317,7 @@ TEST_F(MonitorRun, BitItemPlotsItsLevelScaled)
     EXPECT_DOUBLE_EQ(window->ArySeries[0]->at(1).y(), 0 * 2.0 + 5);
 }
 
-TEST_F(MonitorRun, FailedReadRepeatsTheLastRawValueOrGivesZero)
+TEST_F(MonitorRun, FailedReadIsMarkedAndDrawnAtTheLastValueOrZero)
 {
     for (bool zero : {false, true}) {
         SCOPED_TRACE(zero ? "MZV on" : "MZV off");
@@ -287,8 +339,8 @@ TEST_F(MonitorRun, FailedReadRepeatsTheLastRawValueOrGivesZero)
         folder.fakeClock.onProcessEvents = nullptr;
         ASSERT_EQ(window->PointsTaken, 3);
         EXPECT_EQ(window->ArySeriesBaseGrid->item(1, 1)->text(), QStringLiteral("123.4"));
-        EXPECT_EQ(window->ArySeriesBaseGrid->item(2, 1)->text(), zero ? QStringLiteral("0") : QStringLiteral("123.4"))
-            << "the table keeps the raw value, never the scaled one";
+        // The table marks the sample as not read; only the chart stands in for it.
+        EXPECT_EQ(window->ArySeriesBaseGrid->item(2, 1)->text(), QStringLiteral("Err."));
         EXPECT_DOUBLE_EQ(window->ArySeries[0]->at(1).y(), zero ? 0.0 : window->ArySeries[0]->at(0).y());
         EXPECT_NEAR(window->ArySeries[0]->at(0).y(), 123.4 * 3 - 7, 1e-4);
         EXPECT_EQ(window->Label_ErrNo->text(), QStringLiteral("1"));

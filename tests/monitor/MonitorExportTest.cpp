@@ -84,6 +84,17 @@ TEST(MonitorTableExport, LinesInBothDialects)
     EXPECT_EQ(monitorTableLines(empty, false).size(), 7);
 }
 
+// A sample whose read failed is an empty field in both dialects (a gap in a
+// spreadsheet's chart), never a value.
+TEST(MonitorTableExport, ASampleNotReadIsAnEmptyField)
+{
+    MonitorTable t = sampleTable();
+    t.Rows[1].Unread[0] = true;
+    t.Rows[1].Values[0] = 12.3;
+    EXPECT_EQ(monitorTableLines(t, false).last(), QStringLiteral("250,") + QStringLiteral(",0.000000").repeated(9));
+    EXPECT_EQ(monitorTableLines(t, true).last(), QStringLiteral("250;") + QStringLiteral(";0,000000").repeated(9));
+}
+
 TEST(MonitorTableExport, WritesCrLfLinesAndReportsAFolderItCannotWriteTo)
 {
     test::ProgramFolder folder(false);

@@ -283,6 +283,37 @@ TEST(MonitorFileRead, RowsEndAtABlankLineOrAnEmptyTime)
     EXPECT_TRUE(r.data.Rows.isEmpty());
 }
 
+// A sample whose read failed is written as "Err.", the error text the
+// value box shows, never as a value; the reader takes the mark back (and an
+// empty field as the same).
+TEST(MonitorFileRead, ASampleNotReadIsWrittenAndReadBackAsNotRead)
+{
+    MonitorFileData d = sampleRecording();
+    d.Rows[1].Unread[0] = true;
+    d.Rows[1].Values[0] = 99.5; // what the chart showed in its place
+    d.Rows[2].Unread[3] = true;
+    QStringList l = monitorFileLines(d);
+    EXPECT_EQ(l[21], QStringLiteral("100,Err.,99.990000,0.000000,-7.000000") + QStringLiteral(",0.000000").repeated(6));
+    EXPECT_TRUE(l[22].startsWith(QStringLiteral("200,3.141593,100.000000,0.000000,Err.,"))) << s(l[22]);
+    l[20].replace(QStringLiteral(",-0.500000,"), QStringLiteral(",,"));
+    const MonitorFileRead r = readMonitorFileLines(l);
+    ASSERT_TRUE(r.ok()) << s(r.damage);
+    ASSERT_EQ(r.data.Rows.size(), 3);
+    const bool unread[3][4] = {{false, true, false, false}, {true, false, false, false}, {false, false, false, true}};
+    for (int row = 0; row < 3; ++row)
+        for (int c : {0, 1, 3}) {
+            EXPECT_TRUE(r.data.Rows[row].Present[c]) << row << "/" << c;
+            EXPECT_EQ(r.data.Rows[row].Unread[c], unread[row][c]) << row << "/" << c;
+            if (unread[row][c]) {
+                EXPECT_EQ(r.data.Rows[row].Values[c], 0.0);
+            }
+        }
+    EXPECT_EQ(r.data.Rows[1].Values[1], 99.99);
+    // Any other text is still no number.
+    l[21].replace(QStringLiteral("Err."), QStringLiteral("Error"));
+    EXPECT_FALSE(readMonitorFileLines(l).ok());
+}
+
 TEST(MonitorFileRead, ALevelTriggeredFileNamesItsTriggerRow)
 {
     QList<MonitorRow> rows;
@@ -383,8 +414,7 @@ TEST(MonitorFileRead, DamagedFilesAreRefusedWhole)
         {"a data line of too few fields", [](QStringList &l) { l[21] = QStringLiteral("100,1,2,3"); }},
         {"a time stamp that is no number", [](QStringList &l) { l[22].replace(0, 3, QStringLiteral("1x0")); }},
         {"a selected channel's value that is no number",
-         [](QStringList &l) { l[20] = QStringLiteral("0,Err.,0,0,0,0,0,0,0,0,0"); }},
-        {"a selected channel's value that is empty", [](QStringList &l) { l[20] = QStringLiteral("0,,0,0,0,0,0,0,0,0,0"); }},
+         [](QStringList &l) { l[20] = QStringLiteral("0,Err,0,0,0,0,0,0,0,0,0"); }},
         {"the settings lines cut short", [](QStringList &l) { l = l.mid(0, 18); }},
         {"more rows than a recording holds",
          [](QStringList &l) {

@@ -433,7 +433,7 @@ TEST_F(MonitorFileWindow, TheTableTakesTheSampleTableInBothDialects)
         EXPECT_EQ(s(row1[0]), "100");
         EXPECT_EQ(s(row1[1]), comma ? "13,300000" : "13.300000");
         EXPECT_EQ(s(row1[2]), comma ? "0,000000" : "0.000000"); // selected, no points
-        EXPECT_EQ(s(row1[3]), comma ? "0,000000" : "0.000000"); // "Err."
+        EXPECT_EQ(s(row1[3]), ""); // "Err.": not read
         EXPECT_EQ(s(l[0]), "MX104.0");
         EXPECT_EQ(s(l[3].split(sep)[1]), "2");
     }

@@ -1,9 +1,9 @@
 // A monitoring run against every fault of the simulated drive, in both
 // protocols, on one or every later read of its first channel and on every
 // channel at once: the run takes every planned sample, a sample whose read
-// failed repeats the channel's last raw value and counts as an error, the
-// other channel reads on, and a read the drive answered whole shows the
-// drive's value.
+// failed is marked as not read (the chart draws the channel's last value in
+// its place) and counts as an error, the other channel reads on, and a read
+// the drive answered whole shows the drive's value.
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -128,7 +128,7 @@ protected:
     std::unique_ptr<TMonitoring> window;
 };
 
-TEST_P(MonitorRunFaults, EverySampleIsTakenAndAFailedReadRepeatsTheLastValue)
+TEST_P(MonitorRunFaults, EverySampleIsTakenAndAFailedReadIsMarkedNotRead)
 {
     for (const FaultCase &c : kFaults) {
         if (c.modbusOnly && !modbus)
@@ -140,14 +140,19 @@ TEST_P(MonitorRunFaults, EverySampleIsTakenAndAFailedReadRepeatsTheLastValue)
         const bool fails = modbus ? c.modbusFails : c.makerFails;
         ASSERT_TRUE(armed);
         ASSERT_EQ(window->PointsTaken, 3);
-        const QString before = QStringLiteral("123.4"), after = QStringLiteral("432.1");
+        // A failed read is marked as not read in the table; the chart
+        // draws the last value in its place.
+        const QString before = QStringLiteral("123.4"), after = QStringLiteral("432.1"), notRead = QStringLiteral("Err.");
         EXPECT_EQ(cell(1, 0), before);
-        EXPECT_EQ(cell(2, 0), fails ? before : after);
-        EXPECT_EQ(cell(3, 0), c.lasting ? before : after);
+        EXPECT_EQ(cell(2, 0), fails ? notRead : after);
+        EXPECT_EQ(cell(3, 0), c.lasting ? notRead : after);
+        if (fails) {
+            EXPECT_DOUBLE_EQ(window->ArySeries[0]->at(1).y(), window->ArySeries[0]->at(0).y());
+        }
         // The other channel reads on, unless the drive is gone.
         EXPECT_EQ(cell(1, 1), QStringLiteral("567.8"));
-        EXPECT_EQ(cell(2, 1), c.gone ? QStringLiteral("567.8") : QStringLiteral("876.5"));
-        EXPECT_EQ(cell(3, 1), c.gone ? QStringLiteral("567.8") : QStringLiteral("876.5"));
+        EXPECT_EQ(cell(2, 1), c.gone ? notRead : QStringLiteral("876.5"));
+        EXPECT_EQ(cell(3, 1), c.gone ? notRead : QStringLiteral("876.5"));
         const int errors = window->Label_ErrNo->text().toInt();
         if (fails) {
             EXPECT_GE(errors, c.lasting ? 2 : 1);
@@ -157,8 +162,8 @@ TEST_P(MonitorRunFaults, EverySampleIsTakenAndAFailedReadRepeatsTheLastValue)
 }
 
 // Every channel silent for two samples in a row: the run still ends with
-// its planned samples, each failed sample counted once, the last values
-// held, and the drive's new values read once it answers again.
+// its planned samples, each failed sample counted once and marked as not
+// read, and the drive's new values read once it answers again.
 TEST_P(MonitorRunFaults, EveryChannelSilentForTwoSamplesThenAnswering)
 {
     runSamples(4, [&] {
@@ -170,8 +175,8 @@ TEST_P(MonitorRunFaults, EveryChannelSilentForTwoSamplesThenAnswering)
     ASSERT_EQ(window->PointsTaken, 4);
     const QStringList first = {cell(1, 0), cell(2, 0), cell(3, 0), cell(4, 0)};
     const QStringList second = {cell(1, 1), cell(2, 1), cell(3, 1), cell(4, 1)};
-    EXPECT_EQ(first, (QStringList{"123.4", "123.4", "123.4", "432.1"}));
-    EXPECT_EQ(second, (QStringList{"567.8", "567.8", "567.8", "876.5"}));
+    EXPECT_EQ(first, (QStringList{"123.4", "Err.", "Err.", "432.1"}));
+    EXPECT_EQ(second, (QStringList{"567.8", "Err.", "Err.", "876.5"}));
     EXPECT_EQ(window->Label_ErrNo->text(), QStringLiteral("2"));
     EXPECT_FALSE(Monitor.MonitorRunning);
 }

@@ -303,6 +303,20 @@ protected:
         CloseCommPort();
     }
     // What the Start handler does before it calls a loop.
+    // A continuous run of 30 minutes at 10 s, "," as the separator, into the
+    // file `path`; CH1 reads 40, 50, 60.
+    void prepareContinuous(const QString &path)
+    {
+        QVLOption.CntMon.setChecked(true);
+        QVLOption.CntMonTime.Position = 30;
+        QVLOption.CntMonSmp.Position = 10;
+        App.DecimalComma = false;
+        w->PointsPerChannel = 1500;
+        SetContinuousLayout(*w);
+        folder.boxes.fileAnswers = {path};
+        drive->queueReads(0xFD01, {40, 50, 60});
+        ASSERT_TRUE(PrepareContinuousRecording(*w));
+    }
     void frame(const char *timeBase, int points)
     {
         ASSERT_EQ(OpenCommPort(), 0);
@@ -386,7 +400,7 @@ TEST_F(MonitorTriggerRun, StopWhileWaitingRecordsOneMoreSample)
     EXPECT_EQ(w->ArySeries[0]->count(), s + 1);
 }
 
-TEST_F(MonitorTriggerRun, FailedReadRepeatsThePreviousValueInTheFirstRecordedSamples)
+TEST_F(MonitorTriggerRun, FailedReadIsMarkedAndDrawnAtThePreviousValueInTheFirstRecordedSamples)
 {
     w->TrigCh.ItemIndex = 0;
     w->TrigSlope.ItemIndex = 0;
@@ -412,7 +426,12 @@ TEST_F(MonitorTriggerRun, FailedReadRepeatsThePreviousValueInTheFirstRecordedSam
     ASSERT_EQ(w->ArySeries[0]->count(), 5);
     for (int x = 0; x < 5; ++x)
         EXPECT_EQ(w->ArySeries[0]->at(x).y(), 100.0) << x;
-    EXPECT_EQ(w->ArySeriesBaseGrid->item(3, 1)->text(), QStringLiteral("100"));
+    // The table marks the failed sample as not read; the others hold 100.
+    QStringList cells;
+    for (int x = 0; x < 5; ++x)
+        cells << w->ArySeriesBaseGrid->item(x + 1, 1)->text();
+    EXPECT_EQ(cells.count(QStringLiteral("Err.")), 1) << cells.join(u' ').toStdString();
+    EXPECT_EQ(cells.count(QStringLiteral("100")), 4) << cells.join(u' ').toStdString();
     EXPECT_EQ(w->Label_ErrNo->text(), QStringLiteral("1"));
     EXPECT_FALSE(w->Label_ErrNo->isHidden());
 }
@@ -454,16 +473,8 @@ TEST_F(MonitorTriggerRun, AnUnreadTriggerChannelDecidesNothing)
 
 TEST_F(MonitorTriggerRun, ContinuousRunWritesTheRecordingFile)
 {
-    QVLOption.CntMon.setChecked(true);
-    QVLOption.CntMonTime.Position = 30;
-    QVLOption.CntMonSmp.Position = 10;
-    App.DecimalComma = false;
-    w->PointsPerChannel = 1500;
-    SetContinuousLayout(*w);
     QTemporaryDir dir;
-    folder.boxes.fileAnswers = {dir.filePath(QStringLiteral("data.txt"))};
-    drive->queueReads(0xFD01, {40, 50, 60});
-    ASSERT_TRUE(PrepareContinuousRecording(*w));
+    prepareContinuous(dir.filePath(QStringLiteral("data.txt")));
     EXPECT_EQ(Monitor.MonitorFileName, QStringLiteral("data.txt.csv"));
     folder.fakeClock.onProcessEvents = [&] {
         if (w->ArySeries[0]->count() == 3)
@@ -490,6 +501,44 @@ TEST_F(MonitorTriggerRun, ContinuousRunWritesTheRecordingFile)
     EXPECT_EQ(w->ArySeries[0]->at(1).y(), 45.0);
     EXPECT_EQ(w->ArySeriesBaseGrid->item(3, 1)->text(), QStringLiteral("55"));
     QVLOption.CntMon.setChecked(false);
+}
+
+// The drive stops 20 s into a continuous run: every later line of the
+// recording has empty fields for the selected channels, never the last
+// values read, and the value boxes show the error text.
+TEST_F(MonitorTriggerRun, ContinuousRunAfterTheDriveStoppedWritesTheSamplesAsNotRead)
+{
+    QTemporaryDir dir;
+    prepareContinuous(dir.filePath(QStringLiteral("lost.csv")));
+    bool stopped = false;
+    folder.fakeClock.onProcessEvents = [&] {
+        if (!stopped && w->ArySeries[0]->count() == 2) {
+            stopped = true;
+            drive->stop();
+        }
+        if (w->ArySeries[0]->count() == 5)
+            w->MonStopClick();
+    };
+    frame("0.3", 1500);
+    RunContinuousMonitoring(*w);
+    folder.fakeClock.onProcessEvents = nullptr;
+    QVLOption.CntMon.setChecked(false);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(w->AryValue[0]->text(), QStringLiteral("Err."));
+
+    QFile f(dir.filePath(QStringLiteral("lost.csv")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_GE(lines.size(), 10);
+    EXPECT_TRUE(lines[5].startsWith("0,40.000000,")) << lines[5].constData();
+    EXPECT_TRUE(lines[6].startsWith("10000,50.000000,")) << lines[6].constData();
+    for (int k = 7; k < 10; ++k) {
+        const QList<QByteArray> fields = lines[k].trimmed().split(',');
+        ASSERT_EQ(fields.size(), 11) << lines[k].constData();
+        EXPECT_EQ(fields[1], QByteArray()) << lines[k].constData();
+        EXPECT_EQ(fields[2], QByteArray()) << lines[k].constData();
+        EXPECT_EQ(fields[3], QByteArray("0.000000")) << "a channel not selected still records 0";
+    }
 }
 
 TEST_F(MonitorTriggerRun, RecordingFileLostDuringTheRunStopsAndReports)

@@ -1,9 +1,16 @@
 // The compiled help reader: the shipped help files, paths kept inside the
-// file, files it cannot read, and the contents site map.
+// file, files it cannot read, hostile files, and the contents site map.
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
+#include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/ChmFile.h"
 
@@ -158,6 +165,181 @@ TEST(ChmFile, ExplainsWhyAFileCannotBeRead)
         EXPECT_FALSE(chm.isOpen());
         EXPECT_TRUE(chm.entries().isEmpty());
         EXPECT_TRUE(chm.findEntry(QStringLiteral("/index.htm")).isEmpty());
+    }
+}
+
+// --- Hostile files -------------------------------------------------------------
+
+// Runs `work` in a child process with at most `memoryMb` of address space
+// (not under AddressSanitizer, whose shadow memory needs far more) and
+// `seconds` of time. The child's exit code (2: it ran out of memory), or -1
+// when it was killed or crashed.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressLimit = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressLimit = false;
+#else
+constexpr bool kAddressLimit = true;
+#endif
+#else
+constexpr bool kAddressLimit = true;
+#endif
+
+int runBounded(const std::function<int()> &work, int memoryMb, int seconds)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (kAddressLimit) {
+            const rlimit limit{rlim_t(memoryMb) << 20, rlim_t(memoryMb) << 20};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
+        ::alarm(static_cast<unsigned>(seconds));
+        int code = 2;
+        try {
+            code = work();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    if (child < 0)
+        return -1;
+    QElapsedTimer t;
+    t.start();
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (t.elapsed() > seconds * 1000 + 5000) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -1;
+        }
+        ::usleep(10000);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The fields of links.chm that the cases change.
+struct ChmBytes {
+    QByteArray bytes;
+
+    quint32 u32(qsizetype at) const { return qFromLittleEndian<quint32>(bytes.constData() + at); }
+    quint64 u64(qsizetype at) const { return qFromLittleEndian<quint64>(bytes.constData() + at); }
+    void set32(qsizetype at, quint32 v) { qToLittleEndian(v, bytes.data() + at); }
+    void set64(qsizetype at, quint64 v) { qToLittleEndian(v, bytes.data() + at); }
+
+    qsizetype directory() const { return qsizetype(u64(0x48)); }
+    qsizetype firstChunk() const { return directory() + 0x54; }
+    qsizetype content() const { return qsizetype(u64(0x58)); }
+    // Where the data of an entry of the uncompressed section starts.
+    qsizetype entryData(const QByteArray &name) const
+    {
+        const qsizetype at = bytes.indexOf(name, firstChunk());
+        EXPECT_GT(at, 0) << name.constData();
+        // Section and offset follow the name as encoded integers.
+        qsizetype pos = at + name.size();
+        auto encint = [&] {
+            quint64 v = 0;
+            uchar c = 0;
+            do {
+                c = uchar(bytes[pos++]);
+                v = (v << 7) | (c & 0x7F);
+            } while (c & 0x80);
+            return v;
+        };
+        encint();
+        return content() + qsizetype(encint());
+    }
+    qsizetype resetTable() const { return entryData("InstanceData/ResetTable"); }
+    qsizetype controlData() const { return entryData("MSCompressed/ControlData"); }
+
+    // A second directory chunk after the first: an index chunk ("PMGI")
+    // whose one entry leads to itself, made the root of the index.
+    void addLoopingIndex()
+    {
+        const quint32 block = u32(directory() + 0x10);
+        QByteArray chunk(qsizetype(block), '\0');
+        chunk.replace(0, 4, "PMGI");
+        const QByteArray entry = QByteArray("\x01/\x01", 3);
+        chunk.replace(8, entry.size(), entry);
+        qToLittleEndian<quint32>(block - 8 - quint32(entry.size()), chunk.data() + 4);
+        bytes.insert(firstChunk() + block, chunk);
+        set32(directory() + 0x1C, 1); // the index root
+        set32(directory() + 0x2C, 2); // two chunks
+        set64(0x50, u64(0x50) + block);
+        set64(0x58, u64(0x58) + block);
+    }
+};
+
+TEST(ChmHostile, AHostileFileNeitherHangsNorCrashesNorTakesAllMemory)
+{
+    QTemporaryDir dir;
+    const QByteArray good = bytesOf(linksFile());
+    struct Case {
+        const char *name;
+        std::function<void(ChmBytes &)> change; // null: the fixture file of that name
+        bool opens;
+    };
+    const QList<Case> cases = {
+        // The listing chunk names itself as the next: the listing is still
+        // whole, only a walk along the chain would never end.
+        {"listing-loop.chm", nullptr, true},
+        // A reset table with a block length of 0, the divisor of every
+        // read of a compressed page.
+        {"zero-block.chm", nullptr, false},
+        {"index loop", [](ChmBytes &b) { b.addLoopingIndex(); }, false},
+        {"4 GB directory chunks", [](ChmBytes &b) { b.set32(b.directory() + 0x10, 0xFFFFFFF0u); }, false},
+        {"huge compressed blocks", [](ChmBytes &b) { b.set64(b.resetTable() + 0x20, quint64(1) << 40); }, false},
+        {"no windows per reset", [](ChmBytes &b) { b.set32(b.controlData() + 0x14, 0); }, false},
+        {"window of one byte",
+         [](ChmBytes &b) {
+             b.set32(b.controlData() + 0x08, 1); // version 1: sizes in bytes
+             b.set32(b.controlData() + 0x10, 1);
+         },
+         false},
+        {"reset interval 0", [](ChmBytes &b) { b.set32(b.controlData() + 0x0C, 0); }, false},
+        // The block starts of the reset table run backwards (a negative
+        // length) or apart (more than a block's buffer).
+        {"blocks backwards",
+         [](ChmBytes &b) {
+             b.set64(b.resetTable() + 0x28, 0x900);
+             b.set64(b.resetTable() + 0x30, 0x10);
+         },
+         false},
+        {"block too long", [](ChmBytes &b) { b.set64(b.resetTable() + 0x30, 0xB000); }, false},
+        {"reset table in no section",
+         [](ChmBytes &b) {
+             // The section number right after the entry's name.
+             const QByteArray name = "InstanceData/ResetTable";
+             b.bytes[b.bytes.indexOf(name, b.firstChunk()) + name.size()] = 5;
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString path = QStringLiteral(QVL_FIXTURES_DIR "/help/") + QString::fromUtf8(c.name);
+        if (c.change) {
+            ChmBytes b{good};
+            c.change(b);
+            path = dir.filePath(QStringLiteral("hostile.chm"));
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(b.bytes);
+        }
+        // 0: refused with a reason; 1: opened, its pages read.
+        const int outcome = runBounded(
+            [&] {
+                ChmFile chm;
+                QString error;
+                if (!chm.open(path, &error))
+                    return error.contains(QStringLiteral("damaged")) ? 0 : 3;
+                for (const QString &e : chm.entries()) {
+                    QByteArray bytes;
+                    chm.read(e, &bytes);
+                }
+                return chm.contents().isEmpty() ? 4 : 1;
+            },
+            1024, 20);
+        EXPECT_EQ(outcome, c.opens ? 1 : 0) << "-1: killed (time or a crash); 2: out of memory; 3: no reason; 4: no contents";
     }
 }
 

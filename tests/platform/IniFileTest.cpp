@@ -120,6 +120,48 @@ TEST_F(IniFileTest, FailedWriteIsReportedAndLeavesNothingBehind)
     EXPECT_EQ(ini.readString("A", "b", "d"), "d");
 }
 
+TEST_F(IniFileTest, AWriteCannotAddLinesSectionsOrKeys)
+{
+    const QByteArray before = "[File]\r\nLoadPath=/home/a\r\n[Comms]\r\nCommport=COM1\r\n";
+    struct Case {
+        const char *what;
+        QString section, key, value;
+        bool stored; // else refused, the file unchanged
+    };
+    const Case cases[] = {
+        {"a folder with CR LF and a section", "File", "LoadPath", "x\r\n[Comms]\r\nCommport=COM9", false},
+        {"LF alone", "File", "LoadPath", "x\nCommport=COM9", false},
+        {"CR alone", "File", "LoadPath", "x\rCommport=COM9", false},
+        {"a line break in a new key's value", "File", "SavePath", "a\nb", false},
+        {"a key with a line break", "File", "Save\r\nCommport", "COM9", false},
+        {"a key that opens a section", "File", "[Comms]", "1", false},
+        {"a key that opens a section after blanks", "File", "  [Comms]", "1", false},
+        {"a key that is a comment", "File", ";x", "1", false},
+        {"a key with =", "File", "Commport=COM9;x", "1", false},
+        {"an empty key", "File", "", "1", false},
+        {"a section with a line break", "File]\r\n[Comms", "Commport", "COM9", false},
+        {"a section with ]", "Comms]x", "Commport", "COM9", false},
+        // In a value a "[" never begins a line: the key comes first.
+        {"a value that looks like a section", "File", "LoadPath", "[Comms]", true},
+        {"a value with = and ;", "File", "LoadPath", "a=b;c", true},
+        {"a folder name with blanks and brackets", "File", "LoadPath", "/home/a/[old] data", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        IniFile ini(write(before));
+        EXPECT_EQ(ini.writeString(c.section, c.key, c.value), c.stored);
+        IniFile again(path());
+        EXPECT_EQ(again.readString("Comms", "Commport"), "COM1");
+        EXPECT_EQ(again.readSections(), (QStringList{"File", "Comms"}));
+        if (c.stored) {
+            EXPECT_EQ(again.readString(c.section, c.key), c.value);
+        } else {
+            EXPECT_EQ(bytes(), before);
+            EXPECT_FALSE(ini.lastError().isEmpty());
+        }
+    }
+}
+
 TEST_F(IniFileTest, ASecondInstanceSeesEveryWriteAtOnce)
 {
     IniFile a(write("[S]\nk=1\n"));

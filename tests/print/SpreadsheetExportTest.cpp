@@ -181,8 +181,9 @@ TEST(Spreadsheet, AFailedWriteLeavesNoFileAndKeepsTheOldOne)
     EXPECT_EQ(QDir(f.path("locked")).entryList(QDir::Files | QDir::Hidden), QStringList{"list.xlsx"});
 }
 
-// The workbook is written through a temporary file of the owner's alone; a
-// new workbook gets a new file's permissions, a replaced one keeps its own.
+// The workbook is written through a temporary file that has the final mode
+// from the start: a new workbook gets a new file's permissions, a replaced
+// one keeps its own.
 TEST(Spreadsheet, TheWorkbookKeepsTheUsualPermissions)
 {
     PrintFolder f(2);
@@ -199,6 +200,45 @@ TEST(Spreadsheet, TheWorkbookKeepsTheUsualPermissions)
     const int ownerGroupOther = 0x7077; // the "user" bits follow whoever looks
     EXPECT_EQ(QFile::permissions(f.path("kept.xlsx")) & ownerGroupOther, own & ownerGroupOther);
     ::umask(before);
+}
+
+// A new workbook's mode is what the umask leaves of 0666, for any umask.
+TEST(Spreadsheet, ANewWorkbooksModeFollowsTheUmask)
+{
+    PrintFolder f(2);
+    const ParameterSheet sheet = BuildParameterSheet(PageSetupState(), allRows(), kGrid, false, kStamp);
+    for (const mode_t mask : {mode_t(022), mode_t(027), mode_t(077), mode_t(002)}) {
+        const mode_t before = ::umask(mask);
+        const QString path = f.path(QStringLiteral("mask%1.xlsx").arg(mask, 3, 8, QLatin1Char('0')));
+        QString error;
+        EXPECT_TRUE(WriteParameterSheet(path, sheet, &error)) << error.toStdString();
+        ::umask(before);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
+    }
+}
+
+// A save that was killed leaves its temporary file; the next save of that
+// file clears it, and nothing else.
+TEST(Spreadsheet, TheNextSaveClearsTheTemporaryFileOfAKilledOne)
+{
+    PrintFolder f(2);
+    const ParameterSheet sheet = BuildParameterSheet(PageSetupState(), allRows(), kGrid, false, kStamp);
+    const QStringList leftOver = {".list.xlsx.Ab3xY9", ".list.xlsx.000000"};
+    const QStringList kept = {".other.xlsx.Ab3xY9", ".list.xlsx.backup1", ".list.xlsx.ab_cd!", "list.xlsx.Ab3xY9",
+                              ".list.xlsx.Ab3xY9.keep"};
+    for (const QString &name : leftOver + kept)
+        f.m.write(name, QByteArray("partial"));
+    // A link of that form is not ours to remove.
+    ASSERT_EQ(::symlink("list.xlsx", QFile::encodeName(f.path(".list.xlsx.LnK123")).constData()), 0);
+    QString error;
+    ASSERT_TRUE(WriteParameterSheet(f.path("list.xlsx"), sheet, &error)) << error.toStdString();
+    QStringList expected = kept + QStringList{".list.xlsx.LnK123", "list.xlsx"};
+    QStringList names = QDir(f.path(".")).entryList({"*list.xlsx*", "*other*"}, QDir::Files | QDir::Hidden | QDir::System);
+    expected.sort();
+    names.sort();
+    EXPECT_EQ(names, expected);
 }
 
 TEST(Spreadsheet, ExportAsksForTheNameAndReportsTheOutcome)

@@ -174,6 +174,18 @@ protected:
             n += wide(i);
         return n;
     }
+    // The result list of an import or export outside maintenance mode whose
+    // only failures are `hiddenFailures` rows the user does not see and the
+    // rows MODBUS-RTU cannot carry whole: those named, the unseen counted.
+    QStringList notCarriedReport(int last, int hiddenFailures = 0) const
+    {
+        const QStringList named = notCarriedLines(last);
+        const int unseen = hiddenFailures + notCarriedCount(last) - static_cast<int>(named.size());
+        QStringList list = QStringList{"* Communication Error Parameters"} + named;
+        if (unseen > 0)
+            list.append(QString("%1 more parameter(s) not shown at this access level failed as well.").arg(unseen));
+        return list;
+    }
     // A value of every row that its size and limits allow, as near to
     // wanted(row) as they let it be (limits that refer to other rows settle
     // in a few rounds); the table is left holding them. As the drive holds
@@ -244,13 +256,12 @@ TEST_P(TransferDrive, WholeTableImportExportAndComparisonAgree)
         before.append(upCell(UP::Value, i));
     }
     const int last = Model.ParaLastIndex;
-    const QStringList listed = notCarriedLines(last);
     const int failures = notCarriedCount(last);
     runMode(0);
     EXPECT_TRUE(Model.WorkStarted);
     EXPECT_EQ(run.outcome().failures, failures);
     EXPECT_EQ(run.outcome().notCarried, failures);
-    EXPECT_EQ(report.ResultDisp, QStringList{"* Communication Error Parameters"} + listed);
+    EXPECT_EQ(report.ResultDisp, notCarriedReport(last));
     for (int i = 0; i <= Model.ParaLastIndex; ++i) {
         // FC10 is read with its long answer: its first word.
         const QString expected = modbus && wide(i) ? before[i] : DriveValueText(i, sent[i]);
@@ -548,7 +559,10 @@ TEST_P(TransferDrive, FailedReadsFallBackByTheOptions)
     }
 }
 
-TEST_P(TransferDrive, HiddenRowsFailSilentlyAndMaintenanceRowsAreCountedUnlisted)
+// A failed row the user does not see (hidden at the access level, or a
+// maintenance row outside maintenance mode) is counted and listed by number,
+// never by name; it keeps the failed mark.
+TEST_P(TransferDrive, FailedRowsTheUserDoesNotSeeAreCountedAndListedByNumber)
 {
     setOptions(true, false, false, true);
     Model.WorkLastRow = Model.ParaLastIndex;
@@ -556,8 +570,8 @@ TEST_P(TransferDrive, HiddenRowsFailSilentlyAndMaintenanceRowsAreCountedUnlisted
     drive->failRead(address(QStringLiteral("FD00"))); // maintenance-only
     runMode(0);
     const int last = Model.ParaLastIndex;
-    EXPECT_EQ(run.outcome().failures, 1 + notCarriedCount(last));
-    EXPECT_EQ(report.ResultDisp, QStringList{"* Communication Error Parameters"} + notCarriedLines(last));
+    EXPECT_EQ(run.outcome().failures, 2 + notCarriedCount(last));
+    EXPECT_EQ(report.ResultDisp, notCarriedReport(last, 2));
     EXPECT_EQ(pdCell(PD::Flag, indexOf("0742")), "14");
     EXPECT_EQ(pdCell(PD::Flag, indexOf("FD00")), "1"); // bit 0 set: bit 1 untouched
     EXPECT_EQ(view.completions, 0); // a counted failure prevents it
@@ -634,6 +648,10 @@ TEST_P(TransferDrive, FailedWriteIsListedAndKeepsTheTable)
     EXPECT_EQ(report.ResultDisp, QStringList({"* Communication Error Parameters", "F004: Panel display selection"}));
     EXPECT_EQ(pdCell(PD::Flag, indexOf("0004")), "2");
     EXPECT_EQ(readsOf("0004"), 0);
+
+    // Written again, the row loses its failed mark.
+    runMode(1);
+    EXPECT_EQ(pdCell(PD::Flag, indexOf("0004")), "0");
 }
 
 TEST_P(TransferDrive, ComparisonReportsDifferencesUpToTheUserRangeOutsideMaintenance)
