@@ -118,7 +118,8 @@ void SafetyParameterClick(TMain &main)
     CheckCommunication();
 
     const std::u16string langFile = App.LangIniPath.toStdU16String();
-    const std::u16string stationNo = RSset.IdNmb.toStdU16String();
+    // The station number the frames use, also when it was typed as "3.".
+    const std::u16string stationNo = QString::number(RSset.stationNumber()).toStdU16String();
     QvlComParamInf inf{};
     inf.StructSize = sizeof(QvlComParamInf);
     inf.Version = QVL_SAFETY_API_VERSION;

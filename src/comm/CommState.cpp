@@ -1,5 +1,8 @@
 #include "comm/CommState.h"
 
+#include <QRegularExpression>
+#include <cmath>
+
 #include "comm/Link.h"
 #include "state/AppState.h"
 #include "platform/IniFile.h"
@@ -67,6 +70,46 @@ void RSsetSettings::setDouhou(bool checked)
         return;
     Douhou = checked;
     DouhouClick();
+}
+
+NumberFieldCheck checkNumberField(const QString &text, int low, int high)
+{
+    NumberFieldCheck c;
+    c.text = text;
+    bool ok = false;
+    const QString t = text.trimmed();
+    // Digits with an optional sign and fraction; no locale, no exponent.
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
+    const double v = number.match(t).hasMatch() ? t.toDouble(&ok) : 0.0;
+    if (!ok || !std::isfinite(v)) {
+        c.message = 67;
+        return c;
+    }
+    if (v < low) {
+        c.message = 41;
+        c.text = QString::number(low);
+        return c;
+    }
+    if (v > high) {
+        c.message = 41;
+        c.text = QString::number(high);
+        return c;
+    }
+    c.ok = true;
+    c.value = static_cast<int>(std::trunc(v));
+    return c;
+}
+
+int RSsetSettings::stationNumber() const
+{
+    const NumberFieldCheck c = checkNumberField(IdNmb, 0, 255);
+    return c.ok ? c.value : UpDown1;
+}
+
+int RSsetSettings::timeoutMs() const
+{
+    const NumberFieldCheck c = checkNumberField(Edit1, CommDefaults::DelayMin, CommDefaults::DelayMax);
+    return c.ok ? c.value : UpDown2;
 }
 
 int ModbusFrameGapFor(int speedIndex)
@@ -152,14 +195,11 @@ void SaveCommSettings()
     ini.writeInteger(kComms, QStringLiteral("Parity"), s.CommParity);
     ini.writeInteger(kComms, QStringLiteral("Stopbits"), s.CommStop);
     ini.writeInteger(kComms, QStringLiteral("Bytesize"), s.CommSize);
-    ini.writeInteger(kComms, QStringLiteral("ID"), s.IdNmb.trimmed().toInt());
+    ini.writeInteger(kComms, QStringLiteral("ID"), s.stationNumber());
     ini.writeBool(kComms, QStringLiteral("AppendNo"), s.AppendNo);
     ini.writeBool(kComms, QStringLiteral("Douhou"), s.Douhou);
 
-    bool ok = false;
-    const int delay = s.Edit1.trimmed().toInt(&ok);
-    if (ok && delay >= CommDefaults::DelayMin && delay <= CommDefaults::DelayMax)
-        Link.CommTimeout = static_cast<qint16>(delay);
+    Link.CommTimeout = static_cast<qint16>(s.timeoutMs());
     ini.writeInteger(kComms, QStringLiteral("Delay"), Link.CommTimeout);
 }
 

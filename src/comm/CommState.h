@@ -48,6 +48,18 @@ struct ComboList {
     void selectText(const QString &text) { ItemIndex = Items.indexOf(text); }
 };
 
+// The verdict on a number field bounded by low and high: the one reading of
+// the station number and time-out fields, shared by the dialog's checks, the
+// frames and the store.
+struct NumberFieldCheck {
+    bool ok = false;
+    // 0 when ok, 41 out of range (the text becomes the bound), 67 not a number.
+    int message = 0;
+    QString text;  // the field's text afterwards
+    int value = 0; // the number, truncated toward zero, when ok
+};
+NumberFieldCheck checkNumberField(const QString &text, int low, int high);
+
 struct RSsetSettings {
     RSsetSettings();
 
@@ -73,6 +85,12 @@ struct RSsetSettings {
     // Time-out field (text) and its up-down position, 30 to 5000.
     QString Edit1 = QStringLiteral("200");
     int UpDown2 = 200;
+
+    // The numbers the two fields hold as their check reads them ("3." is
+    // 3); a text the check refuses gives the last one it took (the up-down
+    // position). The frames and the store use these.
+    int stationNumber() const;
+    int timeoutMs() const;
 
     // Item indexes of the line-setting lists (tables below).
     int CommSpeed = 4;
