@@ -130,6 +130,25 @@ int ModbusFrameGapFor(int speedIndex)
     }
 }
 
+qint64 modbusSilenceUs(const LineSettings &line, int gapMs)
+{
+    qint64 silence = 0;
+    if (line.baudRate > 19200) {
+        silence = 1750;
+    } else if (line.baudRate > 0) {
+        // Bits of a character in halves (one and a half stop bits).
+        const int stopHalves = line.stopBits == LineSettings::StopBits::One          ? 2
+                               : line.stopBits == LineSettings::StopBits::OneAndHalf ? 3
+                                                                                     : 4;
+        const qint64 halves =
+            2 * (1 + line.dataBits + (line.parity == LineSettings::Parity::None ? 0 : 1)) + stopHalves;
+        // 3.5 characters: 7 half characters, rounded up.
+        const qint64 denominator = 4LL * line.baudRate;
+        silence = (7 * halves * 1000000 + denominator - 1) / denominator;
+    }
+    return qMax<qint64>(silence, qMax(0, gapMs) * 1000LL);
+}
+
 bool lineSettingsAt(int speed, int size, int stop, int parity, LineSettings *out)
 {
     if (speed < 0 || speed >= kBaudRateCount || size < 0 || size > 1 || stop < 0 || stop > 2 || parity < 0

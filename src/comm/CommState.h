@@ -158,6 +158,11 @@ constexpr int DelayMax = 5000;
 
 // Pause after a MODBUS answer for a baud rate index: 24, 12, 6, 3, 2, then 1 ms.
 int ModbusFrameGapFor(int speedIndex);
+// The silence a MODBUS-RTU line keeps between the last byte of an answer and
+// the next request, microseconds: 3.5 characters at the line's settings
+// (start, data, parity and stop bits), 1750 above 19200 bps, and never less
+// than the frame gap `gapMs` asks.
+qint64 modbusSilenceUs(const LineSettings &line, int gapMs);
 
 // The line settings at the given item indexes; false when one is out of range.
 bool lineSettingsAt(int speed, int size, int stop, int parity, LineSettings *out);
