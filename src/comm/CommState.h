@@ -27,6 +27,9 @@ struct LinkState {
     qint16 CommTimeout = 200;
     // Pause after a MODBUS answer, milliseconds, by baud rate index.
     qint32 ModbusFrameGap = 2;
+    // MODBUS-RTU: the line stays silent until then (the port clock's
+    // microseconds), the silence after the last answer; 0 when none.
+    qint64 LineQuietUntilUs = 0;
     // Slave address of the last MODBUS request (its low byte is sent).
     qint32 ModbusSlaveAddr = 0;
     // Line settings of the open port as read back after setting them.

@@ -391,11 +391,6 @@ void TermiosPort::waitInput(int ms, int have, int want)
     sleepMicroseconds(qMin(limit, qMax(100L, missing)));
 }
 
-void TermiosPort::pause(int ms)
-{
-    sleepMicroseconds(static_cast<long>(qMax(0, ms)) * 1000 + 100);
-}
-
 void TermiosPort::close()
 {
     if (m_fd < 0)

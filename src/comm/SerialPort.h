@@ -56,9 +56,6 @@ public:
     // Waits at most `ms` milliseconds for more input; `have` bytes are
     // waiting and `want` are needed.
     virtual void waitInput(int ms, int have, int want) = 0;
-    // Lets a little more than `ms` milliseconds pass, without reading (the
-    // pause after a MODBUS answer).
-    virtual void pause(int ms) = 0;
     virtual void close() = 0;
 };
 
@@ -91,7 +88,6 @@ public:
     int read(quint8 *bytes, int max) override;
     void waitOutput(int ms) override;
     void waitInput(int ms, int have, int want) override;
-    void pause(int ms) override;
     // Clears the exclusive mode (TIOCNXCL) before closing: the device may
     // stay open elsewhere and would refuse every later open but root's.
     void close() override;
