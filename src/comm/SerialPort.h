@@ -51,7 +51,9 @@ public:
     virtual int inputQueue() = 0;
     // Reads up to `max` waiting bytes; the number read, or -1 on error.
     virtual int read(quint8 *bytes, int max) = 0;
-    // Waits at most `ms` milliseconds for the output queue to move.
+    // Waits at most `ms` milliseconds for the output queue to empty: for the
+    // driver to take what the port still holds, or for the line time of what
+    // the driver holds.
     virtual void waitOutput(int ms) = 0;
     // Waits at most `ms` milliseconds for more input; `have` bytes are
     // waiting and `want` are needed.
