@@ -182,6 +182,7 @@ void TWorkBar::setRunning(bool running)
 {
     // A run starts with a frame; it ends showing where it stopped.
     m_framed = false;
+    m_frameMs = framePeriodMs();
     if (!running)
         ProgressBar1->setValue(m_progress);
     StBtn->setEnabled(!running);
@@ -197,7 +198,7 @@ void TWorkBar::repaintNow()
 void TWorkBar::processEvents()
 {
     const quint32 now = programClock().tickCount();
-    if (m_framed && now - m_frameAt < static_cast<quint32>(framePeriodMs()))
+    if (m_framed && now - m_frameAt < static_cast<quint32>(m_frameMs))
         return;
     m_framed = true;
     m_frameAt = now;

@@ -61,6 +61,8 @@ private:
     // The program clock's tick of the last frame; none yet in this run.
     quint32 m_frameAt = 0;
     bool m_framed = false;
+    // The display's frame, taken at the start of a run.
+    int m_frameMs = 16;
 };
 
 // The one transfer window, for the program's life (null before it is made).
