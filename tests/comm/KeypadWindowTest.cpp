@@ -257,11 +257,17 @@ TEST(KeypadWindowPty, NoLampCaptionOrKeyCoversTheDisplayOrAnotherControl)
 {
     LinkFixture fixture;
     setClock(nullptr);
-    // A desktop font larger than the default.
-    const QFont desktopFont = QApplication::font();
-    QFont large = desktopFont;
-    large.setPointSize(14);
-    QApplication::setFont(large);
+    // A desktop font larger than the default, for this test only.
+    struct DesktopFont {
+        const QFont before = QApplication::font();
+        DesktopFont()
+        {
+            QFont large = before;
+            large.setPointSize(14);
+            QApplication::setFont(large);
+        }
+        ~DesktopFont() { QApplication::setFont(before); }
+    } desktopFont;
     drivesim::TypeTable types;
     QString typeDir;
     ASSERT_TRUE(loadKeypadType(fixture.folder.path(), types, &typeDir));
@@ -363,7 +369,6 @@ TEST(KeypadWindowPty, NoLampCaptionOrKeyCoversTheDisplayOrAnotherControl)
         EXPECT_GT(pointed[c], plain[c]) << c;
     EXPECT_EQ(pointed[3], plain[3]); // the fourth character's point is never shown
     drive.stop();
-    QApplication::setFont(desktopFont);
 }
 
 } // namespace
