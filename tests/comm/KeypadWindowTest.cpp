@@ -87,6 +87,21 @@ void click(QWidget *w)
     QCoreApplication::sendEvent(w, &press);
 }
 
+// Starts the drive and links COM1 to it: the maker's protocol at 19200 bps.
+bool serveOnCom1(LinkFixture &fixture, drivesim::SimulatedDrive &drive)
+{
+    QString error;
+    if (!drive.start(&error)) {
+        ADD_FAILURE() << error.toStdString();
+        return false;
+    }
+    fixture.writeIni("Ports", {"COM1=" + drive.portPath()});
+    fixture.writeIni("Comms", {"Prtocol=0", "Baudrate=4", "Parity=1", "Delay=1000"});
+    ListCommPorts();
+    LoadCommSettings();
+    return true;
+}
+
 TEST(KeypadWindowPty, ShowsThePanelAndClosesAfterTheWarning)
 {
     LinkFixture fixture;
@@ -115,12 +130,7 @@ TEST(KeypadWindowPty, ShowsThePanelAndClosesAfterTheWarning)
     // "1200" with the RUN lamp in both phases.
     panel->setScript(QByteArray::fromHex("5B063F3F5B063F3F0101"));
     drive.setValue(0xFD01, 0x400);
-    QString error;
-    ASSERT_TRUE(drive.start(&error)) << error.toStdString();
-    fixture.writeIni("Ports", {"COM1=" + drive.portPath()});
-    fixture.writeIni("Comms", {"Prtocol=0", "Baudrate=4", "Parity=1", "Delay=1000"});
-    ListCommPorts();
-    LoadCommSettings();
+    ASSERT_TRUE(serveOnCom1(fixture, drive));
 
     TRunPLKV w;
     int step = 0;
@@ -277,12 +287,7 @@ TEST(KeypadWindowPty, NoLampCaptionOrKeyCoversTheDisplayOrAnotherControl)
 
     drivesim::SimulatedDrive drive(drivesim::DriveConfig(), types);
     auto panel = drivesim::installPanel(drive);
-    QString error;
-    ASSERT_TRUE(drive.start(&error)) << error.toStdString();
-    fixture.writeIni("Ports", {"COM1=" + drive.portPath()});
-    fixture.writeIni("Comms", {"Prtocol=0", "Baudrate=4", "Parity=1", "Delay=1000"});
-    ListCommPorts();
-    LoadCommSettings();
+    ASSERT_TRUE(serveOnCom1(fixture, drive));
 
     struct Pattern {
         const char *panel; // the ten FC10 bytes
