@@ -18,6 +18,10 @@
 //   cpu_us/row    the program's own processor time per row (the thread that
 //                 runs the transfer; the drive's thread is not counted)
 //   extra_us/row  wall time beyond the bound, per row
+//   drive_late_us how late the simulated drive's thread sent an answer after
+//                 its line time, on average (the emulator's own delay: a busy
+//                 machine wakes its thread late)
+//   ratio_net     the ratio with that delay of the emulator taken out
 #include <benchmark/benchmark.h>
 
 #include "BenchMain.h"
@@ -189,6 +193,8 @@ void runTransfer(benchmark::State &state, int mode)
     double wall = 0;
     double cpu = 0;
     int failures = 0;
+    qint64 lateUs = 0;
+    int answers = 0;
     qint64 silenceMin = std::numeric_limits<qint64>::max();
     qint64 silenceSum = 0;
     int silences = 0;
@@ -207,6 +213,9 @@ void runTransfer(benchmark::State &state, int mode)
         cpu += threadCpuSeconds() - cpuStart;
         failures += window.Run.outcome().failures;
         window.hide();
+        const drivesim::SimulatedDrive::Lateness late = bench.drive->answerLateness();
+        lateUs += late.totalUs;
+        answers += late.answers;
         for (const drivesim::LoggedRequest &r : bench.drive->requests()) {
             if (r.silenceUs < 0)
                 continue;
@@ -221,6 +230,9 @@ void runTransfer(benchmark::State &state, int mode)
     state.counters["ratio"] = wall / n / bound;
     state.counters["cpu_us/row"] = cpu / n / rows * 1e6;
     state.counters["extra_us/row"] = (wall / n - bound) / rows * 1e6;
+    if (answers > 0)
+        state.counters["drive_late_us"] = static_cast<double>(lateUs) / answers;
+    state.counters["ratio_net"] = (wall - static_cast<double>(lateUs) / 1e6) / n / bound;
     if (modbus) {
         state.counters["silence_us"] = static_cast<double>(bench.silenceUs);
         if (silences > 0) {

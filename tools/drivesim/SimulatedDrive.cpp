@@ -415,6 +415,13 @@ void SimulatedDrive::clearRequests()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_log.clear();
+    m_lateness = Lateness();
+}
+
+SimulatedDrive::Lateness SimulatedDrive::answerLateness() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lateness;
 }
 
 bool SimulatedDrive::waitForRequests(int count, int timeoutMs) const
@@ -562,6 +569,8 @@ void SimulatedDrive::run()
                     Port &port = *m_ports[m_pending[i].port];
                     writeAll(port.master, m_pending[i].bytes);
                     port.lastTxUs = sendAt;
+                    m_lateness.totalUs += sendAt - m_pending[i].dueUs;
+                    ++m_lateness.answers;
                 }
                 m_pending.erase(m_pending.begin() + static_cast<std::ptrdiff_t>(i));
             } else {
