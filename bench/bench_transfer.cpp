@@ -1,25 +1,42 @@
 // Whole-table import and export of the KX120 sample through the transfer
-// run (model updates, report and progress included; a window that does
-// nothing) against the simulated drive on a pseudo-terminal, with the line
-// time of 19200 bps, 8 data bits, even parity emulated, in both protocols.
+// window's run (the window offscreen, Start pressed: model updates, report,
+// progress and events included) against the simulated drive on a
+// pseudo-terminal with the line time of its baud rate emulated (8 data bits,
+// even parity: 11 bits a character), at 9600, 19200, 38400 and 115200 bps in
+// both protocols.
 //
 // Counters:
-//   ratio         wall time over the line's lower bound (request and answer
-//                 bytes at 11 bits each, plus the MODBUS frame gaps)
+//   ratio         wall time over the line's bound: request and answer bytes
+//                 at 11 bits each and, in MODBUS-RTU, the silence the line
+//                 keeps before each request
+//   silence_us    MODBUS-RTU: that silence by the program's rule (3.5
+//                 characters, 1750 us above 19200 bps, never below the gap
+//                 table)
+//   line_silence_min_us, line_silence_mean_us
+//                 MODBUS-RTU: the silence the drive saw before a request,
+//                 from its last answer (the terminal's own latency included)
 //   cpu_us/row    the program's own processor time per row (the thread that
 //                 runs the transfer; the drive's thread is not counted)
-//   extra_us/row  wall time beyond the lower bound, per row
+//   extra_us/row  wall time beyond the bound, per row
+//   drive_late_us how late the simulated drive's thread sent an answer after
+//                 its line time, on average (the emulator's own delay: a busy
+//                 machine wakes its thread late)
+//   ratio_net     the ratio with that delay of the emulator taken out
 #include <benchmark/benchmark.h>
 
 #include "BenchMain.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <iterator>
+#include <limits>
 
 #include "SimulatedDrive.h"
 #include "TypeTable.h"
@@ -34,7 +51,7 @@
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
 #include "table/ResultReport.h"
-#include "table/Transfer.h"
+#include "table/Working.h"
 
 using namespace qvl;
 
@@ -53,18 +70,6 @@ void copyTree(const QString &from, const QString &to)
     }
 }
 
-class NoView final : public TransferView {
-public:
-    void setStatus(const QString &) override {}
-    void setHint(const QString &, bool) override {}
-    void setProgress(int) override {}
-    void setRunning(bool) override {}
-    void repaintNow() override {}
-    void processEvents() override {}
-    void showCompletion() override {}
-    void closeWindow() override {}
-};
-
 double threadCpuSeconds()
 {
     timespec t{};
@@ -73,10 +78,10 @@ double threadCpuSeconds()
 }
 
 // A program folder with the KX120 sample loaded as the current type and
-// COM1 mapped to its simulated drive.
+// COM1 mapped to its simulated drive at `baud`.
 class Bench {
 public:
-    explicit Bench(bool modbus) : modbus(modbus)
+    Bench(bool modbus, int baud) : modbus(modbus), baud(baud)
     {
         copyTree(kDataDir + QStringLiteral("/lng"), dir.path() + QStringLiteral("/lng"));
         copyTree(kDataDir + QStringLiteral("/dat/KX120_V101"), dir.path() + QStringLiteral("/dat/KX120_V101"));
@@ -96,11 +101,18 @@ public:
             error = QStringLiteral("the sample type does not load");
             return;
         }
+        const int speedIndex = static_cast<int>(std::distance(
+            std::begin(kBaudRates), std::find(std::begin(kBaudRates), std::end(kBaudRates), baud)));
+        if (speedIndex >= kBaudRateCount) {
+            error = QStringLiteral("no such baud rate");
+            return;
+        }
 
         if (!types.load(App.TypeFolder, &error))
             return;
         drivesim::DriveConfig config;
         config.protocol = modbus ? drivesim::Protocol::Modbus : drivesim::Protocol::Maker;
+        config.baud = baud;
         config.lineTime = true;
         drive = std::make_unique<drivesim::SimulatedDrive>(config, types);
         if (!drive->start(&error))
@@ -108,7 +120,7 @@ public:
         IniFile ini(App.ProgramIniPath);
         ini.writeString("Ports", "COM1", drive->portPath());
         ini.writeInteger("Comms", "Prtocol", modbus ? 1 : 0);
-        ini.writeInteger("Comms", "Baudrate", 4);
+        ini.writeInteger("Comms", "Baudrate", speedIndex);
         ini.writeInteger("Comms", "Parity", 1);
         ini.writeInteger("Comms", "Delay", 1000);
         setSystemSerialDeviceLister([] { return QStringList(); });
@@ -118,6 +130,7 @@ public:
         LoadCommSettings();
         if (OpenCommPort() != 0)
             error = QStringLiteral("the port does not open");
+        silenceUs = modbus ? modbusSilenceUs(Link.CommDcb, Link.ModbusFrameGap) : 0;
 
         QVLOption.ReadError.init(true);
         QVLOption.ParaErrDisp.init(false);
@@ -135,23 +148,19 @@ public:
     }
     bool ok() const { return error.isEmpty(); }
 
-    // Request and answer bytes of one row, and the frame gaps.
+    // The line time of one row's request and answer, and the silence before it.
     double lineSeconds(int row, bool write) const
     {
-        const QString comNo = rowComNo(row);
-        int bytes = 0;
-        if (modbus)
-            bytes = write ? 16 : 8 + (isLongReadComNo(comNo) ? 15 : 7);
-        else if (write)
-            bytes = 2 * (isRow32Bit(row) ? 10 : 7);
-        else if (isLongReadComNo(comNo))
-            bytes = 5 + 15;
-        else
-            bytes = isRow32Bit(row) ? 6 + 10 : 5 + 7;
-        return bytes * 11.0 / 19200.0 + (modbus ? 0.002 : 0.0);
+        const EncodedFrame f =
+            encodeLinkRowRequest(row, Model.Parameters->UPara.Cells(UP::Value, row + 1),
+                                 write ? QStringLiteral("W") : QStringLiteral("R"),
+                                 modbus ? FrameProtocol::Modbus : FrameProtocol::Maker);
+        return (f.length + f.answer.length) * 11.0 / baud + silenceUs / 1e6;
     }
 
     bool modbus;
+    int baud;
+    qint64 silenceUs = 0;
     QTemporaryDir dir;
     drivesim::TypeTable types;
     std::unique_ptr<drivesim::SimulatedDrive> drive;
@@ -161,14 +170,14 @@ public:
 void runTransfer(benchmark::State &state, int mode)
 {
     const bool modbus = state.range(0) == 1;
-    Bench bench(modbus);
+    const int baud = static_cast<int>(state.range(1));
+    Bench bench(modbus, baud);
     if (!bench.ok()) {
         state.SkipWithError(bench.error.toStdString().c_str());
         return;
     }
-    NoView view;
+    TWorkBar window(nullptr);
     ResultReport report;
-    TransferRun run(view, &report);
 
     // Rows that the run exchanges: every row when importing, the rows that
     // may be written when exporting.
@@ -184,17 +193,36 @@ void runTransfer(benchmark::State &state, int mode)
     double wall = 0;
     double cpu = 0;
     int failures = 0;
+    qint64 lateUs = 0;
+    int answers = 0;
+    qint64 silenceMin = std::numeric_limits<qint64>::max();
+    qint64 silenceSum = 0;
+    int silences = 0;
     for (auto _ : state) {
         Model.WorkMode = mode;
         Model.ShowWorkResult = true;
         report.clear();
-        run.FormShow();
+        window.show();
+        window.Run.setReport(&report);
+        QApplication::processEvents();
+        bench.drive->clearRequests();
         const double cpuStart = threadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
-        run.StBtnClick();
+        window.StBtn->click();
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         cpu += threadCpuSeconds() - cpuStart;
-        failures += run.outcome().failures;
+        failures += window.Run.outcome().failures;
+        window.hide();
+        const drivesim::SimulatedDrive::Lateness late = bench.drive->answerLateness();
+        lateUs += late.totalUs;
+        answers += late.answers;
+        for (const drivesim::LoggedRequest &r : bench.drive->requests()) {
+            if (r.silenceUs < 0)
+                continue;
+            silenceMin = qMin(silenceMin, r.silenceUs);
+            silenceSum += r.silenceUs;
+            ++silences;
+        }
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["rows"] = rows;
@@ -202,26 +230,46 @@ void runTransfer(benchmark::State &state, int mode)
     state.counters["ratio"] = wall / n / bound;
     state.counters["cpu_us/row"] = cpu / n / rows * 1e6;
     state.counters["extra_us/row"] = (wall / n - bound) / rows * 1e6;
-    state.SetLabel(modbus ? "MODBUS-RTU, 19200 bps" : "maker's protocol, 19200 bps");
+    if (answers > 0)
+        state.counters["drive_late_us"] = static_cast<double>(lateUs) / answers;
+    state.counters["ratio_net"] = (wall - static_cast<double>(lateUs) / 1e6) / n / bound;
+    if (modbus) {
+        state.counters["silence_us"] = static_cast<double>(bench.silenceUs);
+        if (silences > 0) {
+            state.counters["line_silence_min_us"] = static_cast<double>(silenceMin);
+            state.counters["line_silence_mean_us"] = static_cast<double>(silenceSum) / silences;
+        }
+    }
+    state.SetLabel(QStringLiteral("%1, %2 bps")
+                       .arg(modbus ? QStringLiteral("MODBUS-RTU") : QStringLiteral("maker's protocol"))
+                       .arg(baud)
+                       .toStdString());
+}
+
+void transferArgs(benchmark::internal::Benchmark *b)
+{
+    for (const int protocol : {0, 1})
+        for (const int baud : {9600, 19200, 38400, 115200})
+            b->Args({protocol, baud});
 }
 
 void BM_TransferImport(benchmark::State &state)
 {
     runTransfer(state, 0);
 }
-BENCHMARK(BM_TransferImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_TransferImport)->Apply(transferArgs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_TransferExport(benchmark::State &state)
 {
     runTransfer(state, 1);
 }
-BENCHMARK(BM_TransferExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_TransferExport)->Apply(transferArgs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // The link lamp's timer wants an application object.
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     return qvl::bench::runBenchmarks(argc, argv);
 }

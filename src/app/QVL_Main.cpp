@@ -125,8 +125,8 @@ struct CommandSpec {
     const char *name;                      // objectName
     QAction *TMain::*member;               // null: the window keeps no member for it
     QAction *const SharedActions::*shared; // null: the window's own command
-    // Null: its handler is not part of the program yet, so the command stays
-    // unavailable (see setCommandAvailable).
+    // Null: the table window handles the command and makes it available
+    // when it connects it (see setCommandAvailable).
     void (TMain::*handler)();
     Place place;
     unsigned flags;

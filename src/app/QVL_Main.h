@@ -6,9 +6,10 @@
 // the enabling rules of the drive type.
 //
 // Each command is declared once, in the table of QVL_Main.cpp that the menus,
-// the tool bar and the language texts are built from. Commands whose handlers
-// belong to parts of the program that are not built yet are on the menus and
-// the tool bar but stay disabled (see setCommandAvailable).
+// the tool bar and the language texts are built from. The parameter table's
+// commands are handled by the table window: they stay unavailable until that
+// window connects them, and the table-only ones are disabled while the table
+// is closed (see setCommandAvailable and SharedActions).
 
 #include <QHash>
 #include <QList>
@@ -153,9 +154,9 @@ public:
     // "Parameter File Comparison", made once the start-up has chosen a drive.
     QAction *PopFileComp = nullptr;
 
-    // A command's availability: a command whose handler is not part of the
-    // program yet is disabled, whatever the enabling rules say; made
-    // available, it follows the rules again.
+    // A command's availability: a command without a handler of its own here
+    // (one the table window handles) is disabled until that window makes it
+    // available, whatever the enabling rules say; then it follows the rules.
     void setCommandAvailable(QAction *action, bool available);
     bool isCommandAvailable(const QAction *action) const;
     // The main window's enabling rules set a command through here.

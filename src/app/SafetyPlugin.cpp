@@ -10,6 +10,7 @@
 #include "app/QVL_Main.h"
 #include "app/SafetyPluginApi.h"
 #include "comm/CommState.h"
+#include "comm/Exchange.h"
 #include "comm/Link.h"
 #include "comm/LinkCheck.h"
 #include "comm/SerialPort.h"
@@ -118,7 +119,8 @@ void SafetyParameterClick(TMain &main)
     CheckCommunication();
 
     const std::u16string langFile = App.LangIniPath.toStdU16String();
-    const std::u16string stationNo = RSset.IdNmb.toStdU16String();
+    // The station number the frames use, also when it was typed as "3.".
+    const std::u16string stationNo = QString::number(RSset.stationNumber()).toStdU16String();
     QvlComParamInf inf{};
     inf.StructSize = sizeof(QvlComParamInf);
     inf.Version = QVL_SAFETY_API_VERSION;
@@ -131,11 +133,16 @@ void SafetyParameterClick(TMain &main)
             inf.ComHandle = port->fd();
     inf.AppendNo = RSset.AppendNo ? 1 : 0;
     inf.Douhou = RSset.Douhou ? 1 : 0;
-    inf.FrameWait = Link.ModbusFrameGap;
+    // Its own wait after a MODBUS answer keeps the line's silence too, in
+    // whole milliseconds.
+    inf.FrameWait = static_cast<int32_t>((modbusSilenceUs(Link.CommDcb, Link.ModbusFrameGap) + 999) / 1000);
     inf.StationNo = stationNo.c_str();
     inf.NoStartChar = RSset.NoStartChar;
     inf.EEPWrite = QVLOption.EEPWriteEnable.Checked() ? 1 : 0;
 
+    // The plug-in sends on the port itself: the line keeps the silence after
+    // the last answer first.
+    awaitLineSilence();
     const auto showForm = reinterpret_cast<QvlShowFormFunction>(Safety.SafetyShowForm);
     QvlSafetyForm *form = showForm(&inf);
     Safety.Safety = form;

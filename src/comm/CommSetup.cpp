@@ -1,8 +1,5 @@
 #include "comm/CommSetup.h"
 
-#include <QRegularExpression>
-#include <cmath>
-
 #include "comm/CommState.h"
 #include "comm/Exchange.h"
 #include "comm/Link.h"
@@ -55,34 +52,6 @@ bool checkStoreNumber(QString &text, int &position, int low, int high)
 }
 
 } // namespace
-
-NumberFieldCheck checkNumberField(const QString &text, int low, int high)
-{
-    NumberFieldCheck c;
-    c.text = text;
-    bool ok = false;
-    const QString t = text.trimmed();
-    // Digits with an optional sign and fraction; no locale, no exponent.
-    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
-    const double v = number.match(t).hasMatch() ? t.toDouble(&ok) : 0.0;
-    if (!ok || !std::isfinite(v)) {
-        c.message = 67;
-        return c;
-    }
-    if (v < low) {
-        c.message = 41;
-        c.text = QString::number(low);
-        return c;
-    }
-    if (v > high) {
-        c.message = 41;
-        c.text = QString::number(high);
-        return c;
-    }
-    c.ok = true;
-    c.value = static_cast<int>(std::trunc(v));
-    return c;
-}
 
 bool CheckIdNmb()
 {

@@ -8,19 +8,13 @@
 #include <QStringList>
 #include <functional>
 
+#include "comm/CommState.h"
+
 namespace qvl {
 
 // --- Field checks ---------------------------------------------------------------
 
-// The verdict on a number field bounded by low and high.
-struct NumberFieldCheck {
-    bool ok = false;
-    // 0 when ok, 41 out of range (the text becomes the bound), 67 not a number.
-    int message = 0;
-    QString text;  // the field's text afterwards
-    int value = 0; // the number, truncated toward zero, when ok
-};
-NumberFieldCheck checkNumberField(const QString &text, int low, int high);
+// A number field's verdict: checkNumberField (comm/CommState.h).
 
 // The field checks of the dialog on the store. Each failing check shows its
 // box (error icon, MsgBoxCaption), sets RSset.InputError and returns false;

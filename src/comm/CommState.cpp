@@ -1,5 +1,8 @@
 #include "comm/CommState.h"
 
+#include <QRegularExpression>
+#include <cmath>
+
 #include "comm/Link.h"
 #include "state/AppState.h"
 #include "platform/IniFile.h"
@@ -69,6 +72,46 @@ void RSsetSettings::setDouhou(bool checked)
     DouhouClick();
 }
 
+NumberFieldCheck checkNumberField(const QString &text, int low, int high)
+{
+    NumberFieldCheck c;
+    c.text = text;
+    bool ok = false;
+    const QString t = text.trimmed();
+    // Digits with an optional sign and fraction; no locale, no exponent.
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
+    const double v = number.match(t).hasMatch() ? t.toDouble(&ok) : 0.0;
+    if (!ok || !std::isfinite(v)) {
+        c.message = 67;
+        return c;
+    }
+    if (v < low) {
+        c.message = 41;
+        c.text = QString::number(low);
+        return c;
+    }
+    if (v > high) {
+        c.message = 41;
+        c.text = QString::number(high);
+        return c;
+    }
+    c.ok = true;
+    c.value = static_cast<int>(std::trunc(v));
+    return c;
+}
+
+int RSsetSettings::stationNumber() const
+{
+    const NumberFieldCheck c = checkNumberField(IdNmb, 0, 255);
+    return c.ok ? c.value : UpDown1;
+}
+
+int RSsetSettings::timeoutMs() const
+{
+    const NumberFieldCheck c = checkNumberField(Edit1, CommDefaults::DelayMin, CommDefaults::DelayMax);
+    return c.ok ? c.value : UpDown2;
+}
+
 int ModbusFrameGapFor(int speedIndex)
 {
     switch (speedIndex) {
@@ -85,6 +128,25 @@ int ModbusFrameGapFor(int speedIndex)
     default:
         return 1;
     }
+}
+
+qint64 modbusSilenceUs(const LineSettings &line, int gapMs)
+{
+    qint64 silence = 0;
+    if (line.baudRate > 19200) {
+        silence = 1750;
+    } else if (line.baudRate > 0) {
+        // Bits of a character in halves (one and a half stop bits).
+        const int stopHalves = line.stopBits == LineSettings::StopBits::One          ? 2
+                               : line.stopBits == LineSettings::StopBits::OneAndHalf ? 3
+                                                                                     : 4;
+        const qint64 halves =
+            2 * (1 + line.dataBits + (line.parity == LineSettings::Parity::None ? 0 : 1)) + stopHalves;
+        // 3.5 characters: 7 half characters, rounded up.
+        const qint64 denominator = 4LL * line.baudRate;
+        silence = (7 * halves * 1000000 + denominator - 1) / denominator;
+    }
+    return qMax<qint64>(silence, qMax(0, gapMs) * 1000LL);
 }
 
 bool lineSettingsAt(int speed, int size, int stop, int parity, LineSettings *out)
@@ -152,14 +214,11 @@ void SaveCommSettings()
     ini.writeInteger(kComms, QStringLiteral("Parity"), s.CommParity);
     ini.writeInteger(kComms, QStringLiteral("Stopbits"), s.CommStop);
     ini.writeInteger(kComms, QStringLiteral("Bytesize"), s.CommSize);
-    ini.writeInteger(kComms, QStringLiteral("ID"), s.IdNmb.trimmed().toInt());
+    ini.writeInteger(kComms, QStringLiteral("ID"), s.stationNumber());
     ini.writeBool(kComms, QStringLiteral("AppendNo"), s.AppendNo);
     ini.writeBool(kComms, QStringLiteral("Douhou"), s.Douhou);
 
-    bool ok = false;
-    const int delay = s.Edit1.trimmed().toInt(&ok);
-    if (ok && delay >= CommDefaults::DelayMin && delay <= CommDefaults::DelayMax)
-        Link.CommTimeout = static_cast<qint16>(delay);
+    Link.CommTimeout = static_cast<qint16>(s.timeoutMs());
     ini.writeInteger(kComms, QStringLiteral("Delay"), Link.CommTimeout);
 }
 

@@ -27,6 +27,9 @@ struct LinkState {
     qint16 CommTimeout = 200;
     // Pause after a MODBUS answer, milliseconds, by baud rate index.
     qint32 ModbusFrameGap = 2;
+    // MODBUS-RTU: the line stays silent until then (the port clock's
+    // microseconds), the silence after the last answer; 0 when none.
+    qint64 LineQuietUntilUs = 0;
     // Slave address of the last MODBUS request (its low byte is sent).
     qint32 ModbusSlaveAddr = 0;
     // Line settings of the open port as read back after setting them.
@@ -47,6 +50,18 @@ struct ComboList {
     // Selects the item with that text; -1 when it is not listed.
     void selectText(const QString &text) { ItemIndex = Items.indexOf(text); }
 };
+
+// The verdict on a number field bounded by low and high: the one reading of
+// the station number and time-out fields, shared by the dialog's checks, the
+// frames and the store.
+struct NumberFieldCheck {
+    bool ok = false;
+    // 0 when ok, 41 out of range (the text becomes the bound), 67 not a number.
+    int message = 0;
+    QString text;  // the field's text afterwards
+    int value = 0; // the number, truncated toward zero, when ok
+};
+NumberFieldCheck checkNumberField(const QString &text, int low, int high);
 
 struct RSsetSettings {
     RSsetSettings();
@@ -73,6 +88,12 @@ struct RSsetSettings {
     // Time-out field (text) and its up-down position, 30 to 5000.
     QString Edit1 = QStringLiteral("200");
     int UpDown2 = 200;
+
+    // The numbers the two fields hold as their check reads them ("3." is
+    // 3); a text the check refuses gives the last one it took (the up-down
+    // position). The frames and the store use these.
+    int stationNumber() const;
+    int timeoutMs() const;
 
     // Item indexes of the line-setting lists (tables below).
     int CommSpeed = 4;
@@ -140,6 +161,11 @@ constexpr int DelayMax = 5000;
 
 // Pause after a MODBUS answer for a baud rate index: 24, 12, 6, 3, 2, then 1 ms.
 int ModbusFrameGapFor(int speedIndex);
+// The silence a MODBUS-RTU line keeps between the last byte of an answer and
+// the next request, microseconds: 3.5 characters at the line's settings
+// (start, data, parity and stop bits), 1750 above 19200 bps, and never less
+// than the frame gap `gapMs` asks.
+qint64 modbusSilenceUs(const LineSettings &line, int gapMs);
 
 // The line settings at the given item indexes; false when one is out of range.
 bool lineSettingsAt(int speed, int size, int stop, int parity, LineSettings *out);

@@ -104,6 +104,30 @@ void explainMissingAnswer(SerialPort &port, quint8 *answer, int waiting, const E
            QStringLiteral("%1 of %2 bytes within %3 ms").arg(waiting).arg(frame.answer.length).arg(timeout));
 }
 
+// The silence of the line at the open port's settings.
+qint64 lineSilenceUs()
+{
+    return modbusSilenceUs(Link.CommDcb, Link.ModbusFrameGap);
+}
+
+// The line is silent from now on for as long as the rule asks.
+void lineQuietFrom(qint64 lastByteUs)
+{
+    Link.LineQuietUntilUs = lastByteUs + lineSilenceUs();
+}
+
+// Waits for what is left of the silence after the last MODBUS answer.
+void keepLineSilence(Clock &clock)
+{
+    if (Link.LineQuietUntilUs == 0)
+        return;
+    const qint64 left = Link.LineQuietUntilUs - clock.microseconds();
+    Link.LineQuietUntilUs = 0;
+    // Never longer than the silence itself, whatever the clock did meanwhile.
+    if (left > 0)
+        clock.sleepMicroseconds(qMin(left, lineSilenceUs()));
+}
+
 // The exchange on an open port.
 void transfer(SerialPort &port, const EncodedFrame &frame, quint8 *answer, int timeoutMs, Outcome &o)
 {
@@ -111,6 +135,7 @@ void transfer(SerialPort &port, const EncodedFrame &frame, quint8 *answer, int t
     const quint32 timeout = static_cast<quint32>(qMax(0, timeoutMs));
     const AnswerRule &rule = frame.answer;
 
+    keepLineSilence(clock);
     port.purge();
     if (!port.setRts(true))
         logWarningOnce(QStringLiteral("rts:") + port.device(),
@@ -142,6 +167,9 @@ void transfer(SerialPort &port, const EncodedFrame &frame, quint8 *answer, int t
     for (;;) {
         const int waiting = port.inputQueue();
         if (waiting >= rule.length) {
+            // The whole answer is here: its last byte came by now.
+            if (rule.modbus)
+                lineQuietFrom(clock.microseconds());
             const int got = port.read(answer, qMin(waiting, kFrameBufferSize));
             // A noisy line may have sent more than the buffer holds.
             if (waiting > kFrameBufferSize || port.inputQueue() > 0)
@@ -152,9 +180,6 @@ void transfer(SerialPort &port, const EncodedFrame &frame, quint8 *answer, int t
                 o.fail(ExchangeFailure::ShortAnswer, QStringLiteral("%1 of %2 bytes read").arg(got).arg(rule.length));
             else if (!answerMeetsRule(answer, frame))
                 explainBadAnswer(answer, got, frame, o);
-            // The silence that ends a MODBUS frame, before the next one.
-            if (rule.modbus)
-                port.pause(Link.ModbusFrameGap);
             break;
         }
         const quint32 elapsed = clock.tickCount() - t0;
@@ -163,6 +188,9 @@ void transfer(SerialPort &port, const EncodedFrame &frame, quint8 *answer, int t
             break;
         }
         if (elapsed > timeout) {
+            // Part of an answer came: the line is silent only from now on.
+            if (rule.modbus && waiting > 0)
+                lineQuietFrom(clock.microseconds());
             explainMissingAnswer(port, answer, waiting, frame, timeout, o);
             break;
         }
@@ -227,6 +255,12 @@ ExchangeResult exchange(const EncodedFrame &frame, const ExchangeOptions &option
         }
     }
     return result;
+}
+
+void awaitLineSilence()
+{
+    if (Link.CommPortOpen && Link.CommHandle)
+        keepLineSilence(Link.CommHandle->clock());
 }
 
 ExchangeResult exchangeParameter(int row, const QString &data, const QString &command)

@@ -5,9 +5,12 @@
 // the link check and the identification reads; the transfers, the keypad
 // and the monitoring add no exchange of their own.
 //
-// An exchange on the open port (Link.CommHandle): purge, RTS up, send, wait
-// at most the time-out for the output queue, wait at most the time-out for
-// the whole answer (read once), check it, the MODBUS frame gap, RTS down.
+// An exchange on the open port (Link.CommHandle): the silence the last
+// MODBUS answer asks, purge, RTS up, send, wait at most the time-out for the
+// output queue, wait at most the time-out for the whole answer (read once),
+// check it, RTS down. After a MODBUS answer the line keeps a silence before
+// the next request (modbusSilenceUs at the port's settings, counted from the
+// answer's last byte): the next exchange waits for what is left of it.
 // It runs no events. Nothing is retried and nothing is shown to the user: the
 // result says whether it failed and why, and a failure goes to the program's
 // log with the communication number and the port.
@@ -94,6 +97,11 @@ ExchangeOptions linkExchangeOptions();
 // The one exchange of an encoded request. Of the options it uses the
 // time-out, the lamp and the log; the addressing is already in the frame.
 ExchangeResult exchange(const EncodedFrame &frame, const ExchangeOptions &options);
+
+// Waits for what is left of the silence after the last MODBUS answer, before
+// the open port goes to someone who sends without the exchange (the safety
+// plug-in).
+void awaitLineSilence();
 
 // A request about parameter index `row` over the link settings, as
 // TransactParameter (RSset.ProtocolGr1 1: MODBUS-RTU).

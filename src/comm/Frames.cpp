@@ -176,7 +176,7 @@ int currentMakerStation()
 
 int currentStationNumber()
 {
-    return RSset.IdNmb.trimmed().toInt();
+    return RSset.stationNumber();
 }
 
 bool isLongReadComNo(const QString &comNo)

@@ -50,7 +50,7 @@ StationMode currentStationMode();
 // The station byte of the maker's protocol by the link settings: the
 // station number, 0xFF for broadcast, -1 for none.
 int currentMakerStation();
-int currentStationNumber(); // the integer of IdNmb, low byte sent
+int currentStationNumber(); // the number of IdNmb as its check reads it (RSset.stationNumber)
 
 // True for the two numbers that are read as ten data bytes.
 bool isLongReadComNo(const QString &comNo);

@@ -109,7 +109,6 @@ public:
     }
     void waitOutput(int ms) override { m_inner->waitOutput(ms); }
     void waitInput(int ms, int have, int want) override { m_inner->waitInput(ms, have, want); }
-    void pause(int ms) override { m_inner->pause(ms); }
     void close() override { m_inner->close(); }
 
 private:

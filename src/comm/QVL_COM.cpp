@@ -175,11 +175,18 @@ TRSset::TRSset(QWidget *owner) : QDialog(owner)
 
     // The user's own actions; changes made from code run no handler.
     connect(ProtocolGroup, &QButtonGroup::idClicked, this, [](int id) { RSset.ProtocolGr1 = id; });
-    connect(AppendNo, &QCheckBox::clicked, this, [this](bool on) {
+    // The station mode boxes however they change (a click, the keyboard, an
+    // assistive tool); when the store shows itself the box already agrees
+    // with it and nothing runs.
+    connect(AppendNo, &QCheckBox::toggled, this, [this](bool on) {
+        if (RSset.AppendNo == on)
+            return;
         RSset.AppendNo = on;
         AppendNoClick();
     });
-    connect(Douhou, &QCheckBox::clicked, this, [this](bool on) {
+    connect(Douhou, &QCheckBox::toggled, this, [this](bool on) {
+        if (RSset.Douhou == on)
+            return;
         RSset.Douhou = on;
         DouhouClick();
     });
@@ -295,6 +302,8 @@ void TRSset::takeControls()
 {
     RSsetSettings &s = RSset;
     s.ProtocolGr1 = qMax(0, ProtocolGroup->checkedId());
+    s.setAppendNo(AppendNo->isChecked());
+    s.setDouhou(Douhou->isChecked());
     s.IdNmb = IdNmb->text();
     s.Edit1 = Edit1->text();
     if (s.PortCount > 0)

@@ -43,7 +43,7 @@ QPixmap panelPicture()
     p.setPen(QPen(QColor(0x20, 0x22, 0x26), 2));
     p.drawRoundedRect(QRectF(1, 1, 201, 309), 8, 8);
     p.setBrush(kDisplayBack);
-    p.drawRect(45, 22, 113, 39);
+    p.drawRect(TRunPLKV::displayWindow());
     p.setPen(QColor(0xB0, 0xB4, 0xBA));
     QFont f = p.font();
     f.setPixelSize(9);
@@ -67,23 +67,21 @@ QPixmap unitPicture()
     return pm;
 }
 
-QPixmap lampPicture(const QString &caption, int w, int h)
+// The captions printed on the panel: lamps and keys, in pixels whatever the
+// desktop's font size.
+QFont panelFont(const QFont &base, int pixels)
 {
-    QPixmap pm(w, h);
-    pm.fill(kPanelColor);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0x40, 0xE0, 0x40));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QRectF(1, (h - 8) / 2.0, 8, 8));
-    p.setPen(QColor(0xF0, 0xF0, 0xF0));
-    QFont f = p.font();
-    f.setPixelSize(9);
+    QFont f = base;
+    f.setPixelSize(pixels);
     f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(11, 0, w - 11, h), Qt::AlignVCenter | Qt::AlignLeft, caption);
-    return pm;
+    return f;
 }
+
+constexpr int kLampCaptionPixels = 9;
+constexpr int kKeyCaptionPixels = 11;
+// The light of a lamp and the gap before its caption.
+constexpr int kLampLight = 8;
+constexpr int kLampCaptionAt = 11;
 
 // Draws one seven-segment character (segments a-g and the point) in `cell`.
 void drawSegments(QPainter &p, const QRectF &cell, quint8 code)
@@ -154,9 +152,39 @@ void SegmentDisplay::mousePressEvent(QMouseEvent *e)
         emit rightPressed(e->globalPosition().toPoint());
 }
 
+// --- PanelLamp -------------------------------------------------------------------
+
+PanelLamp::PanelLamp(const QString &caption, QWidget *parent) : QWidget(parent), m_caption(caption) {}
+
+QSize PanelLamp::sizeHint() const
+{
+    const QFontMetrics fm(panelFont(font(), kLampCaptionPixels));
+    return {kLampCaptionAt + fm.horizontalAdvance(m_caption) + 1, qMax(kLampLight + 2, fm.height())};
+}
+
+void PanelLamp::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0x40, 0xE0, 0x40));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(1, (height() - kLampLight) / 2.0, kLampLight, kLampLight));
+    p.setPen(QColor(0xF0, 0xF0, 0xF0));
+    p.setFont(panelFont(font(), kLampCaptionPixels));
+    p.drawText(QRect(kLampCaptionAt, 0, width() - kLampCaptionAt, height()), Qt::AlignVCenter | Qt::AlignLeft,
+               m_caption);
+}
+
 // --- KeyArea ---------------------------------------------------------------------
 
 KeyArea::KeyArea(const QString &caption, QWidget *parent) : QWidget(parent), m_caption(caption) {}
+
+QSize KeyArea::sizeHint() const
+{
+    // The caption inside the rim.
+    const QFontMetrics fm(panelFont(font(), kKeyCaptionPixels));
+    return QSize(fm.horizontalAdvance(m_caption), fm.height()) + QSize(12, 8);
+}
 
 void KeyArea::paintEvent(QPaintEvent *)
 {
@@ -166,10 +194,7 @@ void KeyArea::paintEvent(QPaintEvent *)
     p.setBrush(m_down ? QColor(0x50, 0x56, 0x60) : QColor(0x6A, 0x72, 0x7E));
     p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
     p.setPen(QColor(0xF4, 0xF4, 0xF4));
-    QFont f = p.font();
-    f.setPixelSize(11);
-    f.setBold(true);
-    p.setFont(f);
+    p.setFont(panelFont(font(), kKeyCaptionPixels));
     p.drawText(rect(), Qt::AlignCenter, m_caption);
 }
 
@@ -218,20 +243,21 @@ TRunPLKV::TRunPLKV(QWidget *owner) : QDialog(owner), m_session(this)
     connect(FCLabel, &SegmentDisplay::doubleClicked, this, &TRunPLKV::FCLabelDblClick);
     connect(FCLabel, &SegmentDisplay::rightPressed, this, &TRunPLKV::openPopup);
 
-    FRUN = makeLamp(QStringLiteral("RUN"), 35, 25, 38, 14);
-    FVEC = makeLamp(QStringLiteral("VEC"), 35, 37, 38, 14);
-    FECN = makeLamp(QStringLiteral("ECN"), 35, 49, 38, 14);
-    FMON = makeLamp(QStringLiteral("MON"), 158, 25, 38, 14);
-    FPRG = makeLamp(QStringLiteral("PRG"), 158, 49, 38, 14);
-    FPC = makeLamp(QStringLiteral("PC"), 30, 73, 38, 16);
-    FPF = makeLamp(QStringLiteral("PF"), 30, 89, 38, 16);
-    FRUN->setObjectName(QStringLiteral("FRUN"));
-    FVEC->setObjectName(QStringLiteral("FVEC"));
-    FECN->setObjectName(QStringLiteral("FECN"));
-    FMON->setObjectName(QStringLiteral("FMON"));
-    FPRG->setObjectName(QStringLiteral("FPRG"));
-    FPC->setObjectName(QStringLiteral("FPC"));
-    FPF->setObjectName(QStringLiteral("FPF"));
+    // The lamps stand beside the display window, never on it: RUN, VEC and
+    // ECN in a column on its left with PC and PF below, MON and PRG on its
+    // right with the unit indicator below them.
+    const QRect display = displayWindow();
+    const int left = 4;
+    const int leftWidth = display.left() - 2 - left;
+    const int right = display.right() + 4;
+    const int rightWidth = width() - 4 - right;
+    FRUN = makeLamp("FRUN", QStringLiteral("RUN"), {left, display.top(), leftWidth, 14});
+    FVEC = makeLamp("FVEC", QStringLiteral("VEC"), {left, display.top() + 15, leftWidth, 14});
+    FECN = makeLamp("FECN", QStringLiteral("ECN"), {left, display.top() + 30, leftWidth, 14});
+    FMON = makeLamp("FMON", QStringLiteral("MON"), {right, display.top(), rightWidth, 14});
+    FPRG = makeLamp("FPRG", QStringLiteral("PRG"), {right, display.top() + 30, rightWidth, 14});
+    FPC = makeLamp("FPC", QStringLiteral("PC"), {left, display.bottom() + 11, leftWidth, 16});
+    FPF = makeLamp("FPF", QStringLiteral("PF"), {left, display.bottom() + 28, leftWidth, 16});
 
     struct KeyDef {
         KeyArea **area;
@@ -261,13 +287,17 @@ TRunPLKV::TRunPLKV(QWidget *owner) : QDialog(owner), m_session(this)
 
     Label1 = new QLabel(QStringLiteral("Close"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(164, 288, 36, 16);
     Label1->setStyleSheet(QStringLiteral("color: grey; font-family: Arial; font-size: 12px;"));
+    Label1->ensurePolished();
+    // In the bottom right corner, as large as its text.
+    const QSize closeSize = Label1->sizeHint();
+    Label1->setGeometry(width() - 3 - closeSize.width(), height() - 7 - closeSize.height(), closeSize.width(),
+                        closeSize.height());
     Label1->installEventFilter(this);
 
     Unit2005 = new QLabel(this);
     Unit2005->setObjectName(QStringLiteral("Unit2005"));
-    Unit2005->setGeometry(4, 36, 29, 37);
+    Unit2005->setGeometry(right, FPRG->geometry().bottom() + 5, 29, 37);
     Unit2005->setPixmap(unitPicture());
     Unit2005->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Unit2005, &QWidget::customContextMenuRequested, this,
@@ -317,11 +347,16 @@ TRunPLKV::~TRunPLKV()
         m_warningBox->disconnect(this);
 }
 
-QLabel *TRunPLKV::makeLamp(const QString &caption, int x, int y, int w, int h)
+QRect TRunPLKV::displayWindow()
 {
-    auto *lamp = new QLabel(this);
-    lamp->setGeometry(x, y, w, h);
-    lamp->setPixmap(lampPicture(caption, w, h));
+    return {45, 22, 113, 39};
+}
+
+PanelLamp *TRunPLKV::makeLamp(const char *name, const QString &caption, const QRect &geometry)
+{
+    auto *lamp = new PanelLamp(caption, this);
+    lamp->setObjectName(QString::fromLatin1(name));
+    lamp->setGeometry(geometry);
     lamp->hide();
     return lamp;
 }

@@ -53,6 +53,7 @@ signals:
     void rightPressed(const QPoint &globalPos);
 
 protected:
+    QSize sizeHint() const override;
     void paintEvent(QPaintEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
@@ -60,6 +61,21 @@ protected:
 private:
     QString m_caption;
     bool m_down = false;
+};
+
+// A lamp of the panel picture: its light and its caption. Hidden until lit.
+class PanelLamp : public QWidget {
+    Q_OBJECT
+public:
+    PanelLamp(const QString &caption, QWidget *parent);
+    // What the light and the whole caption need.
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    QString m_caption;
 };
 
 class TRunPLKV : public QDialog, public KeypadView {
@@ -72,7 +88,7 @@ public:
     QLabel *Image2;
     SegmentDisplay *FLED;
     SegmentDisplay *FCLabel;
-    QLabel *FRUN, *FVEC, *FECN, *FMON, *FPRG, *FPC, *FPF;
+    PanelLamp *FRUN, *FVEC, *FECN, *FMON, *FPRG, *FPC, *FPF;
     KeyArea *PaintBoxRunLKV, *PaintBoxStopLKV, *PaintBoxMonLKV, *PaintBoxUpLKV, *PaintBoxDownLKV,
         *PaintBoxEntLKV;
     QLabel *Label1;
@@ -84,6 +100,9 @@ public:
     QTimer *Timer2;
 
     KeypadSession &session() { return m_session; }
+
+    // The display window of the panel picture, around FLED.
+    static QRect displayWindow();
 
     void FormCreate();
     void ApplyKeyPadLanguage();
@@ -116,7 +135,7 @@ protected:
 
 private:
     void openPopup(const QPoint &globalPos);
-    QLabel *makeLamp(const QString &caption, int x, int y, int w, int h);
+    PanelLamp *makeLamp(const char *name, const QString &caption, const QRect &geometry);
 
     KeypadSession m_session;
     QPointer<QMessageBox> m_warningBox;

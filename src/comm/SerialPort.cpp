@@ -371,10 +371,17 @@ void TermiosPort::waitOutput(int ms)
     if (ms <= 0 || m_fd < 0)
         return;
     const long limit = static_cast<long>(ms) * 1000;
-    if (!m_pending.isEmpty())
+    if (!m_pending.isEmpty()) {
+        // Until the driver takes the rest.
         pollFor(m_fd, POLLOUT, limit);
-    else
-        sleepMicroseconds(qMin(limit, static_cast<long>(qMax(100, charTimeUs()))));
+        return;
+    }
+    // What the driver holds leaves at the line's pace: one wait for all of
+    // it, not one a character. (tcdrain would wait without a time-out.)
+    int queued = 0;
+    if (::ioctl(m_fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
+        return;
+    sleepMicroseconds(qMin(limit, qMax(100L, static_cast<long>(queued) * charTimeUs())));
 }
 
 void TermiosPort::waitInput(int ms, int have, int want)
@@ -389,11 +396,6 @@ void TermiosPort::waitInput(int ms, int have, int want)
     // Part of the answer is here; the rest needs about its line time.
     const long missing = static_cast<long>(qMax(1, want - have)) * charTimeUs();
     sleepMicroseconds(qMin(limit, qMax(100L, missing)));
-}
-
-void TermiosPort::pause(int ms)
-{
-    sleepMicroseconds(static_cast<long>(qMax(0, ms)) * 1000 + 100);
 }
 
 void TermiosPort::close()

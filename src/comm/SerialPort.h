@@ -51,14 +51,13 @@ public:
     virtual int inputQueue() = 0;
     // Reads up to `max` waiting bytes; the number read, or -1 on error.
     virtual int read(quint8 *bytes, int max) = 0;
-    // Waits at most `ms` milliseconds for the output queue to move.
+    // Waits at most `ms` milliseconds for the output queue to empty: for the
+    // driver to take what the port still holds, or for the line time of what
+    // the driver holds.
     virtual void waitOutput(int ms) = 0;
     // Waits at most `ms` milliseconds for more input; `have` bytes are
     // waiting and `want` are needed.
     virtual void waitInput(int ms, int have, int want) = 0;
-    // Lets a little more than `ms` milliseconds pass, without reading (the
-    // pause after a MODBUS answer).
-    virtual void pause(int ms) = 0;
     virtual void close() = 0;
 };
 
@@ -91,7 +90,6 @@ public:
     int read(quint8 *bytes, int max) override;
     void waitOutput(int ms) override;
     void waitInput(int ms, int have, int want) override;
-    void pause(int ms) override;
     // Clears the exclusive mode (TIOCNXCL) before closing: the device may
     // stay open elsewhere and would refuse every later open but root's.
     void close() override;

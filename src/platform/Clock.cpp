@@ -5,6 +5,8 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <cerrno>
+#include <ctime>
 
 #include "platform/ResetForTests.h"
 
@@ -31,14 +33,35 @@ void setClock(Clock *c)
     g_clock = c;
 }
 
-quint32 SystemClock::tickCount()
+namespace {
+const QElapsedTimer &systemStart()
 {
-    static QElapsedTimer timer = [] {
+    static const QElapsedTimer timer = [] {
         QElapsedTimer t;
         t.start();
         return t;
     }();
-    return static_cast<quint32>(timer.elapsed());
+    return timer;
+}
+} // namespace
+
+quint32 SystemClock::tickCount()
+{
+    return static_cast<quint32>(systemStart().elapsed());
+}
+
+qint64 SystemClock::microseconds()
+{
+    return systemStart().nsecsElapsed() / 1000;
+}
+
+void SystemClock::sleepMicroseconds(qint64 us)
+{
+    if (us <= 0)
+        return;
+    timespec ts{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
+    while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
 }
 
 void SystemClock::wait(int ms)

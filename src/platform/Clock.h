@@ -19,6 +19,11 @@ public:
     virtual void processEvents() = 0;
     // Sleeps without running events (the short pauses inside one exchange).
     virtual void sleep(int ms) = 0;
+    // Microseconds since the same start as the tick count, not wrapping: the
+    // silences of the line are a few ticks long and need finer steps.
+    virtual qint64 microseconds() { return static_cast<qint64>(tickCount()) * 1000; }
+    // Sleeps `us` microseconds without running events.
+    virtual void sleepMicroseconds(qint64 us) { sleep(static_cast<int>((qMax<qint64>(0, us) + 999) / 1000)); }
 };
 
 // The clock in use; the system clock unless a test installed another.
@@ -32,6 +37,8 @@ public:
     void wait(int ms) override;
     void processEvents() override;
     void sleep(int ms) override;
+    qint64 microseconds() override;
+    void sleepMicroseconds(qint64 us) override;
 };
 
 // Installs a clock for the lifetime of a scope.

@@ -63,9 +63,10 @@ public:
     void setTransfersEnabled(bool enabled);
     void setDriveToolsEnabled(bool enabled);
 
-    // A command whose handler is not part of the program yet stays disabled,
-    // whatever the link check and the transfer lock say. Made available
-    // again, it takes their state at the next switch.
+    // A command is unavailable until the window that handles it connects it
+    // (the table window its commands); it stays disabled meanwhile, whatever
+    // the link check and the transfer lock say. Made available, it takes
+    // their state at the next switch.
     void setAvailable(QAction *action, bool available);
     bool isAvailable(const QAction *action) const { return !m_unavailable.contains(action); }
 

@@ -6,12 +6,14 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "model/Datas.h"
 #include "model/Language.h"
 #include "model/TypeData.h"
+#include "platform/Clock.h"
 #include "table/QVL_Rep.h"
 
 namespace qvl {
@@ -160,13 +162,29 @@ void TWorkBar::setHint(const QString &text, bool visible)
     Label2->setVisible(visible);
 }
 
+int TWorkBar::framePeriodMs() const
+{
+    const QScreen *s = screen();
+    const qreal hz = s && s->refreshRate() >= 1 ? s->refreshRate() : 60;
+    return qBound(1, qRound(1000 / hz), 100);
+}
+
 void TWorkBar::setProgress(int percent)
 {
-    ProgressBar1->setValue(percent);
+    m_progress = percent;
+    // The first and the last position show at once, the ones between at
+    // the next frame.
+    if (!Run.Running || percent <= 0 || percent >= 100)
+        ProgressBar1->setValue(percent);
 }
 
 void TWorkBar::setRunning(bool running)
 {
+    // A run starts with a frame; it ends showing where it stopped.
+    m_framed = false;
+    m_frameMs = framePeriodMs();
+    if (!running)
+        ProgressBar1->setValue(m_progress);
     StBtn->setEnabled(!running);
     if (!running)
         Button1->setEnabled(true);
@@ -179,6 +197,12 @@ void TWorkBar::repaintNow()
 
 void TWorkBar::processEvents()
 {
+    const quint32 now = programClock().tickCount();
+    if (m_framed && now - m_frameAt < static_cast<quint32>(m_frameMs))
+        return;
+    m_framed = true;
+    m_frameAt = now;
+    ProgressBar1->setValue(m_progress);
     QCoreApplication::processEvents();
 }
 

@@ -2,7 +2,8 @@
 // The transfer window: one whole-table import, export or comparison, started
 // by the user with Start, with a status line, a progress bar, Cancel during
 // the run and OK after it. The run itself is TransferRun; this window shows
-// it and passes its buttons on.
+// it and passes its buttons on. It follows the run at the display's pace:
+// the progress bar moves and the events run once a frame, not once a row.
 
 #include <QDialog>
 
@@ -46,10 +47,22 @@ public:
     void showCompletion() override;
     void closeWindow() override;
 
+    // One frame of the display the window is on, milliseconds.
+    int framePeriodMs() const;
+
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void reject() override;
+
+private:
+    // The run's progress, shown at the next frame.
+    int m_progress = 0;
+    // The program clock's tick of the last frame; none yet in this run.
+    quint32 m_frameAt = 0;
+    bool m_framed = false;
+    // The display's frame, taken at the start of a run.
+    int m_frameMs = 16;
 };
 
 // The one transfer window, for the program's life (null before it is made).

@@ -316,12 +316,21 @@ TEST_F(MainWindow, F9AndShiftF9ReachTheDriveKeysOfTheMonitoringWindow)
     EXPECT_EQ(stops, 1);
 }
 
-TEST_F(MainWindow, CommandsOfPartsNotBuiltYetStayDisabledWhateverTheLinkCheckSays)
+TEST_F(MainWindow, TableOnlyCommandsStayDisabledWhileTheTableIsClosedWhateverTheLinkCheckSays)
 {
     TMain main;
     SharedActions &shared = SharedActions::instance();
     shared.setTransfersEnabled(true);
     shared.setDriveToolsEnabled(true);
+    // Connected by the table window, they still wait for the table to open.
+    for (QAction *a : {main.PopDownLoad2, main.PopUpLoad2}) {
+        shared.setAvailable(a, true);
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    }
+    shared.setTableOpen(true);
+    for (QAction *a : {main.PopDownLoad2, main.PopUpLoad2})
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    shared.setTableOpen(false);
     for (QAction *a : {main.PopDownLoad2, main.PopUpLoad2})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     for (QAction *a : {main.ToolsEnd, main.MMItoolsHelp, main.RS232C1, main.MMItoolsSetting, main.DownLoad,
@@ -329,7 +338,7 @@ TEST_F(MainWindow, CommandsOfPartsNotBuiltYetStayDisabledWhateverTheLinkCheckSay
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_TRUE(main.ToolBline->isEnabled());
 
-    // Once a command's handler is there, the link check switches it.
+    // A drive tool follows the link check.
     shared.setDriveToolsEnabled(true);
     EXPECT_TRUE(main.MonInvInfo->isEnabled());
     shared.setDriveToolsEnabled(false);

@@ -112,7 +112,8 @@ TEST_F(SafetyPluginTest, TheItemFollowsEnvironmentOptionsAndCallsThePlugin)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.mode);
         setMode(c.mode);
-        RSset.IdNmb = "12";
+        // Typed with a point, it is the number the frames use.
+        RSset.IdNmb = c.mode == 2 ? "12." : "12";
         QVLOption.EEPWriteEnable.setChecked(c.mode == 1);
         Safety.SafetyParameter->trigger();
         EXPECT_EQ(calls(), 1);
@@ -123,6 +124,8 @@ TEST_F(SafetyPluginTest, TheItemFollowsEnvironmentOptionsAndCallsThePlugin)
         EXPECT_EQ(QString::fromStdU16String(station()), "12");
         EXPECT_EQ(QString::fromStdU16String(lang()), App.LangIniPath);
         EXPECT_EQ(inf.EEPWrite, c.mode == 1 ? 1 : 0);
+        // The line's silence at 19200 bps with parity (2.006 ms), whole milliseconds.
+        EXPECT_EQ(inf.FrameWait, 3);
         EXPECT_EQ(inf.ComHandle, -1);
         EXPECT_EQ(Link.CommPortOpen, 0);
     }

@@ -64,7 +64,6 @@ namespace {
 // listed, not failed. Once that work is merged this list is emptied; a window
 // on it that shows no fault any more fails, so that it leaves the list.
 const QStringList kKnownFaultsUntilMerge = {
-    "keypad",            // the keypad window's layout (issue 34)
     "monitoring window", // the monitoring window's display (issue 38)
 };
 

@@ -95,6 +95,8 @@ TEST_F(DriveDetection, ADriveAt4800IsNeverFound)
     EXPECT_EQ(RSset.FoundSpeed, 99);
     EXPECT_EQ(RSset.FoundParity, 99);
     EXPECT_EQ(RSset.FoundPort, 7);
+    // The last probes went unanswered: the drive may log them a moment later.
+    drive->waitForRequests(60, 10000);
     EXPECT_EQ(drive->requests().size(), 60);
     ASSERT_EQ(fixture.folder.boxes.shown.size(), 1);
     EXPECT_EQ(fixture.folder.boxes.shown[0].request.text, Msg(3));

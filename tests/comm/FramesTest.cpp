@@ -169,9 +169,21 @@ TEST_F(FrameRules, BuildersSetThePerRequestStateAndTheSlaveAddress)
     EXPECT_EQ(RSset.LongRead, 0);
     EXPECT_EQ(RSset.DataBytes, 2);
 
-    setStation(Mode::Number, 300); // only the low byte goes out
-    EXPECT_EQ(hexText(build(Family::Number, Proto::Modbus, "0000", "", "R")).left(2), "2C");
-    EXPECT_EQ(Link.ModbusSlaveAddr, 300);
+    // The station number as the field's check reads it; a text the check
+    // refuses gives the number it last took.
+    RSset.UpDown1 = 7;
+    const struct {
+        const char *text;
+        const char *sent;
+        int address;
+    } numbers[] = {{"44", "2C", 44}, {"3.", "03", 3}, {" 3.9 ", "03", 3}, {"300", "07", 7}, {"abc", "07", 7}};
+    for (const auto &n : numbers) {
+        setStation(Mode::Number);
+        RSset.IdNmb = QString::fromLatin1(n.text);
+        EXPECT_EQ(hexText(build(Family::Number, Proto::Modbus, "0000", "", "R")).left(2), n.sent) << n.text;
+        EXPECT_EQ(Link.ModbusSlaveAddr, n.address) << n.text;
+        EXPECT_EQ(hexText(build(Family::Number, Proto::Maker, "0000", "", "R")).mid(3, 2), n.sent) << n.text;
+    }
     setStation(Mode::Broadcast);
     build(Family::Number, Proto::Modbus, "0000", "", "R");
     EXPECT_EQ(Link.ModbusSlaveAddr, 0);

@@ -1,15 +1,20 @@
 // The communication settings window: what only the window does. Its texts,
 // the controls showing the store, a field check that keeps the dialog open,
-// and closing on a machine without a serial port.
+// closing on a machine without a serial port, the station mode boxes however
+// they are toggled, and what is typed against the simulated drive.
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include "CommTestSupport.h"
+#include "SimulatedDrive.h"
 #include "comm/CommState.h"
 #include "comm/Link.h"
 #include "comm/QVL_COM.h"
@@ -162,6 +167,120 @@ TEST_F(RSsetDialog, TheSearchPromptsComSetupOpensTheDialog)
     prompt.SetupBtn->click();
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(prompt.Started, 0);
+}
+
+// A check box toggled as an assistive tool toggles it: no click.
+void toggleAccessibly(QCheckBox *box)
+{
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(box);
+    ASSERT_TRUE(a && a->actionInterface());
+    a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+}
+
+TEST_F(RSsetDialog, OkTakesTheStationModeBoxesAsShownHoweverTheyWereToggled)
+{
+    withPorts();
+    TRSset dialog;
+    dialog.show();
+    toggleAccessibly(dialog.AppendNo);
+    ASSERT_TRUE(dialog.AppendNo->isChecked());
+    // The click rules follow the change: the number field opens.
+    EXPECT_TRUE(dialog.IdNmb->isEnabled());
+    EXPECT_TRUE(RSset.AppendNo);
+    dialog.OkBtn->click();
+    ASSERT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(IniFile(App.ProgramIniPath).readBool("Comms", "AppendNo", false));
+
+    dialog.show();
+    ASSERT_TRUE(dialog.AppendNo->isChecked());
+    toggleAccessibly(dialog.Douhou);
+    // Broadcast takes over: "Set number" is cleared as a click would.
+    EXPECT_TRUE(dialog.Douhou->isChecked());
+    EXPECT_FALSE(dialog.AppendNo->isChecked());
+    EXPECT_FALSE(dialog.IdNmb->isEnabled());
+    // The keyboard: focus on the box, space.
+    dialog.Douhou->setFocus();
+    QTest::keyClick(dialog.Douhou, Qt::Key_Space);
+    EXPECT_FALSE(dialog.Douhou->isChecked());
+    dialog.OkBtn->click();
+    ASSERT_FALSE(dialog.isVisible());
+    const IniFile ini(App.ProgramIniPath);
+    EXPECT_FALSE(ini.readBool("Comms", "AppendNo", true));
+    EXPECT_FALSE(ini.readBool("Comms", "Douhou", true));
+    EXPECT_FALSE(RSset.AppendNo);
+    EXPECT_FALSE(RSset.Douhou);
+}
+
+// The dialog against the simulated drive answering the maker's protocol as
+// station 3.
+class RSsetDialogPty : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(types.load(commTypeFolder(), nullptr));
+        drivesim::DriveConfig config;
+        config.station = 3;
+        drive = std::make_unique<drivesim::SimulatedDrive>(config, types);
+        QString error;
+        ASSERT_TRUE(drive->start(&error)) << error.toStdString();
+        fixture.writeIni("Ports", {"COM1=" + drive->portPath()});
+        fixture.writeIni("Comms", {"AppendNo=1", "ID=7", "Delay=1000"});
+    }
+    void TearDown() override
+    {
+        CloseCommPort();
+        drive->stop();
+    }
+    // Replaces a field's text as the user does: select all, type.
+    static void type(QLineEdit *field, const QString &text)
+    {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, text);
+    }
+
+    LinkFixture fixture;
+    drivesim::TypeTable types;
+    std::unique_ptr<drivesim::SimulatedDrive> drive;
+};
+
+TEST_F(RSsetDialogPty, AStationNumberAndATimeOutTypedWithAPointAreTheOnesUsedAndSaved)
+{
+    struct Case {
+        const char *station, *timeout;
+        int timeoutMs;
+    } cases[] = {{"3.", "500.", 500}, {"3.0", "750.0", 750}, {" 3.9", "250.5", 250}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.station);
+        TRSset dialog;
+        dialog.show();
+        type(dialog.IdNmb, QString::fromLatin1(c.station));
+        type(dialog.Edit1, QString::fromLatin1(c.timeout));
+        drive->clearRequests();
+        dialog.OkBtn->click();
+        EXPECT_TRUE(fixture.folder.boxes.shown.isEmpty());
+        ASSERT_FALSE(dialog.isVisible());
+        // OK's link check reached the drive as station 3.
+        const QList<drivesim::LoggedRequest> requests = drive->requests();
+        ASSERT_FALSE(requests.isEmpty());
+        for (const drivesim::LoggedRequest &r : requests) {
+            EXPECT_EQ(r.station, 3);
+            EXPECT_EQ(r.verdict, "answered");
+        }
+        const IniFile ini(App.ProgramIniPath);
+        EXPECT_EQ(ini.readString("Comms", "ID"), "3");
+        EXPECT_EQ(ini.readInteger("Comms", "Delay", -1), c.timeoutMs);
+        EXPECT_EQ(Link.CommTimeout, c.timeoutMs);
+
+        // The program goes on with them.
+        drive->clearRequests();
+        ASSERT_EQ(OpenCommPort(), 0);
+        EXPECT_EQ(TransactCommNo("0001", QString(), Link.CommError, RSset.ProtocolGr1, "R"), drive->ram(0x0001));
+        EXPECT_EQ(Link.CommError, 0);
+        ASSERT_EQ(drive->requests().size(), 1);
+        EXPECT_EQ(drive->requests()[0].station, 3);
+        CloseCommPort();
+    }
 }
 
 } // namespace

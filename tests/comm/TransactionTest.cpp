@@ -1,6 +1,6 @@
 // The transaction's timing and failure rules against the fake port on the
 // fake clock: no answer, answers in pieces or too long, the send time-out,
-// the MODBUS frame gap before RTS falls, and the lamp.
+// the MODBUS silence before the next request, and the lamp.
 #include <gtest/gtest.h>
 
 #include "CommTestSupport.h"
@@ -109,30 +109,94 @@ TEST_F(Transaction, SlowOutputQueueWithinTheTimeOutIsFine)
     EXPECT_EQ(status, 0);
 }
 
-TEST_F(Transaction, ModbusFrameGapComesBeforeRtsFalls)
+// The silence of a MODBUS-RTU line before the next request, counted from the
+// last byte of the answer: 3.5 characters at the line's settings, 1.75 ms
+// above 19200 bps, never less than the gap table asks.
+TEST_F(Transaction, ModbusSilenceBeforeTheNextRequestByBaudRate)
 {
+    using P = LineSettings::Parity;
+    using S = LineSettings::StopBits;
+    struct Case {
+        int speedIndex;
+        P parity;
+        S stop;
+        qint64 silenceUs;
+    } cases[] = {
+        {0, P::Even, S::One, 32084}, // 1200 bps, 11 bits a character
+        {1, P::Even, S::One, 16042},
+        {2, P::Even, S::One, 8021},
+        {3, P::Even, S::One, 4011}, // 9600: not the table's 3 ms
+        {3, P::None, S::One, 3646}, // 10 bits a character
+        {3, P::None, S::Two, 4011},
+        {3, P::Odd, S::OneAndHalf, 4193},
+        {4, P::Even, S::One, 2006},
+        {4, P::None, S::One, 2000}, // 3.5 characters are 1.82 ms: the table's 2 ms
+        {5, P::Even, S::One, 1750}, // above 19200 the fixed 1.75 ms, not the table's 1 ms
+        {6, P::None, S::One, 1750},
+        {7, P::Even, S::One, 1750},
+    };
     RSset.ProtocolGr1 = 1;
     answerWith(withCrc(hex("FB 03 02 04 D2")));
-    EXPECT_EQ(TransactParameter(rowOf("0001"), QString(), status, "R"), 1234u);
-    EXPECT_EQ(status, 0);
-    EXPECT_GT(port->timeOf("rts off") - port->timeOf("read"), 3u);
+    FakeClock &clock = fixture.folder.fakeClock;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << kBaudRates[c.speedIndex] << " bps " << static_cast<int>(c.parity) << " "
+                                        << static_cast<int>(c.stop));
+        Link.CommDcb = {kBaudRates[c.speedIndex], 8, c.stop, c.parity};
+        Link.ModbusFrameGap = ModbusFrameGapFor(c.speedIndex);
+        EXPECT_EQ(modbusSilenceUs(Link.CommDcb, Link.ModbusFrameGap), c.silenceUs);
 
-    // A bad answer read in full also waits for the gap; a time-out does not.
+        // One request right after the other, or after some work of the
+        // program that takes part of the silence: the request goes out when
+        // the silence since the answer's last byte is over.
+        for (const qint64 workUs : {qint64(0), c.silenceUs / 3}) {
+            port->events.clear();
+            EXPECT_EQ(TransactParameter(rowOf("0001"), QString(), status, "R"), 1234u);
+            // No wait inside the exchange: RTS falls as the answer is read.
+            EXPECT_EQ(port->microsecondsOf("rts off"), port->microsecondsOf("read"));
+            clock.advanceMicroseconds(workUs);
+            EXPECT_EQ(TransactParameter(rowOf("0001"), QString(), status, "R"), 1234u);
+            EXPECT_EQ(port->microsecondsOf("write", 1) - port->microsecondsOf("read", 0), c.silenceUs) << workUs;
+        }
+        // Work longer than the silence: the request goes out at once.
+        clock.advanceMicroseconds(c.silenceUs + 1);
+        port->events.clear();
+        const qint64 start = clock.microseconds();
+        TransactParameter(rowOf("0001"), QString(), status, "R");
+        EXPECT_EQ(port->microsecondsOf("write"), start);
+    }
+}
+
+TEST_F(Transaction, ModbusSilenceFollowsWhatCameNotTheOutcome)
+{
+    RSset.ProtocolGr1 = 1;
+    Link.CommDcb = {9600, 8, LineSettings::StopBits::One, LineSettings::Parity::Even};
+    Link.ModbusFrameGap = ModbusFrameGapFor(3);
+    const auto gapBeforeNext = [this](const QByteArray &first, int afterMs) {
+        port->events.clear();
+        answerWith(first, afterMs);
+        TransactParameter(rowOf("0001"), QString(), status, "R");
+        const qint64 end = fixture.folder.fakeClock.microseconds();
+        answerWith(withCrc(hex("FB 03 02 04 D2")));
+        TransactParameter(rowOf("0001"), QString(), status, "R");
+        return port->microsecondsOf("write", 1) - end;
+    };
+    // A bad answer read whole: the silence after it.
     QByteArray spoilt = withCrc(hex("FB 03 02 04 D2"));
     spoilt[5] = static_cast<char>(spoilt[5] ^ 1);
-    answerWith(spoilt);
-    port->events.clear();
-    TransactParameter(rowOf("0001"), QString(), status, "R");
-    EXPECT_EQ(status, 1);
-    EXPECT_GT(port->timeOf("rts off") - port->timeOf("read"), 3u);
+    EXPECT_EQ(gapBeforeNext(spoilt, 2), 4011);
+    // Part of an answer when the time-out ended: the silence from then.
+    EXPECT_EQ(gapBeforeNext(hex("FB 03"), 2), 4011);
+    // Nothing came: the time-out was silence enough.
+    EXPECT_EQ(gapBeforeNext(QByteArray(), 2), 0);
 
-    port->onWrite = nullptr;
+    // The maker's protocol keeps no silence.
+    RSset.ProtocolGr1 = 0;
     port->events.clear();
+    answerWith(hex("2F 52 00 01 04 D2 58"));
     TransactParameter(rowOf("0001"), QString(), status, "R");
-    EXPECT_EQ(status, 1);
-    const quint32 waited = port->timeOf("rts off") - port->timeOf("write");
-    EXPECT_GT(waited, 200u);
-    EXPECT_LE(waited, 202u);
+    const qint64 end = fixture.folder.fakeClock.microseconds();
+    TransactParameter(rowOf("0001"), QString(), status, "R");
+    EXPECT_EQ(port->microsecondsOf("write", 1), end);
 }
 
 TEST_F(Transaction, MakerAnswerFaults)

@@ -43,9 +43,18 @@ quint32 FakePort::timeOf(const QString &what, int nth) const
     return quint32(-1);
 }
 
+qint64 FakePort::microsecondsOf(const QString &what, int nth) const
+{
+    for (const Event &e : events) {
+        if (e.what == what && nth-- == 0)
+            return e.atUs;
+    }
+    return -1;
+}
+
 void FakePort::record(const QString &what, const QByteArray &bytes)
 {
-    events.append({now(), what, bytes});
+    events.append({now(), what, bytes, m_clock.microseconds()});
 }
 
 void FakePort::takeArrivals()
@@ -162,12 +171,6 @@ void FakePort::waitInput(int ms, int, int)
     if (!m_arrivals.isEmpty())
         until = std::min(until, std::max(now(), m_arrivals.first().at));
     m_clock.setNow(until);
-}
-
-void FakePort::pause(int ms)
-{
-    // The tick count counts whole milliseconds: one more is "more than".
-    m_clock.setNow(now() + static_cast<quint32>(qMax(0, ms)) + 1);
 }
 
 void FakePort::close()

@@ -38,6 +38,7 @@ public:
         quint32 at;
         QString what; // "write", "rts on", "rts off", "purge", "read", "close"
         QByteArray bytes;
+        qint64 atUs; // the clock's microseconds
     };
     QList<Event> events;
     QList<QByteArray> writes;
@@ -45,6 +46,8 @@ public:
     bool closed = false;
     // Time of the n-th event of that name; -1 (as quint32) when there is none.
     quint32 timeOf(const QString &what, int nth = 0) const;
+    // The same in the clock's microseconds; -1 when there is none.
+    qint64 microsecondsOf(const QString &what, int nth = 0) const;
     bool hasEvent(const QString &what) const { return timeOf(what) != quint32(-1); }
 
     // --- SerialPort -----------------------------------------------------------
@@ -62,7 +65,6 @@ public:
     int read(quint8 *bytes, int max) override;
     void waitOutput(int ms) override;
     void waitInput(int ms, int have, int want) override;
-    void pause(int ms) override;
     void close() override;
 
 private:

@@ -4,6 +4,9 @@
 // comparison, the progress) or a drive that misbehaves in ways the simulated
 // one does not (a wrong echo, the second FE08 read), on the fake port.
 #include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -23,6 +26,7 @@
 #include "support/SampleDriveLink.h"
 #include "table/ResultReport.h"
 #include "table/Transfer.h"
+#include "table/Working.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &s, std::ostream *os)
@@ -912,6 +916,65 @@ TEST_F(TransferRunTest, ProgressStaysWithinTheBar)
     values["0001"] = 5;
     runMode(0);
     EXPECT_EQ(view.progress, QList<int>({0, 100, 100}));
+}
+
+// The transfer window follows its run at the display's pace: the progress
+// bar moves and the events run once a frame of the display, not once a row,
+// and Cancel still reaches the run.
+TEST_F(TransferRunTest, TheWindowFollowsTheRunAtTheDisplaysPace)
+{
+    QList<P> params;
+    for (int i = 1; i <= 300; ++i)
+        params.append({.comNo = QStringLiteral("%1").arg(i, 4, 16, QLatin1Char('0')).toUpper()});
+    load(params);
+    fakeDrive(); // each answer 2 ms after its request: 600 ms of the clock for the table
+    TWorkBar window(nullptr);
+    int moves = 0;
+    QObject::connect(window.ProgressBar1, &QProgressBar::valueChanged, [&] { ++moves; });
+    // Events run when a zero timer fires.
+    int eventRounds = 0;
+    QTimer rounds;
+    QObject::connect(&rounds, &QTimer::timeout, [&] { ++eventRounds; });
+    rounds.start(0);
+
+    Model.WorkMode = 0;
+    window.show();
+    window.Run.setReport(&report);
+    const quint32 start = folder.fakeClock.tickCount();
+    window.StBtn->click();
+    const quint32 took = folder.fakeClock.tickCount() - start;
+    ASSERT_GE(took, 600u);
+    EXPECT_EQ(window.Run.outcome().failures, 0);
+    EXPECT_EQ(window.ProgressBar1->value(), 100);
+    const int frames = static_cast<int>(took) / window.framePeriodMs() + 1;
+    EXPECT_GT(moves, 3);
+    EXPECT_LE(moves, frames + 2);
+    EXPECT_GT(eventRounds, 3);
+    EXPECT_LE(eventRounds, frames + 2);
+
+    // Cancel while the rows go on: the run stops at the frame that hears it.
+    window.hide();
+    folder.boxes.answers = {IdOk};
+    requestsFor.clear();
+    bool pressed = false;
+    int requestsWhenPressed = 0;
+    QObject::connect(&rounds, &QTimer::timeout, [&] {
+        if (!pressed && window.Run.Running && folder.fakeClock.tickCount() - start > took + 200) {
+            pressed = true;
+            for (const int n : std::as_const(requestsFor))
+                requestsWhenPressed += n;
+            window.Button1->click();
+        }
+    });
+    window.show();
+    window.Run.setReport(&report);
+    window.StBtn->click();
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(window.Run.outcome().cancelled);
+    int requests = 0;
+    for (const int n : std::as_const(requestsFor))
+        requests += n;
+    EXPECT_EQ(requests, requestsWhenPressed);
 }
 
 TEST_F(TransferRunTest, ShowAndCancelBeforeStart)

@@ -165,6 +165,10 @@ struct LoggedRequest {
     quint32 value = 0;      // the value answered or written
     QString verdict;        // "answered", "bad sum", "line settings differ", ...
     QByteArray raw;
+    // The silence of the line before the request: from the drive's last
+    // answer on that terminal to the request's first bytes, microseconds;
+    // -1 before the first answer.
+    qint64 silenceUs = -1;
 
     QString number() const; // the address as four hex digits
     QString toLine() const;

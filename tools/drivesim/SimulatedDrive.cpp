@@ -24,6 +24,8 @@ struct SimulatedDrive::Port {
     QString path;
     QByteArray rx;
     qint64 lastRxUs = 0;
+    qint64 rxStartUs = 0;  // the first bytes of what rx holds came then
+    qint64 lastTxUs = -1;  // the last answer went out then
     bool connected = true;
 };
 
@@ -413,6 +415,13 @@ void SimulatedDrive::clearRequests()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_log.clear();
+    m_lateness = Lateness();
+}
+
+SimulatedDrive::Lateness SimulatedDrive::answerLateness() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lateness;
 }
 
 bool SimulatedDrive::waitForRequests(int count, int timeoutMs) const
@@ -472,6 +481,8 @@ void SimulatedDrive::takeFrames(size_t index, qint64 now)
         port.rx.remove(0, length);
         QList<Emission> out;
         LoggedRequest log = m_engine.handle(frame, lineMatches(port), &out);
+        if (port.lastTxUs >= 0)
+            log.silenceUs = port.rxStartUs - port.lastTxUs;
         for (const Emission &e : out)
             m_pending.push_back({index, now + e.delayUs, e.bytes});
         logRequest(log);
@@ -503,6 +514,8 @@ void SimulatedDrive::receive(size_t index, qint64 now)
         logRequest(log);
         return;
     }
+    if (port.rx.isEmpty())
+        port.rxStartUs = now;
     port.rx.append(got);
     port.lastRxUs = now;
     takeFrames(index, now);
@@ -552,8 +565,13 @@ void SimulatedDrive::run()
         const qint64 sendAt = nowUs();
         for (size_t i = 0; i < m_pending.size();) {
             if (m_pending[i].dueUs <= sendAt) {
-                if (m_pending[i].port < m_ports.size())
-                    writeAll(m_ports[m_pending[i].port]->master, m_pending[i].bytes);
+                if (m_pending[i].port < m_ports.size()) {
+                    Port &port = *m_ports[m_pending[i].port];
+                    writeAll(port.master, m_pending[i].bytes);
+                    port.lastTxUs = sendAt;
+                    m_lateness.totalUs += sendAt - m_pending[i].dueUs;
+                    ++m_lateness.answers;
+                }
                 m_pending.erase(m_pending.begin() + static_cast<std::ptrdiff_t>(i));
             } else {
                 ++i;

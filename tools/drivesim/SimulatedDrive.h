@@ -69,6 +69,15 @@ public:
     // The same as "W 0001=5" / "P FB91=1" lines.
     QStringList writeLog() const;
     void clearRequests();
+    // How late the drive's own thread sent its answers: the microseconds
+    // past the moment each was due (the end of its line time, or the time a
+    // fault named), summed, and their number (each piece of an answer in
+    // pieces counts); cleared with the log.
+    struct Lateness {
+        qint64 totalUs = 0;
+        int answers = 0;
+    };
+    Lateness answerLateness() const;
     // Waits until at least `count` requests are logged; false at the time-out.
     bool waitForRequests(int count, int timeoutMs) const;
 
@@ -92,6 +101,7 @@ private:
     std::vector<std::unique_ptr<Port>> m_ports;
     std::vector<Pending> m_pending;
     QList<LoggedRequest> m_log;
+    Lateness m_lateness;
     std::unique_ptr<QFile> m_logFile;
     std::thread m_thread;
     std::thread m_exclusiveWatch;
