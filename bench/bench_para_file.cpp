@@ -30,7 +30,9 @@ namespace {
 using namespace qvl::bench;
 
 // The type loaded once, with every tenth value changed from its shipment
-// value so that the file and the load see both kinds of rows.
+// value so that the file and the load see both kinds of rows. The first row
+// is the upper limit of every seventh row: it gets the highest value, so
+// that every row stays within its limits and the load takes them all.
 QString loadedSetFile()
 {
     static const QString path = [] {
@@ -39,7 +41,7 @@ QString loadedSetFile()
         loadAll();
         StringGrid &up = Model.Parameters->UPara;
         for (int row = 1; row <= Model.ParaLastIndex + 1; row += 10) {
-            up.Cells(UP::Value, row) = QString::number(row % 1000 + 1);
+            up.Cells(UP::Value, row) = QString::number(row == 1 ? 60000 : row % 1000 + 1);
             up.Cells(UP::ChangeIndex, row) = QStringLiteral("1");
             up.Cells(UP::BlindIndex, row) = QStringLiteral("1");
         }
