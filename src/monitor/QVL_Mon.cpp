@@ -934,14 +934,18 @@ void TMonitoring::LoadMonitorSettings()
         UpDownXValMin->setValue(static_cast<int>(std::trunc(lo)));
         UpDownXValMax->setValue(static_cast<int>(std::trunc(hi)));
     }
+    // The restored zoom switch and trigger show as when set by hand.
     CheckBoxZoom->setChecked(s.Zoom);
+    CheckBoxZoomClick();
     TrigCh.ItemIndex = s.TrigCh >= 0 && s.TrigCh < TrigCh.Items.size() ? s.TrigCh : -1;
     TrigSlope.ItemIndex = s.TrigSlope >= 0 && s.TrigSlope < TrigSlope.Items.size() ? s.TrigSlope : -1;
+    TrigSlopeChange(*this);
     Edit3->setText(s.TrigLv);
     Edit3Exit();
     Edit4->setText(s.TrigPos);
     Edit4Exit();
     Trigger->setChecked(s.Trig);
+    TriggerClick(*this);
     MonMulti[10] = 1.0f;
 }
 

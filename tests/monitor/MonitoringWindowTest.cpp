@@ -16,6 +16,7 @@
 #include <QLineSeries>
 #include <QStandardItemModel>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -144,6 +145,85 @@ TEST_F(MonitoringWindow, SettingsSurviveARestartOnlyWithKeepMonitorSetup)
     EXPECT_EQ(w->AryMonName[2]->currentIndex(), 2);
     EXPECT_EQ(w->AryTCMax[2]->text(), QStringLiteral("1.00"));
     EXPECT_FALSE(w->AryCheckBox[7]->isChecked());
+}
+
+// What the trigger controls show a user: the heading, the source and slope
+// displays, the highlighted channel label and the slope's hint.
+struct TriggerView {
+    bool heading = false, source = false, slope = false;
+    QString sourceText;
+    bool sourceEnabled = false;
+    QList<int> highlighted;
+    QString slopeHint;
+    bool operator==(const TriggerView &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const TriggerView &v)
+{
+    out << "heading " << v.heading << ", source " << v.source << " " << v.sourceText.toStdString() << " enabled "
+        << v.sourceEnabled << ", slope " << v.slope << " " << v.slopeHint.toStdString() << ", highlighted";
+    for (int i : v.highlighted)
+        out << " CH" << i + 1;
+    return out;
+}
+
+TriggerView triggerView(const TMonitoring &w)
+{
+    TriggerView v;
+    v.heading = w.Label_Trg->isVisibleTo(w.TabSheet2);
+    v.source = w.Label_CH->isVisibleTo(w.TabSheet2) && w.TrgCHDisp->isVisibleTo(w.TabSheet2);
+    v.slope = w.Label_Slope->isVisibleTo(w.TabSheet2) && w.Image6->isVisibleTo(w.TabSheet2);
+    v.sourceText = w.TrgCHDisp->text();
+    v.sourceEnabled = w.TrgCHDisp->isEnabled();
+    for (int i = 0; i < 10; ++i)
+        if (w.AryTrgCH[i]->styleSheet().contains(QStringLiteral("red")) && w.AryTrgCH[i]->font().bold())
+            v.highlighted.append(i);
+    v.slopeHint = w.Image6->toolTip();
+    return v;
+}
+
+// Kept trigger settings come back as the user left them: the next start
+// shows what setting them by hand showed.
+TEST_F(MonitoringWindow, RestoredTriggerSettingsShowAsSetByHand)
+{
+    QVLOption.MonKeep.init(true);
+    const struct {
+        const char *name;
+        bool on;
+        int channel;
+        int slopeSteps;
+    } cases[] = {
+        {"trigger on CH3, slope Down", true, 2, 1},
+        {"trigger off, source CH3, slope Both", false, 2, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TriggerView byHand;
+        {
+            const auto w = create();
+            for (int i = 0; i < 10; ++i)
+                if (w->AryCheckBox[i]->isChecked() != (i < 4))
+                    QTest::mouseClick(w->AryCheckBox[i], Qt::LeftButton);
+            if (w->Trigger->isChecked())
+                QTest::mouseClick(w->Trigger, Qt::LeftButton);
+            QTest::mouseClick(w->Trigger, Qt::LeftButton);
+            ASSERT_TRUE(w->Trigger->isChecked());
+            QTest::mouseClick(w->AryTrgCH[c.channel], Qt::LeftButton);
+            for (int k = 0; k < c.slopeSteps; ++k)
+                QTest::mouseDClick(w->Image6, Qt::LeftButton);
+            if (!c.on)
+                QTest::mouseClick(w->Trigger, Qt::LeftButton);
+            byHand = triggerView(*w);
+            EXPECT_EQ(byHand.sourceText, QStringLiteral("CH3"));
+            EXPECT_EQ(byHand.heading, c.on);
+            w->FormClose();
+        }
+        const auto w = create();
+        EXPECT_EQ(w->Trigger->isChecked(), c.on);
+        EXPECT_EQ(w->TriggerChannel, c.channel);
+        EXPECT_EQ(triggerView(*w), byHand);
+    }
+    QVLOption.MonKeep.init(false);
 }
 
 TEST_F(MonitoringWindow, FailedReadKeepsTheAlarmAndTripDisplay)
