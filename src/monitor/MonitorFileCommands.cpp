@@ -203,7 +203,7 @@ void applyChannel(TMonitoring &w, const MonitorFileData &d, int i)
     applyMultiplier(w, i, d.MultiPosition[i]);
     w.AryPlus[i]->setText(d.Offset[i]);
     w.AryPlusExit(i);
-    w.AryCheckBox[i]->setChecked(d.Selected[i]);
+    w.SetChannelChecked(i, d.Selected[i]);
 }
 
 } // namespace
@@ -265,7 +265,7 @@ void ApplyMonitorFile(TMonitoring &w, const MonitorFileData &d, const QString &f
             applyMultiplier(w, i, d.MultiPosition[i]);
             w.AryPlus[i]->setText(d.Offset[i]);
             w.AryPlusExit(i);
-            w.AryCheckBox[i]->setChecked(d.Selected[i]);
+            w.SetChannelChecked(i, d.Selected[i]);
         }
         w.AryCheckBoxClick();
     }

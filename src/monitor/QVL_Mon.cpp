@@ -369,7 +369,9 @@ void TMonitoring::buildChannelRows()
 
         AryCheckBox[i] = named(new QCheckBox(QStringLiteral("CH") + n, TabSheet1), QStringLiteral("AryCheckBox") + n);
         AryCheckBox[i]->setGeometry(4, y + 2, 52, 17);
-        connect(AryCheckBox[i], &QCheckBox::clicked, this, [this] { AryCheckBoxClick(); });
+        // Every change of state counts, a click's as well as a screen
+        // reader's or the program's own.
+        connect(AryCheckBox[i], &QCheckBox::toggled, this, [this] { AryCheckBoxClick(); });
 
         AryMonName[i] = named(new QComboBox(TabSheet1), QStringLiteral("AryMonName") + n);
         AryMonName[i]->setGeometry(60, y, Label_Unit->x() - 65, 21);
@@ -919,7 +921,7 @@ void TMonitoring::LoadMonitorSettings()
     ZoomVal->setText(s.Scope);
     ZoomValExit();
     for (int i = 0; i < 10; ++i)
-        AryCheckBox[i]->setChecked(s.Select[i]);
+        SetChannelChecked(i, s.Select[i]);
     AryCheckBoxClick();
     XValMin->setText(s.Min);
     XValMax->setText(s.Max);
@@ -1118,6 +1120,12 @@ void TMonitoring::AryCheckBoxClick()
             TimeValExit();
         }
     }
+}
+
+void TMonitoring::SetChannelChecked(int i, bool checked)
+{
+    const QSignalBlocker block(AryCheckBox[i]);
+    AryCheckBox[i]->setChecked(checked);
 }
 
 void TMonitoring::AryMonNameChange(int i)

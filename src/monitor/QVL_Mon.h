@@ -158,7 +158,13 @@ public:
     void InvStopClick() { DriveStop(); }
 
     // --- Channel rows -------------------------------------------------------
+    // Every change of a channel box's state (a click, a key, a screen
+    // reader) applies the selection.
     void AryCheckBoxClick();
+    // Checks or unchecks channel i's box without applying the selection: for
+    // code that sets several and then runs AryCheckBoxClick once, so that no
+    // passing selection changes the time base.
+    void SetChannelChecked(int i, bool checked);
     void AryMonNameChange(int i);
     void AryDispClick(int i);
     void AryTCMaxExit(int i);

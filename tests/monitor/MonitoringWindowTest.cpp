@@ -17,7 +17,10 @@
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTest>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 #include "MonitorTestSupport.h"
@@ -345,12 +348,60 @@ TEST_F(MonitoringWindow, TimeBaseRaisedOnlyWhenBelowTheNewMinimum)
     EXPECT_EQ(w->TimeVal->text(), QStringLiteral("1.0"));
 }
 
+// A channel box changed without a click (a screen reader's toggle, the
+// keyboard) recomputes the selection and the smallest time base as a click
+// does.
+TEST_F(MonitoringWindow, ChannelBoxesFollowEveryChangeOfState)
+{
+    const auto w = create();
+    w->show();
+    QVLOption.MonRecPoint.Position = 3000;
+    w->MinReadPeriod = 40;
+    for (int i = 0; i < 10; ++i)
+        if (w->AryCheckBox[i]->isChecked() != (i < 2))
+            QTest::mouseClick(w->AryCheckBox[i], Qt::LeftButton);
+    ASSERT_EQ(w->SampledCount, 2);
+    const struct {
+        const char *name;
+        std::function<void(QCheckBox *)> toggle;
+    } ways[] = {
+        {"a screen reader's toggle",
+         [](QCheckBox *box) {
+             QAccessibleInterface *a = QAccessible::queryAccessibleInterface(box);
+             ASSERT_NE(a, nullptr);
+             ASSERT_NE(a->actionInterface(), nullptr);
+             a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+         }},
+        {"the space key",
+         [](QCheckBox *box) {
+             box->setFocus();
+             QTest::keyClick(box, Qt::Key_Space);
+         }},
+        {"a change from code", [](QCheckBox *box) { box->toggle(); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        way.toggle(w->AryCheckBox[3]);
+        ASSERT_TRUE(w->AryCheckBox[3]->isChecked());
+        EXPECT_EQ(w->SampledCount, 3);
+        EXPECT_EQ(w->PointsPerChannel, 1000);
+        EXPECT_EQ(w->UpDownSPD->minimum(), 40 * 3 * 5);
+        EXPECT_TRUE(w->AryMonName[3]->isEnabled());
+        EXPECT_TRUE(w->ArySeries[3]->isVisible());
+        way.toggle(w->AryCheckBox[3]);
+        ASSERT_FALSE(w->AryCheckBox[3]->isChecked());
+        EXPECT_EQ(w->SampledCount, 2);
+        EXPECT_EQ(w->UpDownSPD->minimum(), 40 * 2 * 5);
+        EXPECT_FALSE(w->AryMonName[3]->isEnabled());
+    }
+}
+
 TEST_F(MonitoringWindow, NoChannelKeepsThePointsPerChannel)
 {
     const auto w = create();
+    for (int i = 0; i < 10; ++i)
+        w->SetChannelChecked(i, false);
     w->PointsPerChannel = 77;
-    for (QCheckBox *b : w->AryCheckBox)
-        b->setChecked(false);
     w->AryCheckBoxClick();
     EXPECT_EQ(w->SampledCount, 0);
     EXPECT_EQ(w->PointsPerChannel, 77);
