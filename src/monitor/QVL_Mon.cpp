@@ -672,7 +672,10 @@ bool TMonitoring::eventFilter(QObject *watched, QEvent *e)
     }
     if (Chart2 && watched == Chart2 && e->type() == QEvent::Resize)
         Chart2Resize();
-    if (e->type() == QEvent::MouseButtonPress && Chart2 && watched == Chart2->viewport()) {
+    // The second of two quick clicks comes as a double click: for the zoom
+    // and the pan it is a click like the first.
+    const bool press = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
+    if (press && Chart2 && watched == Chart2->viewport()) {
         // While a run samples, the chart's own mouse handling rests.
         if (Monitor.MonitorRunning)
             return true;
@@ -688,7 +691,7 @@ bool TMonitoring::eventFilter(QObject *watched, QEvent *e)
             m_panMax = BottomAxis->max();
             return true;
         }
-        if (m->button() == Qt::LeftButton) {
+        if (m->button() == Qt::LeftButton && e->type() == QEvent::MouseButtonPress) {
             const QPointF at = Chart->mapFromScene(Chart2->mapToScene(m->position().toPoint()));
             for (int c = 0; c < 10; ++c) {
                 if (!AryCheckBox[c]->isChecked() || !ArySeries[c]->isVisible() || ArySeries[c]->count() == 0)

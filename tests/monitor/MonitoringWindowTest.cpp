@@ -713,6 +713,41 @@ TEST_F(MonitoringWindow, ReadoutsOfOnePointAndOfEveryChannel)
     EXPECT_TRUE(shown.isEmpty());
 }
 
+// Quick clicks arrive as a press and, for the second of two, a double
+// click: each counts, for the zoom as for the pan.
+TEST_F(MonitoringWindow, QuickClicksCountEachForZoomAndPan)
+{
+    auto w = create();
+    w->show();
+    w->VisibleEnd = 100;
+    w->BottomAxis->setRange(0, 100);
+    QTest::mouseClick(w->CheckBoxZoom, Qt::LeftButton);
+    ASSERT_TRUE(w->CheckBoxZoom->isChecked());
+    const QPointF centre(w->Chart->plotArea().center().x(), 100);
+    for (int pair = 0; pair < 5; ++pair) {
+        mouse(*w, QEvent::MouseButtonPress, centre, Qt::LeftButton);
+        mouse(*w, QEvent::MouseButtonRelease, centre, Qt::LeftButton);
+        mouse(*w, QEvent::MouseButtonDblClick, centre, Qt::LeftButton);
+        mouse(*w, QEvent::MouseButtonRelease, centre, Qt::LeftButton);
+    }
+    EXPECT_EQ(w->UpDownZoom->value(), 50) << "ten clicks, five of them the second of a double click";
+    EXPECT_EQ(w->ZoomVal->text(), QStringLiteral("50"));
+    EXPECT_EQ(w->BottomAxis->max() - w->BottomAxis->min(), 50);
+
+    // The pan: a right button pressed the second time quickly drags too.
+    QTest::mouseClick(w->CheckBoxZoom, Qt::LeftButton);
+    ASSERT_FALSE(w->CheckBoxZoom->isChecked());
+    w->BottomAxis->setRange(50, 100);
+    const QRectF plot = w->Chart->plotArea();
+    const QPointF from = plot.center();
+    mouse(*w, QEvent::MouseButtonPress, from, Qt::RightButton);
+    mouse(*w, QEvent::MouseButtonRelease, from, Qt::RightButton);
+    mouse(*w, QEvent::MouseButtonDblClick, from, Qt::RightButton);
+    mouse(*w, QEvent::MouseMove, from + QPointF(plot.width() / 5, 0), Qt::RightButton);
+    mouse(*w, QEvent::MouseButtonRelease, from, Qt::RightButton);
+    EXPECT_NEAR(w->BottomAxis->min(), 40, 0.01);
+}
+
 TEST_F(MonitoringWindow, PanningStaysWithinTheRecording)
 {
     auto w = create();
