@@ -37,8 +37,10 @@ namespace qvl {
 
 namespace {
 
+// Every way out of a run: the series get the run's points.
 void endRun(TMonitoring &m)
 {
+    m.finishRunPoints();
     m.PendingRun = false;
     m.PendingStop = false;
     Monitor.MonitorRunning = false;
@@ -134,6 +136,15 @@ void ensureRows(TMonitoring &m, int rows)
         m.ArySeriesBaseGrid->setRowCount(rows);
 }
 
+// The time zero of a triggered run: the trigger sample, the last of the
+// `shift` buffered ones, when the trigger fired.
+void setTimeZero(TMonitoring &m, int shift, bool triggered)
+{
+    m.Triggered = triggered;
+    m.TriggerShift = triggered ? shift - 1 : 0;
+    m.BuildTimeAxisLabels();
+}
+
 void startChannels(TMonitoring &m)
 {
     for (int i = 0; i < 10; ++i) {
@@ -151,11 +162,11 @@ public:
     void betweenSamples() override { m_m.sendPendingDriveCommands(m_base); }
     float triggerLevel() override { return m_m.TriggerLevel; }
     int triggerSlope() override { return m_m.TrigSlope.ItemIndex; }
-    void recordingStarts(int shift) override
+    void recordingStarts(int shift, bool triggered) override
     {
         m_recording = true;
-        m_m.TriggerShift = shift;
-        m_m.BottomAxis->setRange(shift, shift + 100);
+        // From here on the time counts from the trigger sample.
+        setTimeZero(m_m, shift, triggered);
         m_m.Label_Wait->hide();
     }
     void recorded(int x, const ChannelSample &s) override
@@ -164,9 +175,9 @@ public:
             if (!m_m.AryCheckBox[i]->isChecked())
                 continue;
             m_m.setSampleCell(i + 1, x + 1, GeneralNumberText(s.value[i]));
-            m_m.m_newPoints[i].append(QPointF(x, plottedY(m_m, i, s.value[i])));
+            m_m.addRunPoint(i, QPointF(x, plottedY(m_m, i, s.value[i])));
         }
-        m_m.flushPoints();
+        m_m.showRunPoints();
     }
 
 private:
@@ -220,9 +231,9 @@ public:
         ensureRows(m_m, p + 2);
         for (int i = 0; i < 10; ++i) {
             m_m.setSampleCell(i + 1, p + 1, GeneralNumberText(values[i]));
-            m_m.m_newPoints[i].append(QPointF(p, values[i] * m_m.MonMulti[i] + m_m.MonOffset[i]));
+            m_m.addRunPoint(i, QPointF(p, values[i] * m_m.MonMulti[i] + m_m.MonOffset[i]));
         }
-        m_m.flushPoints();
+        m_m.showRunPoints();
     }
 
 private:
@@ -278,8 +289,7 @@ void RunTriggerMonitoring(TMonitoring &m)
     const TriggerRunResult r = LevelTriggerRun(s, source).run();
     m.Label_Wait->hide();
 
-    m.Triggered = r.triggered;
-    m.TriggerShift = r.triggerShift;
+    setTimeZero(m, r.triggerShift, r.triggered);
     const int count = static_cast<int>(r.samples.size());
     ensureRows(m, count + 1);
     QList<QPointF> points10[10];
@@ -296,11 +306,9 @@ void RunTriggerMonitoring(TMonitoring &m)
         }
     }
     // The series in order of X, the buffered samples in front.
-    for (int i = 0; i < 10; ++i) {
-        m.m_newPoints[i].clear();
+    for (int i = 0; i < 10; ++i)
         if (m.AryCheckBox[i]->isChecked())
-            m.ArySeries[i]->replace(points10[i]);
-    }
+            m.m_runPoints[i] = points10[i];
     m.PointsTaken = r.pointsTaken;
     endRun(m);
 }
@@ -331,9 +339,12 @@ void SetContinuousLayout(TMonitoring &m)
         w->hide();
     m.CntMonDisp->show();
     const int r = UpdateContinuousTiming(m);
-    m.Label_TimeVal->setText(QString::number(r));
-    m.Label_TimeVal->adjustSize();
-    m.Label_TimeUnit2->move(m.Label_TimeVal->x() + m.Label_TimeVal->width() + 4, m.Label_TimeUnit2->y());
+    // The chart's time base is the recording's once there is one.
+    if (m.RecordingTimeBase <= 0) {
+        m.Label_TimeVal->setText(QString::number(r));
+        m.Label_TimeVal->adjustSize();
+        m.Label_TimeUnit2->move(m.Label_TimeVal->x() + m.Label_TimeVal->width() + 4, m.Label_TimeUnit2->y());
+    }
     m.ContTimeVal->show();
     m.TimeVal->hide();
     m.UpDownSPD->setEnabled(false);

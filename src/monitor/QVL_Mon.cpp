@@ -1,7 +1,6 @@
 #include "monitor/QVL_Mon.h"
 
 #include <QAction>
-#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -12,7 +11,9 @@
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QFontMetrics>
+#include <QGraphicsLineItem>
 #include <QGraphicsSimpleTextItem>
+#include <QPainter>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -181,16 +182,13 @@ void TMonitoring::buildDisplayTab()
     LeftAxis->setRange(0, 100);
     Chart->addAxis(BottomAxis, Qt::AlignBottom);
     Chart->addAxis(LeftAxis, Qt::AlignLeft);
+    // The bottom axis' labels and its grid at the divisions are drawn here
+    // (placeTimeLabels); the axis itself keeps two ticks, whose texts it
+    // works out on every change of range even when hidden.
     BottomAxis->setLabelsVisible(false);
-    TimeAxis = new QCategoryAxis;
-    TimeAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    TimeAxis->setRange(0, 100);
-    Chart->addAxis(TimeAxis, Qt::AlignBottom);
-    TimeAxis->setLabelsVisible(false);
-    connect(BottomAxis, &QValueAxis::rangeChanged, TimeAxis, [this](qreal min, qreal max) {
-        TimeAxis->setRange(min, max);
-        placeTimeLabels();
-    });
+    BottomAxis->setTickCount(2);
+    BottomAxis->setGridLineVisible(false);
+    connect(BottomAxis, &QValueAxis::rangeChanged, this, [this] { placeTimeLabels(); });
     Chart2 = named(new QChartView(Chart, tab), QStringLiteral("Chart2"));
     Chart2->setGeometry(0, 0, 560, 300);
 
@@ -880,6 +878,8 @@ void TMonitoring::LoadMonitorItemList()
     FA11Index = FindParameterIndex(QStringLiteral("FA11"));
     FA10Index = FindParameterIndex(QStringLiteral("FA10"));
     Label_TimeVal->clear();
+    RecordingTimeBase = 0;
+    RecordingContinuous = false;
     Label_Wait->hide();
     Label_ErrNo->setText(QStringLiteral("0"));
     m_errors = 0;
@@ -1328,8 +1328,7 @@ void TMonitoring::ZoomValExit()
         const QSignalBlocker block(UpDownZoom);
         UpDownZoom->setValue(static_cast<int>(std::trunc(v)));
     }
-    const int shift = Trigger->isChecked() && Triggered ? TriggerShift : 0;
-    const ZoomResult z = ZoomToPercent(UpDownZoom->value(), BottomAxis->min(), VisibleEnd, shift);
+    const ZoomResult z = ZoomToPercent(UpDownZoom->value(), BottomAxis->min(), VisibleEnd);
     BottomAxis->setRange(z.min, z.max);
 }
 
@@ -1484,77 +1483,120 @@ void TMonitoring::setSampleCell(int column, int row, const QString &text)
     item->setText(text);
 }
 
-void TMonitoring::flushPoints()
-{
-    int first = -1;
-    int lastIndex = -1;
-    for (int i = 0; i < 10; ++i) {
-        if (m_newPoints[i].isEmpty())
-            continue;
-        if (first < 0 && AryCheckBox[i]->isChecked()) {
-            first = i;
-            lastIndex = ArySeries[i]->count() + static_cast<int>(m_newPoints[i].size()) - 1;
+namespace {
+
+// The chart is drawn anew at most this often during a run: about the pace a
+// display shows it at.
+constexpr quint32 kChartFrameMs = 20;
+
+} // namespace
+
+// The traces of a running recording, drawn over the plot from the run's
+// points in view: during a run the series stay empty, since a line series
+// works out its whole outline again on every added point and every step of
+// the view. The run's end hands the points to the series.
+class TMonitoring::RunTrace final : public QGraphicsItem {
+public:
+    explicit RunTrace(TMonitoring &m) : QGraphicsItem(m.Chart), m_m(m) { setZValue(100); }
+
+    QRectF boundingRect() const override { return m_m.Chart->plotArea(); }
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
+    {
+        const QRectF plot = m_m.Chart->plotArea();
+        const double x0 = m_m.BottomAxis->min(), x1 = m_m.BottomAxis->max();
+        const double y0 = m_m.LeftAxis->min(), y1 = m_m.LeftAxis->max();
+        if (x1 <= x0 || y1 <= y0 || plot.isEmpty())
+            return;
+        const double sx = plot.width() / (x1 - x0), sy = plot.height() / (y1 - y0);
+        painter->setClipRect(plot);
+        auto before = [](const QPointF &p, double x) { return p.x() < x; };
+        QPolygonF line;
+        for (int i = 0; i < 10; ++i) {
+            const QList<QPointF> &run = m_m.m_runPoints[i];
+            if (run.isEmpty() || !m_m.ArySeries[i]->isVisible())
+                continue;
+            // From the point before the view to the one after it.
+            auto first = std::lower_bound(run.cbegin(), run.cend(), x0, before);
+            if (first != run.cbegin())
+                --first;
+            auto last = std::lower_bound(first, run.cend(), x1, before);
+            if (last != run.cend())
+                ++last;
+            line.clear();
+            for (auto p = first; p != last; ++p)
+                line.append(QPointF(plot.left() + (p->x() - x0) * sx, plot.bottom() - (p->y() - y0) * sy));
+            painter->setPen(m_m.ArySeries[i]->pen());
+            if (line.size() == 1)
+                painter->drawPoint(line.first());
+            else
+                painter->drawPolyline(line);
         }
-        // One replace of the list: appending a list announces every point on
-        // its own, which costs the chart a pass over the series per point.
-        QLineSeries *s = ArySeries[i];
-        if (Monitor.MonitorRunning) {
-            // A series whose points a run mode set itself starts the run's
-            // list afresh from them.
-            if (s->count() != m_shownCount[i] || (s->count() > 0 && s->at(0).x() != m_shownFirstX[i]))
-                m_runPoints[i] = s->points();
-            m_runPoints[i].append(m_newPoints[i]);
-            if (i == first)
-                lastIndex = static_cast<int>(m_runPoints[i].size()) - 1;
-            // The chart redraws what its series hold: only the part in view
-            // (and the point before it) is handed over.
-            const double from = BottomAxis->min() - 2;
-            const auto start = std::lower_bound(m_runPoints[i].cbegin(), m_runPoints[i].cend(), from,
-                                                [](const QPointF &p, double x) { return p.x() < x; });
-            const QList<QPointF> shown(start, m_runPoints[i].cend());
-            s->replace(shown);
-            m_shownCount[i] = shown.size();
-            m_shownFirstX[i] = shown.isEmpty() ? 0 : shown.first().x();
-        } else {
-            QList<QPointF> points = s->points();
-            points.append(m_newPoints[i]);
-            s->replace(points);
-        }
-        m_newPoints[i].clear();
     }
-    if (first >= 0)
-        ArySeriesAfterAdd(lastIndex);
+    // The plot moved or grew.
+    void plotChanged() { prepareGeometryChange(); }
+
+private:
+    TMonitoring &m_m;
+};
+
+void TMonitoring::startRunPoints()
+{
+    for (int i = 0; i < 10; ++i) {
+        ArySeries[i]->clear();
+        m_runPoints[i].clear();
+        m_runPoints[i].reserve(SeriesGrowthStep);
+        m_shownUpTo[i] = 0;
+    }
+    m_shownOnce = false;
+    if (!m_runTrace)
+        m_runTrace = new RunTrace(*this);
+    m_runTrace->show();
+}
+
+void TMonitoring::addRunPoint(int i, const QPointF &p)
+{
+    m_runPoints[i].append(p);
+}
+
+void TMonitoring::showRunPoints(bool now)
+{
+    const quint32 tick = programClock().tickCount();
+    if (!now && m_shownOnce && tick - m_lastShown < kChartFrameMs)
+        return;
+    m_shownOnce = true;
+    m_lastShown = tick;
+    // The view follows the newest point of the first selected channel.
+    for (int i = 0; i < 10; ++i) {
+        if (!AryCheckBox[i]->isChecked() || m_runPoints[i].isEmpty())
+            continue;
+        const AxisWindow w = ScrollAfterAdd(m_runPoints[i].constLast().x(), BottomAxis->min(), BottomAxis->max());
+        if (w.min != BottomAxis->min() || w.max != BottomAxis->max())
+            BottomAxis->setRange(w.min, w.max);
+        VisibleEnd = static_cast<int>(std::trunc(w.max));
+        break;
+    }
+    for (int i = 0; i < 10; ++i)
+        m_shownUpTo[i] = m_runPoints[i].size();
+    if (m_runTrace)
+        m_runTrace->update();
 }
 
 void TMonitoring::finishRunPoints()
 {
+    if (m_runTrace)
+        m_runTrace->hide();
     for (int i = 0; i < 10; ++i) {
+        // Once handed over, the series are the run's.
+        if (m_runPoints[i].isEmpty() && m_shownUpTo[i] == 0)
+            continue;
         QLineSeries *s = ArySeries[i];
-        const bool ours = s->count() == m_shownCount[i] && (s->count() == 0 || s->at(0).x() == m_shownFirstX[i]);
-        if (ours && !m_runPoints[i].isEmpty())
-            s->replace(m_runPoints[i]);
+        const QList<QPointF> &run = m_runPoints[i];
+        if (s->count() != run.size() || (!run.isEmpty() && s->at(0) != run.first()))
+            s->replace(run);
         m_runPoints[i].clear();
-        m_shownCount[i] = 0;
-        m_shownFirstX[i] = 0;
+        m_runPoints[i].squeeze();
+        m_shownUpTo[i] = 0;
     }
-}
-
-void TMonitoring::ArySeriesAfterAdd(int index)
-{
-    QLineSeries *s = nullptr;
-    for (int i = 0; i < 10 && !s; ++i)
-        if (AryCheckBox[i]->isChecked() && ArySeries[i]->count() > 0)
-            s = ArySeries[i];
-    if (!s)
-        return;
-    // Points arrive in order: the newest is the largest X.
-    const double newest = s->at(s->count() - 1).x();
-    const AxisWindow w = ScrollAfterAdd(index, newest, BottomAxis->min(), BottomAxis->max(), TriggerShift);
-    BottomAxis->setRange(w.min, w.max);
-    VisibleEnd = w.visibleEnd;
-    ZoomVal->setText(QString::number(w.zoomPercent));
-    const QSignalBlocker block(UpDownZoom);
-    UpDownZoom->setValue(w.zoomPercent);
 }
 
 void TMonitoring::CheckBoxZoomClick()
@@ -1578,21 +1620,56 @@ void TMonitoring::Chart2ClickBackground(bool rightButton, double x)
 
 void TMonitoring::BuildTimeAxisLabels()
 {
-    for (const QString &label : TimeAxis->categoriesLabels())
-        TimeAxis->remove(label);
-    const bool continuous = QVLOption.CntMon.Checked();
-    const float p = ParseDecimal(continuous ? ContTimeVal->text() : TimeVal->text());
-    const int shift = Trigger->isChecked() && Triggered ? TriggerShift : 0;
-    const QList<TimeAxisLabel> labels = TimeAxisLabels(continuous, p, PointsPerChannel, PointsTaken, shift);
-    int blanks = 0;
-    for (const TimeAxisLabel &l : labels) {
-        // The axis wants distinct labels: a label without text is blanks of
-        // its own length.
-        TimeAxis->append(l.text.isEmpty() ? QString(++blanks, u' ') : l.text, l.at);
-    }
-    TimeAxis->setRange(BottomAxis->min(), BottomAxis->max());
-    m_timeLabels = labels;
+    // A run's labels do not take the last run's sample count.
+    const int taken = Monitor.MonitorRunning ? 0 : PointsTaken;
+    m_timeLabels = TimeAxisLabels(ChartContinuous(), ChartTimePerDiv(), PointsPerChannel, taken, TriggerPoint());
     placeTimeLabels();
+}
+
+float TMonitoring::ChartTimePerDiv() const
+{
+    if (RecordingTimeBase > 0)
+        return RecordingTimeBase;
+    return ParseDecimal(QVLOption.CntMon.Checked() ? ContTimeVal->text() : TimeVal->text());
+}
+
+bool TMonitoring::ChartContinuous() const
+{
+    return RecordingTimeBase > 0 ? RecordingContinuous : QVLOption.CntMon.Checked();
+}
+
+int TMonitoring::TriggerPoint() const
+{
+    return Trigger->isChecked() && Triggered ? TriggerShift : -1;
+}
+
+void TMonitoring::SetRecordingTimeBase(const QString &secondsPerDiv, bool continuous)
+{
+    QString text = secondsPerDiv;
+    if (App.DecimalComma)
+        text.replace(u'.', u',');
+    else
+        text.replace(u',', u'.');
+    float seconds = 0;
+    RecordingTimeBase = ParseDecimal(text, &seconds) && seconds > 0 ? seconds : 0;
+    RecordingContinuous = continuous;
+    Label_TimeVal->setText(text);
+    Label_TimeVal->adjustSize();
+    Label_TimeUnit2->move(Label_TimeVal->geometry().right() + 1 + 4, Label_TimeUnit2->y());
+}
+
+void TMonitoring::ShowWholeRecording()
+{
+    int last = -1;
+    for (const QLineSeries *s : ArySeries)
+        if (s->count() > 0)
+            last = qMax(last, static_cast<int>(s->at(s->count() - 1).x()));
+    VisibleEnd = RecordingEnd(last);
+    BottomAxis->setRange(0, VisibleEnd);
+    BuildTimeAxisLabels();
+    ZoomVal->setText(QStringLiteral("100"));
+    const QSignalBlocker block(UpDownZoom);
+    UpDownZoom->setValue(100);
 }
 
 void TMonitoring::MonStartClick()
@@ -1629,21 +1706,15 @@ void TMonitoring::MonStartClick()
         return;
     }
 
-    Label_TimeVal->setText(QVLOption.CntMon.Checked() ? ContTimeVal->text() : TimeVal->text());
-    Label_TimeVal->adjustSize();
-    Label_TimeUnit2->move(Label_TimeVal->geometry().right() + 1 + 4, Label_TimeUnit2->y());
+    SetRecordingTimeBase(continuous ? ContTimeVal->text() : TimeVal->text(), continuous);
     Label_Err->hide();
     Label_ErrNo->hide();
     Label_ErrNo->setText(QStringLiteral("0"));
     m_errors = 0;
     UpdateBusyLock();
 
+    startRunPoints();
     for (int i = 0; i < 10; ++i) {
-        ArySeries[i]->clear();
-        m_newPoints[i].clear();
-        m_runPoints[i].clear();
-        m_shownCount[i] = 0;
-        m_shownFirstX[i] = 0;
         m_lastRaw[i] = 0;
         m_lastPlot[i] = 0;
     }
@@ -1659,7 +1730,10 @@ void TMonitoring::MonStartClick()
         MonOffset[i] = static_cast<qint16>(AryOUpDown[i]->value());
     }
     BottomAxis->setRange(0, 100);
+    VisibleEnd = 100;
     TriggerShift = 0;
+    Triggered = false;
+    BuildTimeAxisLabels();
 
     LockControlsForRun();
     programClock().processEvents();
@@ -1670,19 +1744,7 @@ void TMonitoring::MonStartClick()
         RunTriggerMonitoring(*this);
     else
         RunNormalMonitoring();
-    finishRunPoints();
-
-    BottomAxis->setMin(0);
-    if (Trigger->isChecked() && Triggered) {
-        BottomAxis->setMax(BottomAxis->max() + TriggerShift);
-        BottomAxis->setMin(TriggerShift);
-    }
-    BuildTimeAxisLabels();
-    ZoomVal->setText(QStringLiteral("100"));
-    {
-        const QSignalBlocker block(UpDownZoom);
-        UpDownZoom->setValue(100);
-    }
+    ShowWholeRecording();
     UnlockControlsAfterRun();
     // A run that a trip ended reports the drive's state while the port is
     // still open.
@@ -1796,11 +1858,11 @@ void TMonitoring::RunNormalMonitoring()
                 AryValue[i]->setText(FormatMonitorValue(MonSelect[i].ParaIndex, c));
             }
             setSampleCell(i + 1, k + 1, GeneralNumberText(v));
-            m_newPoints[i].append(QPointF(k, y));
+            addRunPoint(i, QPointF(k, y));
             m_lastRaw[i] = v;
             m_lastPlot[i] = y;
         }
-        flushPoints();
+        showRunPoints();
 
         if (AlarmChk || TripChk) {
             const int before = m_errors;
@@ -1831,6 +1893,7 @@ void TMonitoring::RunNormalMonitoring()
             break;
     }
     PointsTaken = k < PointsPerChannel ? k + 1 : PointsPerChannel;
+    finishRunPoints();
     PendingRun = false;
     PendingStop = false;
     Monitor.MonitorRunning = false;
@@ -1968,8 +2031,7 @@ void TMonitoring::Chart2ClickSeries(int channel, int index)
 {
     if (CheckBoxZoom->isChecked() && CheckBoxZoom->isEnabled())
         return;
-    const int shift = Trigger->isChecked() && Triggered ? TriggerShift : 0;
-    const QString t = ReadoutTime(index, shift, ParseDecimal(Label_TimeVal->text()));
+    const QString t = ReadoutTime(index, qMax(0, TriggerPoint()), ChartTimePerDiv());
     MonMulti[10] = MonMulti[channel];
     ClickedOffset = MonOffset[channel];
     const QString message = QStringLiteral("CH") + QString::number(channel + 1) + QStringLiteral(" : ") +
@@ -1999,9 +2061,8 @@ void TMonitoring::Chart2MouseDown(Qt::MouseButton button, QPointF pos)
     const int i = FindNearestPoint(pos.x(), first);
     if (i < 0)
         return;
-    const int shift = Trigger->isChecked() && Triggered ? TriggerShift : 0;
-    QString message = Label_Buff + QStringLiteral(" : ") +
-                      ReadoutTime(i, shift, ParseDecimal(Label_TimeVal->text())) + QStringLiteral(" (s) ");
+    QString message = Label_Buff + QStringLiteral(" : ") + ReadoutTime(i, qMax(0, TriggerPoint()), ChartTimePerDiv()) +
+                      QStringLiteral(" (s) ");
     for (int c = 0; c < 10; ++c) {
         if (!AryCheckBox[c]->isChecked())
             continue;
@@ -2013,7 +2074,7 @@ void TMonitoring::Chart2MouseDown(Qt::MouseButton button, QPointF pos)
 
 bool TMonitoring::Chart2AllowScroll(double min, double max) const
 {
-    return PanAllowed(min, max, VisibleEnd, Trigger->isChecked() && Triggered ? TriggerShift : 0);
+    return PanAllowed(min, max, VisibleEnd);
 }
 
 void TMonitoring::Chart2Resize()
@@ -2038,43 +2099,76 @@ void TMonitoring::Chart2Resize()
 
 void TMonitoring::placeTimeLabels()
 {
-    for (QGraphicsSimpleTextItem *item : m_timeLabelItems)
-        delete item;
-    m_timeLabelItems.clear();
+    // The labels are measured once for each list: their widest text, the
+    // points between two texts, and each one's place among the texts.
+    if (m_measuredLabels.constData() != m_timeLabels.constData() || m_measuredLabels.size() != m_timeLabels.size()) {
+        m_measuredLabels = m_timeLabels;
+        m_labelOrdinal.resize(m_timeLabels.size());
+        const QFontMetricsF metrics(QGraphicsSimpleTextItem().font());
+        m_labelWidest = 0;
+        m_labelSpacing = 0;
+        int texts = 0;
+        int previous = -1;
+        for (qsizetype k = 0; k < m_timeLabels.size(); ++k) {
+            const TimeAxisLabel &l = m_timeLabels[k];
+            m_labelOrdinal[k] = l.text.isEmpty() ? -1 : texts++;
+            if (l.text.isEmpty())
+                continue;
+            m_labelWidest = qMax(m_labelWidest, metrics.horizontalAdvance(l.text));
+            if (previous >= 0 && (m_labelSpacing == 0 || l.at - previous < m_labelSpacing))
+                m_labelSpacing = l.at - previous;
+            previous = l.at;
+        }
+    }
     const QRectF plot = Chart->plotArea();
     const double min = BottomAxis->min();
     const double max = BottomAxis->max();
-    if (max <= min || plot.width() <= 0)
-        return;
-    // When the texts are wider than the divisions, only every k-th of them
-    // is drawn (the same ones wherever the view stands), so that none is cut
-    // or written over another.
-    const double perPoint = plot.width() / (max - min);
-    const QFontMetricsF metrics(QGraphicsSimpleTextItem().font());
-    double widest = 0;
-    double gap = 0;
-    int previous = -1;
-    for (const TimeAxisLabel &l : m_timeLabels) {
-        if (l.text.isEmpty())
-            continue;
-        widest = qMax(widest, metrics.horizontalAdvance(l.text));
-        if (previous >= 0 && (gap == 0 || (l.at - previous) * perPoint < gap))
-            gap = (l.at - previous) * perPoint;
-        previous = l.at;
+    int drawn = 0;
+    int grid = 0;
+    if (max > min && plot.width() > 0) {
+        // When the texts are wider than the divisions, only every k-th of
+        // them is drawn (the same ones wherever the view stands), so that
+        // none is cut or written over another.
+        const int every = TimeLabelEvery(m_labelSpacing, m_labelWidest, plot.width(), max - min);
+        const double perPoint = plot.width() / (max - min);
+        // A grid line at every division while they stand far enough apart,
+        // else at the labels drawn.
+        const double division = m_timeLabels.size() > 1 ? m_timeLabels[1].at - m_timeLabels[0].at : 5;
+        const bool everyDivision = division * perPoint >= 6;
+        const QPen gridPen = LeftAxis->gridLinePen();
+        auto before = [](const TimeAxisLabel &l, double x) { return l.at < x; };
+        auto it = std::lower_bound(m_timeLabels.cbegin(), m_timeLabels.cend(), min, before);
+        for (; it != m_timeLabels.cend() && it->at <= max; ++it) {
+            const int ordinal = m_labelOrdinal[it - m_timeLabels.cbegin()];
+            const bool text = ordinal >= 0 && ordinal % every == 0;
+            const double x = plot.left() + (it->at - min) * perPoint;
+            if (everyDivision || text) {
+                if (grid == m_gridLineItems.size()) {
+                    m_gridLineItems.append(new QGraphicsLineItem(Chart));
+                    m_gridLineItems.last()->setZValue(-0.5);
+                }
+                QGraphicsLineItem *line = m_gridLineItems[grid++];
+                line->setPen(gridPen);
+                line->setLine(x, plot.top(), x, plot.bottom());
+                line->show();
+            }
+            if (!text)
+                continue;
+            if (drawn == m_timeLabelItems.size())
+                m_timeLabelItems.append(new QGraphicsSimpleTextItem(Chart));
+            QGraphicsSimpleTextItem *item = m_timeLabelItems[drawn++];
+            if (item->text() != it->text)
+                item->setText(it->text);
+            item->setPos(x - item->boundingRect().width() / 2, plot.bottom() + 3);
+            item->show();
+        }
     }
-    const int every = gap > 0 ? qMax(1, static_cast<int>(std::ceil((widest + 6) / gap))) : 1;
-    int n = -1;
-    for (const TimeAxisLabel &l : m_timeLabels) {
-        if (l.text.isEmpty())
-            continue;
-        ++n;
-        if (n % every != 0 || l.at < min || l.at > max)
-            continue;
-        const double x = plot.left() + (l.at - min) * perPoint;
-        auto *item = new QGraphicsSimpleTextItem(l.text, Chart);
-        item->setPos(x - item->boundingRect().width() / 2, plot.bottom() + 3);
-        m_timeLabelItems.append(item);
-    }
+    for (int k = drawn; k < m_timeLabelsDrawn; ++k)
+        m_timeLabelItems[k]->hide();
+    m_timeLabelsDrawn = drawn;
+    for (int k = grid; k < m_gridLinesDrawn; ++k)
+        m_gridLineItems[k]->hide();
+    m_gridLinesDrawn = grid;
 }
 
 void TMonitoring::XValMinDummyChange()

@@ -347,7 +347,7 @@ TEST_F(MonitorTriggerRun, TriggerCatchesAStepWithItsPreTriggerPart)
 
     EXPECT_FALSE(Monitor.MonitorRunning);
     EXPECT_TRUE(w->Triggered);
-    ASSERT_EQ(w->TriggerShift, 6) << "five samples before the trigger sample";
+    ASSERT_EQ(w->TriggerShift, 5) << "the trigger sample, time 0, after five samples before it";
     EXPECT_EQ(w->PointsTaken, 10);
     QLineSeries *s = w->ArySeries[0];
     ASSERT_EQ(s->count(), 11) << "a complete run holds P + 1 points";
@@ -380,9 +380,10 @@ TEST_F(MonitorTriggerRun, StopWhileWaitingRecordsOneMoreSample)
     RunTriggerMonitoring(*w);
     folder.fakeClock.onProcessEvents = nullptr;
     EXPECT_FALSE(w->Triggered);
-    const int s = w->TriggerShift;
+    EXPECT_EQ(w->TriggerPoint(), -1) << "no trigger point: time 0 is the first sample";
+    // The buffered samples and one recorded after them.
+    const int s = w->PointsTaken - 1;
     ASSERT_GE(s, 1);
-    EXPECT_EQ(w->PointsTaken, s + 1);
     EXPECT_EQ(w->ArySeries[0]->count(), s + 1);
 }
 
@@ -466,7 +467,7 @@ TEST_F(MonitorTriggerRun, ContinuousRunWritesTheRecordingFile)
     ASSERT_TRUE(PrepareContinuousRecording(*w));
     EXPECT_EQ(Monitor.MonitorFileName, QStringLiteral("data.txt.csv"));
     folder.fakeClock.onProcessEvents = [&] {
-        if (w->ArySeries[0]->count() == 3)
+        if (w->m_runPoints[0].size() == 3)
             w->MonStopClick();
     };
     frame("0.3", 1500);
@@ -505,7 +506,7 @@ TEST_F(MonitorTriggerRun, RecordingFileLostDuringTheRunStopsAndReports)
     EXPECT_EQ(Monitor.MonitorFileName, QStringLiteral("run.CSV"));
     folder.boxes.clear();
     folder.fakeClock.onProcessEvents = [&] {
-        if (w->ArySeries[0]->count() == 2)
+        if (w->m_runPoints[0].size() == 2)
             QDir(dir.filePath(QStringLiteral("rec"))).removeRecursively();
     };
     frame("0.3", 1500);

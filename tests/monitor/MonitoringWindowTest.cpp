@@ -677,7 +677,7 @@ TEST_F(MonitoringWindow, ReadoutsOfOnePointAndOfEveryChannel)
         w->ArySeries[0]->append(k * 50, 10 * k);
         w->ArySeries[1]->append(k * 50, 7 + k);
     }
-    w->Label_TimeVal->setText(QStringLiteral("1.0"));
+    w->SetRecordingTimeBase(QStringLiteral("1.0"), false);
     w->MonMulti[1] = 2.5f;
     w->MonOffset[1] = -3;
 
@@ -810,6 +810,8 @@ TEST_F(MonitoringWindow, TimeLabelsAreDrawnWholeUnderThePlot)
     w->BuildTimeAxisLabels();
     QStringList drawn;
     for (const QGraphicsSimpleTextItem *item : w->m_timeLabelItems) {
+        if (!item->isVisible())
+            continue;
         drawn.append(item->text());
         EXPECT_GE(item->pos().y(), w->Chart->plotArea().bottom());
     }
