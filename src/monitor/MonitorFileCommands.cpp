@@ -246,7 +246,7 @@ void ApplyMonitorFile(TMonitoring &w, const MonitorFileData &d, const QString &f
         parseCellInt(d.ErrorCount, &errors);
         w.Label_Err->setVisible(errors >= 1);
         w.Label_ErrNo->setVisible(errors >= 1);
-        w.Label_ErrNo->setText(d.ErrorCount);
+        w.SetChartLabel(w.Label_ErrNo, d.ErrorCount);
     } else {
         for (int i = 0; i < d.ChannelCount; ++i) {
             QComboBox *items = w.AryMonName[i];

@@ -74,7 +74,7 @@ public:
                 failed = true;
                 s->value[i] = FailedReadValue(m_zeroOnError, m_hasValue[i], s->value[i]);
                 m_hasValue[i] = true;
-                m_m.AryValue[i]->setText(QStringLiteral("Err."));
+                m_m.ShowValue(i, QStringLiteral("Err."));
                 continue;
             }
             double v = 0;
@@ -89,8 +89,7 @@ public:
             s->value[i] = v;
             s->fresh[i] = true;
             m_hasValue[i] = true;
-            m_m.AryValue[i]->setText(
-                m_m.FormatMonitorValue(m_m.MonSelect[i].ParaIndex, m_m.ConvertMonitorUnit(i, v)));
+            m_m.ShowValue(i, m_m.FormatMonitorValue(m_m.MonSelect[i].ParaIndex, m_m.ConvertMonitorUnit(i, v)));
         }
         if (m_m.AlarmChk || m_m.TripChk) {
             // The alarm word and trip code count their own failures; here a
@@ -105,9 +104,9 @@ public:
                 if (countErrors) {
                     failed = true;
                 } else {
-                    m_m.Label_ErrNo->setText(QString::number(before));
                     m_m.Label_Err->setVisible(before > 0);
                     m_m.Label_ErrNo->setVisible(before > 0);
+                    m_m.SetChartLabel(m_m.Label_ErrNo, QString::number(before));
                 }
             }
         }
@@ -149,7 +148,7 @@ void startChannels(TMonitoring &m)
 {
     for (int i = 0; i < 10; ++i) {
         m.ArySeries[i]->setVisible(m.AryCheckBox[i]->isChecked());
-        m.AryValue[i]->setText(m.IdleValueText);
+        m.ShowValue(i, m.IdleValueText);
     }
 }
 
@@ -341,9 +340,7 @@ void SetContinuousLayout(TMonitoring &m)
     const int r = UpdateContinuousTiming(m);
     // The chart's time base is the recording's once there is one.
     if (m.RecordingTimeBase <= 0) {
-        m.Label_TimeVal->setText(QString::number(r));
-        m.Label_TimeVal->adjustSize();
-        m.Label_TimeUnit2->move(m.Label_TimeVal->x() + m.Label_TimeVal->width() + 4, m.Label_TimeUnit2->y());
+        m.SetChartLabel(m.Label_TimeVal, QString::number(r));
     }
     m.ContTimeVal->show();
     m.TimeVal->hide();

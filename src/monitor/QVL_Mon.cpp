@@ -10,6 +10,11 @@
 #include <QComboBox>
 #include <QFontMetricsF>
 #include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLegend>
+#include <QStyleOptionFrame>
+#include <QVBoxLayout>
 #include <QFontMetrics>
 #include <QGraphicsLineItem>
 #include <QGraphicsSimpleTextItem>
@@ -116,7 +121,10 @@ TMonitoring::TMonitoring(QWidget *owner) : QWidget(owner, Qt::Window)
     PageControl1->addTab(TabSheet2, QStringLiteral("Display"));
     PageControl1->addTab(TabSheet1, QStringLiteral("Setting"));
     PageControl1->addTab(TabSheet3, QStringLiteral("Datas"));
-    PageControl1->setGeometry(0, 0, 731, 400);
+    // The pages take the whole window, whatever its size.
+    auto *whole = new QVBoxLayout(this);
+    whole->setContentsMargins(0, 0, 0, 0);
+    whole->addWidget(PageControl1);
 
     buildDisplayTab();
     buildSettingTab();
@@ -124,6 +132,7 @@ TMonitoring::TMonitoring(QWidget *owner) : QWidget(owner, Qt::Window)
     ArySeriesBaseGrid = named(new QTableWidget(2, 11, TabSheet3), QStringLiteral("ArySeriesBaseGrid"));
     ArySeriesBaseGrid->horizontalHeader()->setDefaultSectionSize(53);
     ArySeriesBaseGrid->verticalHeader()->setDefaultSectionSize(17);
+    (new QVBoxLayout(TabSheet3))->addWidget(ArySeriesBaseGrid);
 
     PopupMenuDrive = named(new QMenu(this), QStringLiteral("PopupMenuDrive"));
     // Shift+F9 and F9 belong to the program-wide keys of the main window,
@@ -142,6 +151,7 @@ TMonitoring::TMonitoring(QWidget *owner) : QWidget(owner, Qt::Window)
     TrigCh.ItemIndex = 0;
 
     buildChannelRows();
+    placeValueColumn();
 
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
         if (m_created)
@@ -190,110 +200,72 @@ void TMonitoring::buildDisplayTab()
     BottomAxis->setGridLineVisible(false);
     connect(BottomAxis, &QValueAxis::rangeChanged, this, [this] { placeTimeLabels(); });
     Chart2 = named(new QChartView(Chart, tab), QStringLiteral("Chart2"));
+    // The designed size until the tab's layout gives the chart its share.
     Chart2->setGeometry(0, 0, 560, 300);
+    Chart2->setMinimumSize(300, 180);
 
-    auto label = [](QWidget *parent, const char *name, const char *caption, int x, int y) {
+    auto label = [](QWidget *parent, const char *name, const char *caption) {
         auto *l = named(new QLabel(QString::fromLatin1(caption), parent), QString::fromLatin1(name));
-        l->move(x, y);
         return l;
     };
-    auto edit = [](QWidget *parent, const char *name, const char *value, int x, int y, int w) {
+    auto edit = [](QWidget *parent, const char *name, const char *value, int w) {
         auto *e = named(new QLineEdit(QString::fromLatin1(value), parent), QString::fromLatin1(name));
-        e->setGeometry(x, y, w, 21);
+        e->setFixedSize(w, 21);
         return e;
     };
-    auto button = [](QWidget *parent, const char *name, const char *caption, int x, int y) {
-        auto *b = named(new QPushButton(QString::fromLatin1(caption), parent), QString::fromLatin1(name));
-        b->setGeometry(x, y, 75, 25);
-        return b;
+    auto arrows = [](QWidget *parent, const char *name, int low, int high, int step, int position) {
+        QSpinBox *u = upDown(parent, QString::fromLatin1(name), low, high, step, position);
+        u->setFixedSize(17, 21);
+        return u;
     };
 
-    Label_Alarm = label(Chart2, "Label_Alarm", "Alarm", 60, 2);
-    Label_Trip = label(Chart2, "Label_Trip", "Trip", 300, 2);
-    Label_Wait = label(Chart2, "Label_Wait", "Waiting for Trigger", 200, 120);
+    // On the chart: the status labels, laid out against the plot and their
+    // texts (placeChartLabels); clicks go through them to the chart.
+    Label_Alarm = label(Chart2, "Label_Alarm", "Alarm");
+    Label_Alarm->setWordWrap(true);
+    Label_Trip = label(Chart2, "Label_Trip", "Trip");
+    Label_Trip->setWordWrap(true);
+    Label_Wait = label(Chart2, "Label_Wait", "Waiting for Trigger");
     Label_Wait->hide();
-    Label_Err = label(Chart2, "Label_Err", "Err.:", 470, 280);
-    Label_ErrNo = label(Chart2, "Label_ErrNo", "0", 500, 280);
-    Label_TimeVal = label(Chart2, "Label_TimeVal", "17.5", 400, 280);
-    Label_TimeUnit2 = label(Chart2, "Label_TimeUnit2", "(s/div)", 430, 280);
+    Label_Err = label(Chart2, "Label_Err", "Err.:");
+    Label_ErrNo = label(Chart2, "Label_ErrNo", "0");
+    Label_TimeVal = label(Chart2, "Label_TimeVal", "17.5");
+    Label_TimeUnit2 = label(Chart2, "Label_TimeUnit2", "(s/div)");
+    for (QLabel *l : {Label_Alarm, Label_Trip, Label_Wait, Label_Err, Label_ErrNo, Label_TimeVal, Label_TimeUnit2})
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
     TrigMak = named(new QLabel(Chart2), QStringLiteral("TrigMak"));
     TrigMak->setGeometry(0, 0, 18, 12);
     TrigMak->setStyleSheet(QStringLiteral("background: red"));
     TrigMak->hide();
 
-    Label_Trg = label(tab, "Label_Trg", "Trigger", 570, 2);
+    // Beside the chart: the channels' value boxes (placed by
+    // placeValueColumn) and below them the buttons.
+    ValuePanel = named(new QWidget(tab), QStringLiteral("ValuePanel"));
+    Label_Trg = label(ValuePanel, "Label_Trg", "Trigger");
     Label_Trg->hide();
-    Label_Monitor = label(tab, "Label_Monitor", "Value", 630, 2);
+    Label_Monitor = label(ValuePanel, "Label_Monitor", "Value");
 
-    Label_Max = label(tab, "Label_Max", "Max.", 4, 306);
-    XValMax = edit(tab, "XValMax", "100.00", 40, 304, 60);
-    XValMaxDummy = edit(tab, "XValMaxDummy", "", 0, 0, 10);
-    XValMaxDummy->hide();
-    UpDownXValMax = upDown(tab, QStringLiteral("UpDownXValMax"), -500000, 500000, 5000, 100000);
-    UpDownXValMax->setGeometry(100, 304, 17, 21);
-    Label_Min = label(tab, "Label_Min", "Min.", 4, 332);
-    XValMin = edit(tab, "XValMin", "0", 40, 330, 60);
-    XValMinDummy = edit(tab, "XValMinDummy", "", 0, 0, 10);
-    XValMinDummy->hide();
-    UpDownXValMin = upDown(tab, QStringLiteral("UpDownXValMin"), -500000, 500000, 5000, 0);
-    UpDownXValMin->setGeometry(100, 330, 17, 21);
-
-    Label_Time = label(tab, "Label_Time", "Time", 130, 306);
-    TimeVal = edit(tab, "TimeVal", "17.5", 170, 304, 50);
-    TimeValDummy = edit(tab, "TimeValDummy", "", 0, 0, 10);
-    TimeValDummy->hide();
-    UpDownSPD = upDown(tab, QStringLiteral("UpDownSPD"), 250, 30000, 500, 17500);
-    UpDownSPD->setGeometry(220, 304, 17, 21);
-    ContTimeVal = edit(tab, "ContTimeVal", "0.0", 170, 304, 50);
-    ContTimeVal->hide();
-    Label_TimeUnit = label(tab, "Label_TimeUnit", "(s/div)", 240, 306);
-    Label_Zoom = label(tab, "Label_Zoom", "Scope", 130, 332);
-    ZoomVal = edit(tab, "ZoomVal", "100", 170, 330, 50);
-    UpDownZoom = upDown(tab, QStringLiteral("UpDownZoom"), 5, 100, 5, 100);
-    UpDownZoom->setGeometry(220, 330, 17, 21);
-    Label21 = label(tab, "Label21", "(%)", 240, 332);
-    CheckBoxZoom = named(new QCheckBox(QStringLiteral("Zoom"), tab), QStringLiteral("CheckBoxZoom"));
-    CheckBoxZoom->move(262, 330);
-    connect(CheckBoxZoom, &QCheckBox::clicked, this, [this] { CheckBoxZoomClick(); });
-    // Stepping an up-down shows its value in the field at once; the value is
-    // checked and applied when the arrow is let go.
-    connect(UpDownXValMin, &QSpinBox::valueChanged, this, [this] { XValMinDummyChange(); });
-    connect(UpDownXValMax, &QSpinBox::valueChanged, this, [this] { XValMaxDummyChange(); });
-    connect(UpDownSPD, &QSpinBox::valueChanged, this, [this] { TimeValDummyChange(); });
-    connect(UpDownZoom, &QSpinBox::valueChanged, this, [this] { ZoomVal->setText(QString::number(UpDownZoom->value())); });
-
-    Trigger = named(new QCheckBox(QStringLiteral("Use Level Trigger"), tab), QStringLiteral("Trigger"));
-    Trigger->move(330, 304);
-    Label_CH = label(tab, "Label_CH", "Source :", 330, 332);
-    TrgCHDisp = label(tab, "TrgCHDisp", "CH1", 380, 332);
-    Label_Slope = label(tab, "Label_Slope", "Slope :", 430, 332);
-    Image6 = named(new QLabel(tab), QStringLiteral("Image6"));
-    Image6->setGeometry(480, 330, 18, 18);
-
-    CntMonDisp = label(tab, "CntMonDisp", "Continuous Monitoring", 330, 304);
-    CntMonDisp->hide();
-    ProgressBar1 = named(new QProgressBar(tab), QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(330, 330, 120, 18);
-    ProgressBar1->hide();
-    CntLeftTime = label(tab, "CntLeftTime", "", 460, 332);
-    Label_Slash = label(tab, "Label_Slash", "/", 500, 332);
-    CntAllTime = label(tab, "CntAllTime", "", 510, 332);
-    Label_Left = label(tab, "Label_Left", "Left", 550, 332);
-    for (QWidget *w : {static_cast<QWidget *>(CntLeftTime), static_cast<QWidget *>(Label_Slash),
-                       static_cast<QWidget *>(CntAllTime), static_cast<QWidget *>(Label_Left)})
-        w->hide();
-
-    MonStart = button(tab, "MonStart", "Start", 570, 270);
+    auto *buttons = named(new QWidget(tab), QStringLiteral("ButtonPanel"));
+    auto *buttonGrid = new QGridLayout(buttons);
+    buttonGrid->setContentsMargins(4, 4, 4, 4);
+    buttonGrid->setSpacing(5);
+    auto button = [buttons, buttonGrid](const char *name, const char *caption, int row, int column) {
+        auto *b = named(new QPushButton(QString::fromLatin1(caption), buttons), QString::fromLatin1(name));
+        b->setFixedSize(75, 25);
+        buttonGrid->addWidget(b, row, column);
+        return b;
+    };
+    MonStart = button("MonStart", "Start", 0, 0);
     QFont bold = MonStart->font();
     bold.setBold(true);
     MonStart->setFont(bold);
-    MonStop = button(tab, "MonStop", "Stop", 650, 270);
+    MonStop = button("MonStop", "Stop", 0, 1);
     MonStop->setFont(bold);
     MonStop->setEnabled(false);
-    MonFileOpen = button(tab, "MonFileOpen", "Open", 570, 300);
-    MonFile = button(tab, "MonFile", "Save As", 650, 300);
-    MonPrint = button(tab, "MonPrint", "Print", 570, 330);
-    FreeMemo = button(tab, "FreeMemo", "Free Memo", 650, 330);
+    MonFileOpen = button("MonFileOpen", "Open", 1, 0);
+    MonFile = button("MonFile", "Save As", 1, 1);
+    MonPrint = button("MonPrint", "Print", 2, 0);
+    FreeMemo = button("FreeMemo", "Free Memo", 2, 1);
     // Start waits for a link check that finds the drive.
     MonStart->setEnabled(false);
     connect(MonStart, &QPushButton::clicked, this, [this] { MonStartClick(); });
@@ -303,10 +275,131 @@ void TMonitoring::buildDisplayTab()
     connect(FreeMemo, &QPushButton::clicked, this, [this] { qvl::FreeMemoClick(*this); });
     connect(MonPrint, &QPushButton::clicked, this, [this] { qvl::MonPrintClick(*this); });
 
-    Label1 = label(tab, "Label1", "", 0, 0);
-    Edit2 = edit(tab, "Edit2", "", 0, 0, 10);
-    Label1->hide();
-    Edit2->hide();
+    // Below the chart: the value range, the time base and zoom, and the
+    // trigger's or the continuous recording's state.
+    auto *controls = named(new QWidget(tab), QStringLiteral("ControlPanel"));
+    auto *row = new QHBoxLayout(controls);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->setSpacing(8);
+    auto grid = [row] {
+        auto *g = new QGridLayout;
+        g->setHorizontalSpacing(0);
+        g->setVerticalSpacing(5);
+        row->addLayout(g);
+        return g;
+    };
+    // A caption with room after it, a unit with room before it.
+    auto caption = [](QLabel *l) {
+        l->setContentsMargins(0, 0, 4, 0);
+        return l;
+    };
+    auto unit = [](QWidget *w, int room) {
+        w->setContentsMargins(room, 0, 0, 0);
+        return w;
+    };
+
+    QGridLayout *range = grid();
+    Label_Max = caption(label(controls, "Label_Max", "Max."));
+    XValMax = edit(controls, "XValMax", "100.00", 60);
+    UpDownXValMax = arrows(controls, "UpDownXValMax", -500000, 500000, 5000, 100000);
+    Label_Min = caption(label(controls, "Label_Min", "Min."));
+    XValMin = edit(controls, "XValMin", "0", 60);
+    UpDownXValMin = arrows(controls, "UpDownXValMin", -500000, 500000, 5000, 0);
+    range->addWidget(Label_Max, 0, 0);
+    range->addWidget(XValMax, 0, 1);
+    range->addWidget(UpDownXValMax, 0, 2);
+    range->addWidget(Label_Min, 1, 0);
+    range->addWidget(XValMin, 1, 1);
+    range->addWidget(UpDownXValMin, 1, 2);
+
+    QGridLayout *time = grid();
+    Label_Time = caption(label(controls, "Label_Time", "Time"));
+    TimeVal = edit(controls, "TimeVal", "17.5", 50);
+    ContTimeVal = edit(controls, "ContTimeVal", "0.0", 50);
+    ContTimeVal->hide();
+    UpDownSPD = arrows(controls, "UpDownSPD", 250, 30000, 500, 17500);
+    Label_TimeUnit = label(controls, "Label_TimeUnit", "(s/div)");
+    Label_Zoom = caption(label(controls, "Label_Zoom", "Scope"));
+    ZoomVal = edit(controls, "ZoomVal", "100", 50);
+    UpDownZoom = arrows(controls, "UpDownZoom", 5, 100, 5, 100);
+    Label21 = label(controls, "Label21", "(%)");
+    CheckBoxZoom = named(new QCheckBox(QStringLiteral("Zoom"), controls), QStringLiteral("CheckBoxZoom"));
+    time->addWidget(Label_Time, 0, 0);
+    time->addWidget(TimeVal, 0, 1);
+    time->addWidget(ContTimeVal, 0, 1);
+    time->addWidget(UpDownSPD, 0, 2);
+    time->addWidget(unit(Label_TimeUnit, 4), 0, 3, 1, 2);
+    time->addWidget(Label_Zoom, 1, 0);
+    time->addWidget(ZoomVal, 1, 1);
+    time->addWidget(UpDownZoom, 1, 2);
+    time->addWidget(unit(Label21, 4), 1, 3);
+    time->addWidget(unit(CheckBoxZoom, 8), 1, 4);
+    connect(CheckBoxZoom, &QCheckBox::clicked, this, [this] { CheckBoxZoomClick(); });
+    // Stepping an up-down shows its value in the field at once; the value is
+    // checked and applied when the arrow is let go.
+    connect(UpDownXValMin, &QSpinBox::valueChanged, this, [this] { XValMinDummyChange(); });
+    connect(UpDownXValMax, &QSpinBox::valueChanged, this, [this] { XValMaxDummyChange(); });
+    connect(UpDownSPD, &QSpinBox::valueChanged, this, [this] { TimeValDummyChange(); });
+    connect(UpDownZoom, &QSpinBox::valueChanged, this, [this] { ZoomVal->setText(QString::number(UpDownZoom->value())); });
+
+    QGridLayout *mode = grid();
+    Trigger = named(new QCheckBox(QStringLiteral("Use Level Trigger"), controls), QStringLiteral("Trigger"));
+    CntMonDisp = label(controls, "CntMonDisp", "Continuous Monitoring");
+    CntMonDisp->hide();
+    mode->addWidget(Trigger, 0, 0);
+    mode->addWidget(CntMonDisp, 0, 0);
+    auto *source = new QHBoxLayout;
+    source->setSpacing(4);
+    Label_CH = label(controls, "Label_CH", "Source :");
+    TrgCHDisp = label(controls, "TrgCHDisp", "CH1");
+    Label_Slope = label(controls, "Label_Slope", "Slope :");
+    Image6 = named(new QLabel(controls), QStringLiteral("Image6"));
+    Image6->setFixedSize(33, 17);
+    source->addWidget(Label_CH);
+    source->addWidget(TrgCHDisp);
+    source->addSpacing(8);
+    source->addWidget(Label_Slope);
+    source->addWidget(Image6);
+    source->addStretch();
+    mode->addLayout(source, 1, 0);
+    auto *recording = new QHBoxLayout;
+    recording->setSpacing(4);
+    ProgressBar1 = named(new QProgressBar(controls), QStringLiteral("ProgressBar1"));
+    ProgressBar1->setFixedSize(60, 18);
+    ProgressBar1->hide();
+    CntLeftTime = label(controls, "CntLeftTime", "");
+    Label_Slash = label(controls, "Label_Slash", "/");
+    CntAllTime = label(controls, "CntAllTime", "");
+    Label_Left = label(controls, "Label_Left", "Left");
+    recording->addWidget(ProgressBar1);
+    for (QWidget *w : {static_cast<QWidget *>(CntLeftTime), static_cast<QWidget *>(Label_Slash),
+                       static_cast<QWidget *>(CntAllTime), static_cast<QWidget *>(Label_Left)}) {
+        recording->addWidget(w);
+        w->hide();
+    }
+    recording->addStretch();
+    mode->addLayout(recording, 1, 0);
+    // The room left goes after the controls.
+    row->addStretch(1);
+
+    auto *page = new QGridLayout(tab);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(Chart2, 0, 0);
+    page->addWidget(ValuePanel, 0, 1, Qt::AlignTop);
+    page->addWidget(controls, 1, 0);
+    page->addWidget(buttons, 1, 1, Qt::AlignBottom);
+    page->setRowStretch(0, 1);
+    page->setColumnStretch(0, 1);
+
+    // Hidden buffers.
+    XValMaxDummy = edit(tab, "XValMaxDummy", "", 10);
+    XValMinDummy = edit(tab, "XValMinDummy", "", 10);
+    TimeValDummy = edit(tab, "TimeValDummy", "", 10);
+    Label1 = label(tab, "Label1", "");
+    Edit2 = edit(tab, "Edit2", "", 10);
+    for (QWidget *w : std::initializer_list<QWidget *>{XValMaxDummy, XValMinDummy, TimeValDummy, Label1, Edit2})
+        w->hide();
 }
 
 void TMonitoring::buildSettingTab()
@@ -400,16 +493,13 @@ void TMonitoring::buildChannelRows()
         AryMonCHSet[i]->setGeometry(AryColor[i]->geometry());
         AryMonCHSet[i]->installEventFilter(this);
 
-        AryTrgCH[i] = named(new QLabel(QStringLiteral("CH") + n, TabSheet2), QStringLiteral("AryTrgCH") + n);
-        AryTrgCH[i]->setGeometry(Label_Trg->x() + 6, y, 41, 17);
-        AryValue[i] = named(new QLineEdit(TabSheet2), QStringLiteral("AryValue") + n);
-        AryValue[i]->setGeometry(Label_Monitor->x() - 6, y, 51, 21);
+        AryTrgCH[i] = named(new QLabel(QStringLiteral("CH") + n, ValuePanel), QStringLiteral("AryTrgCH") + n);
+        AryValue[i] = named(new QLineEdit(ValuePanel), QStringLiteral("AryValue") + n);
         AryValue[i]->setReadOnly(true);
         QFont bold = AryValue[i]->font();
         bold.setBold(true);
         AryValue[i]->setFont(bold);
-        AryUnit[i] = named(new QLabel(QStringLiteral("(-)"), TabSheet2), QStringLiteral("AryUnit") + n);
-        AryUnit[i]->move(AryValue[i]->geometry().right() + 1 + 4, y + 2);
+        AryUnit[i] = named(new QLabel(QStringLiteral("(-)"), ValuePanel), QStringLiteral("AryUnit") + n);
 
         AryTrigBuff[i] = named(new QPlainTextEdit(this), QStringLiteral("AryTrigBuff") + n);
         AryTrigBuff[i]->setGeometry(70 + 55 * i, 20, 55, 20);
@@ -456,12 +546,6 @@ void TMonitoring::FormCreate()
     }
     if (!m_created)
         InstallTriggerControls(*this);
-    // The plot stays where it is whatever the range: its left edge leaves
-    // room for the widest value label the range allows ("-500.0"), so that
-    // no label loses its sign.
-    const int labelRoom = QFontMetrics(LeftAxis->labelsFont()).horizontalAdvance(QStringLiteral("-500.0")) + 10;
-    const int plotLeft = qMax(40, labelRoom);
-    Chart->setPlotArea(QRectF(plotLeft, PlotTop, 540 - plotLeft, PlotBottom - PlotTop));
     Chart2Resize();
     TrigMak->hide();
     Label_Err->hide();
@@ -806,8 +890,8 @@ void TMonitoring::ApplyMonitorLanguage()
     for (int c = 1; c <= 10; ++c)
         heads.append(QStringLiteral("CH%1").arg(c));
     ArySeriesBaseGrid->setHorizontalHeaderLabels(heads);
-    Label_CH->adjustSize();
-    TrgCHDisp->move(Label_CH->x() + Label_CH->width() + 2, TrgCHDisp->y());
+    placeValueColumn();
+    placeChartLabels();
 }
 
 void TMonitoring::LoadMonitorItemList()
@@ -859,6 +943,7 @@ void TMonitoring::LoadMonitorItemList()
     }
     UnitBuff1 = cat.UnitBuff1;
     UnitBuff2 = cat.UnitBuff2;
+    placeValueColumn();
 
     fc91BuffNo = cat.fc91BuffNo;
     fc91Buff = cat.fc91Buff;
@@ -872,16 +957,16 @@ void TMonitoring::LoadMonitorItemList()
         QVLOption.MonTripDataDisp.Enabled = false;
     }
 
-    Label_Alarm->clear();
-    Label_Trip->clear();
+    SetChartLabel(Label_Alarm, QString());
+    SetChartLabel(Label_Trip, QString());
     Tripped = false;
     FA11Index = FindParameterIndex(QStringLiteral("FA11"));
     FA10Index = FindParameterIndex(QStringLiteral("FA10"));
-    Label_TimeVal->clear();
+    SetChartLabel(Label_TimeVal, QString());
     RecordingTimeBase = 0;
     RecordingContinuous = false;
     Label_Wait->hide();
-    Label_ErrNo->setText(QStringLiteral("0"));
+    SetChartLabel(Label_ErrNo, QStringLiteral("0"));
     m_errors = 0;
 }
 
@@ -996,9 +1081,9 @@ QString TMonitoring::ReadMonitorItem(int i)
 
 void TMonitoring::showError(int count)
 {
-    Label_ErrNo->setText(QString::number(count));
     Label_Err->show();
     Label_ErrNo->show();
+    SetChartLabel(Label_ErrNo, QString::number(count));
 }
 
 void TMonitoring::ShowAlarmWord()
@@ -1011,7 +1096,7 @@ void TMonitoring::ShowAlarmWord()
     }
     int word = 0;
     parseCellInt(t, &word);
-    Label_Alarm->setText(AlarmWordText(word, fc91Buff));
+    SetChartLabel(Label_Alarm, AlarmWordText(word, fc91Buff));
 }
 
 void TMonitoring::ShowTripCode()
@@ -1028,7 +1113,7 @@ void TMonitoring::ShowTripCode()
         if (TripDatas)
             StopRequest = true;
     }
-    Label_Trip->setText(TripCodeText(t, fc90BuffNo, fc90Buff, Msg(127)));
+    SetChartLabel(Label_Trip, TripCodeText(t, fc90BuffNo, fc90Buff, Msg(127)));
 }
 
 double TMonitoring::ConvertMonitorUnit(int i, double x) const
@@ -1123,6 +1208,19 @@ void TMonitoring::AryCheckBoxClick()
             TimeValExit();
         }
     }
+}
+
+void TMonitoring::ShowValue(int channel, const QString &text)
+{
+    QLineEdit *box = AryValue[channel];
+    if (box->text() == text)
+        return;
+    box->setText(text);
+    // A value longer than the box shows from its start, whole in the hint.
+    box->setCursorPosition(0);
+    const bool fits = box->fontMetrics().horizontalAdvance(text) <= valueRoom(box);
+    box->setToolTip(fits ? AryMonName[channel]->currentText() : AryMonName[channel]->currentText() +
+                                                                     QStringLiteral(": ") + text);
 }
 
 void TMonitoring::SetChannelChecked(int i, bool checked)
@@ -1653,9 +1751,7 @@ void TMonitoring::SetRecordingTimeBase(const QString &secondsPerDiv, bool contin
     float seconds = 0;
     RecordingTimeBase = ParseDecimal(text, &seconds) && seconds > 0 ? seconds : 0;
     RecordingContinuous = continuous;
-    Label_TimeVal->setText(text);
-    Label_TimeVal->adjustSize();
-    Label_TimeUnit2->move(Label_TimeVal->geometry().right() + 1 + 4, Label_TimeUnit2->y());
+    SetChartLabel(Label_TimeVal, text);
 }
 
 void TMonitoring::ShowWholeRecording()
@@ -1709,7 +1805,7 @@ void TMonitoring::MonStartClick()
     SetRecordingTimeBase(continuous ? ContTimeVal->text() : TimeVal->text(), continuous);
     Label_Err->hide();
     Label_ErrNo->hide();
-    Label_ErrNo->setText(QStringLiteral("0"));
+    SetChartLabel(Label_ErrNo, QStringLiteral("0"));
     m_errors = 0;
     UpdateBusyLock();
 
@@ -1799,8 +1895,8 @@ void TMonitoring::UnlockControlsAfterRun()
     MonFileOpen->setEnabled(!QVLOption.CntMon.Checked());
     MonFile->setEnabled(true);
     MonPrint->setEnabled(true);
-    Label_Alarm->clear();
-    Label_Trip->clear();
+    SetChartLabel(Label_Alarm, QString());
+    SetChartLabel(Label_Trip, QString());
 
     if (!QVLOption.CntMon.Checked() && PointsTaken > 0 &&
         SamplesFellBehind(ParseDecimal(TimeVal->text()), PointsTaken, SampleTimes[PointsTaken - 1])) {
@@ -1813,7 +1909,7 @@ void TMonitoring::RunNormalMonitoring()
 {
     for (int i = 0; i < 10; ++i) {
         ArySeries[i]->setVisible(AryCheckBox[i]->isChecked());
-        AryValue[i]->setText(IdleValueText);
+        ShowValue(i, IdleValueText);
     }
     Clock &clock = programClock();
     const float period = SamplePeriodMs(SecondsPerDiv);
@@ -1841,7 +1937,7 @@ void TMonitoring::RunNormalMonitoring()
                     v = m_lastRaw[i];
                     y = m_lastPlot[i];
                 }
-                AryValue[i]->setText(QStringLiteral("Err."));
+                ShowValue(i, QStringLiteral("Err."));
             } else {
                 if (!SampleTableValue(t, MonSelect[i], BitLevel, &v)) {
                     // Reported once a run; the channels after it get no
@@ -1855,7 +1951,7 @@ void TMonitoring::RunNormalMonitoring()
                 }
                 const double c = ConvertMonitorUnit(i, v);
                 y = c * MonMulti[i] + MonOffset[i];
-                AryValue[i]->setText(FormatMonitorValue(MonSelect[i].ParaIndex, c));
+                ShowValue(i, FormatMonitorValue(MonSelect[i].ParaIndex, c));
             }
             setSampleCell(i + 1, k + 1, GeneralNumberText(v));
             addRunPoint(i, QPointF(k, y));
@@ -2079,22 +2175,111 @@ bool TMonitoring::Chart2AllowScroll(double min, double max) const
 
 void TMonitoring::Chart2Resize()
 {
-    const QRectF plot = Chart->plotArea();
+    // The plot takes the chart's size but for fixed margins. Its left edge
+    // leaves room for the widest value label the range allows ("-500.0"),
+    // so that no label loses its sign, and for the legend when a picture
+    // shows it on the left; its top leaves room for half the top label.
+    const int labelRoom = QFontMetrics(LeftAxis->labelsFont()).horizontalAdvance(QStringLiteral("-500.0")) + 10;
+    int left = qMax(40, labelRoom);
+    const QLegend *legend = Chart->legend();
+    if (legend->isVisible() && legend->alignment() == Qt::AlignLeft)
+        left += static_cast<int>(std::ceil(legend->effectiveSizeHint(Qt::PreferredSize).width())) + 26;
+    const QSize size = Chart2->size();
+    PlotBottom = qMax(PlotTop + 20, size.height() - 38);
+    const int right = qMax(left + 20, size.width() - 20);
+    const QRectF plot(left, PlotTop, right - left, PlotBottom - PlotTop);
+    if (Chart->plotArea() != plot) {
+        Chart->setPlotArea(plot);
+        if (m_runTrace)
+            m_runTrace->plotChanged();
+    }
     const int top = static_cast<int>(plot.top());
     const int bottom = static_cast<int>(plot.bottom());
     PlaceTriggerMarker();
     if (TrigMak->y() > bottom - MarkerHalfHeight)
         TrigMak->move(TrigMak->x(), bottom - MarkerHalfHeight);
+    TrigMak->move(static_cast<int>(plot.left()) - TrigMak->width(), TrigMak->y());
     TrigMak->setVisible(TrigMak->y() >= top - MarkerHalfHeight && Trigger->isChecked());
-    Label_Alarm->move(Label_Alarm->x(), top + 5);
-    Label_Trip->move(Label_Trip->x(), Label_Alarm->y() + 17);
-    Label_Wait->move(Label_Wait->x(), top + 5);
-    Label_Err->move(Label_Err->x(), top + 5);
-    Label_ErrNo->move(Label_ErrNo->x(), top + 5);
-    Label_TimeVal->adjustSize();
-    Label_TimeVal->move(Label_TimeVal->x(), bottom - 28);
-    Label_TimeUnit2->move(Label_TimeVal->x() + Label_TimeVal->width() + 4, bottom - 28);
+    placeChartLabels();
     placeTimeLabels();
+}
+
+void TMonitoring::SetChartLabel(QLabel *label, const QString &text)
+{
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    placeChartLabels();
+}
+
+void TMonitoring::placeChartLabels()
+{
+    const QRectF plot = Chart->plotArea();
+    const int left = static_cast<int>(plot.left()) + 15;
+    const int right = static_cast<int>(plot.right()) - 5;
+    const int top = static_cast<int>(plot.top()) + 5;
+    const int bottom = static_cast<int>(plot.bottom());
+    auto fit = [](QLabel *l) { l->resize(l->sizeHint()); };
+    // The error count at the top right.
+    fit(Label_Err);
+    fit(Label_ErrNo);
+    Label_ErrNo->move(right - Label_ErrNo->width(), top);
+    Label_Err->move(Label_ErrNo->x() - 4 - Label_Err->width(), top);
+    // The alarms and the trip below them, each as long as it needs, broken
+    // into lines before the error count.
+    const int width = qMax(40, Label_Err->x() - 10 - left);
+    auto wrapped = [width](QLabel *l, int x, int y) {
+        const int height = l->text().isEmpty() ? l->fontMetrics().height() : l->heightForWidth(width);
+        l->setGeometry(x, y, width, qMax(height, l->fontMetrics().height()));
+    };
+    wrapped(Label_Alarm, left, top);
+    wrapped(Label_Trip, left, Label_Alarm->text().isEmpty() ? top + 17 : Label_Alarm->geometry().bottom() + 3);
+    // The wait for the trigger in the middle of the plot.
+    fit(Label_Wait);
+    Label_Wait->move(static_cast<int>(plot.center().x()) - Label_Wait->width() / 2,
+                     static_cast<int>(plot.center().y()) - Label_Wait->height() / 2);
+    // The time base at the bottom right.
+    fit(Label_TimeVal);
+    fit(Label_TimeUnit2);
+    Label_TimeUnit2->move(right - Label_TimeUnit2->width(), bottom - 28);
+    Label_TimeVal->move(Label_TimeUnit2->x() - 4 - Label_TimeVal->width(), bottom - 28);
+}
+
+int TMonitoring::valueRoom(const QLineEdit *box) const
+{
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+    const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+    return contents.width() - 2 * 2 - box->textMargins().left() - box->textMargins().right();
+}
+
+void TMonitoring::placeValueColumn()
+{
+    // The value boxes hold the longest value of a 32-bit item with its
+    // decimals; the units column the widest unit of the catalogue.
+    const QFontMetrics bold(AryValue[0]->font());
+    const int valueWidth = bold.horizontalAdvance(QStringLiteral("-2147483.648")) +
+                           (AryValue[0]->width() - valueRoom(AryValue[0])) + 2;
+    const QFontMetrics plain(AryUnit[0]->font());
+    int unitWidth = plain.horizontalAdvance(QStringLiteral("(-)"));
+    for (const QStringList *units : {&UnitBuff1, &UnitBuff2})
+        for (const QString &u : *units)
+            unitWidth = qMax(unitWidth, plain.horizontalAdvance(u));
+    Label_Trg->adjustSize();
+    Label_Monitor->adjustSize();
+    const int trgWidth = qMax(41, Label_Trg->width());
+    const int valueX = 4 + trgWidth + 4;
+    Label_Trg->move(4, 2);
+    Label_Monitor->move(valueX + 6, 2);
+    for (int i = 0; i < 10; ++i) {
+        const int y = 20 + 24 * i;
+        AryTrgCH[i]->setGeometry(10, y, trgWidth - 6, 17);
+        AryValue[i]->setGeometry(valueX, y, valueWidth, 21);
+        AryUnit[i]->move(valueX + valueWidth + 4, y + 2);
+        AryUnit[i]->adjustSize();
+    }
+    ValuePanel->setFixedSize(valueX + valueWidth + 4 + unitWidth + 4, 20 + 24 * 10);
 }
 
 void TMonitoring::placeTimeLabels()

@@ -161,6 +161,12 @@ public:
     // The plot follows the chart's size; places the trigger marker and the
     // status labels against the plot.
     void Chart2Resize();
+    // Shows a text in one of the status labels on the chart and lays them
+    // out again for it: each shows its whole text.
+    void SetChartLabel(QLabel *label, const QString &text);
+    // Shows a value in a channel's value box: whole, or from its start with
+    // the whole value in the box's hint.
+    void ShowValue(int channel, const QString &text);
     // Shows a readout; replaceable for tests.
     std::function<void(const QString &)> ShowReadout;
     // The up-downs of the range, time base and scope fields.
@@ -214,6 +220,8 @@ public:
     QValueAxis *BottomAxis, *LeftAxis;
     QLabel *Label_Alarm, *Label_Trip, *Label_Wait, *Label_Err, *Label_ErrNo, *Label_TimeVal, *Label_TimeUnit2;
     QLabel *TrigMak;
+    // Beside the chart: the value boxes.
+    QWidget *ValuePanel;
     QLabel *Label_Trg, *Label_Monitor;
     QLineEdit *XValMax, *XValMin, *XValMaxDummy, *XValMinDummy;
     QSpinBox *UpDownXValMax, *UpDownXValMin;
@@ -370,6 +378,13 @@ public:
     // Draws the time labels under the plot for the shown part of the axis;
     // the labels are measured again only when they changed.
     void placeTimeLabels();
+    // Places the status labels on the chart against the plot and their texts.
+    void placeChartLabels();
+    // Places the value boxes beside the chart, wide enough for their values
+    // and units.
+    void placeValueColumn();
+    // The room for text inside a value box.
+    int valueRoom(const QLineEdit *box) const;
 
     // The readout text of sample `index` of channel c (unit optional).
     QString readoutValue(int c, int index, bool withUnit) const;

@@ -110,6 +110,60 @@ protected:
     QStringList readouts;
 };
 
+// A run with an alarm, a trip and many failed reads: every label on the
+// chart whose text changes shows it whole, inside the chart and clear of
+// the others.
+TEST_F(MonitorDisplayRun, ChangingLabelsOnTheChartShowTheirWholeText)
+{
+    CloseCommPort();
+    // A short time-out: every read of CH2 fails.
+    ASSERT_TRUE(test::serveSampleDriveOnCom1(folder, types, drive, false, 60));
+    for (OptionCheck *o : {&QVLOption.MonAlrmDisp, &QVLOption.MonTripDisp}) {
+        o->init(true);
+        o->Enabled = true;
+    }
+    QVLOption.MonTripDataDisp.init(false);
+    w->SetupAlarmTripItems();
+    ASSERT_TRUE(w->AlarmChk && w->TripChk);
+    drive->setValue(0xFC91, 0x0009);
+    drive->setValue(0xFC90, 13);
+    drive->failRead(static_cast<quint16>(w->MonComNo[1].toUInt(nullptr, 16)), 1000);
+    type(w->TimeVal, QStringLiteral("0.5"));
+    w->PointsPerChannel = 14;
+    QStringList faults;
+    bool looked = false;
+    folder.fakeClock.onProcessEvents = [&] {
+        if (looked || !Monitor.MonitorRunning || w->m_runPoints[0].size() < 12)
+            return;
+        looked = true;
+        QList<QLabel *> shown;
+        for (QLabel *l : {w->Label_Alarm, w->Label_Trip, w->Label_Err, w->Label_ErrNo, w->Label_TimeVal,
+                          w->Label_TimeUnit2}) {
+            if (!l->isVisible() || l->text().isEmpty()) {
+                faults << l->objectName() + QStringLiteral(" is not shown");
+                continue;
+            }
+            shown << l;
+            const QFontMetrics fm(l->font());
+            const QRect need = fm.boundingRect(QRect(0, 0, l->contentsRect().width(), 10000),
+                                               l->wordWrap() ? Qt::TextWordWrap : 0, l->text());
+            if (need.width() > l->contentsRect().width() || need.height() > l->contentsRect().height())
+                faults << l->objectName() + QStringLiteral(" cuts \"") + l->text() + u'"';
+            if (!w->Chart2->rect().contains(l->geometry()))
+                faults << l->objectName() + QStringLiteral(" reaches out of the chart");
+        }
+        for (qsizetype a = 0; a < shown.size(); ++a)
+            for (qsizetype b = a + 1; b < shown.size(); ++b)
+                if (shown[a]->geometry().intersects(shown[b]->geometry()))
+                    faults << shown[a]->objectName() + QStringLiteral(" covers ") + shown[b]->objectName();
+    };
+    start();
+    ASSERT_TRUE(looked);
+    EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
+    EXPECT_EQ(w->Label_ErrNo->text(), QStringLiteral("14")) << "every sample had a failed read";
+    EXPECT_TRUE(w->Label_ErrNo->isVisible());
+}
+
 // A triggered run started with Start: the trigger sample reads 0 in the
 // table, on the axis and in the readout, and the whole recording shows from
 // its first sample with the trigger in view.
