@@ -466,7 +466,12 @@ TEST_F(MonitorTriggerRun, ContinuousRunWritesTheRecordingFile)
     drive->queueReads(0xFD01, {40, 50, 60});
     ASSERT_TRUE(PrepareContinuousRecording(*w));
     EXPECT_EQ(Monitor.MonitorFileName, QStringLiteral("data.txt.csv"));
+    // The zoom the user set stays in its field while the run draws.
+    w->ZoomVal->setText(QStringLiteral("50"));
+    w->ZoomValExit();
+    QStringList zoomShown;
     folder.fakeClock.onProcessEvents = [&] {
+        zoomShown.append(w->ZoomVal->text());
         if (w->m_runPoints[0].size() == 3)
             w->MonStopClick();
     };
@@ -474,6 +479,8 @@ TEST_F(MonitorTriggerRun, ContinuousRunWritesTheRecordingFile)
     RunContinuousMonitoring(*w);
     folder.fakeClock.onProcessEvents = nullptr;
     EXPECT_FALSE(Monitor.MonitorRunning);
+    ASSERT_FALSE(zoomShown.isEmpty());
+    EXPECT_EQ(zoomShown.count(QStringLiteral("50")), zoomShown.size()) << qPrintable(zoomShown.join(u' '));
 
     QFile f(dir.filePath(QStringLiteral("data.txt.csv")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
