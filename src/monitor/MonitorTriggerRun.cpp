@@ -227,8 +227,13 @@ public:
     void plotted(int p, const double (&values)[10]) override
     {
         // The table grows with the recording rather than dropping points.
+        // A channel that is not recorded (its value is 0) gets neither a
+        // cell nor a point: nothing reads them, and the cells were most of
+        // what a long run held.
         ensureRows(m_m, p + 2);
         for (int i = 0; i < 10; ++i) {
+            if (!m_m.AryCheckBox[i]->isChecked())
+                continue;
             m_m.setSampleCell(i + 1, p + 1, GeneralNumberText(values[i]));
             m_m.addRunPoint(i, QPointF(p, values[i] * m_m.MonMulti[i] + m_m.MonOffset[i]));
         }
