@@ -25,11 +25,12 @@
 //
 // BM_MemoryLongRun/<continuous>: a long run of two channels, the clock's
 // waits skipped (so that hours pass in seconds), the simulated drive in a
-// process of its own, the line time not emulated: a normal run of 8000 points at the smallest time base, or a
-// continuous run of 24 hours at 10 s a sample. Counters: "rss_N_MB" and
-// "rss_4N_MB" the resident memory after N and 4N samples, "KB/sample" the
-// growth between them per sample, "heap_KB/sample" the same of the memory
-// allocated (mallinfo2).
+// process of its own, the line time not emulated: a normal run of 8000
+// points at the smallest time base (N = 1000), or a continuous run of 110
+// minutes at 10 s a sample, each sample a point of the chart (N = 150).
+// Counters: "rss_N_MB" and "rss_4N_MB" the resident memory after N and 4N
+// samples, "KB/sample" the growth between them per sample, "heap_KB/sample"
+// the same of the memory allocated (mallinfo2).
 //
 // BM_CpuWhileWaiting: a run of two channels at 2.5 s/div (500 ms a sample);
 // the processor time of the whole process (getrusage) over the waits between
@@ -181,11 +182,15 @@ public:
     quint32 tickCount() override { return m_system.tickCount() + m_skipped; }
     void wait(int ms) override
     {
-        // An event loop of its own, as the real wait runs: deferred
-        // deletions happen here too.
-        QEventLoop loop;
-        QTimer::singleShot(0, &loop, &QEventLoop::quit);
-        loop.exec();
+        // Events run as in a real wait, on every hundredth in an event loop
+        // of its own, so that deferred deletions happen too.
+        if (++m_waits % 100 == 0) {
+            QEventLoop loop;
+            QTimer::singleShot(0, &loop, &QEventLoop::quit);
+            loop.exec();
+        } else {
+            m_system.processEvents();
+        }
         m_skipped += static_cast<quint32>(qMax(0, ms));
         if (onWait)
             onWait(tickCount());
@@ -198,6 +203,7 @@ public:
 private:
     SystemClock m_system;
     quint32 m_skipped = 0;
+    quint64 m_waits = 0;
 };
 
 // A program folder with the shipped data, the KX120 sample loaded, COM1 on
@@ -437,7 +443,7 @@ void BM_ChartCostPerSample(benchmark::State &state)
     }
     TMonitoring &w = *s.window;
     QWidget *view = w.Chart2->viewport();
-    double sum = 0, slowest = 0, showSum = 0, eventSum = 0;
+    double sum = 0, slowest = 0;
     for (auto _ : state) {
         // The state Start leaves for the loop, and the points before the
         // timed samples as the run leaves them (untimed).
@@ -459,13 +465,9 @@ void BM_ChartCostPerSample(benchmark::State &state)
             for (int i = 0; i < channels; ++i)
                 w.addRunPoint(i, samplePoint(k, i));
             w.showRunPoints(true);
-            const double shown = secondsSince(start);
             QApplication::processEvents();
-            const double events = secondsSince(start);
             view->repaint();
             const double t = secondsSince(start);
-            showSum += shown;
-            eventSum += events - shown;
             sum += t;
             slowest = std::max(slowest, t);
         }
@@ -479,8 +481,6 @@ void BM_ChartCostPerSample(benchmark::State &state)
     }
     state.counters["ms/sample"] = sum * 1000.0 / kTimed;
     state.counters["max_ms"] = slowest * 1000.0;
-    state.counters["show_ms"] = showSum * 1000.0 / kTimed;
-    state.counters["events_ms"] = eventSum * 1000.0 / kTimed;
     state.SetLabel(QStringLiteral("chart view %1x%2").arg(view->width()).arg(view->height()).toStdString());
 }
 BENCHMARK(BM_ChartCostPerSample)
@@ -492,7 +492,8 @@ BENCHMARK(BM_ChartCostPerSample)
 void BM_MemoryLongRun(benchmark::State &state)
 {
     const bool continuous = state.range(0) != 0;
-    constexpr int kN = 1000;
+    // A continuous run of 110 minutes at 10 s plots every sample.
+    const int kN = continuous ? 150 : 1000;
     Session s(false, true);
     if (!s.ok() || !s.selectChannels(2)) {
         state.SkipWithError(s.ok() ? "the channels cannot be selected" : s.error.toStdString().c_str());
@@ -504,7 +505,7 @@ void BM_MemoryLongRun(benchmark::State &state)
     double period = 0;
     if (continuous) {
         QVLOption.CntMon.setChecked(true);
-        QVLOption.CntMonTime.Position = 1440;
+        QVLOption.CntMonTime.Position = 110;
         QVLOption.CntMonSmp.Position = 10;
         SetContinuousLayout(w);
         period = 10000;
