@@ -329,8 +329,6 @@ int UpdateContinuousTiming(TMonitoring &m)
     m.CntMonSizeText = QString::number(t.sizeEstimate);
     m.CntLeftTime->setText(t.fullTimeText);
     m.CntAllTime->setText(t.fullTimeText);
-    m.CntLeftTime->adjustSize();
-    m.CntAllTime->adjustSize();
     m.ContTimeVal->setText(QString::number(t.secondsPerDiv));
     m.BuildTimeAxisLabels();
     return t.secondsPerDiv;
@@ -582,7 +580,6 @@ void TriggerClick(TMonitoring &m)
             w->hide();
     }
     m.TrgCHDisp->setText(m.TrigCh.Text());
-    m.TrgCHDisp->adjustSize();
     m.TrgCHDisp->setEnabled(c >= 0 && c < 10 && m.AryCheckBox[c]->isChecked() && !m.AryCheckBox[c]->isHidden());
 }
 

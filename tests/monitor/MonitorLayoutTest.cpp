@@ -172,6 +172,17 @@ TEST_F(MonitorLayout, NothingCoversAnotherAndEveryTextFits)
         EXPECT_EQ(w->size(), c.size) << "the window's layout asks for no more than that";
         const QStringList faults = layoutFaults(w->TabSheet2);
         EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
+        // A change of the texts (a channel chosen, the trigger source
+        // stepped) keeps each row's texts on one line.
+        const QList<QLabel *> row = c.continuous ? QList<QLabel *>{w->CntLeftTime, w->Label_Slash, w->CntAllTime,
+                                                                   w->Label_Left}
+                                                 : QList<QLabel *>{w->Label_CH, w->TrgCHDisp, w->Label_Slope};
+        if (c.continuous)
+            UpdateContinuousTiming(*w);
+        else
+            TrgCHDispDblClick(*w);
+        for (QLabel *l : row)
+            EXPECT_EQ(l->geometry().center().y(), row.first()->geometry().center().y()) << qPrintable(l->objectName());
     }
 }
 
