@@ -315,7 +315,10 @@ void TMonitoring::buildDisplayTab()
     QGridLayout *time = grid();
     Label_Time = caption(label(controls, "Label_Time", "Time"));
     TimeVal = edit(controls, "TimeVal", "17.5", 50);
+    // The continuous run's time base follows from its options: shown, not
+    // typed.
     ContTimeVal = edit(controls, "ContTimeVal", "0.0", 50);
+    ContTimeVal->setEnabled(false);
     ContTimeVal->hide();
     UpDownSPD = arrows(controls, "UpDownSPD", 250, 30000, 500, 17500);
     Label_TimeUnit = label(controls, "Label_TimeUnit", "(s/div)");
