@@ -19,6 +19,7 @@
 #include <QGraphicsLineItem>
 #include <QGraphicsSimpleTextItem>
 #include <QPainter>
+#include <QVarLengthArray>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -1611,7 +1612,10 @@ public:
         const double sx = plot.width() / (x1 - x0), sy = plot.height() / (y1 - y0);
         painter->setClipRect(plot);
         auto before = [](const QPointF &p, double x) { return p.x() < x; };
-        QPolygonF line;
+        // Each step a line of its own: a wide pen draws a polyline with its
+        // joins worked out at every point, which cost more than the rest of
+        // the frame.
+        QVarLengthArray<QLineF, 256> lines;
         for (int i = 0; i < 10; ++i) {
             const QList<QPointF> &run = m_m.m_runPoints[i];
             if (run.isEmpty() || !m_m.ArySeries[i]->isVisible())
@@ -1623,14 +1627,20 @@ public:
             auto last = std::lower_bound(first, run.cend(), x1, before);
             if (last != run.cend())
                 ++last;
-            line.clear();
-            for (auto p = first; p != last; ++p)
-                line.append(QPointF(plot.left() + (p->x() - x0) * sx, plot.bottom() - (p->y() - y0) * sy));
+            auto at = [&](const QPointF &p) {
+                return QPointF(plot.left() + (p.x() - x0) * sx, plot.bottom() - (p.y() - y0) * sy);
+            };
+            if (first == last)
+                continue;
             painter->setPen(m_m.ArySeries[i]->pen());
-            if (line.size() == 1)
-                painter->drawPoint(line.first());
-            else
-                painter->drawPolyline(line);
+            if (last - first == 1) {
+                painter->drawPoint(at(*first));
+                continue;
+            }
+            lines.clear();
+            for (auto p = first + 1; p != last; ++p)
+                lines.append(QLineF(at(*(p - 1)), at(*p)));
+            painter->drawLines(lines.constData(), static_cast<int>(lines.size()));
         }
     }
     // The plot moved or grew.
@@ -2298,7 +2308,7 @@ void TMonitoring::placeTimeLabels()
         int texts = 0;
         int previous = -1;
         for (qsizetype k = 0; k < m_timeLabels.size(); ++k) {
-            const TimeAxisLabel &l = m_timeLabels[k];
+            const TimeAxisLabel &l = m_timeLabels.at(k);
             m_labelOrdinal[k] = l.text.isEmpty() ? -1 : texts++;
             if (l.text.isEmpty())
                 continue;
@@ -2321,7 +2331,7 @@ void TMonitoring::placeTimeLabels()
         const double perPoint = plot.width() / (max - min);
         // A grid line at every division while they stand far enough apart,
         // else at the labels drawn.
-        const double division = m_timeLabels.size() > 1 ? m_timeLabels[1].at - m_timeLabels[0].at : 5;
+        const double division = m_timeLabels.size() > 1 ? m_timeLabels.at(1).at - m_timeLabels.at(0).at : 5;
         const bool everyDivision = division * perPoint >= 6;
         const QPen gridPen = LeftAxis->gridLinePen();
         auto before = [](const TimeAxisLabel &l, double x) { return l.at < x; };
