@@ -315,12 +315,12 @@ public:
     }
 
     // The time the reads of one sample of the checked channels take outside
-    // a run, seconds (the mean of 20 samples).
+    // a run, seconds (the mean of 50 samples).
     double sampleReadSeconds()
     {
         if (OpenCommPort() != 0)
             return 0;
-        constexpr int kSamples = 20;
+        constexpr int kSamples = 50;
         const auto start = SteadyClock::now();
         for (int k = 0; k < kSamples; ++k)
             for (int i = 0; i < 10; ++i)

@@ -1589,7 +1589,7 @@ namespace {
 
 // The chart is drawn anew at most this often during a run: about the pace a
 // display shows it at.
-constexpr quint32 kChartFrameMs = 20;
+constexpr quint32 kChartFrameMs = 40;
 
 } // namespace
 
