@@ -1,33 +1,36 @@
-// The normal monitoring run of the monitoring window, shown offscreen, against
-// the simulated KX120 drive on a pseudo-terminal at 19200 bps, 8 data bits,
-// even parity, maker's protocol, with the line time emulated. The figures are
-// reported, never compared with a target.
+// The monitoring window, shown offscreen, against the simulated KX120 drive
+// on a pseudo-terminal at 19200 bps, 8 data bits, even parity, maker's
+// protocol. The figures are reported, never compared with a target.
 //
-// BM_SamplingAtSmallestTimeBase/<channels>: a run at the smallest time base
-// the window offers for the selected channels (the read time measured as the
-// window measures it). Counters:
+// BM_ChartCostPerSample/<channels>/<points>: a run of that many points per
+// channel, the points before the last ten in place as the run leaves them;
+// then ten samples one by one, each handed to the chart at once (as at any
+// time base of a frame or more) and the chart view repainted. Counters:
+// "ms/sample" the mean cost of one sample, "max_ms" the slowest.
+//
+// BM_SamplingAtSmallestTimeBase/<channels>: a run of 300 samples (the chart
+// scrolls from the 96th on) at the smallest time base the window offers for
+// the selected channels, the line time emulated. Counters:
 //   ratio       the achieved sample period over the line's lower bound (the
 //               request and answer bytes of the selected items' reads at 11
 //               bits each)
 //   period_ms   the achieved sample period (last time stamp over the samples)
 //   planned_ms  the period the time base asks for
-//   bound_ms    the line's lower bound of one sample
-//   read_ms     the read time the window measured
+//   ui_cpu_%    the processor time of the window's thread over the run, in
+//               per cent of one core (the simulated drive's thread apart)
 //   errors      samples with a failed read
 // BM_SamplingUnpaced/<channels>: the same with a period far below the line's
-// bound, so that the samples follow each other at once: what the sampling
-// step itself reaches ("ratio" as above).
+// bound, so that the samples follow each other at once. "read_ratio" is the
+// achieved period over the time the same reads take outside a run.
 //
-// BM_ChartRedraw: ten channels on a run of 10000 samples; near 1000, 5000
-// and 10000 points, ten samples one by one handed to the chart through the
-// window's own batching path (its pending points and flushPoints, which also
-// scrolls the view), then the events run and the chart view repainted. The
-// points before them are put in place at once, untimed, as a run leaves
-// them (the whole run kept aside, the series holding the part in view).
-// Counters: "ms/sample" the mean cost of
-// one sample at 10000 points (the fullest series), "flush_ms" and
-// "paint_ms" its two parts, "at1000_ms" and "at5000_ms" the same at 1000
-// and 5000 points, "max_ms" the slowest sample.
+// BM_MemoryLongRun/<continuous>: a long run of two channels, the clock's
+// waits skipped (so that hours pass in seconds), the simulated drive in a
+// process of its own, the line time not emulated: a normal run of 8000
+// points at the smallest time base (N = 1000), or a continuous run of 110
+// minutes at 10 s a sample, each sample a point of the chart (N = 150).
+// Counters: "rss_N_MB" and "rss_4N_MB" the resident memory after N and 4N
+// samples, "KB/sample" the growth between them per sample, "heap_KB/sample"
+// the same of the memory allocated (mallinfo2).
 //
 // BM_CpuWhileWaiting: a run of two channels at 2.5 s/div (500 ms a sample);
 // the processor time of the whole process (getrusage) over the waits between
@@ -41,19 +44,25 @@
 #include <QCheckBox>
 #include <QChartView>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QProcess>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QValueAxis>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <sys/resource.h>
+#include <unistd.h>
+#include <malloc.h>
 
 #include "SimulatedDrive.h"
 #include "TypeTable.h"
@@ -64,6 +73,7 @@
 #include "model/Datas.h"
 #include "model/TypeData.h"
 #include "monitor/MonitorRun.h"
+#include "monitor/MonitorTriggerRun.h"
 #include "monitor/QVL_Mon.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -88,13 +98,34 @@ double secondsSince(SteadyClock::time_point start)
     return std::chrono::duration<double>(SteadyClock::now() - start).count();
 }
 
+double cpuSeconds(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 // Processor time of the whole process (every thread, the simulated drive's
 // included), user and system.
 double processCpuSeconds()
 {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return cpuSeconds(RUSAGE_SELF);
+}
+
+// Processor time of the calling thread: the window's.
+double threadCpuSeconds()
+{
+    return cpuSeconds(RUSAGE_THREAD);
+}
+
+// Resident memory of the process in MB.
+double residentMB()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
 void copyTree(const QString &from, const QString &to)
@@ -108,13 +139,15 @@ void copyTree(const QString &from, const QString &to)
     }
 }
 
-// Counts the boxes a run shows (the timing warning after an unpaced run).
+// Counts the boxes a run shows (the timing warning after an unpaced run);
+// a file to save is `saveAnswer`.
 class BoxCounter final : public MessageService {
 public:
     int showMessage(const MessageRequest &) override { return ++count, IdOk; }
     QString openFileName(const FileDialogRequest &) override { return ++count, QString(); }
-    QString saveFileName(const FileDialogRequest &) override { return ++count, QString(); }
+    QString saveFileName(const FileDialogRequest &) override { return ++count, saveAnswer; }
     int count = 0;
+    QString saveAnswer;
 };
 
 // The system clock, with the time and the processor time spent in the waits
@@ -141,12 +174,46 @@ private:
     SystemClock m_system;
 };
 
+// The system clock whose event-running waits pass at once: the time they
+// would have waited is added to the tick count. `onWait` sees the tick count
+// after each wait.
+class SkippingClock final : public Clock {
+public:
+    quint32 tickCount() override { return m_system.tickCount() + m_skipped; }
+    void wait(int ms) override
+    {
+        // Events run as in a real wait, on every hundredth in an event loop
+        // of its own, so that deferred deletions happen too.
+        if (++m_waits % 100 == 0) {
+            QEventLoop loop;
+            QTimer::singleShot(0, &loop, &QEventLoop::quit);
+            loop.exec();
+        } else {
+            m_system.processEvents();
+        }
+        m_skipped += static_cast<quint32>(qMax(0, ms));
+        if (onWait)
+            onWait(tickCount());
+    }
+    void processEvents() override { m_system.processEvents(); }
+    void sleep(int ms) override { m_system.sleep(ms); }
+
+    std::function<void(quint32)> onWait;
+
+private:
+    SystemClock m_system;
+    quint32 m_skipped = 0;
+    quint64 m_waits = 0;
+};
+
 // A program folder with the shipped data, the KX120 sample loaded, COM1 on
-// its simulated drive (line time emulated) and the monitoring window created
-// and shown offscreen.
+// its simulated drive and the monitoring window created and shown
+// offscreen. The drive runs in this process, or with `apart` as a process
+// of its own, so that its log of requests is not counted in this one's
+// memory.
 class Session {
 public:
-    Session()
+    explicit Session(bool lineTime = true, bool apart = false)
     {
         resetAllForTests();
         setSystemSerialDeviceLister([] { return QStringList(); });
@@ -156,19 +223,34 @@ public:
         qputenv("XDG_DATA_DIRS", (m_dir.path() + QStringLiteral("/.xdg/system")).toLocal8Bit());
         setProgramFolder(m_dir.path());
         setMessageService(&boxes);
+        boxes.saveAnswer = m_dir.filePath(QStringLiteral("recording.csv"));
         if (!loadSample()) {
             error = QStringLiteral("the sample drive does not load");
             return;
         }
         if (!m_types.load(App.TypeFolder, &error))
             return;
-        drivesim::DriveConfig config;
-        config.lineTime = true;
-        drive = std::make_unique<drivesim::SimulatedDrive>(config, m_types);
-        if (!drive->start(&error))
-            return;
+        QString port;
+        if (apart) {
+            QStringList args{QStringLiteral("--type-folder"), App.TypeFolder};
+            if (lineTime)
+                args << QStringLiteral("--line-time");
+            m_driveProcess.start(QCoreApplication::applicationDirPath() + QStringLiteral("/qarvelt-drivesim"), args);
+            if (!m_driveProcess.waitForReadyRead(10000)) {
+                error = QStringLiteral("the simulated drive did not start");
+                return;
+            }
+            port = QString::fromLocal8Bit(m_driveProcess.readLine()).trimmed();
+        } else {
+            drivesim::DriveConfig config;
+            config.lineTime = lineTime;
+            drive = std::make_unique<drivesim::SimulatedDrive>(config, m_types);
+            if (!drive->start(&error))
+                return;
+            port = drive->portPath();
+        }
         IniFile ini(App.ProgramIniPath);
-        ini.writeString(QStringLiteral("Ports"), QStringLiteral("COM1"), drive->portPath());
+        ini.writeString(QStringLiteral("Ports"), QStringLiteral("COM1"), port);
         ini.writeInteger(QStringLiteral("Comms"), QStringLiteral("Prtocol"), 0);
         ini.writeInteger(QStringLiteral("Comms"), QStringLiteral("Baudrate"), 4);
         ini.writeInteger(QStringLiteral("Comms"), QStringLiteral("Parity"), 1);
@@ -198,6 +280,8 @@ public:
         CloseCommPort();
         if (drive)
             drive->stop();
+        m_driveProcess.terminate();
+        m_driveProcess.waitForFinished(5000);
         setMessageService(nullptr);
         resetAllForTests();
     }
@@ -230,6 +314,23 @@ public:
         return bytes * kBitsPerByte / kBaud;
     }
 
+    // The time the reads of one sample of the checked channels take outside
+    // a run, seconds (the mean of 50 samples).
+    double sampleReadSeconds()
+    {
+        if (OpenCommPort() != 0)
+            return 0;
+        constexpr int kSamples = 50;
+        const auto start = SteadyClock::now();
+        for (int k = 0; k < kSamples; ++k)
+            for (int i = 0; i < 10; ++i)
+                if (window->AryCheckBox[i]->isChecked())
+                    window->ReadMonitorItem(i);
+        const double seconds = secondsSince(start) / kSamples;
+        CloseCommPort();
+        return seconds;
+    }
+
     // A run of `points` samples at `timeBase` (seconds per division), started
     // and ended as Start does; the port closed before, as after activation.
     void run(const QString &timeBase, int points)
@@ -250,30 +351,29 @@ private:
 
     QTemporaryDir m_dir;
     drivesim::TypeTable m_types;
+    QProcess m_driveProcess;
 };
 
 // The run's own figures: the achieved period against the line's bound.
-void reportSampling(benchmark::State &state, Session &s, double bound, double planned)
+double reportSampling(benchmark::State &state, Session &s, double bound, double planned)
 {
     TMonitoring &w = *s.window;
     if (w.PointsTaken < 2) {
         state.SkipWithError("the run took fewer than two samples");
-        return;
+        return 0;
     }
     const double period = w.SampleTimes[w.PointsTaken - 1] / 1000.0 / double(w.PointsTaken - 1);
     state.counters["ratio"] = period / bound;
     state.counters["period_ms"] = period * 1000.0;
     state.counters["planned_ms"] = planned;
     state.counters["bound_ms"] = bound * 1000.0;
-    state.counters["read_ms"] = w.ReadTime;
     state.counters["samples"] = w.PointsTaken;
     state.counters["errors"] = w.Label_ErrNo->isHidden() ? 0 : w.Label_ErrNo->text().toInt();
+    return period;
 }
 
-// Samples of a paced run (about 8 s at the smallest time base of two
-// channels) and of an unpaced one.
-constexpr int kPacedPoints = 100;
-constexpr int kUnpacedPoints = 200;
+// Samples of a paced and of an unpaced run: the chart scrolls from the 96th.
+constexpr int kRunPoints = 300;
 
 void BM_SamplingAtSmallestTimeBase(benchmark::State &state)
 {
@@ -290,12 +390,19 @@ void BM_SamplingAtSmallestTimeBase(benchmark::State &state)
     const int smallestMs = s.window->UpDownSPD->minimum();
     const QString timeBase = QString::number(smallestMs / 1000.0);
     const double bound = s.sampleBoundSeconds();
-    for (auto _ : state)
-        s.run(timeBase, kPacedPoints);
+    double seconds = 0, cpu = 0;
+    for (auto _ : state) {
+        const double cpu0 = threadCpuSeconds();
+        const auto start = SteadyClock::now();
+        s.run(timeBase, kRunPoints);
+        seconds += secondsSince(start);
+        cpu += threadCpuSeconds() - cpu0;
+    }
     reportSampling(state, s, bound, SamplePeriodMs(float(smallestMs / 1000.0)));
+    state.counters["ui_cpu_%"] = seconds > 0 ? cpu / seconds * 100.0 : 0;
     state.SetLabel(QStringLiteral("%1 s/div, maker's protocol, 19200 bps").arg(timeBase).toStdString());
 }
-BENCHMARK(BM_SamplingAtSmallestTimeBase)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SamplingAtSmallestTimeBase)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_SamplingUnpaced(benchmark::State &state)
 {
@@ -307,10 +414,13 @@ void BM_SamplingUnpaced(benchmark::State &state)
     }
     s.window->MeasureReadTime();
     const double bound = s.sampleBoundSeconds();
+    const double read = s.sampleReadSeconds();
     const QString timeBase = QStringLiteral("0.001");
     for (auto _ : state)
-        s.run(timeBase, kUnpacedPoints);
-    reportSampling(state, s, bound, SamplePeriodMs(0.001f));
+        s.run(timeBase, kRunPoints);
+    const double period = reportSampling(state, s, bound, SamplePeriodMs(0.001f));
+    state.counters["read_ms"] = read * 1000.0;
+    state.counters["read_ratio"] = read > 0 ? period / read : 0;
     state.SetLabel("maker's protocol, 19200 bps");
 }
 BENCHMARK(BM_SamplingUnpaced)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -321,94 +431,129 @@ QPointF samplePoint(int k, int i)
     return QPointF(k, 50.0 + 40.0 * std::sin(k * 0.05 + i));
 }
 
-void BM_ChartRedraw(benchmark::State &state)
+void BM_ChartCostPerSample(benchmark::State &state)
 {
-    constexpr int kChannels = 10;
-    constexpr int kPoints = 10000;
-    // Samples timed one by one up to each checkpoint; the points before
-    // them are set into the series at once, untimed.
-    constexpr int kTimed = 10;
-    const int checkpoints[] = {1000, 5000, kPoints};
+    const int channels = int(state.range(0));
+    const int points = int(state.range(1));
+    constexpr int kTimed = 50;
     Session s;
-    if (!s.ok() || !s.selectChannels(kChannels)) {
+    if (!s.ok() || !s.selectChannels(channels)) {
         state.SkipWithError(s.ok() ? "the channels cannot be selected" : s.error.toStdString().c_str());
         return;
     }
     TMonitoring &w = *s.window;
     QWidget *view = w.Chart2->viewport();
-    double flush = 0, paint = 0, slowest = 0;
-    double perCheckpoint[3] = {};
+    double sum = 0, slowest = 0;
     for (auto _ : state) {
-        // The state Start leaves for the loop.
-        w.PointsPerChannel = kPoints;
+        // The state Start leaves for the loop, and the points before the
+        // timed samples as the run leaves them (untimed).
+        w.PointsPerChannel = points;
         w.LockControlsForRun();
-        for (int i = 0; i < kChannels; ++i) {
-            w.ArySeries[i]->clear();
-            w.m_newPoints[i].clear();
-        }
         w.BottomAxis->setRange(0, 100);
-        w.TriggerShift = 0;
+        w.startRunPoints();
         Monitor.MonitorRunning = true;
+        const int before = points - kTimed;
+        for (int k = 0; k < before; ++k)
+            for (int i = 0; i < channels; ++i)
+                w.addRunPoint(i, samplePoint(k, i));
+        w.showRunPoints(true);
         QApplication::processEvents();
-        flush = paint = slowest = 0;
-        int k = 0;
-        for (int c = 0; c < 3; ++c) {
-            // The points before the timed samples, set at once (untimed).
-            k = checkpoints[c] - kTimed;
-            for (int i = 0; i < kChannels; ++i) {
-                QList<QPointF> points;
-                points.reserve(k);
-                for (int j = 0; j < k; ++j)
-                    points.append(samplePoint(j, i));
-                // As a run leaves them there: the whole run kept aside, the
-                // series holding the part in view.
-                const int from = std::max(0, k + 5 - 100 - 2);
-                const QList<QPointF> shown = points.mid(from);
-                w.m_runPoints[i] = points;
-                w.ArySeries[i]->replace(shown);
-                w.m_shownCount[i] = shown.size();
-                w.m_shownFirstX[i] = shown.isEmpty() ? 0 : shown.first().x();
-            }
-            if (k > 95)
-                w.BottomAxis->setRange(k + 5 - 100, k + 5);
+        view->repaint();
+        sum = slowest = 0;
+        for (int k = before; k < points; ++k) {
+            const auto start = SteadyClock::now();
+            for (int i = 0; i < channels; ++i)
+                w.addRunPoint(i, samplePoint(k, i));
+            w.showRunPoints(true);
             QApplication::processEvents();
-            double sum = 0;
-            for (; k < checkpoints[c]; ++k) {
-                for (int i = 0; i < kChannels; ++i)
-                    w.m_newPoints[i].append(samplePoint(k, i));
-                const auto start = SteadyClock::now();
-                w.flushPoints();
-                const double f = secondsSince(start);
-                const auto paintStart = SteadyClock::now();
-                QApplication::processEvents();
-                view->repaint();
-                const double p = secondsSince(paintStart);
-                sum += f + p;
-                slowest = std::max(slowest, f + p);
-                if (c == 2) {
-                    flush += f;
-                    paint += p;
-                }
-            }
-            perCheckpoint[c] = sum * 1000.0 / kTimed;
+            view->repaint();
+            const double t = secondsSince(start);
+            sum += t;
+            slowest = std::max(slowest, t);
         }
         Monitor.MonitorRunning = false;
         w.finishRunPoints();
         w.UnlockControlsAfterRun();
     }
-    if (w.ArySeries[kChannels - 1]->count() != kPoints) {
+    if (w.ArySeries[channels - 1]->count() != points) {
         state.SkipWithError("the series did not take every point");
         return;
     }
-    state.counters["ms/sample"] = perCheckpoint[2];
-    state.counters["flush_ms"] = flush * 1000.0 / kTimed;
-    state.counters["paint_ms"] = paint * 1000.0 / kTimed;
-    state.counters["at1000_ms"] = perCheckpoint[0];
-    state.counters["at5000_ms"] = perCheckpoint[1];
+    state.counters["ms/sample"] = sum * 1000.0 / kTimed;
     state.counters["max_ms"] = slowest * 1000.0;
     state.SetLabel(QStringLiteral("chart view %1x%2").arg(view->width()).arg(view->height()).toStdString());
 }
-BENCHMARK(BM_ChartRedraw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ChartCostPerSample)
+    ->ArgsProduct({{1, 5, 10}, {1000, 10000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+void BM_MemoryLongRun(benchmark::State &state)
+{
+    const bool continuous = state.range(0) != 0;
+    // A continuous run of 110 minutes at 10 s plots every sample.
+    const int kN = continuous ? 150 : 1000;
+    Session s(false, true);
+    if (!s.ok() || !s.selectChannels(2)) {
+        state.SkipWithError(s.ok() ? "the channels cannot be selected" : s.error.toStdString().c_str());
+        return;
+    }
+    TMonitoring &w = *s.window;
+    SkippingClock clock;
+    const ScopedClock use(clock);
+    double period = 0;
+    if (continuous) {
+        QVLOption.CntMon.setChecked(true);
+        QVLOption.CntMonTime.Position = 110;
+        QVLOption.CntMonSmp.Position = 10;
+        SetContinuousLayout(w);
+        period = 10000;
+    } else {
+        w.MeasureReadTime();
+        w.AryCheckBoxClick();
+        w.TimeVal->setText(QString::number(w.UpDownSPD->minimum() / 1000.0));
+        w.TimeValExit();
+        w.PointsPerChannel = 8 * kN;
+        period = SamplePeriodMs(ParseDecimal(w.TimeVal->text()));
+    }
+    double rss[2] = {};
+    double heap[2] = {};
+    quint32 start = 0;
+    bool started = false;
+    clock.onWait = [&](quint32 now) {
+        if (!Monitor.MonitorRunning)
+            return;
+        if (!started) {
+            started = true;
+            start = now;
+        }
+        const double samples = (now - start) / period;
+        if (rss[0] == 0 && samples >= kN) {
+            rss[0] = residentMB(), heap[0] = double(mallinfo2().uordblks);
+            }
+        if (rss[1] == 0 && samples >= 4 * kN) {
+            rss[1] = residentMB(), heap[1] = double(mallinfo2().uordblks);
+            w.MonStopClick();
+        }
+    };
+    for (auto _ : state) {
+        CloseCommPort();
+        w.MonStartClick();
+    }
+    clock.onWait = nullptr;
+    QVLOption.CntMon.setChecked(false);
+    if (rss[1] == 0) {
+        state.SkipWithError("the run ended before 4N samples");
+        return;
+    }
+    state.counters["rss_N_MB"] = rss[0];
+    state.counters["rss_4N_MB"] = rss[1];
+    state.counters["KB/sample"] = (rss[1] - rss[0]) * 1024.0 / (3 * kN);
+    state.counters["heap_KB/sample"] = (heap[1] - heap[0]) / 1024.0 / (3 * kN);
+    state.SetLabel(QStringLiteral("%1, N = %2 samples").arg(continuous ? "continuous" : "normal").arg(kN).toStdString());
+}
+BENCHMARK(BM_MemoryLongRun)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_CpuWhileWaiting(benchmark::State &state)
 {

@@ -7,8 +7,20 @@
 
 namespace qvl {
 
+namespace {
+
+QString timeText(float t)
+{
+    QString text = QString::number(static_cast<double>(t), 'g', 5);
+    if (App.DecimalComma)
+        text.replace(u'.', u',');
+    return text;
+}
+
+} // namespace
+
 QList<TimeAxisLabel> TimeAxisLabels(bool continuous, float timePerDiv, int pointsPerChannel, int pointsTaken,
-                                    int triggerShift)
+                                    int triggerPoint)
 {
     int n = 0;
     int step = 1;
@@ -19,36 +31,40 @@ QList<TimeAxisLabel> TimeAxisLabels(bool continuous, float timePerDiv, int point
         n = static_cast<int>(qMax(pointsPerChannel, pointsTaken) * 0.2);
         step = pointsTaken < 160 ? 1 : pointsTaken / 80;
     }
+    const int last = 5 * n;
+    // Division j stands at zero + 5 j; the first text goes to division 1
+    // without a trigger, to the trigger point (division 0) with one.
+    const bool trigger = triggerPoint >= 0;
+    const int zero = trigger ? triggerPoint : 0;
+    const int anchor = trigger ? 0 : 1;
+    const int firstDivision = trigger ? -(zero / 5) : 1;
     QList<TimeAxisLabel> labels;
-    labels.reserve(qMax(0, n));
-    for (int i = 0; i < n; ++i) {
+    labels.reserve(qMax(0, n + 1));
+    for (int j = firstDivision; zero + 5 * j <= last; ++j) {
         TimeAxisLabel l;
-        l.at = 5 * (i + 1);
-        if (i % step == 0) {
-            float t = static_cast<float>(i + 1) * timePerDiv;
-            if (triggerShift != 0)
-                t -= static_cast<float>(triggerShift) * timePerDiv * 0.2f;
-            l.text = QString::number(static_cast<double>(t), 'g', 5);
-            if (App.DecimalComma)
-                l.text.replace(u'.', u',');
-        }
+        l.at = zero + 5 * j;
+        const int fromAnchor = j - anchor;
+        if ((fromAnchor % step + step) % step == 0)
+            l.text = timeText(static_cast<float>(j) * timePerDiv);
         labels.append(l);
     }
     return labels;
 }
 
-AxisWindow ScrollAfterAdd(int index, double newestX, double axisMin, double axisMax, int triggerShift)
+int RecordingEnd(int lastPoint)
+{
+    return qMax(100, lastPoint + 5);
+}
+
+AxisWindow ScrollAfterAdd(double newestX, double axisMin, double axisMax)
 {
     AxisWindow w;
     w.min = axisMin;
     w.max = axisMax;
-    if (index > axisMax - triggerShift - 5) {
+    if (newestX > axisMax - 5) {
         w.min = newestX + 5 - 100;
         w.max = newestX + 5;
     }
-    w.visibleEnd = static_cast<int>(std::trunc(w.max));
-    const double percent = w.visibleEnd > 0 ? std::round(100.0 / w.visibleEnd * 100.0) : 100.0;
-    w.zoomPercent = static_cast<int>(qBound(5.0, percent, 100.0));
     return w;
 }
 
@@ -76,7 +92,7 @@ ZoomResult ZoomByClick(bool rightButton, int position, double axisMin, double ax
     return r;
 }
 
-ZoomResult ZoomToPercent(int position, double axisMin, int visibleEnd, int triggerShift)
+ZoomResult ZoomToPercent(int position, double axisMin, int visibleEnd)
 {
     ZoomResult r;
     r.position = position;
@@ -87,14 +103,20 @@ ZoomResult ZoomToPercent(int position, double axisMin, int visibleEnd, int trigg
         r.max = visibleEnd;
         r.min = visibleEnd - w;
     }
-    r.min += triggerShift;
-    r.max += triggerShift;
     return r;
 }
 
-bool PanAllowed(double min, double max, int visibleEnd, int triggerShift)
+bool PanAllowed(double min, double max, int visibleEnd)
 {
-    return !(min < 0 || max > visibleEnd + triggerShift);
+    return !(min < 0 || max > visibleEnd);
+}
+
+int TimeLabelEvery(double spacing, double widest, double plotWidth, double span)
+{
+    if (spacing <= 0 || span <= 0 || plotWidth <= 0)
+        return 1;
+    const double gap = spacing * plotWidth / span;
+    return qMax(1, static_cast<int>(std::ceil((widest + 6) / gap)));
 }
 
 } // namespace qvl
@@ -118,9 +140,9 @@ int FindNearestPoint(double pressX, const QList<double> &screenX, double valueAt
     return -1;
 }
 
-QString ReadoutTime(int index, int shift, float timePerDiv)
+QString ReadoutTime(int index, int zeroPoint, float timePerDiv)
 {
-    const float t = static_cast<float>(index - shift) * (timePerDiv * 0.2f);
+    const float t = static_cast<float>(index - zeroPoint) * (timePerDiv * 0.2f);
     QString text = QString::number(static_cast<double>(t), 'f', 1);
     if (App.DecimalComma)
         text.replace(u'.', u',');

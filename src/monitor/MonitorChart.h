@@ -16,30 +16,32 @@ struct TimeAxisLabel {
     QString text;
 };
 
-// The bottom axis' labels, one at every division (points 5, 10, ...).
-// `timePerDiv` is the run's seconds per division. A normal run labels as
-// many divisions as the larger of the planned and the taken points fill,
-// every one of them below 160 points taken, else every (taken div 80)-th; a
-// continuous run labels its planned points, every second one. With
-// `triggerShift` (the pre-trigger points of a triggered run) the trigger
-// point reads 0.
+// The bottom axis' labels, one at every division. `timePerDiv` is the
+// recording's seconds per division. A normal run labels as many divisions
+// as the larger of the planned and the taken points fill, every one of them
+// below 160 points taken, else every (taken div 80)-th; a continuous run
+// labels its planned points, every second one. Without a trigger the labels
+// stand at points 5, 10, ... and the first carries text. With
+// `triggerPoint` (the trigger sample of a fired triggered run, time 0; -1
+// without one) they stand at whole divisions before and after it, from
+// point 0 on, and the trigger point itself carries text.
 QList<TimeAxisLabel> TimeAxisLabels(bool continuous, float timePerDiv, int pointsPerChannel, int pointsTaken,
-                                    int triggerShift);
+                                    int triggerPoint);
 
-// The bottom axis' range and what follows from it.
+// The end of the bottom axis that shows a recording whose last point is
+// `lastPoint`: 100 points at least, else 5 points beyond the last one, as
+// the view stood when the point arrived.
+int RecordingEnd(int lastPoint);
+
+// The bottom axis' range while points arrive.
 struct AxisWindow {
     double min = 0;
     double max = 0;
-    // The axis maximum as a whole point: the end of what can be shown.
-    int visibleEnd = 0;
-    // The scope field's percentage (5 .. 100).
-    int zoomPercent = 100;
 };
 
-// After point `index` of the first selected channel was added, `newestX`
-// being that series' largest X: once the point comes within 5 points of the
-// end, the view becomes the 100 points that end 5 points after it.
-AxisWindow ScrollAfterAdd(int index, double newestX, double axisMin, double axisMax, int triggerShift);
+// After a point at `newestX` arrived: once it comes within 5 points of the
+// view's end, the view becomes the 100 points that end 5 points after it.
+AxisWindow ScrollAfterAdd(double newestX, double axisMin, double axisMax);
 
 // A click on the chart background in zoom mode: the right button widens the
 // view by 5 percentage points, any other narrows it, around the clicked
@@ -54,11 +56,18 @@ ZoomResult ZoomByClick(bool rightButton, int position, double axisMin, double ax
 
 // The scope field's percentage applied: the view spans that part of
 // `visibleEnd` from the axis minimum, moved back to end at `visibleEnd` when
-// it would run past it, then moved right by `triggerShift`.
-ZoomResult ZoomToPercent(int position, double axisMin, int visibleEnd, int triggerShift);
+// it would run past it.
+ZoomResult ZoomToPercent(int position, double axisMin, int visibleEnd);
 
 // Whether the user may pan the bottom axis to [min, max].
-bool PanAllowed(double min, double max, int visibleEnd, int triggerShift);
+bool PanAllowed(double min, double max, int visibleEnd);
+
+// Which of the text labels to draw under a plot `plotWidth` pixels wide
+// showing `span` points, the text labels standing `spacing` points apart
+// and the widest text being `widest` pixels: every one when they fit, else
+// every k-th of them counted from the first (the same ones wherever the view
+// stands), so that none is cut or written over another. Returns k.
+int TimeLabelEvery(double spacing, double widest, double plotWidth, double span);
 
 } // namespace qvl
 
@@ -72,8 +81,8 @@ namespace qvl {
 // to the press, the left one on a tie.
 int FindNearestPoint(double pressX, const QList<double> &screenX, double valueAtPress, double firstX, double lastX);
 
-// The time of sample `index` in a readout: (index - shift) points of
+// The time of sample `index` in a readout: (index - zeroPoint) points of
 // `timePerDiv` x 0.2 seconds each, in single precision, one decimal.
-QString ReadoutTime(int index, int shift, float timePerDiv);
+QString ReadoutTime(int index, int zeroPoint, float timePerDiv);
 
 } // namespace qvl

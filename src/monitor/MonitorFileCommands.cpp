@@ -217,7 +217,7 @@ void applyChannel(TMonitoring &w, const MonitorFileData &d, int i)
     applyMultiplier(w, i, d.MultiPosition[i]);
     w.AryPlus[i]->setText(d.Offset[i]);
     w.AryPlusExit(i);
-    w.AryCheckBox[i]->setChecked(d.Selected[i]);
+    w.SetChannelChecked(i, d.Selected[i]);
 }
 
 } // namespace
@@ -254,19 +254,13 @@ void ApplyMonitorFile(TMonitoring &w, const MonitorFileData &d, const QString &f
             w.TimeVal->setText(d.TimeVal);
             w.TimeValExit();
         }
-        QString label = d.TimeVal;
-        if (App.DecimalComma)
-            label.replace(u'.', u',');
-        else
-            label.replace(u',', u'.');
-        w.Label_TimeVal->setText(label);
-        w.Label_TimeVal->adjustSize();
-        w.Label_TimeUnit2->move(w.Label_TimeVal->geometry().right() + 1 + 4, w.Label_TimeUnit2->y());
+        // The recording keeps the time base it was sampled at.
+        w.SetRecordingTimeBase(d.TimeVal, false);
         int errors = 0;
         parseCellInt(d.ErrorCount, &errors);
         w.Label_Err->setVisible(errors >= 1);
         w.Label_ErrNo->setVisible(errors >= 1);
-        w.Label_ErrNo->setText(d.ErrorCount);
+        w.SetChartLabel(w.Label_ErrNo, d.ErrorCount);
     } else {
         for (int i = 0; i < d.ChannelCount; ++i) {
             QComboBox *items = w.AryMonName[i];
@@ -279,9 +273,10 @@ void ApplyMonitorFile(TMonitoring &w, const MonitorFileData &d, const QString &f
             applyMultiplier(w, i, d.MultiPosition[i]);
             w.AryPlus[i]->setText(d.Offset[i]);
             w.AryPlusExit(i);
-            w.AryCheckBox[i]->setChecked(d.Selected[i]);
+            w.SetChannelChecked(i, d.Selected[i]);
         }
         w.AryCheckBoxClick();
+        w.SetRecordingTimeBase(w.TimeVal->text(), false);
     }
 
     // The recording: the value boxes idle, the series and the table refilled.
@@ -326,6 +321,7 @@ void ApplyMonitorFile(TMonitoring &w, const MonitorFileData &d, const QString &f
     for (int i = 0; i < 10; ++i)
         w.ArySeries[i]->replace(points[i]);
     w.PointsTaken = static_cast<int>(d.Rows.size());
+    // The trigger sample, time 0, is the row whose time is 0 after a larger one.
     if (trigger) {
         const int triggerRow = monitorTriggerRow(d.Rows);
         if (triggerRow >= 0) {
@@ -333,16 +329,7 @@ void ApplyMonitorFile(TMonitoring &w, const MonitorFileData &d, const QString &f
             w.TriggerShift = triggerRow;
         }
     }
-
-    w.BottomAxis->setMin(0);
-    if (trigger && w.Triggered)
-        w.BottomAxis->setRange(w.BottomAxis->min() + w.TriggerShift, w.BottomAxis->max() + w.TriggerShift);
-    w.BuildTimeAxisLabels();
-    w.ZoomVal->setText(QStringLiteral("100"));
-    {
-        const QSignalBlocker block(w.UpDownZoom);
-        w.UpDownZoom->setValue(100);
-    }
+    w.ShowWholeRecording();
     w.Chart2->update();
     w.setWindowTitle(w.CaptionBase + u' ' + Msg(1) + fileName + QStringLiteral(" (") + d.TypeForm + d.CapaForm +
                      u')');

@@ -38,8 +38,10 @@ namespace qvl {
 
 namespace {
 
+// Every way out of a run: the series get the run's points.
 void endRun(TMonitoring &m)
 {
+    m.finishRunPoints();
     m.PendingRun = false;
     m.PendingStop = false;
     Monitor.MonitorRunning = false;
@@ -75,7 +77,7 @@ public:
                 s->value[i] = FailedReadValue(m_zeroOnError, m_hasValue[i], s->value[i]);
                 s->unread[i] = true;
                 m_hasValue[i] = true;
-                m_m.AryValue[i]->setText(notReadText());
+                m_m.ShowValue(i, notReadText());
                 continue;
             }
             double v = 0;
@@ -92,8 +94,7 @@ public:
             s->value[i] = v;
             s->fresh[i] = true;
             m_hasValue[i] = true;
-            m_m.AryValue[i]->setText(
-                m_m.FormatMonitorValue(m_m.MonSelect[i].ParaIndex, m_m.ConvertMonitorUnit(i, v)));
+            m_m.ShowValue(i, m_m.FormatMonitorValue(m_m.MonSelect[i].ParaIndex, m_m.ConvertMonitorUnit(i, v)));
         }
         if (m_m.AlarmChk || m_m.TripChk) {
             // The alarm word and trip code count their own failures; here a
@@ -108,9 +109,9 @@ public:
                 if (countErrors) {
                     failed = true;
                 } else {
-                    m_m.Label_ErrNo->setText(QString::number(before));
                     m_m.Label_Err->setVisible(before > 0);
                     m_m.Label_ErrNo->setVisible(before > 0);
+                    m_m.SetChartLabel(m_m.Label_ErrNo, QString::number(before));
                 }
             }
         }
@@ -146,11 +147,20 @@ void ensureRows(TMonitoring &m, int rows)
         m.ArySeriesBaseGrid->setRowCount(rows);
 }
 
+// The time zero of a triggered run: the trigger sample, the last of the
+// `shift` buffered ones, when the trigger fired.
+void setTimeZero(TMonitoring &m, int shift, bool triggered)
+{
+    m.Triggered = triggered;
+    m.TriggerShift = triggered ? shift - 1 : 0;
+    m.BuildTimeAxisLabels();
+}
+
 void startChannels(TMonitoring &m)
 {
     for (int i = 0; i < 10; ++i) {
         m.ArySeries[i]->setVisible(m.AryCheckBox[i]->isChecked());
-        m.AryValue[i]->setText(m.IdleValueText);
+        m.ShowValue(i, m.IdleValueText);
     }
 }
 
@@ -163,11 +173,11 @@ public:
     void betweenSamples() override { m_m.sendPendingDriveCommands(m_base); }
     float triggerLevel() override { return m_m.TriggerLevel; }
     int triggerSlope() override { return m_m.TrigSlope.ItemIndex; }
-    void recordingStarts(int shift) override
+    void recordingStarts(int shift, bool triggered) override
     {
         m_recording = true;
-        m_m.TriggerShift = shift;
-        m_m.BottomAxis->setRange(shift, shift + 100);
+        // From here on the time counts from the trigger sample.
+        setTimeZero(m_m, shift, triggered);
         m_m.Label_Wait->hide();
     }
     void recorded(int x, const ChannelSample &s) override
@@ -176,9 +186,9 @@ public:
             if (!m_m.AryCheckBox[i]->isChecked())
                 continue;
             m_m.setSampleCell(i + 1, x + 1, sampleCellText(s, i));
-            m_m.m_newPoints[i].append(QPointF(x, plottedY(m_m, i, s.value[i])));
+            m_m.addRunPoint(i, QPointF(x, plottedY(m_m, i, s.value[i])));
         }
-        m_m.flushPoints();
+        m_m.showRunPoints();
     }
 
 private:
@@ -229,12 +239,17 @@ public:
     void plotted(int p, const double (&values)[10]) override
     {
         // The table grows with the recording rather than dropping points.
+        // A channel that is not recorded (its value is 0) gets neither a
+        // cell nor a point: nothing reads them, and the cells were most of
+        // what a long run held.
         ensureRows(m_m, p + 2);
         for (int i = 0; i < 10; ++i) {
+            if (!m_m.AryCheckBox[i]->isChecked())
+                continue;
             m_m.setSampleCell(i + 1, p + 1, GeneralNumberText(values[i]));
-            m_m.m_newPoints[i].append(QPointF(p, values[i] * m_m.MonMulti[i] + m_m.MonOffset[i]));
+            m_m.addRunPoint(i, QPointF(p, values[i] * m_m.MonMulti[i] + m_m.MonOffset[i]));
         }
-        m_m.flushPoints();
+        m_m.showRunPoints();
     }
 
 private:
@@ -290,8 +305,7 @@ void RunTriggerMonitoring(TMonitoring &m)
     const TriggerRunResult r = LevelTriggerRun(s, source).run();
     m.Label_Wait->hide();
 
-    m.Triggered = r.triggered;
-    m.TriggerShift = r.triggerShift;
+    setTimeZero(m, r.triggerShift, r.triggered);
     const int count = static_cast<int>(r.samples.size());
     ensureRows(m, count + 1);
     QList<QPointF> points10[10];
@@ -308,11 +322,9 @@ void RunTriggerMonitoring(TMonitoring &m)
         }
     }
     // The series in order of X, the buffered samples in front.
-    for (int i = 0; i < 10; ++i) {
-        m.m_newPoints[i].clear();
+    for (int i = 0; i < 10; ++i)
         if (m.AryCheckBox[i]->isChecked())
-            m.ArySeries[i]->replace(points10[i]);
-    }
+            m.m_runPoints[i] = points10[i];
     m.PointsTaken = r.pointsTaken;
     endRun(m);
 }
@@ -329,8 +341,6 @@ int UpdateContinuousTiming(TMonitoring &m)
     m.CntMonSizeText = QString::number(t.sizeEstimate);
     m.CntLeftTime->setText(t.fullTimeText);
     m.CntAllTime->setText(t.fullTimeText);
-    m.CntLeftTime->adjustSize();
-    m.CntAllTime->adjustSize();
     m.ContTimeVal->setText(QString::number(t.secondsPerDiv));
     m.BuildTimeAxisLabels();
     return t.secondsPerDiv;
@@ -343,9 +353,10 @@ void SetContinuousLayout(TMonitoring &m)
         w->hide();
     m.CntMonDisp->show();
     const int r = UpdateContinuousTiming(m);
-    m.Label_TimeVal->setText(QString::number(r));
-    m.Label_TimeVal->adjustSize();
-    m.Label_TimeUnit2->move(m.Label_TimeVal->x() + m.Label_TimeVal->width() + 4, m.Label_TimeUnit2->y());
+    // The chart's time base is the recording's once there is one.
+    if (m.RecordingTimeBase <= 0) {
+        m.SetChartLabel(m.Label_TimeVal, QString::number(r));
+    }
     m.ContTimeVal->show();
     m.TimeVal->hide();
     m.UpDownSPD->setEnabled(false);
@@ -581,7 +592,6 @@ void TriggerClick(TMonitoring &m)
             w->hide();
     }
     m.TrgCHDisp->setText(m.TrigCh.Text());
-    m.TrgCHDisp->adjustSize();
     m.TrgCHDisp->setEnabled(c >= 0 && c < 10 && m.AryCheckBox[c]->isChecked() && !m.AryCheckBox[c]->isHidden());
 }
 

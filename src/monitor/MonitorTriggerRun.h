@@ -23,6 +23,7 @@ bool TriggerStartAllowed(TMonitoring &m);
 // is off), after the run frame took the settings and locked the window. It
 // leaves Triggered, TriggerShift, PointsTaken, SampleTimes, the series and
 // the sample table, clears Monitor.MonitorRunning and updates the busy lock.
+// After a fired trigger TriggerShift is the trigger sample, time 0.
 void RunTriggerMonitoring(TMonitoring &m);
 
 // --- Continuous run ------------------------------------------------------------

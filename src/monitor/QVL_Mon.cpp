@@ -1,7 +1,6 @@
 #include "monitor/QVL_Mon.h"
 
 #include <QAction>
-#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -11,8 +10,16 @@
 #include <QComboBox>
 #include <QFontMetricsF>
 #include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLegend>
+#include <QStyleOptionFrame>
+#include <QVBoxLayout>
 #include <QFontMetrics>
+#include <QGraphicsLineItem>
 #include <QGraphicsSimpleTextItem>
+#include <QPainter>
+#include <QVarLengthArray>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -116,7 +123,10 @@ TMonitoring::TMonitoring(QWidget *owner) : QWidget(owner, Qt::Window)
     PageControl1->addTab(TabSheet2, QStringLiteral("Display"));
     PageControl1->addTab(TabSheet1, QStringLiteral("Setting"));
     PageControl1->addTab(TabSheet3, QStringLiteral("Datas"));
-    PageControl1->setGeometry(0, 0, 731, 400);
+    // The pages take the whole window, whatever its size.
+    auto *whole = new QVBoxLayout(this);
+    whole->setContentsMargins(0, 0, 0, 0);
+    whole->addWidget(PageControl1);
 
     buildDisplayTab();
     buildSettingTab();
@@ -124,6 +134,7 @@ TMonitoring::TMonitoring(QWidget *owner) : QWidget(owner, Qt::Window)
     ArySeriesBaseGrid = named(new QTableWidget(2, 11, TabSheet3), QStringLiteral("ArySeriesBaseGrid"));
     ArySeriesBaseGrid->horizontalHeader()->setDefaultSectionSize(53);
     ArySeriesBaseGrid->verticalHeader()->setDefaultSectionSize(17);
+    (new QVBoxLayout(TabSheet3))->addWidget(ArySeriesBaseGrid);
 
     PopupMenuDrive = named(new QMenu(this), QStringLiteral("PopupMenuDrive"));
     // Shift+F9 and F9 belong to the program-wide keys of the main window,
@@ -142,6 +153,7 @@ TMonitoring::TMonitoring(QWidget *owner) : QWidget(owner, Qt::Window)
     TrigCh.ItemIndex = 0;
 
     buildChannelRows();
+    placeValueColumn();
 
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
         if (m_created)
@@ -182,121 +194,80 @@ void TMonitoring::buildDisplayTab()
     LeftAxis->setRange(0, 100);
     Chart->addAxis(BottomAxis, Qt::AlignBottom);
     Chart->addAxis(LeftAxis, Qt::AlignLeft);
+    // The bottom axis' labels and its grid at the divisions are drawn here
+    // (placeTimeLabels); the axis itself keeps two ticks, whose texts it
+    // works out on every change of range even when hidden.
     BottomAxis->setLabelsVisible(false);
-    TimeAxis = new QCategoryAxis;
-    TimeAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    TimeAxis->setRange(0, 100);
-    Chart->addAxis(TimeAxis, Qt::AlignBottom);
-    TimeAxis->setLabelsVisible(false);
-    connect(BottomAxis, &QValueAxis::rangeChanged, TimeAxis, [this](qreal min, qreal max) {
-        TimeAxis->setRange(min, max);
-        placeTimeLabels();
-    });
+    BottomAxis->setTickCount(2);
+    BottomAxis->setGridLineVisible(false);
+    connect(BottomAxis, &QValueAxis::rangeChanged, this, [this] { placeTimeLabels(); });
     Chart2 = named(new QChartView(Chart, tab), QStringLiteral("Chart2"));
+    // The designed size until the tab's layout gives the chart its share.
     Chart2->setGeometry(0, 0, 560, 300);
+    Chart2->setMinimumSize(300, 180);
 
-    auto label = [](QWidget *parent, const char *name, const char *caption, int x, int y) {
+    auto label = [](QWidget *parent, const char *name, const char *caption) {
         auto *l = named(new QLabel(QString::fromLatin1(caption), parent), QString::fromLatin1(name));
-        l->move(x, y);
         return l;
     };
-    auto edit = [](QWidget *parent, const char *name, const char *value, int x, int y, int w) {
+    auto edit = [](QWidget *parent, const char *name, const char *value, int w) {
         auto *e = named(new QLineEdit(QString::fromLatin1(value), parent), QString::fromLatin1(name));
-        e->setGeometry(x, y, w, 21);
+        e->setFixedSize(w, 21);
         return e;
     };
-    auto button = [](QWidget *parent, const char *name, const char *caption, int x, int y) {
-        auto *b = named(new QPushButton(QString::fromLatin1(caption), parent), QString::fromLatin1(name));
-        b->setGeometry(x, y, 75, 25);
-        return b;
+    auto arrows = [](QWidget *parent, const char *name, int low, int high, int step, int position) {
+        QSpinBox *u = upDown(parent, QString::fromLatin1(name), low, high, step, position);
+        u->setFixedSize(17, 21);
+        return u;
     };
 
-    Label_Alarm = label(Chart2, "Label_Alarm", "Alarm", 60, 2);
-    Label_Trip = label(Chart2, "Label_Trip", "Trip", 300, 2);
-    Label_Wait = label(Chart2, "Label_Wait", "Waiting for Trigger", 200, 120);
+    // On the chart: the status labels, laid out against the plot and their
+    // texts (placeChartLabels); clicks go through them to the chart.
+    Label_Alarm = label(Chart2, "Label_Alarm", "Alarm");
+    Label_Alarm->setWordWrap(true);
+    Label_Trip = label(Chart2, "Label_Trip", "Trip");
+    Label_Trip->setWordWrap(true);
+    Label_Wait = label(Chart2, "Label_Wait", "Waiting for Trigger");
     Label_Wait->hide();
-    Label_Err = label(Chart2, "Label_Err", "Err.:", 470, 280);
-    Label_ErrNo = label(Chart2, "Label_ErrNo", "0", 500, 280);
-    Label_TimeVal = label(Chart2, "Label_TimeVal", "17.5", 400, 280);
-    Label_TimeUnit2 = label(Chart2, "Label_TimeUnit2", "(s/div)", 430, 280);
+    Label_Err = label(Chart2, "Label_Err", "Err.:");
+    Label_ErrNo = label(Chart2, "Label_ErrNo", "0");
+    Label_TimeVal = label(Chart2, "Label_TimeVal", "17.5");
+    Label_TimeUnit2 = label(Chart2, "Label_TimeUnit2", "(s/div)");
+    for (QLabel *l : {Label_Alarm, Label_Trip, Label_Wait, Label_Err, Label_ErrNo, Label_TimeVal, Label_TimeUnit2})
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
     TrigMak = named(new QLabel(Chart2), QStringLiteral("TrigMak"));
     TrigMak->setGeometry(0, 0, 18, 12);
     TrigMak->setStyleSheet(QStringLiteral("background: red"));
     TrigMak->hide();
 
-    Label_Trg = label(tab, "Label_Trg", "Trigger", 570, 2);
+    // Beside the chart: the channels' value boxes (placed by
+    // placeValueColumn) and below them the buttons.
+    ValuePanel = named(new QWidget(tab), QStringLiteral("ValuePanel"));
+    Label_Trg = label(ValuePanel, "Label_Trg", "Trigger");
     Label_Trg->hide();
-    Label_Monitor = label(tab, "Label_Monitor", "Value", 630, 2);
+    Label_Monitor = label(ValuePanel, "Label_Monitor", "Value");
 
-    Label_Max = label(tab, "Label_Max", "Max.", 4, 306);
-    XValMax = edit(tab, "XValMax", "100.00", 40, 304, 60);
-    XValMaxDummy = edit(tab, "XValMaxDummy", "", 0, 0, 10);
-    XValMaxDummy->hide();
-    UpDownXValMax = upDown(tab, QStringLiteral("UpDownXValMax"), -500000, 500000, 5000, 100000);
-    UpDownXValMax->setGeometry(100, 304, 17, 21);
-    Label_Min = label(tab, "Label_Min", "Min.", 4, 332);
-    XValMin = edit(tab, "XValMin", "0", 40, 330, 60);
-    XValMinDummy = edit(tab, "XValMinDummy", "", 0, 0, 10);
-    XValMinDummy->hide();
-    UpDownXValMin = upDown(tab, QStringLiteral("UpDownXValMin"), -500000, 500000, 5000, 0);
-    UpDownXValMin->setGeometry(100, 330, 17, 21);
-
-    Label_Time = label(tab, "Label_Time", "Time", 130, 306);
-    TimeVal = edit(tab, "TimeVal", "17.5", 170, 304, 50);
-    TimeValDummy = edit(tab, "TimeValDummy", "", 0, 0, 10);
-    TimeValDummy->hide();
-    UpDownSPD = upDown(tab, QStringLiteral("UpDownSPD"), 250, 30000, 500, 17500);
-    UpDownSPD->setGeometry(220, 304, 17, 21);
-    ContTimeVal = edit(tab, "ContTimeVal", "0.0", 170, 304, 50);
-    ContTimeVal->hide();
-    Label_TimeUnit = label(tab, "Label_TimeUnit", "(s/div)", 240, 306);
-    Label_Zoom = label(tab, "Label_Zoom", "Scope", 130, 332);
-    ZoomVal = edit(tab, "ZoomVal", "100", 170, 330, 50);
-    UpDownZoom = upDown(tab, QStringLiteral("UpDownZoom"), 5, 100, 5, 100);
-    UpDownZoom->setGeometry(220, 330, 17, 21);
-    Label21 = label(tab, "Label21", "(%)", 240, 332);
-    CheckBoxZoom = named(new QCheckBox(QStringLiteral("Zoom"), tab), QStringLiteral("CheckBoxZoom"));
-    CheckBoxZoom->move(262, 330);
-    connect(CheckBoxZoom, &QCheckBox::clicked, this, [this] { CheckBoxZoomClick(); });
-    // Stepping an up-down shows its value in the field at once; the value is
-    // checked and applied when the arrow is let go.
-    connect(UpDownXValMin, &QSpinBox::valueChanged, this, [this] { XValMinDummyChange(); });
-    connect(UpDownXValMax, &QSpinBox::valueChanged, this, [this] { XValMaxDummyChange(); });
-    connect(UpDownSPD, &QSpinBox::valueChanged, this, [this] { TimeValDummyChange(); });
-    connect(UpDownZoom, &QSpinBox::valueChanged, this, [this] { ZoomVal->setText(QString::number(UpDownZoom->value())); });
-
-    Trigger = named(new QCheckBox(QStringLiteral("Use Level Trigger"), tab), QStringLiteral("Trigger"));
-    Trigger->move(330, 304);
-    Label_CH = label(tab, "Label_CH", "Source :", 330, 332);
-    TrgCHDisp = label(tab, "TrgCHDisp", "CH1", 380, 332);
-    Label_Slope = label(tab, "Label_Slope", "Slope :", 430, 332);
-    Image6 = named(new QLabel(tab), QStringLiteral("Image6"));
-    Image6->setGeometry(480, 330, 18, 18);
-
-    CntMonDisp = label(tab, "CntMonDisp", "Continuous Monitoring", 330, 304);
-    CntMonDisp->hide();
-    ProgressBar1 = named(new QProgressBar(tab), QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(330, 330, 120, 18);
-    ProgressBar1->hide();
-    CntLeftTime = label(tab, "CntLeftTime", "", 460, 332);
-    Label_Slash = label(tab, "Label_Slash", "/", 500, 332);
-    CntAllTime = label(tab, "CntAllTime", "", 510, 332);
-    Label_Left = label(tab, "Label_Left", "Left", 550, 332);
-    for (QWidget *w : {static_cast<QWidget *>(CntLeftTime), static_cast<QWidget *>(Label_Slash),
-                       static_cast<QWidget *>(CntAllTime), static_cast<QWidget *>(Label_Left)})
-        w->hide();
-
-    MonStart = button(tab, "MonStart", "Start", 570, 270);
+    auto *buttons = named(new QWidget(tab), QStringLiteral("ButtonPanel"));
+    auto *buttonGrid = new QGridLayout(buttons);
+    buttonGrid->setContentsMargins(4, 4, 4, 4);
+    buttonGrid->setSpacing(5);
+    auto button = [buttons, buttonGrid](const char *name, const char *caption, int row, int column) {
+        auto *b = named(new QPushButton(QString::fromLatin1(caption), buttons), QString::fromLatin1(name));
+        b->setFixedSize(75, 25);
+        buttonGrid->addWidget(b, row, column);
+        return b;
+    };
+    MonStart = button("MonStart", "Start", 0, 0);
     QFont bold = MonStart->font();
     bold.setBold(true);
     MonStart->setFont(bold);
-    MonStop = button(tab, "MonStop", "Stop", 650, 270);
+    MonStop = button("MonStop", "Stop", 0, 1);
     MonStop->setFont(bold);
     MonStop->setEnabled(false);
-    MonFileOpen = button(tab, "MonFileOpen", "Open", 570, 300);
-    MonFile = button(tab, "MonFile", "Save As", 650, 300);
-    MonPrint = button(tab, "MonPrint", "Print", 570, 330);
-    FreeMemo = button(tab, "FreeMemo", "Free Memo", 650, 330);
+    MonFileOpen = button("MonFileOpen", "Open", 1, 0);
+    MonFile = button("MonFile", "Save As", 1, 1);
+    MonPrint = button("MonPrint", "Print", 2, 0);
+    FreeMemo = button("FreeMemo", "Free Memo", 2, 1);
     // Start waits for a link check that finds the drive.
     MonStart->setEnabled(false);
     connect(MonStart, &QPushButton::clicked, this, [this] { MonStartClick(); });
@@ -306,10 +277,134 @@ void TMonitoring::buildDisplayTab()
     connect(FreeMemo, &QPushButton::clicked, this, [this] { qvl::FreeMemoClick(*this); });
     connect(MonPrint, &QPushButton::clicked, this, [this] { qvl::MonPrintClick(*this); });
 
-    Label1 = label(tab, "Label1", "", 0, 0);
-    Edit2 = edit(tab, "Edit2", "", 0, 0, 10);
-    Label1->hide();
-    Edit2->hide();
+    // Below the chart: the value range, the time base and zoom, and the
+    // trigger's or the continuous recording's state.
+    auto *controls = named(new QWidget(tab), QStringLiteral("ControlPanel"));
+    auto *row = new QHBoxLayout(controls);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->setSpacing(8);
+    auto grid = [row] {
+        auto *g = new QGridLayout;
+        g->setHorizontalSpacing(0);
+        g->setVerticalSpacing(5);
+        row->addLayout(g);
+        return g;
+    };
+    // A caption with room after it, a unit with room before it.
+    auto caption = [](QLabel *l) {
+        l->setContentsMargins(0, 0, 4, 0);
+        return l;
+    };
+    auto unit = [](QWidget *w, int room) {
+        w->setContentsMargins(room, 0, 0, 0);
+        return w;
+    };
+
+    QGridLayout *range = grid();
+    Label_Max = caption(label(controls, "Label_Max", "Max."));
+    XValMax = edit(controls, "XValMax", "100.00", 60);
+    UpDownXValMax = arrows(controls, "UpDownXValMax", -500000, 500000, 5000, 100000);
+    Label_Min = caption(label(controls, "Label_Min", "Min."));
+    XValMin = edit(controls, "XValMin", "0", 60);
+    UpDownXValMin = arrows(controls, "UpDownXValMin", -500000, 500000, 5000, 0);
+    range->addWidget(Label_Max, 0, 0);
+    range->addWidget(XValMax, 0, 1);
+    range->addWidget(UpDownXValMax, 0, 2);
+    range->addWidget(Label_Min, 1, 0);
+    range->addWidget(XValMin, 1, 1);
+    range->addWidget(UpDownXValMin, 1, 2);
+
+    QGridLayout *time = grid();
+    Label_Time = caption(label(controls, "Label_Time", "Time"));
+    TimeVal = edit(controls, "TimeVal", "17.5", 50);
+    // The continuous run's time base follows from its options: shown, not
+    // typed.
+    ContTimeVal = edit(controls, "ContTimeVal", "0.0", 50);
+    ContTimeVal->setEnabled(false);
+    ContTimeVal->hide();
+    UpDownSPD = arrows(controls, "UpDownSPD", 250, 30000, 500, 17500);
+    Label_TimeUnit = label(controls, "Label_TimeUnit", "(s/div)");
+    Label_Zoom = caption(label(controls, "Label_Zoom", "Scope"));
+    ZoomVal = edit(controls, "ZoomVal", "100", 50);
+    UpDownZoom = arrows(controls, "UpDownZoom", 5, 100, 5, 100);
+    Label21 = label(controls, "Label21", "(%)");
+    CheckBoxZoom = named(new QCheckBox(QStringLiteral("Zoom"), controls), QStringLiteral("CheckBoxZoom"));
+    time->addWidget(Label_Time, 0, 0);
+    time->addWidget(TimeVal, 0, 1);
+    time->addWidget(ContTimeVal, 0, 1);
+    time->addWidget(UpDownSPD, 0, 2);
+    time->addWidget(unit(Label_TimeUnit, 4), 0, 3, 1, 2);
+    time->addWidget(Label_Zoom, 1, 0);
+    time->addWidget(ZoomVal, 1, 1);
+    time->addWidget(UpDownZoom, 1, 2);
+    time->addWidget(unit(Label21, 4), 1, 3);
+    time->addWidget(unit(CheckBoxZoom, 8), 1, 4);
+    connect(CheckBoxZoom, &QCheckBox::clicked, this, [this] { CheckBoxZoomClick(); });
+    // Stepping an up-down shows its value in the field at once; the value is
+    // checked and applied when the arrow is let go.
+    connect(UpDownXValMin, &QSpinBox::valueChanged, this, [this] { XValMinDummyChange(); });
+    connect(UpDownXValMax, &QSpinBox::valueChanged, this, [this] { XValMaxDummyChange(); });
+    connect(UpDownSPD, &QSpinBox::valueChanged, this, [this] { TimeValDummyChange(); });
+    connect(UpDownZoom, &QSpinBox::valueChanged, this, [this] { ZoomVal->setText(QString::number(UpDownZoom->value())); });
+
+    QGridLayout *mode = grid();
+    Trigger = named(new QCheckBox(QStringLiteral("Use Level Trigger"), controls), QStringLiteral("Trigger"));
+    CntMonDisp = label(controls, "CntMonDisp", "Continuous Monitoring");
+    CntMonDisp->hide();
+    mode->addWidget(Trigger, 0, 0);
+    mode->addWidget(CntMonDisp, 0, 0);
+    auto *source = new QHBoxLayout;
+    source->setSpacing(4);
+    Label_CH = label(controls, "Label_CH", "Source :");
+    TrgCHDisp = label(controls, "TrgCHDisp", "CH1");
+    Label_Slope = label(controls, "Label_Slope", "Slope :");
+    Image6 = named(new QLabel(controls), QStringLiteral("Image6"));
+    Image6->setFixedSize(33, 17);
+    source->addWidget(Label_CH);
+    source->addWidget(TrgCHDisp);
+    source->addSpacing(8);
+    source->addWidget(Label_Slope);
+    source->addWidget(Image6);
+    source->addStretch();
+    mode->addLayout(source, 1, 0);
+    auto *recording = new QHBoxLayout;
+    recording->setSpacing(4);
+    ProgressBar1 = named(new QProgressBar(controls), QStringLiteral("ProgressBar1"));
+    ProgressBar1->setFixedSize(60, 18);
+    ProgressBar1->hide();
+    CntLeftTime = label(controls, "CntLeftTime", "");
+    Label_Slash = label(controls, "Label_Slash", "/");
+    CntAllTime = label(controls, "CntAllTime", "");
+    Label_Left = label(controls, "Label_Left", "Left");
+    recording->addWidget(ProgressBar1);
+    for (QWidget *w : {static_cast<QWidget *>(CntLeftTime), static_cast<QWidget *>(Label_Slash),
+                       static_cast<QWidget *>(CntAllTime), static_cast<QWidget *>(Label_Left)}) {
+        recording->addWidget(w);
+        w->hide();
+    }
+    recording->addStretch();
+    mode->addLayout(recording, 1, 0);
+    // The room left goes after the controls.
+    row->addStretch(1);
+
+    auto *page = new QGridLayout(tab);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(Chart2, 0, 0);
+    page->addWidget(ValuePanel, 0, 1, Qt::AlignTop);
+    page->addWidget(controls, 1, 0);
+    page->addWidget(buttons, 1, 1, Qt::AlignBottom);
+    page->setRowStretch(0, 1);
+    page->setColumnStretch(0, 1);
+
+    // Hidden buffers.
+    XValMaxDummy = edit(tab, "XValMaxDummy", "", 10);
+    XValMinDummy = edit(tab, "XValMinDummy", "", 10);
+    TimeValDummy = edit(tab, "TimeValDummy", "", 10);
+    Label1 = label(tab, "Label1", "");
+    Edit2 = edit(tab, "Edit2", "", 10);
+    for (QWidget *w : std::initializer_list<QWidget *>{XValMaxDummy, XValMinDummy, TimeValDummy, Label1, Edit2})
+        w->hide();
 }
 
 void TMonitoring::buildSettingTab()
@@ -369,8 +464,10 @@ void TMonitoring::buildChannelRows()
         ArySeries[i]->attachAxis(LeftAxis);
 
         AryCheckBox[i] = named(new QCheckBox(QStringLiteral("CH") + n, TabSheet1), QStringLiteral("AryCheckBox") + n);
-        AryCheckBox[i]->setGeometry(4, y + 2, 52, 17);
-        connect(AryCheckBox[i], &QCheckBox::clicked, this, [this] { AryCheckBoxClick(); });
+        AryCheckBox[i]->setGeometry(4, y + 2, 55, 17);
+        // Every change of state counts, a click's as well as a screen
+        // reader's or the program's own.
+        connect(AryCheckBox[i], &QCheckBox::toggled, this, [this] { AryCheckBoxClick(); });
 
         AryMonName[i] = named(new QComboBox(TabSheet1), QStringLiteral("AryMonName") + n);
         AryMonName[i]->setGeometry(60, y, Label_Unit->x() - 65, 21);
@@ -401,16 +498,13 @@ void TMonitoring::buildChannelRows()
         AryMonCHSet[i]->setGeometry(AryColor[i]->geometry());
         AryMonCHSet[i]->installEventFilter(this);
 
-        AryTrgCH[i] = named(new QLabel(QStringLiteral("CH") + n, TabSheet2), QStringLiteral("AryTrgCH") + n);
-        AryTrgCH[i]->setGeometry(Label_Trg->x() + 6, y, 41, 17);
-        AryValue[i] = named(new QLineEdit(TabSheet2), QStringLiteral("AryValue") + n);
-        AryValue[i]->setGeometry(Label_Monitor->x() - 6, y, 51, 21);
+        AryTrgCH[i] = named(new QLabel(QStringLiteral("CH") + n, ValuePanel), QStringLiteral("AryTrgCH") + n);
+        AryValue[i] = named(new QLineEdit(ValuePanel), QStringLiteral("AryValue") + n);
         AryValue[i]->setReadOnly(true);
         QFont bold = AryValue[i]->font();
         bold.setBold(true);
         AryValue[i]->setFont(bold);
-        AryUnit[i] = named(new QLabel(QStringLiteral("(-)"), TabSheet2), QStringLiteral("AryUnit") + n);
-        AryUnit[i]->move(AryValue[i]->geometry().right() + 1 + 4, y + 2);
+        AryUnit[i] = named(new QLabel(QStringLiteral("(-)"), ValuePanel), QStringLiteral("AryUnit") + n);
 
         AryTrigBuff[i] = named(new QPlainTextEdit(this), QStringLiteral("AryTrigBuff") + n);
         AryTrigBuff[i]->setGeometry(70 + 55 * i, 20, 55, 20);
@@ -457,12 +551,6 @@ void TMonitoring::FormCreate()
     }
     if (!m_created)
         InstallTriggerControls(*this);
-    // The plot stays where it is whatever the range: its left edge leaves
-    // room for the widest value label the range allows ("-500.0"), so that
-    // no label loses its sign.
-    const int labelRoom = QFontMetrics(LeftAxis->labelsFont()).horizontalAdvance(QStringLiteral("-500.0")) + 10;
-    const int plotLeft = qMax(40, labelRoom);
-    Chart->setPlotArea(QRectF(plotLeft, PlotTop, 540 - plotLeft, PlotBottom - PlotTop));
     Chart2Resize();
     TrigMak->hide();
     Label_Err->hide();
@@ -671,7 +759,10 @@ bool TMonitoring::eventFilter(QObject *watched, QEvent *e)
     }
     if (Chart2 && watched == Chart2 && e->type() == QEvent::Resize)
         Chart2Resize();
-    if (e->type() == QEvent::MouseButtonPress && Chart2 && watched == Chart2->viewport()) {
+    // The second of two quick clicks comes as a double click: for the zoom
+    // and the pan it is a click like the first.
+    const bool press = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
+    if (press && Chart2 && watched == Chart2->viewport()) {
         // While a run samples, the chart's own mouse handling rests.
         if (Monitor.MonitorRunning)
             return true;
@@ -687,7 +778,7 @@ bool TMonitoring::eventFilter(QObject *watched, QEvent *e)
             m_panMax = BottomAxis->max();
             return true;
         }
-        if (m->button() == Qt::LeftButton) {
+        if (m->button() == Qt::LeftButton && e->type() == QEvent::MouseButtonPress) {
             const QPointF at = Chart->mapFromScene(Chart2->mapToScene(m->position().toPoint()));
             for (int c = 0; c < 10; ++c) {
                 if (!AryCheckBox[c]->isChecked() || !ArySeries[c]->isVisible() || ArySeries[c]->count() == 0)
@@ -804,8 +895,8 @@ void TMonitoring::ApplyMonitorLanguage()
     for (int c = 1; c <= 10; ++c)
         heads.append(QStringLiteral("CH%1").arg(c));
     ArySeriesBaseGrid->setHorizontalHeaderLabels(heads);
-    Label_CH->adjustSize();
-    TrgCHDisp->move(Label_CH->x() + Label_CH->width() + 2, TrgCHDisp->y());
+    placeValueColumn();
+    placeChartLabels();
 }
 
 void TMonitoring::LoadMonitorItemList()
@@ -857,6 +948,7 @@ void TMonitoring::LoadMonitorItemList()
     }
     UnitBuff1 = cat.UnitBuff1;
     UnitBuff2 = cat.UnitBuff2;
+    placeValueColumn();
 
     fc91BuffNo = cat.fc91BuffNo;
     fc91Buff = cat.fc91Buff;
@@ -870,14 +962,16 @@ void TMonitoring::LoadMonitorItemList()
         QVLOption.MonTripDataDisp.Enabled = false;
     }
 
-    Label_Alarm->clear();
-    Label_Trip->clear();
+    SetChartLabel(Label_Alarm, QString());
+    SetChartLabel(Label_Trip, QString());
     Tripped = false;
     FA11Index = FindParameterIndex(QStringLiteral("FA11"));
     FA10Index = FindParameterIndex(QStringLiteral("FA10"));
-    Label_TimeVal->clear();
+    SetChartLabel(Label_TimeVal, QString());
+    RecordingTimeBase = 0;
+    RecordingContinuous = false;
     Label_Wait->hide();
-    Label_ErrNo->setText(QStringLiteral("0"));
+    SetChartLabel(Label_ErrNo, QStringLiteral("0"));
     m_errors = 0;
 }
 
@@ -920,7 +1014,7 @@ void TMonitoring::LoadMonitorSettings()
     ZoomVal->setText(s.Scope);
     ZoomValExit();
     for (int i = 0; i < 10; ++i)
-        AryCheckBox[i]->setChecked(s.Select[i]);
+        SetChannelChecked(i, s.Select[i]);
     AryCheckBoxClick();
     XValMin->setText(s.Min);
     XValMax->setText(s.Max);
@@ -935,14 +1029,18 @@ void TMonitoring::LoadMonitorSettings()
         UpDownXValMin->setValue(static_cast<int>(std::trunc(lo)));
         UpDownXValMax->setValue(static_cast<int>(std::trunc(hi)));
     }
+    // The restored zoom switch and trigger show as when set by hand.
     CheckBoxZoom->setChecked(s.Zoom);
+    CheckBoxZoomClick();
     TrigCh.ItemIndex = s.TrigCh >= 0 && s.TrigCh < TrigCh.Items.size() ? s.TrigCh : -1;
     TrigSlope.ItemIndex = s.TrigSlope >= 0 && s.TrigSlope < TrigSlope.Items.size() ? s.TrigSlope : -1;
+    TrigSlopeChange(*this);
     Edit3->setText(s.TrigLv);
     Edit3Exit();
     Edit4->setText(s.TrigPos);
     Edit4Exit();
     Trigger->setChecked(s.Trig);
+    TriggerClick(*this);
     MonMulti[10] = 1.0f;
 }
 
@@ -988,9 +1086,9 @@ QString TMonitoring::ReadMonitorItem(int i)
 
 void TMonitoring::showError(int count)
 {
-    Label_ErrNo->setText(QString::number(count));
     Label_Err->show();
     Label_ErrNo->show();
+    SetChartLabel(Label_ErrNo, QString::number(count));
 }
 
 void TMonitoring::ShowAlarmWord()
@@ -1003,7 +1101,7 @@ void TMonitoring::ShowAlarmWord()
     }
     int word = 0;
     parseCellInt(t, &word);
-    Label_Alarm->setText(AlarmWordText(word, fc91Buff));
+    SetChartLabel(Label_Alarm, AlarmWordText(word, fc91Buff));
 }
 
 void TMonitoring::ShowTripCode()
@@ -1020,7 +1118,7 @@ void TMonitoring::ShowTripCode()
         if (TripDatas)
             StopRequest = true;
     }
-    Label_Trip->setText(TripCodeText(t, fc90BuffNo, fc90Buff, Msg(127)));
+    SetChartLabel(Label_Trip, TripCodeText(t, fc90BuffNo, fc90Buff, Msg(127)));
 }
 
 double TMonitoring::ConvertMonitorUnit(int i, double x) const
@@ -1115,6 +1213,25 @@ void TMonitoring::AryCheckBoxClick()
             TimeValExit();
         }
     }
+}
+
+void TMonitoring::ShowValue(int channel, const QString &text)
+{
+    QLineEdit *box = AryValue[channel];
+    if (box->text() == text)
+        return;
+    box->setText(text);
+    // A value longer than the box shows from its start, whole in the hint.
+    box->setCursorPosition(0);
+    const bool fits = box->fontMetrics().horizontalAdvance(text) <= valueRoom(box);
+    box->setToolTip(fits ? AryMonName[channel]->currentText() : AryMonName[channel]->currentText() +
+                                                                     QStringLiteral(": ") + text);
+}
+
+void TMonitoring::SetChannelChecked(int i, bool checked)
+{
+    const QSignalBlocker block(AryCheckBox[i]);
+    AryCheckBox[i]->setChecked(checked);
 }
 
 void TMonitoring::AryMonNameChange(int i)
@@ -1314,8 +1431,7 @@ void TMonitoring::ZoomValExit()
         const QSignalBlocker block(UpDownZoom);
         UpDownZoom->setValue(static_cast<int>(std::trunc(v)));
     }
-    const int shift = Trigger->isChecked() && Triggered ? TriggerShift : 0;
-    const ZoomResult z = ZoomToPercent(UpDownZoom->value(), BottomAxis->min(), VisibleEnd, shift);
+    const ZoomResult z = ZoomToPercent(UpDownZoom->value(), BottomAxis->min(), VisibleEnd);
     BottomAxis->setRange(z.min, z.max);
 }
 
@@ -1470,77 +1586,129 @@ void TMonitoring::setSampleCell(int column, int row, const QString &text)
     item->setText(text);
 }
 
-void TMonitoring::flushPoints()
-{
-    int first = -1;
-    int lastIndex = -1;
-    for (int i = 0; i < 10; ++i) {
-        if (m_newPoints[i].isEmpty())
-            continue;
-        if (first < 0 && AryCheckBox[i]->isChecked()) {
-            first = i;
-            lastIndex = ArySeries[i]->count() + static_cast<int>(m_newPoints[i].size()) - 1;
+namespace {
+
+// The chart is drawn anew at most this often during a run: about the pace a
+// display shows it at.
+constexpr quint32 kChartFrameMs = 40;
+
+} // namespace
+
+// The traces of a running recording, drawn over the plot from the run's
+// points in view: during a run the series stay empty, since a line series
+// works out its whole outline again on every added point and every step of
+// the view. The run's end hands the points to the series.
+class TMonitoring::RunTrace final : public QGraphicsItem {
+public:
+    explicit RunTrace(TMonitoring &m) : QGraphicsItem(m.Chart), m_m(m) { setZValue(100); }
+
+    QRectF boundingRect() const override { return m_m.Chart->plotArea(); }
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
+    {
+        const QRectF plot = m_m.Chart->plotArea();
+        const double x0 = m_m.BottomAxis->min(), x1 = m_m.BottomAxis->max();
+        const double y0 = m_m.LeftAxis->min(), y1 = m_m.LeftAxis->max();
+        if (x1 <= x0 || y1 <= y0 || plot.isEmpty())
+            return;
+        const double sx = plot.width() / (x1 - x0), sy = plot.height() / (y1 - y0);
+        painter->setClipRect(plot);
+        auto before = [](const QPointF &p, double x) { return p.x() < x; };
+        // Each step a line of its own: a wide pen draws a polyline with its
+        // joins worked out at every point, which cost more than the rest of
+        // the frame.
+        QVarLengthArray<QLineF, 256> lines;
+        for (int i = 0; i < 10; ++i) {
+            const QList<QPointF> &run = m_m.m_runPoints[i];
+            if (run.isEmpty() || !m_m.ArySeries[i]->isVisible())
+                continue;
+            // From the point before the view to the one after it.
+            auto first = std::lower_bound(run.cbegin(), run.cend(), x0, before);
+            if (first != run.cbegin())
+                --first;
+            auto last = std::lower_bound(first, run.cend(), x1, before);
+            if (last != run.cend())
+                ++last;
+            auto at = [&](const QPointF &p) {
+                return QPointF(plot.left() + (p.x() - x0) * sx, plot.bottom() - (p.y() - y0) * sy);
+            };
+            if (first == last)
+                continue;
+            painter->setPen(m_m.ArySeries[i]->pen());
+            if (last - first == 1) {
+                painter->drawPoint(at(*first));
+                continue;
+            }
+            lines.clear();
+            for (auto p = first + 1; p != last; ++p)
+                lines.append(QLineF(at(*(p - 1)), at(*p)));
+            painter->drawLines(lines.constData(), static_cast<int>(lines.size()));
         }
-        // One replace of the list: appending a list announces every point on
-        // its own, which costs the chart a pass over the series per point.
-        QLineSeries *s = ArySeries[i];
-        if (Monitor.MonitorRunning) {
-            // A series whose points a run mode set itself starts the run's
-            // list afresh from them.
-            if (s->count() != m_shownCount[i] || (s->count() > 0 && s->at(0).x() != m_shownFirstX[i]))
-                m_runPoints[i] = s->points();
-            m_runPoints[i].append(m_newPoints[i]);
-            if (i == first)
-                lastIndex = static_cast<int>(m_runPoints[i].size()) - 1;
-            // The chart redraws what its series hold: only the part in view
-            // (and the point before it) is handed over.
-            const double from = BottomAxis->min() - 2;
-            const auto start = std::lower_bound(m_runPoints[i].cbegin(), m_runPoints[i].cend(), from,
-                                                [](const QPointF &p, double x) { return p.x() < x; });
-            const QList<QPointF> shown(start, m_runPoints[i].cend());
-            s->replace(shown);
-            m_shownCount[i] = shown.size();
-            m_shownFirstX[i] = shown.isEmpty() ? 0 : shown.first().x();
-        } else {
-            QList<QPointF> points = s->points();
-            points.append(m_newPoints[i]);
-            s->replace(points);
-        }
-        m_newPoints[i].clear();
     }
-    if (first >= 0)
-        ArySeriesAfterAdd(lastIndex);
+    // The plot moved or grew.
+    void plotChanged() { prepareGeometryChange(); }
+
+private:
+    TMonitoring &m_m;
+};
+
+void TMonitoring::startRunPoints()
+{
+    for (int i = 0; i < 10; ++i) {
+        ArySeries[i]->clear();
+        m_runPoints[i].clear();
+        m_runPoints[i].reserve(SeriesGrowthStep);
+        m_shownUpTo[i] = 0;
+    }
+    m_shownOnce = false;
+    if (!m_runTrace)
+        m_runTrace = new RunTrace(*this);
+    m_runTrace->show();
+}
+
+void TMonitoring::addRunPoint(int i, const QPointF &p)
+{
+    m_runPoints[i].append(p);
+}
+
+void TMonitoring::showRunPoints(bool now)
+{
+    const quint32 tick = programClock().tickCount();
+    if (!now && m_shownOnce && tick - m_lastShown < kChartFrameMs)
+        return;
+    m_shownOnce = true;
+    m_lastShown = tick;
+    // The view follows the newest point of the first selected channel.
+    for (int i = 0; i < 10; ++i) {
+        if (!AryCheckBox[i]->isChecked() || m_runPoints[i].isEmpty())
+            continue;
+        const AxisWindow w = ScrollAfterAdd(m_runPoints[i].constLast().x(), BottomAxis->min(), BottomAxis->max());
+        if (w.min != BottomAxis->min() || w.max != BottomAxis->max())
+            BottomAxis->setRange(w.min, w.max);
+        VisibleEnd = static_cast<int>(std::trunc(w.max));
+        break;
+    }
+    for (int i = 0; i < 10; ++i)
+        m_shownUpTo[i] = m_runPoints[i].size();
+    if (m_runTrace)
+        m_runTrace->update();
 }
 
 void TMonitoring::finishRunPoints()
 {
+    if (m_runTrace)
+        m_runTrace->hide();
     for (int i = 0; i < 10; ++i) {
+        // Once handed over, the series are the run's.
+        if (m_runPoints[i].isEmpty() && m_shownUpTo[i] == 0)
+            continue;
         QLineSeries *s = ArySeries[i];
-        const bool ours = s->count() == m_shownCount[i] && (s->count() == 0 || s->at(0).x() == m_shownFirstX[i]);
-        if (ours && !m_runPoints[i].isEmpty())
-            s->replace(m_runPoints[i]);
+        const QList<QPointF> &run = m_runPoints[i];
+        if (s->count() != run.size() || (!run.isEmpty() && s->at(0) != run.first()))
+            s->replace(run);
         m_runPoints[i].clear();
-        m_shownCount[i] = 0;
-        m_shownFirstX[i] = 0;
+        m_runPoints[i].squeeze();
+        m_shownUpTo[i] = 0;
     }
-}
-
-void TMonitoring::ArySeriesAfterAdd(int index)
-{
-    QLineSeries *s = nullptr;
-    for (int i = 0; i < 10 && !s; ++i)
-        if (AryCheckBox[i]->isChecked() && ArySeries[i]->count() > 0)
-            s = ArySeries[i];
-    if (!s)
-        return;
-    // Points arrive in order: the newest is the largest X.
-    const double newest = s->at(s->count() - 1).x();
-    const AxisWindow w = ScrollAfterAdd(index, newest, BottomAxis->min(), BottomAxis->max(), TriggerShift);
-    BottomAxis->setRange(w.min, w.max);
-    VisibleEnd = w.visibleEnd;
-    ZoomVal->setText(QString::number(w.zoomPercent));
-    const QSignalBlocker block(UpDownZoom);
-    UpDownZoom->setValue(w.zoomPercent);
 }
 
 void TMonitoring::CheckBoxZoomClick()
@@ -1564,21 +1732,54 @@ void TMonitoring::Chart2ClickBackground(bool rightButton, double x)
 
 void TMonitoring::BuildTimeAxisLabels()
 {
-    for (const QString &label : TimeAxis->categoriesLabels())
-        TimeAxis->remove(label);
-    const bool continuous = QVLOption.CntMon.Checked();
-    const float p = ParseDecimal(continuous ? ContTimeVal->text() : TimeVal->text());
-    const int shift = Trigger->isChecked() && Triggered ? TriggerShift : 0;
-    const QList<TimeAxisLabel> labels = TimeAxisLabels(continuous, p, PointsPerChannel, PointsTaken, shift);
-    int blanks = 0;
-    for (const TimeAxisLabel &l : labels) {
-        // The axis wants distinct labels: a label without text is blanks of
-        // its own length.
-        TimeAxis->append(l.text.isEmpty() ? QString(++blanks, u' ') : l.text, l.at);
-    }
-    TimeAxis->setRange(BottomAxis->min(), BottomAxis->max());
-    m_timeLabels = labels;
+    // A run's labels do not take the last run's sample count.
+    const int taken = Monitor.MonitorRunning ? 0 : PointsTaken;
+    m_timeLabels = TimeAxisLabels(ChartContinuous(), ChartTimePerDiv(), PointsPerChannel, taken, TriggerPoint());
     placeTimeLabels();
+}
+
+float TMonitoring::ChartTimePerDiv() const
+{
+    if (RecordingTimeBase > 0)
+        return RecordingTimeBase;
+    return ParseDecimal(QVLOption.CntMon.Checked() ? ContTimeVal->text() : TimeVal->text());
+}
+
+bool TMonitoring::ChartContinuous() const
+{
+    return RecordingTimeBase > 0 ? RecordingContinuous : QVLOption.CntMon.Checked();
+}
+
+int TMonitoring::TriggerPoint() const
+{
+    return Trigger->isChecked() && Triggered ? TriggerShift : -1;
+}
+
+void TMonitoring::SetRecordingTimeBase(const QString &secondsPerDiv, bool continuous)
+{
+    QString text = secondsPerDiv;
+    if (App.DecimalComma)
+        text.replace(u'.', u',');
+    else
+        text.replace(u',', u'.');
+    float seconds = 0;
+    RecordingTimeBase = ParseDecimal(text, &seconds) && seconds > 0 ? seconds : 0;
+    RecordingContinuous = continuous;
+    SetChartLabel(Label_TimeVal, text);
+}
+
+void TMonitoring::ShowWholeRecording()
+{
+    int last = -1;
+    for (const QLineSeries *s : ArySeries)
+        if (s->count() > 0)
+            last = qMax(last, static_cast<int>(s->at(s->count() - 1).x()));
+    VisibleEnd = RecordingEnd(last);
+    BottomAxis->setRange(0, VisibleEnd);
+    BuildTimeAxisLabels();
+    ZoomVal->setText(QStringLiteral("100"));
+    const QSignalBlocker block(UpDownZoom);
+    UpDownZoom->setValue(100);
 }
 
 void TMonitoring::MonStartClick()
@@ -1615,21 +1816,15 @@ void TMonitoring::MonStartClick()
         return;
     }
 
-    Label_TimeVal->setText(QVLOption.CntMon.Checked() ? ContTimeVal->text() : TimeVal->text());
-    Label_TimeVal->adjustSize();
-    Label_TimeUnit2->move(Label_TimeVal->geometry().right() + 1 + 4, Label_TimeUnit2->y());
+    SetRecordingTimeBase(continuous ? ContTimeVal->text() : TimeVal->text(), continuous);
     Label_Err->hide();
     Label_ErrNo->hide();
-    Label_ErrNo->setText(QStringLiteral("0"));
+    SetChartLabel(Label_ErrNo, QStringLiteral("0"));
     m_errors = 0;
     UpdateBusyLock();
 
+    startRunPoints();
     for (int i = 0; i < 10; ++i) {
-        ArySeries[i]->clear();
-        m_newPoints[i].clear();
-        m_runPoints[i].clear();
-        m_shownCount[i] = 0;
-        m_shownFirstX[i] = 0;
         m_lastRaw[i] = 0;
         m_lastPlot[i] = 0;
     }
@@ -1645,7 +1840,10 @@ void TMonitoring::MonStartClick()
         MonOffset[i] = static_cast<qint16>(AryOUpDown[i]->value());
     }
     BottomAxis->setRange(0, 100);
+    VisibleEnd = 100;
     TriggerShift = 0;
+    Triggered = false;
+    BuildTimeAxisLabels();
 
     LockControlsForRun();
     programClock().processEvents();
@@ -1656,19 +1854,7 @@ void TMonitoring::MonStartClick()
         RunTriggerMonitoring(*this);
     else
         RunNormalMonitoring();
-    finishRunPoints();
-
-    BottomAxis->setMin(0);
-    if (Trigger->isChecked() && Triggered) {
-        BottomAxis->setMax(BottomAxis->max() + TriggerShift);
-        BottomAxis->setMin(TriggerShift);
-    }
-    BuildTimeAxisLabels();
-    ZoomVal->setText(QStringLiteral("100"));
-    {
-        const QSignalBlocker block(UpDownZoom);
-        UpDownZoom->setValue(100);
-    }
+    ShowWholeRecording();
     UnlockControlsAfterRun();
     // A run that a trip ended reports the drive's state while the port is
     // still open.
@@ -1723,8 +1909,8 @@ void TMonitoring::UnlockControlsAfterRun()
     MonFileOpen->setEnabled(!QVLOption.CntMon.Checked());
     MonFile->setEnabled(true);
     MonPrint->setEnabled(true);
-    Label_Alarm->clear();
-    Label_Trip->clear();
+    SetChartLabel(Label_Alarm, QString());
+    SetChartLabel(Label_Trip, QString());
 
     if (!QVLOption.CntMon.Checked() && PointsTaken > 0 &&
         SamplesFellBehind(ParseDecimal(TimeVal->text()), PointsTaken, SampleTimes[PointsTaken - 1])) {
@@ -1737,7 +1923,7 @@ void TMonitoring::RunNormalMonitoring()
 {
     for (int i = 0; i < 10; ++i) {
         ArySeries[i]->setVisible(AryCheckBox[i]->isChecked());
-        AryValue[i]->setText(IdleValueText);
+        ShowValue(i, IdleValueText);
     }
     Clock &clock = programClock();
     const float period = SamplePeriodMs(SecondsPerDiv);
@@ -1765,7 +1951,7 @@ void TMonitoring::RunNormalMonitoring()
                     v = m_lastRaw[i];
                     y = m_lastPlot[i];
                 }
-                AryValue[i]->setText(notReadText());
+                ShowValue(i, notReadText());
             } else {
                 if (!SampleTableValue(t, MonSelect[i], BitLevel, &v)) {
                     // Reported once a run; the channels after it get no
@@ -1779,16 +1965,16 @@ void TMonitoring::RunNormalMonitoring()
                 }
                 const double c = ConvertMonitorUnit(i, v);
                 y = c * MonMulti[i] + MonOffset[i];
-                AryValue[i]->setText(FormatMonitorValue(MonSelect[i].ParaIndex, c));
+                ShowValue(i, FormatMonitorValue(MonSelect[i].ParaIndex, c));
             }
             // The table keeps what was read: a failed read is marked, its
             // stand-in value only drawn.
             setSampleCell(i + 1, k + 1, Link.CommError ? notReadText() : GeneralNumberText(v));
-            m_newPoints[i].append(QPointF(k, y));
+            addRunPoint(i, QPointF(k, y));
             m_lastRaw[i] = v;
             m_lastPlot[i] = y;
         }
-        flushPoints();
+        showRunPoints();
 
         if (AlarmChk || TripChk) {
             const int before = m_errors;
@@ -1819,6 +2005,7 @@ void TMonitoring::RunNormalMonitoring()
             break;
     }
     PointsTaken = k < PointsPerChannel ? k + 1 : PointsPerChannel;
+    finishRunPoints();
     PendingRun = false;
     PendingStop = false;
     Monitor.MonitorRunning = false;
@@ -1958,8 +2145,7 @@ void TMonitoring::Chart2ClickSeries(int channel, int index)
 {
     if (CheckBoxZoom->isChecked() && CheckBoxZoom->isEnabled())
         return;
-    const int shift = Trigger->isChecked() && Triggered ? TriggerShift : 0;
-    const QString t = ReadoutTime(index, shift, ParseDecimal(Label_TimeVal->text()));
+    const QString t = ReadoutTime(index, qMax(0, TriggerPoint()), ChartTimePerDiv());
     MonMulti[10] = MonMulti[channel];
     ClickedOffset = MonOffset[channel];
     const QString message = QStringLiteral("CH") + QString::number(channel + 1) + QStringLiteral(" : ") +
@@ -1989,9 +2175,8 @@ void TMonitoring::Chart2MouseDown(Qt::MouseButton button, QPointF pos)
     const int i = FindNearestPoint(pos.x(), first);
     if (i < 0)
         return;
-    const int shift = Trigger->isChecked() && Triggered ? TriggerShift : 0;
-    QString message = Label_Buff + QStringLiteral(" : ") +
-                      ReadoutTime(i, shift, ParseDecimal(Label_TimeVal->text())) + QStringLiteral(" (s) ");
+    QString message = Label_Buff + QStringLiteral(" : ") + ReadoutTime(i, qMax(0, TriggerPoint()), ChartTimePerDiv()) +
+                      QStringLiteral(" (s) ");
     for (int c = 0; c < 10; ++c) {
         if (!AryCheckBox[c]->isChecked())
             continue;
@@ -2003,68 +2188,190 @@ void TMonitoring::Chart2MouseDown(Qt::MouseButton button, QPointF pos)
 
 bool TMonitoring::Chart2AllowScroll(double min, double max) const
 {
-    return PanAllowed(min, max, VisibleEnd, Trigger->isChecked() && Triggered ? TriggerShift : 0);
+    return PanAllowed(min, max, VisibleEnd);
 }
 
 void TMonitoring::Chart2Resize()
 {
-    const QRectF plot = Chart->plotArea();
+    // The plot takes the chart's size but for fixed margins. Its left edge
+    // leaves room for the widest value label the range allows ("-500.0"),
+    // so that no label loses its sign, and for the legend when a picture
+    // shows it on the left; its top leaves room for half the top label.
+    const int labelRoom = QFontMetrics(LeftAxis->labelsFont()).horizontalAdvance(QStringLiteral("-500.0")) + 10;
+    int left = qMax(40, labelRoom);
+    const QLegend *legend = Chart->legend();
+    if (legend->isVisible() && legend->alignment() == Qt::AlignLeft)
+        left += static_cast<int>(std::ceil(legend->effectiveSizeHint(Qt::PreferredSize).width())) + 26;
+    const QSize size = Chart2->size();
+    PlotBottom = qMax(PlotTop + 20, size.height() - 38);
+    const int right = qMax(left + 20, size.width() - 20);
+    const QRectF plot(left, PlotTop, right - left, PlotBottom - PlotTop);
+    if (Chart->plotArea() != plot) {
+        Chart->setPlotArea(plot);
+        if (m_runTrace)
+            m_runTrace->plotChanged();
+    }
     const int top = static_cast<int>(plot.top());
     const int bottom = static_cast<int>(plot.bottom());
     PlaceTriggerMarker();
     if (TrigMak->y() > bottom - MarkerHalfHeight)
         TrigMak->move(TrigMak->x(), bottom - MarkerHalfHeight);
+    TrigMak->move(static_cast<int>(plot.left()) - TrigMak->width(), TrigMak->y());
     TrigMak->setVisible(TrigMak->y() >= top - MarkerHalfHeight && Trigger->isChecked());
-    Label_Alarm->move(Label_Alarm->x(), top + 5);
-    Label_Trip->move(Label_Trip->x(), Label_Alarm->y() + 17);
-    Label_Wait->move(Label_Wait->x(), top + 5);
-    Label_Err->move(Label_Err->x(), top + 5);
-    Label_ErrNo->move(Label_ErrNo->x(), top + 5);
-    Label_TimeVal->adjustSize();
-    Label_TimeVal->move(Label_TimeVal->x(), bottom - 28);
-    Label_TimeUnit2->move(Label_TimeVal->x() + Label_TimeVal->width() + 4, bottom - 28);
+    placeChartLabels();
     placeTimeLabels();
+}
+
+void TMonitoring::SetChartLabel(QLabel *label, const QString &text)
+{
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    placeChartLabels();
+}
+
+void TMonitoring::placeChartLabels()
+{
+    const QRectF plot = Chart->plotArea();
+    const int left = static_cast<int>(plot.left()) + 15;
+    const int right = static_cast<int>(plot.right()) - 5;
+    const int top = static_cast<int>(plot.top()) + 5;
+    const int bottom = static_cast<int>(plot.bottom());
+    auto fit = [](QLabel *l) { l->resize(l->sizeHint()); };
+    // The error count at the top right.
+    fit(Label_Err);
+    fit(Label_ErrNo);
+    Label_ErrNo->move(right - Label_ErrNo->width(), top);
+    Label_Err->move(Label_ErrNo->x() - 4 - Label_Err->width(), top);
+    // The alarms and the trip below them, each as long as it needs, broken
+    // into lines before the error count.
+    const int width = qMax(40, Label_Err->x() - 10 - left);
+    auto wrapped = [width](QLabel *l, int x, int y) {
+        const int height = l->text().isEmpty() ? l->fontMetrics().height() : l->heightForWidth(width);
+        l->setGeometry(x, y, width, qMax(height, l->fontMetrics().height()));
+    };
+    wrapped(Label_Alarm, left, top);
+    wrapped(Label_Trip, left, Label_Alarm->text().isEmpty() ? top + 17 : Label_Alarm->geometry().bottom() + 3);
+    // The wait for the trigger in the middle of the plot.
+    fit(Label_Wait);
+    Label_Wait->move(static_cast<int>(plot.center().x()) - Label_Wait->width() / 2,
+                     static_cast<int>(plot.center().y()) - Label_Wait->height() / 2);
+    // The time base at the bottom right.
+    fit(Label_TimeVal);
+    fit(Label_TimeUnit2);
+    Label_TimeUnit2->move(right - Label_TimeUnit2->width(), bottom - 28);
+    Label_TimeVal->move(Label_TimeUnit2->x() - 4 - Label_TimeVal->width(), bottom - 28);
+}
+
+int TMonitoring::valueRoom(const QLineEdit *box) const
+{
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+    const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+    return contents.width() - 2 * 2 - box->textMargins().left() - box->textMargins().right();
+}
+
+void TMonitoring::placeValueColumn()
+{
+    // The value boxes hold the longest value of a 32-bit item with its
+    // decimals; the units column the widest unit of the catalogue.
+    const QFontMetrics bold(AryValue[0]->font());
+    const int valueWidth = bold.horizontalAdvance(QStringLiteral("-2147483.648")) +
+                           (AryValue[0]->width() - valueRoom(AryValue[0])) + 2;
+    const QFontMetrics plain(AryUnit[0]->font());
+    int unitWidth = plain.horizontalAdvance(QStringLiteral("(-)"));
+    for (const QStringList *units : {&UnitBuff1, &UnitBuff2})
+        for (const QString &u : *units)
+            unitWidth = qMax(unitWidth, plain.horizontalAdvance(u));
+    Label_Trg->adjustSize();
+    Label_Monitor->adjustSize();
+    const int trgWidth = qMax(41, Label_Trg->width());
+    const int valueX = 4 + trgWidth + 4;
+    Label_Trg->move(4, 2);
+    Label_Monitor->move(valueX + 6, 2);
+    for (int i = 0; i < 10; ++i) {
+        const int y = 20 + 24 * i;
+        AryTrgCH[i]->setGeometry(10, y, trgWidth - 6, 17);
+        AryValue[i]->setGeometry(valueX, y, valueWidth, 21);
+        AryUnit[i]->move(valueX + valueWidth + 4, y + 2);
+        AryUnit[i]->adjustSize();
+    }
+    ValuePanel->setFixedSize(valueX + valueWidth + 4 + unitWidth + 4, 20 + 24 * 10);
 }
 
 void TMonitoring::placeTimeLabels()
 {
-    for (QGraphicsSimpleTextItem *item : m_timeLabelItems)
-        delete item;
-    m_timeLabelItems.clear();
+    // The labels are measured once for each list: their widest text, the
+    // points between two texts, and each one's place among the texts.
+    if (m_measuredLabels.constData() != m_timeLabels.constData() || m_measuredLabels.size() != m_timeLabels.size()) {
+        m_measuredLabels = m_timeLabels;
+        m_labelOrdinal.resize(m_timeLabels.size());
+        const QFontMetricsF metrics(QGraphicsSimpleTextItem().font());
+        m_labelWidest = 0;
+        m_labelSpacing = 0;
+        int texts = 0;
+        int previous = -1;
+        for (qsizetype k = 0; k < m_timeLabels.size(); ++k) {
+            const TimeAxisLabel &l = m_timeLabels.at(k);
+            m_labelOrdinal[k] = l.text.isEmpty() ? -1 : texts++;
+            if (l.text.isEmpty())
+                continue;
+            m_labelWidest = qMax(m_labelWidest, metrics.horizontalAdvance(l.text));
+            if (previous >= 0 && (m_labelSpacing == 0 || l.at - previous < m_labelSpacing))
+                m_labelSpacing = l.at - previous;
+            previous = l.at;
+        }
+    }
     const QRectF plot = Chart->plotArea();
     const double min = BottomAxis->min();
     const double max = BottomAxis->max();
-    if (max <= min || plot.width() <= 0)
-        return;
-    // When the texts are wider than the divisions, only every k-th of them
-    // is drawn (the same ones wherever the view stands), so that none is cut
-    // or written over another.
-    const double perPoint = plot.width() / (max - min);
-    const QFontMetricsF metrics(QGraphicsSimpleTextItem().font());
-    double widest = 0;
-    double gap = 0;
-    int previous = -1;
-    for (const TimeAxisLabel &l : m_timeLabels) {
-        if (l.text.isEmpty())
-            continue;
-        widest = qMax(widest, metrics.horizontalAdvance(l.text));
-        if (previous >= 0 && (gap == 0 || (l.at - previous) * perPoint < gap))
-            gap = (l.at - previous) * perPoint;
-        previous = l.at;
+    int drawn = 0;
+    int grid = 0;
+    if (max > min && plot.width() > 0) {
+        // When the texts are wider than the divisions, only every k-th of
+        // them is drawn (the same ones wherever the view stands), so that
+        // none is cut or written over another.
+        const int every = TimeLabelEvery(m_labelSpacing, m_labelWidest, plot.width(), max - min);
+        const double perPoint = plot.width() / (max - min);
+        // A grid line at every division while they stand far enough apart,
+        // else at the labels drawn.
+        const double division = m_timeLabels.size() > 1 ? m_timeLabels.at(1).at - m_timeLabels.at(0).at : 5;
+        const bool everyDivision = division * perPoint >= 6;
+        const QPen gridPen = LeftAxis->gridLinePen();
+        auto before = [](const TimeAxisLabel &l, double x) { return l.at < x; };
+        auto it = std::lower_bound(m_timeLabels.cbegin(), m_timeLabels.cend(), min, before);
+        for (; it != m_timeLabels.cend() && it->at <= max; ++it) {
+            const int ordinal = m_labelOrdinal[it - m_timeLabels.cbegin()];
+            const bool text = ordinal >= 0 && ordinal % every == 0;
+            const double x = plot.left() + (it->at - min) * perPoint;
+            if (everyDivision || text) {
+                if (grid == m_gridLineItems.size()) {
+                    m_gridLineItems.append(new QGraphicsLineItem(Chart));
+                    m_gridLineItems.last()->setZValue(-0.5);
+                }
+                QGraphicsLineItem *line = m_gridLineItems[grid++];
+                line->setPen(gridPen);
+                line->setLine(x, plot.top(), x, plot.bottom());
+                line->show();
+            }
+            if (!text)
+                continue;
+            if (drawn == m_timeLabelItems.size())
+                m_timeLabelItems.append(new QGraphicsSimpleTextItem(Chart));
+            QGraphicsSimpleTextItem *item = m_timeLabelItems[drawn++];
+            if (item->text() != it->text)
+                item->setText(it->text);
+            item->setPos(x - item->boundingRect().width() / 2, plot.bottom() + 3);
+            item->show();
+        }
     }
-    const int every = gap > 0 ? qMax(1, static_cast<int>(std::ceil((widest + 6) / gap))) : 1;
-    int n = -1;
-    for (const TimeAxisLabel &l : m_timeLabels) {
-        if (l.text.isEmpty())
-            continue;
-        ++n;
-        if (n % every != 0 || l.at < min || l.at > max)
-            continue;
-        const double x = plot.left() + (l.at - min) * perPoint;
-        auto *item = new QGraphicsSimpleTextItem(l.text, Chart);
-        item->setPos(x - item->boundingRect().width() / 2, plot.bottom() + 3);
-        m_timeLabelItems.append(item);
-    }
+    for (int k = drawn; k < m_timeLabelsDrawn; ++k)
+        m_timeLabelItems[k]->hide();
+    m_timeLabelsDrawn = drawn;
+    for (int k = grid; k < m_gridLinesDrawn; ++k)
+        m_gridLineItems[k]->hide();
+    m_gridLinesDrawn = grid;
 }
 
 void TMonitoring::XValMinDummyChange()

@@ -22,10 +22,10 @@
 #include "platform/MessageService.h"
 
 class QAction;
-class QCategoryAxis;
 class QChart;
 class QChartView;
 class QCheckBox;
+class QGraphicsLineItem;
 class QGraphicsSimpleTextItem;
 class QComboBox;
 class QFrame;
@@ -121,11 +121,25 @@ public:
     // own. A failed write is reported (message 3).
     void DriveRun();
     void DriveStop();
-    // The bottom axis' labels: the time at every division.
+    // The bottom axis' labels: the time at every division of what the chart
+    // shows.
     void BuildTimeAxisLabels();
-    // After points reached the series of the first selected channel: the
-    // view follows the newest one.
-    void ArySeriesAfterAdd(int index);
+    // The time base of what the chart shows: the recording's (Start and
+    // Open set it, Label_TimeVal shows it) or, before any, the field's.
+    float ChartTimePerDiv() const;
+    // Whether the chart shows a continuous recording (or, before any, the
+    // continuous layout's labels).
+    bool ChartContinuous() const;
+    // The point of time 0 when it is a trigger point: the trigger sample of
+    // a fired triggered run or of an opened file, while Trigger is checked;
+    // -1 otherwise (time 0 is then point 0).
+    int TriggerPoint() const;
+    // A recording's time base, from Start or Open: it stays with the
+    // recording whatever the fields say afterwards.
+    void SetRecordingTimeBase(const QString &secondsPerDiv, bool continuous);
+    // After a run or an Open: the whole recording in view from its first
+    // point, the scope at 100 %.
+    void ShowWholeRecording();
     // Outside a run, on every activation: the alarm word and the trip code
     // take the places of CH10 and CH9 when their options are on.
     void SetupAlarmTripItems();
@@ -145,8 +159,15 @@ public:
     void Chart2MouseDown(Qt::MouseButton button, QPointF pos);
     // Whether the view may pan to [min, max].
     bool Chart2AllowScroll(double min, double max) const;
-    // Places the trigger marker and the status labels against the plot.
+    // The plot follows the chart's size; places the trigger marker and the
+    // status labels against the plot.
     void Chart2Resize();
+    // Shows a text in one of the status labels on the chart and lays them
+    // out again for it: each shows its whole text.
+    void SetChartLabel(QLabel *label, const QString &text);
+    // Shows a value in a channel's value box: whole, or from its start with
+    // the whole value in the box's hint.
+    void ShowValue(int channel, const QString &text);
     // Shows a readout; replaceable for tests.
     std::function<void(const QString &)> ShowReadout;
     // The up-downs of the range, time base and scope fields.
@@ -159,7 +180,13 @@ public:
     void InvStopClick() { DriveStop(); }
 
     // --- Channel rows -------------------------------------------------------
+    // Every change of a channel box's state (a click, a key, a screen
+    // reader) applies the selection.
     void AryCheckBoxClick();
+    // Checks or unchecks channel i's box without applying the selection: for
+    // code that sets several and then runs AryCheckBoxClick once, so that no
+    // passing selection changes the time base.
+    void SetChannelChecked(int i, bool checked);
     void AryMonNameChange(int i);
     void AryDispClick(int i);
     void AryTCMaxExit(int i);
@@ -189,11 +216,13 @@ public:
     QWidget *TabSheet2, *TabSheet1, *TabSheet3;
     QChartView *Chart2;
     QChart *Chart;
+    // The bottom axis counts points; its labels are drawn under the plot
+    // (placeTimeLabels), its grid stands at the labelled divisions.
     QValueAxis *BottomAxis, *LeftAxis;
-    // The bottom axis' time labels; its range follows BottomAxis.
-    QCategoryAxis *TimeAxis;
     QLabel *Label_Alarm, *Label_Trip, *Label_Wait, *Label_Err, *Label_ErrNo, *Label_TimeVal, *Label_TimeUnit2;
     QLabel *TrigMak;
+    // Beside the chart: the value boxes.
+    QWidget *ValuePanel;
     QLabel *Label_Trg, *Label_Monitor;
     QLineEdit *XValMax, *XValMin, *XValMaxDummy, *XValMinDummy;
     QSpinBox *UpDownXValMax, *UpDownXValMin;
@@ -290,14 +319,21 @@ public:
     float MonMulti[11] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     qint16 ClickedOffset = 0;
     MonitorSelect MonSelect[13];
+    // After a level-trigger run that fired (Triggered), or an opened file
+    // of one, the trigger sample: time 0 of the recording, in the table, on
+    // the axis, in the readouts and in the reports.
     int TriggerShift = 0;
     bool Triggered = false;
     // The series' value lists grow by this many points at once.
     int SeriesGrowthStep = 1000;
-    // The plot rectangle: top and bottom in pixels of the chart.
-    // The plot's top leaves room for half the top value label, which the
-    // chart hides when it would reach above the view.
+    // The plot rectangle: top and bottom in pixels of the chart, following
+    // its size. The plot's top leaves room for half the top value label,
+    // which the chart hides when it would reach above the view.
     int PlotTop = 22, PlotBottom = 262;
+    // The time base of the recording on the chart in seconds per division
+    // (0: none yet), and whether a continuous run made it.
+    float RecordingTimeBase = 0;
+    bool RecordingContinuous = false;
 
     // Where this window's message boxes go.
     static Placement boxPlacement() { return Placement::mainWindow(); }
@@ -334,33 +370,63 @@ public:
     void sendPendingDriveCommands(int base);
     void driveCommand(bool run);
     void setSampleCell(int column, int row, const QString &text);
-    void flushPoints();
-    // Draws the time labels under the plot for the shown part of the axis.
+    // A point of the running recording for channel i.
+    void addRunPoint(int i, const QPointF &p);
+    // Shows the points that arrived at the display's pace (at once with
+    // `now`): the view follows the newest point and the traces are drawn
+    // anew.
+    void showRunPoints(bool now = false);
+    // Draws the time labels under the plot for the shown part of the axis;
+    // the labels are measured again only when they changed.
     void placeTimeLabels();
+    // Places the status labels on the chart against the plot and their texts.
+    void placeChartLabels();
+    // Places the value boxes beside the chart, wide enough for their values
+    // and units.
+    void placeValueColumn();
+    // The room for text inside a value box.
+    int valueRoom(const QLineEdit *box) const;
+
     // The readout text of sample `index` of channel c (unit optional).
     QString readoutValue(int c, int index, bool withUnit) const;
 
     // Run state the run modes share.
     int m_swatch[10] = {};
-    // Points of the current run not yet handed to the series.
-    QList<QPointF> m_newPoints[10];
     // Each channel's last table value and last plotted value in this run.
     double m_lastRaw[10] = {};
     double m_lastPlot[10] = {};
     int m_errors = 0;
-    // During a run each series holds only the points from the view's start
-    // on (the view follows the newest point and cannot be moved meanwhile);
-    // the whole run is kept here and handed to the series when it ends.
+    // The points of the running recording: drawn over the plot while it runs
+    // (the view follows the newest point and cannot be moved meanwhile) and
+    // handed to the series when it ends.
     QList<QPointF> m_runPoints[10];
-    // What the series were last given during the run: their count and first
-    // X, to notice a run mode replacing them itself.
-    qsizetype m_shownCount[10] = {};
-    double m_shownFirstX[10] = {};
-    // Gives every series the whole run again.
+    // How many of the run's points the chart has shown.
+    qsizetype m_shownUpTo[10] = {};
+    // When the chart was last given points (program clock).
+    quint32 m_lastShown = 0;
+    bool m_shownOnce = false;
+    // Empties the run's points and the series for a new run.
+    void startRunPoints();
+    // Gives every series the whole run; each run mode does at its end.
     void finishRunPoints();
-    // The time labels and their drawn texts.
+    // The time labels and their drawn texts (the first m_timeLabelsDrawn of
+    // the items; the rest are kept hidden for later).
     QList<TimeAxisLabel> m_timeLabels;
     QList<QGraphicsSimpleTextItem *> m_timeLabelItems;
+    int m_timeLabelsDrawn = 0;
+    // The grid lines at the divisions, kept the same way.
+    QList<QGraphicsLineItem *> m_gridLineItems;
+    int m_gridLinesDrawn = 0;
+    // The running recording's traces over the plot.
+    class RunTrace;
+    RunTrace *m_runTrace = nullptr;
+    // What was measured of the labels: the list measured (shared, so that a
+    // change of m_timeLabels shows), their widest text, the points between
+    // two texts and each label's place among the texts (-1: none).
+    QList<TimeAxisLabel> m_measuredLabels;
+    double m_labelWidest = 0;
+    double m_labelSpacing = 0;
+    QList<int> m_labelOrdinal;
     // Panning with the right button held: where it started.
     bool m_panning = false;
     double m_panStartX = 0, m_panMin = 0, m_panMax = 0;

@@ -131,7 +131,7 @@ TriggerRunResult LevelTriggerRun::run()
     }
     shift = static_cast<int>(buffer.size());
     r.triggerShift = shift;
-    m_source.recordingStarts(shift);
+    m_source.recordingStarts(shift, r.triggered);
 
     // Recording: samples X = shift .. P. Each sample stamps the one before
     // it with the time since the trigger sample.

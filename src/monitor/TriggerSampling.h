@@ -66,9 +66,13 @@ public:
     // The level and slope now: the user may move the level during the run.
     virtual float triggerLevel() = 0;
     virtual int triggerSlope() = 0;
-    // The wait ended (trigger or stop) with `triggerShift` samples buffered;
-    // recording begins.
-    virtual void recordingStarts(int triggerShift) { Q_UNUSED(triggerShift); }
+    // The wait ended (trigger or stop) with `triggerShift` samples buffered,
+    // the trigger sample last among them when `triggered`; recording begins.
+    virtual void recordingStarts(int triggerShift, bool triggered)
+    {
+        Q_UNUSED(triggerShift);
+        Q_UNUSED(triggered);
+    }
     // Sample X was recorded (shown as it comes; the buffered samples come
     // with the result).
     virtual void recorded(int x, const ChannelSample &sample)

@@ -155,11 +155,9 @@ double TPrintWindowM::timePerDivision() const
 {
     if (!m_mon)
         return 1;
-    const QString text = QVLOption.CntMon.Checked() ? m_mon->ContTimeVal->text() : m_mon->TimeVal->text();
-    float d = 0;
-    if (!ParseDecimal(text, &d) || d <= 0)
-        return 1;
-    return d;
+    // The time base of the recording on the chart.
+    const float d = m_mon->ChartTimePerDiv();
+    return d > 0 ? d : 1;
 }
 
 bool TPrintWindowM::triggerShifted() const
@@ -341,7 +339,7 @@ bool TPrintWindowM::rangeExit(TimeRangeEdit leaving)
     m.BottomAxis->setRange(PrintTimeToAxis(r.start, d, shift), PrintTimeToAxis(r.end, d, shift));
     PrintAxisInput in;
     in.mode = 1;
-    in.continuous = QVLOption.CntMon.Checked();
+    in.continuous = m.ChartContinuous();
     in.d = d;
     in.pointsPerChannel = m.PointsPerChannel;
     in.pointsTaken = m.PointsTaken;

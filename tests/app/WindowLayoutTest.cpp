@@ -18,7 +18,6 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
-#include <iostream>
 #include <memory>
 
 #include "AppTestSupport.h"
@@ -59,13 +58,6 @@
 using namespace qvl;
 
 namespace {
-
-// Windows whose faults are mended by work not merged yet: their faults are
-// listed, not failed. Once that work is merged this list is emptied; a window
-// on it that shows no fault any more fails, so that it leaves the list.
-const QStringList kKnownFaultsUntilMerge = {
-    "monitoring window", // the monitoring window's display (issue 38)
-};
 
 // Lets the windows lay themselves out.
 void settle()
@@ -506,13 +498,6 @@ TEST_F(WindowLayout, NoWindowHasACoveredControlOrACutCaption)
 
     for (const Window &w : windows) {
         const QStringList faults = findings.faultsOf(w.name);
-        if (kKnownFaultsUntilMerge.contains(w.name)) {
-            EXPECT_FALSE(faults.isEmpty()) << w.name.toStdString()
-                                           << " shows no fault any more: take it off kKnownFaultsUntilMerge";
-            for (const QString &f : faults)
-                std::cout << "[ known    ] " << w.name.toStdString() << ": " << f.toStdString() << '\n';
-            continue;
-        }
         EXPECT_TRUE(faults.isEmpty()) << w.name.toStdString() << ":\n  " << faults.join("\n  ").toStdString();
     }
 }

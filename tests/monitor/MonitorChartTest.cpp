@@ -20,7 +20,7 @@ QStringList texts(const QList<TimeAxisLabel> &labels)
 TEST(TimeAxisLabels, EveryDivisionOfAShortRun)
 {
     App.DecimalComma = false;
-    const QList<TimeAxisLabel> labels = TimeAxisLabels(false, 0.5f, 100, 100, 0);
+    const QList<TimeAxisLabel> labels = TimeAxisLabels(false, 0.5f, 100, 100, -1);
     ASSERT_EQ(labels.size(), 20);
     EXPECT_EQ(labels.first().at, 5);
     EXPECT_EQ(labels.last().at, 100);
@@ -31,26 +31,45 @@ TEST(TimeAxisLabels, EveryDivisionOfAShortRun)
 TEST(TimeAxisLabels, LongRunLabelsEveryFifthDivision)
 {
     App.DecimalComma = false;
-    const QList<TimeAxisLabel> labels = TimeAxisLabels(false, 1.0f, 400, 400, 0);
+    const QList<TimeAxisLabel> labels = TimeAxisLabels(false, 1.0f, 400, 400, -1);
     ASSERT_EQ(labels.size(), 80);
     for (int i = 0; i < labels.size(); ++i)
         EXPECT_EQ(labels[i].text.isEmpty(), i % 5 != 0) << i;
     EXPECT_EQ(labels[5].text, QStringLiteral("6"));
 }
 
+// The labels of a triggered run stand at whole divisions from the trigger
+// sample, which reads 0, from point 0 on; a long run's texts include it.
 TEST(TimeAxisLabels, TriggerPointReadsZero)
 {
     App.DecimalComma = false;
-    const QList<TimeAxisLabel> labels = TimeAxisLabels(false, 1.0f, 100, 100, 30);
+    QList<TimeAxisLabel> labels = TimeAxisLabels(false, 1.0f, 100, 100, 29);
+    ASSERT_EQ(labels.size(), 20);
+    EXPECT_EQ(labels[0].at, 4);
     EXPECT_EQ(labels[0].text, QStringLiteral("-5"));
-    EXPECT_EQ(labels[5].at, 30);
+    EXPECT_EQ(labels[5].at, 29);
     EXPECT_EQ(labels[5].text, QStringLiteral("0"));
+    EXPECT_EQ(labels.last().at, 99);
+    EXPECT_EQ(labels.last().text, QStringLiteral("14"));
+    // The trigger sample at point 0 (no delay) has its label there.
+    labels = TimeAxisLabels(false, 0.5f, 100, 100, 0);
+    EXPECT_EQ(labels[0].at, 0);
+    EXPECT_EQ(labels[0].text, QStringLiteral("0"));
+    // 400 points: every fifth label has text, counted from the trigger.
+    labels = TimeAxisLabels(false, 1.0f, 400, 400, 202);
+    for (const TimeAxisLabel &l : labels) {
+        EXPECT_EQ((l.at - 202) % 5, 0) << l.at;
+        EXPECT_EQ(l.text.isEmpty(), (l.at - 202) / 5 % 5 != 0) << l.at;
+    }
+    EXPECT_EQ(labels[40].at, 202);
+    EXPECT_EQ(labels[40].text, QStringLiteral("0"));
+    EXPECT_EQ(labels[35].text, QStringLiteral("-5"));
 }
 
 TEST(TimeAxisLabels, ContinuousRunAndDecimalComma)
 {
     App.DecimalComma = true;
-    const QList<TimeAxisLabel> labels = TimeAxisLabels(true, 1.5f, 50, 7, 0);
+    const QList<TimeAxisLabel> labels = TimeAxisLabels(true, 1.5f, 50, 7, -1);
     App.DecimalComma = false;
     EXPECT_EQ(texts(labels), (QStringList{"1,5", "", "4,5", "", "7,5", "", "10,5", "", "13,5", ""}));
 }
@@ -60,21 +79,24 @@ TEST(ChartScroll, FollowsFromPoint96)
     double min = 0, max = 100;
     AxisWindow w;
     for (int k = 0; k <= 95; ++k) {
-        w = ScrollAfterAdd(k, k, min, max, 0);
+        w = ScrollAfterAdd(k, min, max);
         min = w.min;
         max = w.max;
     }
     EXPECT_EQ(min, 0);
     EXPECT_EQ(max, 100);
-    EXPECT_EQ(w.zoomPercent, 100);
-    w = ScrollAfterAdd(96, 96, min, max, 0);
+    w = ScrollAfterAdd(96, min, max);
     EXPECT_EQ(w.min, 1);
     EXPECT_EQ(w.max, 101);
-    EXPECT_EQ(w.visibleEnd, 101);
-    EXPECT_EQ(w.zoomPercent, 99);
-    w = ScrollAfterAdd(97, 97, w.min, w.max, 0);
+    w = ScrollAfterAdd(97, w.min, w.max);
     EXPECT_EQ(w.min, 2);
     EXPECT_EQ(w.max, 102);
+    // Points arriving several at a time: the view ends 5 after the newest.
+    w = ScrollAfterAdd(130, w.min, w.max);
+    EXPECT_EQ(w.min, 35);
+    EXPECT_EQ(w.max, 135);
+    EXPECT_EQ(RecordingEnd(130), 135);
+    EXPECT_EQ(RecordingEnd(40), 100);
 }
 
 TEST(ChartZoom, ClicksAroundThePlace)
@@ -99,23 +121,19 @@ TEST(ChartZoom, ClicksAroundThePlace)
 
 TEST(ChartZoom, ScopePercent)
 {
-    ZoomResult z = ZoomToPercent(50, 0, 999, 0);
+    ZoomResult z = ZoomToPercent(50, 0, 999);
     EXPECT_EQ(z.max - z.min, 499);
     // Near the end the view moves back to end at the last point.
-    z = ZoomToPercent(50, 800, 999, 0);
+    z = ZoomToPercent(50, 800, 999);
     EXPECT_EQ(z.max, 999);
     EXPECT_EQ(z.min, 500);
-    z = ZoomToPercent(100, 0, 100, 30);
-    EXPECT_EQ(z.min, 30);
-    EXPECT_EQ(z.max, 130);
 }
 
 TEST(ChartPan, StaysWithinTheRecording)
 {
-    EXPECT_TRUE(PanAllowed(0, 100, 100, 0));
-    EXPECT_FALSE(PanAllowed(-1, 99, 100, 0));
-    EXPECT_FALSE(PanAllowed(1, 101, 100, 0));
-    EXPECT_TRUE(PanAllowed(30, 130, 100, 30));
+    EXPECT_TRUE(PanAllowed(0, 100, 100));
+    EXPECT_FALSE(PanAllowed(-1, 99, 100));
+    EXPECT_FALSE(PanAllowed(1, 101, 100));
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 // pseudo-terminal: the alarm word and the trip code shown by their names, a
 // read that gets no answer keeping the display, and the read time measured
 // over a working link.
-#include <QCategoryAxis>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -152,7 +151,7 @@ TEST_F(MonitorRun, StopInTheFirstWaitTakesOnePoint)
     plan("17.5", 100);
     // The user presses Stop once the first sample is drawn.
     folder.fakeClock.onProcessEvents = [this] {
-        if (window->ArySeries[0]->count() == 1)
+        if (window->m_runPoints[0].size() == 1)
             window->MonStopClick();
     };
     window->MonStartClick();
@@ -209,7 +208,7 @@ TEST_F(MonitorRun, SamplesAfterTheDriveStoppedAreRecordedAsNotRead)
     plan("0.3", 4);
     bool stopped = false;
     folder.fakeClock.onProcessEvents = [&] {
-        if (!stopped && Monitor.MonitorRunning && window->ArySeries[0]->count() == 2) {
+        if (!stopped && Monitor.MonitorRunning && window->m_runPoints[0].size() == 2) {
             stopped = true;
             drive->stop();
         }
@@ -256,7 +255,7 @@ TEST_F(MonitorRun, DriveCommandDuringTheRunGoesOutAtOnce)
     // Inverter Run in the first wait; Stop once the drive has the command.
     bool asked = false;
     folder.fakeClock.onProcessEvents = [&] {
-        if (!Monitor.MonitorRunning || window->ArySeries[0]->count() != 1)
+        if (!Monitor.MonitorRunning || window->m_runPoints[0].size() != 1)
             return;
         if (!asked) {
             asked = true;
@@ -330,7 +329,7 @@ TEST_F(MonitorRun, FailedReadIsMarkedAndDrawnAtTheLastValueOrZero)
         drive->queueReads(0xFD01, {1234, 1234, 1234});
         bool failed = false;
         folder.fakeClock.onProcessEvents = [&] {
-            if (!failed && Monitor.MonitorRunning && window->ArySeries[0]->count() == 1) {
+            if (!failed && Monitor.MonitorRunning && window->m_runPoints[0].size() == 1) {
                 failed = true;
                 drive->failRead(0xFD01, 1);
             }
@@ -379,11 +378,11 @@ TEST_F(MonitorRun, ChartFollowsTheRunAndLabelsItsTime)
     EXPECT_EQ(window->VisibleEnd, 104);
     EXPECT_EQ(window->BottomAxis->max(), 104);
     EXPECT_EQ(window->BottomAxis->min(), 0);
-    const QStringList labels = window->TimeAxis->categoriesLabels();
+    const QList<TimeAxisLabel> &labels = window->m_timeLabels;
     ASSERT_EQ(labels.size(), 20);
-    EXPECT_EQ(labels.first(), QStringLiteral("0.5"));
-    EXPECT_EQ(window->TimeAxis->endValue(labels.first()), 5);
-    EXPECT_EQ(labels.last(), QStringLiteral("10"));
+    EXPECT_EQ(labels.first().text, QStringLiteral("0.5"));
+    EXPECT_EQ(labels.first().at, 5);
+    EXPECT_EQ(labels.last().text, QStringLiteral("10"));
     EXPECT_EQ(window->ZoomVal->text(), QStringLiteral("100"));
 
     window->ZoomVal->setText(QStringLiteral("50"));

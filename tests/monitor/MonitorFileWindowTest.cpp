@@ -260,7 +260,9 @@ TEST_F(MonitorFileWindow, ARangeAboveOrBelowTheCurrentOneOpensWithoutAComplaint)
     }
 }
 
-TEST_F(MonitorFileWindow, ATriggeredFileShiftsTheTimeAxisToItsTriggerRow)
+// A file of a fired triggered run: its trigger row is time 0 on the axis,
+// and the recording shows from its first row on.
+TEST_F(MonitorFileWindow, ATriggeredFileTakesItsTriggerRowAsTimeZero)
 {
     record(6);
     MonitorFileData d = MonitorFileFromWindow(*w);
@@ -275,11 +277,16 @@ TEST_F(MonitorFileWindow, ATriggeredFileShiftsTheTimeAxisToItsTriggerRow)
     open(QStringLiteral("trig.mon"));
     EXPECT_TRUE(w->Triggered);
     EXPECT_EQ(w->TriggerShift, 3);
-    EXPECT_EQ(w->BottomAxis->min(), 3);
+    EXPECT_EQ(w->TriggerPoint(), 3);
+    EXPECT_EQ(w->BottomAxis->min(), 0);
+    ASSERT_FALSE(w->m_timeLabels.isEmpty());
+    EXPECT_EQ(w->m_timeLabels.first().at, 3);
+    EXPECT_EQ(w->m_timeLabels.first().text, QStringLiteral("0"));
 
     open(QStringLiteral("plain.mon"));
     EXPECT_FALSE(w->Triggered);
     EXPECT_EQ(w->TriggerShift, 0);
+    EXPECT_EQ(w->TriggerPoint(), -1);
     EXPECT_EQ(w->BottomAxis->min(), 0);
 }
 

@@ -107,7 +107,7 @@ protected:
         drive->setValue(0xFD03, 5678);
         armed = false;
         folder.fakeClock.onProcessEvents = [&] {
-            if (!armed && Monitor.MonitorRunning && window->ArySeries[0]->count() == 1) {
+            if (!armed && Monitor.MonitorRunning && window->m_runPoints[0].size() == 1) {
                 armed = true;
                 drive->setValue(0xFD01, 4321);
                 drive->setValue(0xFD03, 8765);

@@ -361,7 +361,7 @@ TEST_F(MonitorTriggerRun, TriggerCatchesAStepWithItsPreTriggerPart)
 
     EXPECT_FALSE(Monitor.MonitorRunning);
     EXPECT_TRUE(w->Triggered);
-    ASSERT_EQ(w->TriggerShift, 6) << "five samples before the trigger sample";
+    ASSERT_EQ(w->TriggerShift, 5) << "the trigger sample, time 0, after five samples before it";
     EXPECT_EQ(w->PointsTaken, 10);
     QLineSeries *s = w->ArySeries[0];
     ASSERT_EQ(s->count(), 11) << "a complete run holds P + 1 points";
@@ -394,9 +394,10 @@ TEST_F(MonitorTriggerRun, StopWhileWaitingRecordsOneMoreSample)
     RunTriggerMonitoring(*w);
     folder.fakeClock.onProcessEvents = nullptr;
     EXPECT_FALSE(w->Triggered);
-    const int s = w->TriggerShift;
+    EXPECT_EQ(w->TriggerPoint(), -1) << "no trigger point: time 0 is the first sample";
+    // The buffered samples and one recorded after them.
+    const int s = w->PointsTaken - 1;
     ASSERT_GE(s, 1);
-    EXPECT_EQ(w->PointsTaken, s + 1);
     EXPECT_EQ(w->ArySeries[0]->count(), s + 1);
 }
 
@@ -476,14 +477,21 @@ TEST_F(MonitorTriggerRun, ContinuousRunWritesTheRecordingFile)
     QTemporaryDir dir;
     prepareContinuous(dir.filePath(QStringLiteral("data.txt")));
     EXPECT_EQ(Monitor.MonitorFileName, QStringLiteral("data.txt.csv"));
+    // The zoom the user set stays in its field while the run draws.
+    w->ZoomVal->setText(QStringLiteral("50"));
+    w->ZoomValExit();
+    QStringList zoomShown;
     folder.fakeClock.onProcessEvents = [&] {
-        if (w->ArySeries[0]->count() == 3)
+        zoomShown.append(w->ZoomVal->text());
+        if (w->m_runPoints[0].size() == 3)
             w->MonStopClick();
     };
     frame("0.3", 1500);
     RunContinuousMonitoring(*w);
     folder.fakeClock.onProcessEvents = nullptr;
     EXPECT_FALSE(Monitor.MonitorRunning);
+    ASSERT_FALSE(zoomShown.isEmpty());
+    EXPECT_EQ(zoomShown.count(QStringLiteral("50")), zoomShown.size()) << qPrintable(zoomShown.join(u' '));
 
     QFile f(dir.filePath(QStringLiteral("data.txt.csv")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -512,11 +520,11 @@ TEST_F(MonitorTriggerRun, ContinuousRunAfterTheDriveStoppedWritesTheSamplesAsNot
     prepareContinuous(dir.filePath(QStringLiteral("lost.csv")));
     bool stopped = false;
     folder.fakeClock.onProcessEvents = [&] {
-        if (!stopped && w->ArySeries[0]->count() == 2) {
+        if (!stopped && w->m_runPoints[0].size() == 2) {
             stopped = true;
             drive->stop();
         }
-        if (w->ArySeries[0]->count() == 5)
+        if (w->m_runPoints[0].size() == 5)
             w->MonStopClick();
     };
     frame("0.3", 1500);
@@ -554,7 +562,7 @@ TEST_F(MonitorTriggerRun, RecordingFileLostDuringTheRunStopsAndReports)
     EXPECT_EQ(Monitor.MonitorFileName, QStringLiteral("run.CSV"));
     folder.boxes.clear();
     folder.fakeClock.onProcessEvents = [&] {
-        if (w->ArySeries[0]->count() == 2)
+        if (w->m_runPoints[0].size() == 2)
             QDir(dir.filePath(QStringLiteral("rec"))).removeRecursively();
     };
     frame("0.3", 1500);

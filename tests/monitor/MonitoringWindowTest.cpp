@@ -16,7 +16,11 @@
 #include <QLineSeries>
 #include <QStandardItemModel>
 #include <QTableWidget>
+#include <QTest>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 #include "MonitorTestSupport.h"
@@ -146,6 +150,85 @@ TEST_F(MonitoringWindow, SettingsSurviveARestartOnlyWithKeepMonitorSetup)
     EXPECT_FALSE(w->AryCheckBox[7]->isChecked());
 }
 
+// What the trigger controls show a user: the heading, the source and slope
+// displays, the highlighted channel label and the slope's hint.
+struct TriggerView {
+    bool heading = false, source = false, slope = false;
+    QString sourceText;
+    bool sourceEnabled = false;
+    QList<int> highlighted;
+    QString slopeHint;
+    bool operator==(const TriggerView &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const TriggerView &v)
+{
+    out << "heading " << v.heading << ", source " << v.source << " " << v.sourceText.toStdString() << " enabled "
+        << v.sourceEnabled << ", slope " << v.slope << " " << v.slopeHint.toStdString() << ", highlighted";
+    for (int i : v.highlighted)
+        out << " CH" << i + 1;
+    return out;
+}
+
+TriggerView triggerView(const TMonitoring &w)
+{
+    TriggerView v;
+    v.heading = w.Label_Trg->isVisibleTo(w.TabSheet2);
+    v.source = w.Label_CH->isVisibleTo(w.TabSheet2) && w.TrgCHDisp->isVisibleTo(w.TabSheet2);
+    v.slope = w.Label_Slope->isVisibleTo(w.TabSheet2) && w.Image6->isVisibleTo(w.TabSheet2);
+    v.sourceText = w.TrgCHDisp->text();
+    v.sourceEnabled = w.TrgCHDisp->isEnabled();
+    for (int i = 0; i < 10; ++i)
+        if (w.AryTrgCH[i]->styleSheet().contains(QStringLiteral("red")) && w.AryTrgCH[i]->font().bold())
+            v.highlighted.append(i);
+    v.slopeHint = w.Image6->toolTip();
+    return v;
+}
+
+// Kept trigger settings come back as the user left them: the next start
+// shows what setting them by hand showed.
+TEST_F(MonitoringWindow, RestoredTriggerSettingsShowAsSetByHand)
+{
+    QVLOption.MonKeep.init(true);
+    const struct {
+        const char *name;
+        bool on;
+        int channel;
+        int slopeSteps;
+    } cases[] = {
+        {"trigger on CH3, slope Down", true, 2, 1},
+        {"trigger off, source CH3, slope Both", false, 2, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TriggerView byHand;
+        {
+            const auto w = create();
+            for (int i = 0; i < 10; ++i)
+                if (w->AryCheckBox[i]->isChecked() != (i < 4))
+                    QTest::mouseClick(w->AryCheckBox[i], Qt::LeftButton);
+            if (w->Trigger->isChecked())
+                QTest::mouseClick(w->Trigger, Qt::LeftButton);
+            QTest::mouseClick(w->Trigger, Qt::LeftButton);
+            ASSERT_TRUE(w->Trigger->isChecked());
+            QTest::mouseClick(w->AryTrgCH[c.channel], Qt::LeftButton);
+            for (int k = 0; k < c.slopeSteps; ++k)
+                QTest::mouseDClick(w->Image6, Qt::LeftButton);
+            if (!c.on)
+                QTest::mouseClick(w->Trigger, Qt::LeftButton);
+            byHand = triggerView(*w);
+            EXPECT_EQ(byHand.sourceText, QStringLiteral("CH3"));
+            EXPECT_EQ(byHand.heading, c.on);
+            w->FormClose();
+        }
+        const auto w = create();
+        EXPECT_EQ(w->Trigger->isChecked(), c.on);
+        EXPECT_EQ(w->TriggerChannel, c.channel);
+        EXPECT_EQ(triggerView(*w), byHand);
+    }
+    QVLOption.MonKeep.init(false);
+}
+
 TEST_F(MonitoringWindow, FailedReadKeepsTheAlarmAndTripDisplay)
 {
     const auto w = create();
@@ -265,12 +348,60 @@ TEST_F(MonitoringWindow, TimeBaseRaisedOnlyWhenBelowTheNewMinimum)
     EXPECT_EQ(w->TimeVal->text(), QStringLiteral("1.0"));
 }
 
+// A channel box changed without a click (a screen reader's toggle, the
+// keyboard) recomputes the selection and the smallest time base as a click
+// does.
+TEST_F(MonitoringWindow, ChannelBoxesFollowEveryChangeOfState)
+{
+    const auto w = create();
+    w->show();
+    QVLOption.MonRecPoint.Position = 3000;
+    w->MinReadPeriod = 40;
+    for (int i = 0; i < 10; ++i)
+        if (w->AryCheckBox[i]->isChecked() != (i < 2))
+            QTest::mouseClick(w->AryCheckBox[i], Qt::LeftButton);
+    ASSERT_EQ(w->SampledCount, 2);
+    const struct {
+        const char *name;
+        std::function<void(QCheckBox *)> toggle;
+    } ways[] = {
+        {"a screen reader's toggle",
+         [](QCheckBox *box) {
+             QAccessibleInterface *a = QAccessible::queryAccessibleInterface(box);
+             ASSERT_NE(a, nullptr);
+             ASSERT_NE(a->actionInterface(), nullptr);
+             a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+         }},
+        {"the space key",
+         [](QCheckBox *box) {
+             box->setFocus();
+             QTest::keyClick(box, Qt::Key_Space);
+         }},
+        {"a change from code", [](QCheckBox *box) { box->toggle(); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        way.toggle(w->AryCheckBox[3]);
+        ASSERT_TRUE(w->AryCheckBox[3]->isChecked());
+        EXPECT_EQ(w->SampledCount, 3);
+        EXPECT_EQ(w->PointsPerChannel, 1000);
+        EXPECT_EQ(w->UpDownSPD->minimum(), 40 * 3 * 5);
+        EXPECT_TRUE(w->AryMonName[3]->isEnabled());
+        EXPECT_TRUE(w->ArySeries[3]->isVisible());
+        way.toggle(w->AryCheckBox[3]);
+        ASSERT_FALSE(w->AryCheckBox[3]->isChecked());
+        EXPECT_EQ(w->SampledCount, 2);
+        EXPECT_EQ(w->UpDownSPD->minimum(), 40 * 2 * 5);
+        EXPECT_FALSE(w->AryMonName[3]->isEnabled());
+    }
+}
+
 TEST_F(MonitoringWindow, NoChannelKeepsThePointsPerChannel)
 {
     const auto w = create();
+    for (int i = 0; i < 10; ++i)
+        w->SetChannelChecked(i, false);
     w->PointsPerChannel = 77;
-    for (QCheckBox *b : w->AryCheckBox)
-        b->setChecked(false);
     w->AryCheckBoxClick();
     EXPECT_EQ(w->SampledCount, 0);
     EXPECT_EQ(w->PointsPerChannel, 77);
@@ -546,7 +677,7 @@ TEST_F(MonitoringWindow, ReadoutsOfOnePointAndOfEveryChannel)
         w->ArySeries[0]->append(k * 50, 10 * k);
         w->ArySeries[1]->append(k * 50, 7 + k);
     }
-    w->Label_TimeVal->setText(QStringLiteral("1.0"));
+    w->SetRecordingTimeBase(QStringLiteral("1.0"), false);
     w->MonMulti[1] = 2.5f;
     w->MonOffset[1] = -3;
 
@@ -580,6 +711,41 @@ TEST_F(MonitoringWindow, ReadoutsOfOnePointAndOfEveryChannel)
     w->CheckBoxZoom->setChecked(true);
     w->Chart2ClickSeries(0, 1);
     EXPECT_TRUE(shown.isEmpty());
+}
+
+// Quick clicks arrive as a press and, for the second of two, a double
+// click: each counts, for the zoom as for the pan.
+TEST_F(MonitoringWindow, QuickClicksCountEachForZoomAndPan)
+{
+    auto w = create();
+    w->show();
+    w->VisibleEnd = 100;
+    w->BottomAxis->setRange(0, 100);
+    QTest::mouseClick(w->CheckBoxZoom, Qt::LeftButton);
+    ASSERT_TRUE(w->CheckBoxZoom->isChecked());
+    const QPointF centre(w->Chart->plotArea().center().x(), 100);
+    for (int pair = 0; pair < 5; ++pair) {
+        mouse(*w, QEvent::MouseButtonPress, centre, Qt::LeftButton);
+        mouse(*w, QEvent::MouseButtonRelease, centre, Qt::LeftButton);
+        mouse(*w, QEvent::MouseButtonDblClick, centre, Qt::LeftButton);
+        mouse(*w, QEvent::MouseButtonRelease, centre, Qt::LeftButton);
+    }
+    EXPECT_EQ(w->UpDownZoom->value(), 50) << "ten clicks, five of them the second of a double click";
+    EXPECT_EQ(w->ZoomVal->text(), QStringLiteral("50"));
+    EXPECT_EQ(w->BottomAxis->max() - w->BottomAxis->min(), 50);
+
+    // The pan: a right button pressed the second time quickly drags too.
+    QTest::mouseClick(w->CheckBoxZoom, Qt::LeftButton);
+    ASSERT_FALSE(w->CheckBoxZoom->isChecked());
+    w->BottomAxis->setRange(50, 100);
+    const QRectF plot = w->Chart->plotArea();
+    const QPointF from = plot.center();
+    mouse(*w, QEvent::MouseButtonPress, from, Qt::RightButton);
+    mouse(*w, QEvent::MouseButtonRelease, from, Qt::RightButton);
+    mouse(*w, QEvent::MouseButtonDblClick, from, Qt::RightButton);
+    mouse(*w, QEvent::MouseMove, from + QPointF(plot.width() / 5, 0), Qt::RightButton);
+    mouse(*w, QEvent::MouseButtonRelease, from, Qt::RightButton);
+    EXPECT_NEAR(w->BottomAxis->min(), 40, 0.01);
 }
 
 TEST_F(MonitoringWindow, PanningStaysWithinTheRecording)
@@ -644,6 +810,8 @@ TEST_F(MonitoringWindow, TimeLabelsAreDrawnWholeUnderThePlot)
     w->BuildTimeAxisLabels();
     QStringList drawn;
     for (const QGraphicsSimpleTextItem *item : w->m_timeLabelItems) {
+        if (!item->isVisible())
+            continue;
         drawn.append(item->text());
         EXPECT_GE(item->pos().y(), w->Chart->plotArea().bottom());
     }

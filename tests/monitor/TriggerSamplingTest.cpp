@@ -31,7 +31,7 @@ public:
     bool stopRequested() override { return stopAfterReads >= 0 && reads >= stopAfterReads; }
     float triggerLevel() override { return level; }
     int triggerSlope() override { return slope; }
-    void recordingStarts(int shift) override { startedWith = shift; }
+    void recordingStarts(int shift, bool) override { startedWith = shift; }
     void recorded(int x, const ChannelSample &) override { recordedX.append(x); }
 
     QList<double> values;
