@@ -229,8 +229,9 @@ ExchangeResult exchange(const EncodedFrame &frame, const ExchangeOptions &option
     quint8 answer[kFrameBufferSize] = {};
     SerialPort *port = Link.CommPortOpen ? Link.CommHandle.get() : nullptr;
     if (frame.length <= 0)
-        o.fail(ExchangeFailure::Refused, QStringLiteral("the request cannot be built (no such number, or a value "
-                                                        "the drive would store wrongly)"));
+        o.fail(ExchangeFailure::Refused, QStringLiteral("the request cannot be built (no such number, a value "
+                                                        "the drive would store wrongly, or a 32-bit value one "
+                                                        "MODBUS register cannot carry)"));
     else if (!port)
         o.fail(ExchangeFailure::PortError, QStringLiteral("no port is open"));
     else

@@ -295,15 +295,14 @@ EncodedFrame encodeRequest(const FrameRequest &r)
         return f;
     }
 
-    if (!read) {
-        // A write to a long-read number would send the quantity 5 as the
-        // value, and a 32-bit parameter takes only the low 16 bits: refuse
-        // what the drive would store wrongly.
-        if (r.longRead)
-            return f;
-        if (!modbusCarriesWhole(r.is32Bit, false, value))
-            return f;
-    }
+    // A write to a long-read number would send the quantity 5 as the value,
+    // and one register carries only the low 16 bits of a 32-bit parameter:
+    // refuse what the drive would store wrongly and a read that would give a
+    // cut value.
+    if (!read && r.longRead)
+        return f;
+    if (!modbusCarriesWhole(r.is32Bit, read, value))
+        return f;
     if (r.leadByte)
         a.add(static_cast<quint8>(r.slaveAddress));
     a.add(read ? 3 : 6);

@@ -18,7 +18,8 @@
 // A builder returns the request length, or 0 when the request is refused
 // (nothing may be sent; the transaction fails): an unknown row, a number
 // shorter than four characters, a MODBUS write that the drive would store
-// wrongly.
+// wrongly, a MODBUS read of a 32-bit parameter (one register gives only its
+// low half).
 
 #include <QString>
 #include <QtGlobal>
@@ -71,7 +72,8 @@ struct FrameRequest {
     // Decimal text of the value written (DataTextToInt32).
     QString data;
     // A 32-bit parameter: the maker's request carries "L" and four data bytes
-    // (its answer too); a MODBUS write of it must fit in 16 bits unsigned.
+    // (its answer too); a MODBUS write of it must fit in 16 bits unsigned,
+    // and a MODBUS read of it is refused.
     bool is32Bit = false;
     // A read answered with ten data bytes (isLongReadComNo): the maker's
     // answer is 15 bytes; MODBUS asks for five registers; neither answer's

@@ -89,6 +89,12 @@ TEST_P(EndToEnd, LinkCheckAndEveryParameterAsShipped)
         const QString comNo = Model.Parameters->ParaDat.Cells(0, row + 1);
         const quint16 reg = address(comNo.toLatin1().constData());
         quint32 expected = drive->ram(reg);
+        if (modbus && isRow32Bit(row)) {
+            // One register would give only the low half: nothing is sent.
+            EXPECT_EQ(TransactParameter(row, QString(), Link.CommError, "R"), 0u) << comNo.toStdString();
+            EXPECT_EQ(Link.CommError, 1) << comNo.toStdString();
+            continue;
+        }
         if (modbus || !isRow32Bit(row))
             expected &= 0xFFFF; // a long read gives the first of its five words
         EXPECT_EQ(TransactParameter(row, QString(), Link.CommError, "R"), expected) << comNo.toStdString();

@@ -96,6 +96,8 @@ const FrameCase kFrames[] = {
     {"modbus 32-bit write beyond 16 bits", Family::Row, Proto::Modbus, Mode::None, 0, false, "0102", "W", "100000",
      ""},
     {"modbus 32-bit negative write", Family::Row, Proto::Modbus, Mode::None, 0, false, "0102", "W", "-1", ""},
+    {"modbus 32-bit read gives only the low half", Family::Row, Proto::Modbus, Mode::None, 0, false, "0102", "R", "",
+     ""},
     {"modbus 32-bit write that fits", Family::Row, Proto::Modbus, Mode::None, 0, false, "0102", "W", "65535",
      "FB 06 01 02 FF FF 3C 1C"},
     {"number shorter than four characters", Family::Number, Proto::Maker, Mode::None, 0, false, "FC1", "R", "", ""},

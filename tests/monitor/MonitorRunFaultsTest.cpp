@@ -181,6 +181,32 @@ TEST_P(MonitorRunFaults, EveryChannelSilentForTwoSamplesThenAnswering)
     EXPECT_FALSE(Monitor.MonitorRunning);
 }
 
+// A 32-bit item: the maker's protocol reads it whole; one MODBUS register
+// would give only its low half, so MODBUS sends no read and marks every
+// sample of the channel as not read instead of drawing a cut value.
+TEST_P(MonitorRunFaults, AThirtyTwoBitItemIsReadWholeOrNotAtAll)
+{
+    window->TimeVal->setText(QStringLiteral("0.3"));
+    window->PointsPerChannel = 2;
+    window->MonSelect[0] = MonitorSelectFor(QStringLiteral("FD18"));
+    window->MonSelect[1] = MonitorSelectFor(QStringLiteral("FD03"));
+    ASSERT_EQ(window->MonSelect[0].ByteSize, 4);
+    drive->setValue(0xFD18, 3000000000u); // low half 24064 (0x5E00)
+    drive->setValue(0xFD03, 5678);
+    window->MonStartClick();
+
+    ASSERT_EQ(window->PointsTaken, 2);
+    const QString expected = modbus ? QStringLiteral("Err.") : QStringLiteral("300000000");
+    EXPECT_EQ(cell(1, 0), expected);
+    EXPECT_EQ(cell(2, 0), expected);
+    EXPECT_EQ(cell(1, 1), QStringLiteral("567.8"));
+    EXPECT_EQ(cell(2, 1), QStringLiteral("567.8"));
+    bool sentFd18 = false;
+    for (const drivesim::LoggedRequest &r : drive->requests())
+        sentFd18 |= r.address == 0xFD18;
+    EXPECT_EQ(sentFd18, !modbus);
+}
+
 INSTANTIATE_TEST_SUITE_P(Protocols, MonitorRunFaults, ::testing::Values(Proto::Maker, Proto::Modbus),
                          [](const auto &info) { return info.param == Proto::Modbus ? "Modbus" : "Maker"; });
 
