@@ -245,10 +245,11 @@ TPrintSetWindow::TPrintSetWindow(QWidget *owner) : QDialog(owner)
     top->addWidget(itemsBox);
     top->addWidget(detailBox);
 
-    // The state follows every change of a control.
+    // The state follows every change of a control, and so does the
+    // comment's look (a click, the keyboard, an assistive tool).
     for (QCheckBox *c : {DayPrint, TimePrint, TypeFormPrint, CpuPrint, PageNoPrint, CommentPrint, ClearValue})
         connect(c, &QCheckBox::toggled, this, [this] { storeControls(); });
-    connect(CommentPrint, &QCheckBox::clicked, this, &TPrintSetWindow::CommentPrintClick);
+    connect(CommentPrint, &QCheckBox::toggled, this, &TPrintSetWindow::CommentPrintClick);
     connect(Edit1, &QLineEdit::textEdited, this, [this](const QString &text) {
         storeControls();
         if (Hooks.CommentEdited)

@@ -2,8 +2,6 @@
 // the controls showing the store, a field check that keeps the dialog open,
 // closing on a machine without a serial port, the station mode boxes however
 // they are toggled, and what is typed against the simulated drive.
-#include <QAccessible>
-#include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -22,6 +20,7 @@
 #include "model/Datas.h"
 #include "platform/IniFile.h"
 #include "state/AppState.h"
+#include "support/AssistiveToggle.h"
 #include "support/FakePort.h"
 
 using namespace qvl;
@@ -167,14 +166,6 @@ TEST_F(RSsetDialog, TheSearchPromptsComSetupOpensTheDialog)
     prompt.SetupBtn->click();
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(prompt.Started, 0);
-}
-
-// A check box toggled as an assistive tool toggles it: no click.
-void toggleAccessibly(QCheckBox *box)
-{
-    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(box);
-    ASSERT_TRUE(a && a->actionInterface());
-    a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
 }
 
 TEST_F(RSsetDialog, OkTakesTheStationModeBoxesAsShownHoweverTheyWereToggled)

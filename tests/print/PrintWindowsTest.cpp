@@ -13,6 +13,7 @@
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "PrintTestSupport.h"
@@ -22,6 +23,7 @@
 #include "print/QVL_Print.h"
 #include "print/QVL_PrintOp.h"
 #include "state/AppState.h"
+#include "support/AssistiveToggle.h"
 
 using namespace qvl;
 using qvl::test::PrintFolder;
@@ -155,6 +157,28 @@ TEST_F(PageSetupWindow, CommentEditsReachTheMainWindowAndShowingKeepsThem)
     EXPECT_EQ(PageSetup.Comment, "Edited");
     w.FormShow();
     EXPECT_EQ(w.Edit1->text(), "Edited");
+}
+
+// The comment's text is shown dimmed while it is not printed, however the
+// box changes: a click, the keyboard, an assistive tool's toggle.
+TEST_F(PageSetupWindow, TheCommentShowsWhetherItIsPrintedHoweverTheBoxIsToggled)
+{
+    w.FormCreate();
+    w.show();
+    const auto dimmed = [this] {
+        return w.Edit1->palette().color(QPalette::Text) == w.palette().color(QPalette::Disabled, QPalette::Text);
+    };
+    ASSERT_FALSE(w.CommentPrint->isChecked());
+    EXPECT_TRUE(dimmed());
+    qvl::test::toggleAccessibly(w.CommentPrint);
+    EXPECT_TRUE(PageSetup.CommentPrint);
+    EXPECT_FALSE(dimmed());
+    w.CommentPrint->setFocus();
+    QTest::keyClick(w.CommentPrint, Qt::Key_Space);
+    EXPECT_FALSE(PageSetup.CommentPrint);
+    EXPECT_TRUE(dimmed());
+    qvl::test::toggleAccessibly(w.CommentPrint);
+    EXPECT_FALSE(dimmed());
 }
 
 class PrintWindow : public ::testing::Test {
