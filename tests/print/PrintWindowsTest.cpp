@@ -267,6 +267,29 @@ TEST_F(PrintWindow, PrintingToPdfWritesThePagesOfThePreviewAndPreparesAgain)
     EXPECT_TRUE(texts().isEmpty());
 }
 
+// "1 / n page": n is the report's page count from the first page shown on,
+// and while the report prints.
+TEST_F(PrintWindow, ThePageLabelShowsTheReportsPageCountWhilePreparingAndPrinting)
+{
+    w.ShowReport();
+    ASSERT_NE(w.document(), nullptr);
+    const QString pages = QString::number(w.document()->pageCount());
+    EXPECT_EQ(w.QRPreview1->pageCount(), 1); // the rest follows after the pending events
+    EXPECT_EQ(w.Label5->text(), pages);
+    settle();
+    EXPECT_EQ(w.Label5->text(), pages);
+
+    QString whilePrinting;
+    w.ChoosePdfFile = [&] {
+        whilePrinting = w.Label5->text();
+        return f.path("printed");
+    };
+    ASSERT_TRUE(w.Button2Click());
+    EXPECT_EQ(whilePrinting, pages);
+    settle();
+    EXPECT_EQ(w.Label5->text(), QString::number(w.document()->pageCount()));
+}
+
 TEST_F(PrintWindow, PrintingWithoutThePrinterFailsVisiblyAndTheWindowStillCloses)
 {
     showReport();
