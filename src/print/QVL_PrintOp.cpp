@@ -22,6 +22,7 @@
 #include "model/Datas.h"
 #include "model/Language.h"
 #include "model/TypeData.h"
+#include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
@@ -593,9 +594,10 @@ void TPrintSetWindow::FormClose()
 {
     storeControls();
     QString error;
-    if (!SavePageSetup(App.ProgramIniPath, &error))
-        showMessage(App.ProgramIniPath + QStringLiteral("\n\n") + error, Model.MsgBoxCaption, MsgIcon::Error,
-                    MsgButtons::Ok, Placement::mainWindow());
+    if (!SavePageSetup(App.ProgramIniPath, &error)) {
+        logWarning(QStringLiteral("The page setup could not be written to %1: %2").arg(App.ProgramIniPath, error));
+        ShowNotSaved(App.ProgramIniPath, error, Placement::mainWindow());
+    }
 }
 
 void TPrintSetWindow::reject()

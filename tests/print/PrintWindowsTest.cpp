@@ -24,8 +24,10 @@
 #include "print/QVL_PrintOp.h"
 #include "state/AppState.h"
 #include "support/AssistiveToggle.h"
+#include "support/FileReplacements.h"
 
 using namespace qvl;
+using qvl::test::FileReplacements;
 using qvl::test::PrintFolder;
 
 namespace {
@@ -106,6 +108,37 @@ TEST_F(PageSetupWindow, EnterInAMarginChecksAtOnceAndLeavesTheFlagAlone)
     QCoreApplication::sendEvent(w.TopMarg, &enter);
     EXPECT_EQ(w.Shape1->linePosition(PaperSketch::Top), w.Shape1->paper().top() + 20);
     EXPECT_EQ(texts().size(), 1);
+}
+
+// Closing writes [Page] in one replacement of the program ini; an ini that
+// cannot be written is told, naming the file and the reason, and the
+// settings hold for the rest of the run.
+TEST_F(PageSetupWindow, ClosingWritesTheIniOnceOrSaysTheSettingsWereNotKept)
+{
+    w.FormCreate();
+    w.show();
+    {
+        FileReplacements replacements(App.ProgramIniPath);
+        w.POrientL->click();
+        QTest::keyClick(&w, Qt::Key_Escape);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(replacements.count(), 1);
+        EXPECT_EQ(IniFile(App.ProgramIniPath).readString("Page", "PSet1"), "0");
+        EXPECT_TRUE(texts().isEmpty());
+    }
+
+    // A folder below a plain file cannot exist, whoever runs the test.
+    f.m.write("plain", QStringList{"x"});
+    App.ProgramIniPath = f.m.path("plain/QARVELT.ini");
+    w.show();
+    w.POrientP->click();
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    ASSERT_EQ(texts().size(), 1);
+    const QString head = Msg(16) + "\n" + App.ProgramIniPath + "\n";
+    EXPECT_TRUE(texts()[0].startsWith(head)) << texts()[0].toStdString();
+    EXPECT_GT(texts()[0].size(), head.size()); // the reason
+    EXPECT_TRUE(PageSetup.Portrait);
 }
 
 // The font size box takes a size as typed: "1" is not completed to the
