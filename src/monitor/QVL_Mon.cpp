@@ -257,7 +257,9 @@ void TMonitoring::buildDisplayTab()
     Label21 = label(tab, "Label21", "(%)", 240, 332);
     CheckBoxZoom = named(new QCheckBox(QStringLiteral("Zoom"), tab), QStringLiteral("CheckBoxZoom"));
     CheckBoxZoom->move(262, 330);
-    connect(CheckBoxZoom, &QCheckBox::clicked, this, [this] { CheckBoxZoomClick(); });
+    // The cursor follows the switch however it changes (the restored
+    // settings included).
+    connect(CheckBoxZoom, &QCheckBox::toggled, this, [this] { CheckBoxZoomClick(); });
     // Stepping an up-down shows its value in the field at once; the value is
     // checked and applied when the arrow is let go.
     connect(UpDownXValMin, &QSpinBox::valueChanged, this, [this] { XValMinDummyChange(); });
@@ -378,7 +380,7 @@ void TMonitoring::buildChannelRows()
 
         AryDisp[i] = named(new QCheckBox(TabSheet1), QStringLiteral("AryDisp") + n);
         AryDisp[i]->move(Label_Unit->x() + Label_Unit->width() / 2, y);
-        connect(AryDisp[i], &QCheckBox::clicked, this, [this, i] { AryDispClick(i); });
+        connect(AryDisp[i], &QCheckBox::toggled, this, [this, i] { AryDispClick(i); });
 
         AryTCMax[i] = named(new QLineEdit(QStringLiteral("1"), TabSheet1), QStringLiteral("AryTCMax") + n);
         AryTCMax[i]->setGeometry(Label_Multi->x(), y, 41, 21);

@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QValueAxis>
 #include <gtest/gtest.h>
 #include <memory>
@@ -32,6 +33,7 @@
 #include "state/AppState.h"
 #include "state/MonitorState.h"
 #include "state/QVL_EnvOp.h"
+#include "support/AssistiveToggle.h"
 #include "support/ProgramFolder.h"
 #include "support/SampleDrive.h"
 
@@ -100,6 +102,40 @@ TEST_F(MonitorTriggerWindow, SourceByClickingAChannelLabel)
     EXPECT_TRUE(w->Label_Trg->isHidden());
     EXPECT_TRUE(w->TrgCHDisp->isHidden());
     EXPECT_FALSE(redAndBold(2));
+}
+
+// The trigger's marks follow its box however the box changes: the space
+// key, an assistive tool's toggle, the settings the window restores.
+TEST_F(MonitorTriggerWindow, TheTriggerMarksFollowTheBoxHoweverItChanges)
+{
+    select({0, 2});
+    w->show();
+    const auto shown = [this] { return !w->Label_Trg->isHidden() && !w->TrgCHDisp->isHidden() && redAndBold(0); };
+    ASSERT_FALSE(w->Trigger->isChecked());
+    ASSERT_FALSE(shown());
+
+    w->Trigger->setFocus();
+    QTest::keyClick(w->Trigger, Qt::Key_Space);
+    ASSERT_TRUE(w->Trigger->isChecked());
+    EXPECT_TRUE(shown());
+    QTest::keyClick(w->Trigger, Qt::Key_Space);
+    EXPECT_TRUE(w->Label_Trg->isHidden());
+    EXPECT_FALSE(redAndBold(0));
+
+    qvl::test::toggleAccessibly(w->Trigger);
+    EXPECT_TRUE(shown());
+
+    // Restored settings with the trigger off, then on.
+    for (const bool on : {false, true}) {
+        MonitorSettings s = w->CurrentSettings();
+        s.Trig = on;
+        IniFile ini(App.ProgramIniPath);
+        ASSERT_TRUE(WriteMonitorSettings(ini, s, Model.CurrentInverter.TypeForm, Model.CurrentInverter.CapaForm,
+                                         Model.CurrentInverter.CpuVer, true));
+        w->LoadMonitorSettings();
+        EXPECT_EQ(w->Trigger->isChecked(), on);
+        EXPECT_EQ(shown(), on);
+    }
 }
 
 TEST_F(MonitorTriggerWindow, SourceDisplayStepsThroughTheSelectedChannels)
