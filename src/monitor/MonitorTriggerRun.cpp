@@ -348,8 +348,7 @@ void SetContinuousLayout(TMonitoring &m)
     m.Label_TimeUnit2->move(m.Label_TimeVal->x() + m.Label_TimeVal->width() + 4, m.Label_TimeUnit2->y());
     m.ContTimeVal->show();
     m.TimeVal->hide();
-    m.UpDownSPD->setEnabled(false);
-    m.MonFileOpen->setEnabled(false);
+    m.EnableLayoutControls();
     m.ProgressBar1->setValue(0);
     for (QWidget *w : std::initializer_list<QWidget *>{m.ProgressBar1, m.Label_Left, m.Label_Slash, m.CntLeftTime,
                                                        m.CntAllTime})

@@ -537,15 +537,20 @@ void TMonitoring::SetNormalLayout()
     ContTimeVal->hide();
     TimeVal->show();
     // During a run the controls the run locked stay as they are.
-    if (!Monitor.MonitorRunning) {
-        UpDownSPD->setEnabled(true);
-        MonFileOpen->setEnabled(true);
-    }
+    if (!Monitor.MonitorRunning)
+        EnableLayoutControls();
     for (QWidget *w : {static_cast<QWidget *>(ProgressBar1), static_cast<QWidget *>(Label_Left),
                        static_cast<QWidget *>(Label_Slash), static_cast<QWidget *>(CntLeftTime),
                        static_cast<QWidget *>(CntAllTime)})
         w->hide();
     BuildTimeAxisLabels();
+}
+
+void TMonitoring::EnableLayoutControls()
+{
+    const bool normal = !QVLOption.CntMon.Checked();
+    UpDownSPD->setEnabled(normal);
+    MonFileOpen->setEnabled(normal);
 }
 
 void TMonitoring::PlaceTriggerMarker()
@@ -1705,9 +1710,11 @@ void TMonitoring::LockControlsForRun()
 void TMonitoring::UnlockControlsAfterRun()
 {
     for (QWidget *w : std::initializer_list<QWidget *>{Label_Min, Label_Max, XValMin, XValMax, Label_Time, TimeVal,
-                                                       UpDownSPD, Label_TimeUnit, Label_Zoom, ZoomVal, UpDownZoom,
-                                                       Label21, CheckBoxZoom, Trigger})
+                                                       Label_TimeUnit, Label_Zoom, ZoomVal, UpDownZoom, Label21,
+                                                       CheckBoxZoom, Trigger})
         w->setEnabled(true);
+    // The time base and the file opening as the layout has them.
+    EnableLayoutControls();
     for (int i = 0; i < 10; ++i) {
         AryCheckBox[i]->setEnabled(true);
         AryMonCHSet[i]->setEnabled(true);
@@ -1722,7 +1729,6 @@ void TMonitoring::UnlockControlsAfterRun()
     CheckBoxZoomClick();
     MonStart->setEnabled(true);
     MonStop->setEnabled(false);
-    MonFileOpen->setEnabled(!QVLOption.CntMon.Checked());
     MonFile->setEnabled(true);
     MonPrint->setEnabled(true);
     Label_Alarm->clear();

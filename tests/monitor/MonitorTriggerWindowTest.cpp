@@ -539,6 +539,47 @@ TEST_F(MonitorTriggerRun, ContinuousRunWritesTheRecordingFile)
     QVLOption.CntMon.setChecked(false);
 }
 
+// Once a run ends, the time base's arrows and the file opening come back
+// as the layout has them: in the normal layout, not in the continuous one,
+// where the recording's timing takes the place of the time base.
+TEST_F(MonitorTriggerRun, AfterARunTheTimeBaseFollowsTheLayout)
+{
+    QTemporaryDir dir;
+    QVLOption.CntMonTime.Position = 30;
+    QVLOption.CntMonSmp.Position = 10;
+    App.DecimalComma = false;
+    struct Case {
+        const char *what;
+        bool continuous;
+    };
+    const Case cases[] = {{"a normal run", false}, {"a continuous run", true}, {"a normal run again", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QVLOption.CntMon.setChecked(c.continuous);
+        if (c.continuous)
+            SetContinuousLayout(*w);
+        else
+            w->SetNormalLayout();
+        ASSERT_EQ(w->UpDownSPD->isEnabled(), !c.continuous);
+        w->TimeVal->setText(QStringLiteral("0.3"));
+        w->PointsPerChannel = 100;
+        folder.boxes.fileAnswers = {dir.filePath(QStringLiteral("run.txt"))};
+        w->ArySeries[0]->clear(); // the last run's points are no stop signal
+        folder.fakeClock.onProcessEvents = [&] {
+            if (w->ArySeries[0]->count() >= 2)
+                w->MonStopClick();
+        };
+        w->MonStartClick();
+        folder.fakeClock.onProcessEvents = nullptr;
+        EXPECT_FALSE(Monitor.MonitorRunning);
+        EXPECT_GE(w->ArySeries[0]->count(), 2) << "the run took its samples";
+        EXPECT_EQ(w->UpDownSPD->isEnabled(), !c.continuous);
+        EXPECT_EQ(w->MonFileOpen->isEnabled(), !c.continuous);
+        EXPECT_TRUE(w->MonStart->isEnabled());
+    }
+    QVLOption.CntMon.setChecked(false);
+}
+
 // The drive stops 20 s into a continuous run: every later line of the
 // recording has empty fields for the selected channels, never the last
 // values read, and the value boxes show the error text.
