@@ -46,7 +46,7 @@ void ProgramOptionEffects::passwordNotKept(const QString &error)
 
 void ProgramOptionEffects::settingsNotKept(const QString &path, const QString &error)
 {
-    optionsBox(NotSavedText(path, error), MsgIcon::Warning);
+    ShowNotSaved(path, error, Placement::screen640());
 }
 
 void ProgramOptionEffects::removeBlindList()

@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -438,15 +439,23 @@ TQVLOptionDialog::TQVLOptionDialog(QWidget *parent) : QDialog(parent)
         b->setFocusPolicy(Qt::TabFocus);
     }
 
-    // The user's clicks run the enabling rules.
+    // The enabling rules follow a box however it changes: a click, the
+    // keyboard, an assistive tool. While the dialog shows a set of values
+    // (showValues) no rule runs box by box; the rules run once afterwards.
+    const auto ruleOf = [this](QCheckBox *box, void (TQVLOptionDialog::*rule)()) {
+        connect(box, &QCheckBox::toggled, this, [this, rule] {
+            if (!m_filling)
+                (this->*rule)();
+        });
+    };
     for (QCheckBox *c : {ParaResult, CompResult, ReadError, ParaSkipSave})
-        connect(c, &QCheckBox::clicked, this, [this] { ParaResultClick(); });
-    connect(CompMsgDisp, &QCheckBox::clicked, this, [this] { CompMsgDispClick(); });
-    connect(FreeUnitMon, &QCheckBox::clicked, this, [this] { FreeUnitMonClick(); });
-    connect(CntMon, &QCheckBox::clicked, this, [this] { CntMonClick(); });
-    connect(MonTripDisp, &QCheckBox::clicked, this, [this] { MonTripDispClick(); });
-    connect(MonInvDrive, &QCheckBox::clicked, this, [this] { MonInvDriveClick(); });
-    connect(DispBuffer, &QCheckBox::clicked, this, [this] { DispBufferClick(); });
+        ruleOf(c, &TQVLOptionDialog::ParaResultClick);
+    ruleOf(CompMsgDisp, &TQVLOptionDialog::CompMsgDispClick);
+    ruleOf(FreeUnitMon, &TQVLOptionDialog::FreeUnitMonClick);
+    ruleOf(CntMon, &TQVLOptionDialog::CntMonClick);
+    ruleOf(MonTripDisp, &TQVLOptionDialog::MonTripDispClick);
+    ruleOf(MonInvDrive, &TQVLOptionDialog::MonInvDriveClick);
+    ruleOf(DispBuffer, &TQVLOptionDialog::DispBufferClick);
     connect(DefBtn, &QPushButton::clicked, this, [this] { DefBtnClick(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     ValMulti->OnChange = [this] { Edit9DmyChange(); };
@@ -613,6 +622,7 @@ QList<TQVLOptionDialog::SwatchOption> TQVLOptionDialog::swatchOptions() const
 
 void TQVLOptionDialog::showValues(const TQVLOption &o, bool factory)
 {
+    const QScopedValueRollback filling(m_filling, true);
     for (const BoxOption &b : boxOptions())
         if (!factory || (b.w != MainteClear && b.w != DispBuffer))
             b.w->setChecked((o.*b.option).Checked());

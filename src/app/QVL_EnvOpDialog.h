@@ -185,6 +185,8 @@ private:
     QList<Field> m_allFields;
     bool m_checking = false;
     bool m_closing = false;
+    // showValues is filling the controls: the boxes' rules wait.
+    bool m_filling = false;
     int m_extraHeight = 0;
     TParametersView *m_bufferView = nullptr;
 };

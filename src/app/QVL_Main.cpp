@@ -1138,13 +1138,12 @@ bool TMain::FormClose()
         Parameter->Table.ConfirmSaveBlindPreset() == 0)
         return false;
     IniFile ini(App.ProgramIniPath);
-    const bool written = ini.writeString(QStringLiteral("File"), QStringLiteral("SavePath"), App.SaveFolder) &&
-                         ini.writeString(QStringLiteral("File"), QStringLiteral("LoadPath"), App.LoadFolder) &&
-                         ini.writeString(QStringLiteral("Monitor"), QStringLiteral("MonPath"),
-                                         qvl::Monitor.MonitorFolder);
-    if (!written)
-        showMessage(NotSavedText(ini.fileName(), ini.lastError()), boxCaption(), MsgIcon::Warning, MsgButtons::Ok,
-                    boxPlacement());
+    ini.deferWrites();
+    ini.writeString(QStringLiteral("File"), QStringLiteral("SavePath"), App.SaveFolder);
+    ini.writeString(QStringLiteral("File"), QStringLiteral("LoadPath"), App.LoadFolder);
+    ini.writeString(QStringLiteral("Monitor"), QStringLiteral("MonPath"), qvl::Monitor.MonitorFolder);
+    if (!ini.commit())
+        ShowNotSaved(ini.fileName(), ini.lastError(), boxPlacement());
     if (Link.CommPortOpen)
         CloseCommPort();
     closeHelpWindow();

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,25 +65,32 @@ TMMIMtpass::TMMIMtpass(QWidget *parent)
 {
     setObjectName(QStringLiteral("MMIMtpass"));
     setWindowTitle(QStringLiteral("QARVELN Maintenance Mode"));
-    setMinimumSize(304, 107);
-    resize(298, 238);
     Label1 = new QLabel(QStringLiteral("Input Password."), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(16, 12, 200, 16);
     Pass = new QLineEdit(this);
     Pass->setObjectName(QStringLiteral("Pass"));
     Pass->setMaxLength(10);
     Pass->setEchoMode(QLineEdit::Password);
-    Pass->setGeometry(16, 32, 170, 22);
+    Pass->setMinimumWidth(170);
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(200, 30, 80, 25);
+    Button1->setMinimumWidth(80);
     Button2 = new QPushButton(QStringLiteral("Cancel"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setGeometry(200, 62, 80, 25);
+    Button2->setMinimumWidth(80);
     CheckBox1 = new QCheckBox(QStringLiteral("Keep Maintenance Mode."), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setGeometry(16, 64, 180, 20);
+    // As large as its texts need and no larger: the user cannot resize it
+    // into cutting them, and a language's longer texts widen it.
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(16, 12, 16, 12);
+    grid->setHorizontalSpacing(14);
+    grid->addWidget(Label1, 0, 0, 1, 2);
+    grid->addWidget(Pass, 1, 0);
+    grid->addWidget(Button1, 1, 1);
+    grid->addWidget(CheckBox1, 2, 0);
+    grid->addWidget(Button2, 2, 1);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
     CheckLink = [] { return CheckCommunication(); };
     WriteAccessValue = [] { return WriteTransferGuard(kTransferGuardAccess); };
     connect(Button1, &QPushButton::clicked, this, &TMMIMtpass::Button1Click);
@@ -95,7 +103,7 @@ void TMMIMtpass::FormCreate()
 {
     if (App.StartupAbort)
         return;
-    resize(width(), 140);
+    adjustSize();
     move((640 - width()) / 2, 480 - (height() + 402) / 2);
     Pass->clear();
     CheckBox1->setChecked(true);

@@ -41,10 +41,11 @@ bool writeRememberedChoice(IniFile &ini, int languageNumber, const inverter &inv
         {QStringLiteral("InvAULNo"), inv.AulNo},
         {QStringLiteral("InvTimeUnitNo"), inv.TimeUnitNo},
     };
-    bool written = true;
+    // Every key reaches the file in one replacement of it.
+    ini.deferWrites();
     for (const auto &[key, value] : values)
-        written = ini.writeString(kDefault, key, value) && written;
-    return written;
+        ini.writeString(kDefault, key, value);
+    return ini.commit();
 }
 
 LanguagePick pickLanguage(int remembered, int count, int checkLang, bool starting)

@@ -200,12 +200,14 @@ void LoadCommSettings()
     Link.ModbusFrameGap = ModbusFrameGapFor(s.CommSpeed);
 }
 
-void SaveCommSettings()
+bool SaveCommSettings(QString *error)
 {
     RSsetSettings &s = RSset;
     Link.ModbusFrameGap = ModbusFrameGapFor(s.CommSpeed);
 
     IniFile ini(App.ProgramIniPath);
+    // Every key reaches the file in one replacement of it.
+    ini.deferWrites();
     ini.writeInteger(kComms, QStringLiteral("Prtocol"), s.ProtocolGr1);
     // Without any port listed the saved one is kept for when it comes back.
     if (s.ComboBox1.Enabled)
@@ -220,6 +222,11 @@ void SaveCommSettings()
 
     Link.CommTimeout = static_cast<qint16>(s.timeoutMs());
     ini.writeInteger(kComms, QStringLiteral("Delay"), Link.CommTimeout);
+    if (ini.commit())
+        return true;
+    if (error)
+        *error = ini.lastError();
+    return false;
 }
 
 } // namespace qvl

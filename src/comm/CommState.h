@@ -177,6 +177,8 @@ bool lineSettingsAt(int speed, int size, int stop, int parity, LineSettings *out
 void LoadCommSettings();
 // Writes the store to [Comms] and takes the time-out from Edit1, as the
 // dialog does when it closes. While no port is listed the saved port stays.
-void SaveCommSettings();
+// The file is replaced once; false, with the reason in *error, when it could
+// not be written (the settings hold for the run all the same).
+bool SaveCommSettings(QString *error = nullptr);
 
 } // namespace qvl

@@ -21,8 +21,11 @@
 #include "comm/Link.h"
 #include "comm/LinkCheck.h"
 #include "comm/PortDirectory.h"
+#include "model/Datas.h"
 #include "model/Language.h"
 #include "model/TypeData.h"
+#include "platform/Log.h"
+#include "platform/MessageService.h"
 #include "platform/ResetForTests.h"
 #include "state/AppState.h"
 
@@ -443,7 +446,11 @@ bool TRSset::FormCloseQuery()
 void TRSset::FormClose()
 {
     takeControls();
-    SaveCommSettings();
+    QString error;
+    if (!SaveCommSettings(&error)) {
+        logWarning(QStringLiteral("The link settings could not be written to %1: %2").arg(App.ProgramIniPath, error));
+        ShowNotSaved(App.ProgramIniPath, error, Placement::screen640());
+    }
     if (Link.CommPortOpen)
         CloseCommPort();
 }

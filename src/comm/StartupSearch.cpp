@@ -301,11 +301,12 @@ SearchOutcome SearchDriveAtStartup(StartupLink &link, SearchProgress &progress, 
             // 8. The link settings found.
             IniFile ini(App.ProgramIniPath);
             const QString port = link.ComboPort.value(link.FoundPort);
-            const bool kept = ini.writeString(kComms, QStringLiteral("Commport"), port) &&
-                              ini.writeInteger(kComms, QStringLiteral("Prtocol"), link.Protocol) &&
-                              ini.writeInteger(kComms, QStringLiteral("Baudrate"), link.Baudrate) &&
-                              ini.writeInteger(kComms, QStringLiteral("Parity"), link.Parity);
-            if (!kept)
+            ini.deferWrites();
+            ini.writeString(kComms, QStringLiteral("Commport"), port);
+            ini.writeInteger(kComms, QStringLiteral("Prtocol"), link.Protocol);
+            ini.writeInteger(kComms, QStringLiteral("Baudrate"), link.Baudrate);
+            ini.writeInteger(kComms, QStringLiteral("Parity"), link.Parity);
+            if (!ini.commit())
                 logWarning(QStringLiteral("The link settings found cannot be kept in %1: %2")
                                .arg(ini.fileName(), ini.lastError()));
         }

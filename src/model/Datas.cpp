@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "model/TypeXmlFile.h"
 #include "state/AppState.h"
 #include "platform/IniFile.h"
 #include "platform/Log.h"
@@ -171,6 +172,11 @@ QString Msg(int n)
 QString NotSavedText(const QString &path, const QString &reason)
 {
     return Msg(16) + u'\n' + path + u'\n' + reason;
+}
+
+void ShowNotSaved(const QString &path, const QString &reason, const Placement &where)
+{
+    showMessage(NotSavedText(path, reason), boxCaption(), MsgIcon::Warning, MsgButtons::Ok, where);
 }
 
 void RebuildComNoList()

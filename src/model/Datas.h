@@ -15,6 +15,8 @@
 
 namespace qvl {
 
+class Placement;
+
 // Columns of ParaDat.
 namespace PD {
 enum : int {
@@ -143,6 +145,9 @@ QString Msg(int n);
 QString BuiltInMessage(int n);
 // Message 16 ("File cannot be saved."), the file and the reason, one a line.
 QString NotSavedText(const QString &path, const QString &reason);
+// Tells the user that a file was not written: that text as a warning under
+// the program's box caption.
+void ShowNotSaved(const QString &path, const QString &reason, const Placement &where);
 
 // Rebuilds ComNoList and its index from ParaDat rows 1 .. ParaLastIndex + 1.
 void RebuildComNoList();

@@ -170,8 +170,9 @@ MonitorSettings ReadMonitorSettings(IniFile &ini, const QString &typeForm, const
 bool WriteMonitorSettings(IniFile &ini, const MonitorSettings &s, const QString &typeForm, const QString &capaForm,
                           const QString &cpuVer, bool withScope)
 {
-    bool ok = true;
-    auto text = [&](const QString &key, const QString &value) { ok = ini.writeString(kMonitor, key, value) && ok; };
+    // Every key reaches the file in one replacement of it.
+    ini.deferWrites();
+    auto text = [&](const QString &key, const QString &value) { ini.writeString(kMonitor, key, value); };
     auto flag = [&](const QString &key, bool value) { text(key, value ? QStringLiteral("1") : QStringLiteral("0")); };
     auto number = [&](const QString &key, int value) { text(key, QString::number(value)); };
 
@@ -201,7 +202,7 @@ bool WriteMonitorSettings(IniFile &ini, const MonitorSettings &s, const QString 
     text(QStringLiteral("Time"), s.Time);
     if (withScope)
         text(QStringLiteral("Scope"), s.Scope);
-    return ok;
+    return ini.commit();
 }
 
 } // namespace qvl

@@ -359,8 +359,7 @@ void SetContinuousLayout(TMonitoring &m)
     }
     m.ContTimeVal->show();
     m.TimeVal->hide();
-    m.UpDownSPD->setEnabled(false);
-    m.MonFileOpen->setEnabled(false);
+    m.EnableLayoutControls();
     m.ProgressBar1->setValue(0);
     for (QWidget *w : std::initializer_list<QWidget *>{m.ProgressBar1, m.Label_Left, m.Label_Slash, m.CntLeftTime,
                                                        m.CntAllTime})
@@ -556,7 +555,9 @@ void InstallTriggerControls(TMonitoring &m)
     for (QLabel *l : m.AryTrgCH)
         l->installEventFilter(events);
     m.TrigMak->setCursor(Qt::SplitVCursor);
-    QObject::connect(m.Trigger, &QCheckBox::clicked, &m, [&m] { TriggerClick(m); });
+    // The marks follow the box however it changes: a click, the keyboard, an
+    // assistive tool, the settings the window restores.
+    QObject::connect(m.Trigger, &QCheckBox::toggled, &m, [&m] { TriggerClick(m); });
     QObject::connect(m.TrigLvl, &QSpinBox::valueChanged, &m, [&m](int position) { TrigLvlStep(m, position); });
     // The delay's arrows write the delay into its field, with no check.
     QObject::connect(m.TrigPos, &QSpinBox::valueChanged, &m,

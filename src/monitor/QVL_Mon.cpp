@@ -339,7 +339,9 @@ void TMonitoring::buildDisplayTab()
     time->addWidget(UpDownZoom, 1, 2);
     time->addWidget(unit(Label21, 4), 1, 3);
     time->addWidget(unit(CheckBoxZoom, 8), 1, 4);
-    connect(CheckBoxZoom, &QCheckBox::clicked, this, [this] { CheckBoxZoomClick(); });
+    // The cursor follows the switch however it changes (the restored
+    // settings included).
+    connect(CheckBoxZoom, &QCheckBox::toggled, this, [this] { CheckBoxZoomClick(); });
     // Stepping an up-down shows its value in the field at once; the value is
     // checked and applied when the arrow is let go.
     connect(UpDownXValMin, &QSpinBox::valueChanged, this, [this] { XValMinDummyChange(); });
@@ -475,7 +477,7 @@ void TMonitoring::buildChannelRows()
 
         AryDisp[i] = named(new QCheckBox(TabSheet1), QStringLiteral("AryDisp") + n);
         AryDisp[i]->move(Label_Unit->x() + Label_Unit->width() / 2, y);
-        connect(AryDisp[i], &QCheckBox::clicked, this, [this, i] { AryDispClick(i); });
+        connect(AryDisp[i], &QCheckBox::toggled, this, [this, i] { AryDispClick(i); });
 
         AryTCMax[i] = named(new QLineEdit(QStringLiteral("1"), TabSheet1), QStringLiteral("AryTCMax") + n);
         AryTCMax[i]->setGeometry(Label_Multi->x(), y, 41, 21);
@@ -623,15 +625,20 @@ void TMonitoring::SetNormalLayout()
     ContTimeVal->hide();
     TimeVal->show();
     // During a run the controls the run locked stay as they are.
-    if (!Monitor.MonitorRunning) {
-        UpDownSPD->setEnabled(true);
-        MonFileOpen->setEnabled(true);
-    }
+    if (!Monitor.MonitorRunning)
+        EnableLayoutControls();
     for (QWidget *w : {static_cast<QWidget *>(ProgressBar1), static_cast<QWidget *>(Label_Left),
                        static_cast<QWidget *>(Label_Slash), static_cast<QWidget *>(CntLeftTime),
                        static_cast<QWidget *>(CntAllTime)})
         w->hide();
     BuildTimeAxisLabels();
+}
+
+void TMonitoring::EnableLayoutControls()
+{
+    const bool normal = !QVLOption.CntMon.Checked();
+    UpDownSPD->setEnabled(normal);
+    MonFileOpen->setEnabled(normal);
 }
 
 void TMonitoring::PlaceTriggerMarker()
@@ -1889,9 +1896,11 @@ void TMonitoring::LockControlsForRun()
 void TMonitoring::UnlockControlsAfterRun()
 {
     for (QWidget *w : std::initializer_list<QWidget *>{Label_Min, Label_Max, XValMin, XValMax, Label_Time, TimeVal,
-                                                       UpDownSPD, Label_TimeUnit, Label_Zoom, ZoomVal, UpDownZoom,
-                                                       Label21, CheckBoxZoom, Trigger})
+                                                       Label_TimeUnit, Label_Zoom, ZoomVal, UpDownZoom, Label21,
+                                                       CheckBoxZoom, Trigger})
         w->setEnabled(true);
+    // The time base and the file opening as the layout has them.
+    EnableLayoutControls();
     for (int i = 0; i < 10; ++i) {
         AryCheckBox[i]->setEnabled(true);
         AryMonCHSet[i]->setEnabled(true);
@@ -1906,7 +1915,6 @@ void TMonitoring::UnlockControlsAfterRun()
     CheckBoxZoomClick();
     MonStart->setEnabled(true);
     MonStop->setEnabled(false);
-    MonFileOpen->setEnabled(!QVLOption.CntMon.Checked());
     MonFile->setEnabled(true);
     MonPrint->setEnabled(true);
     SetChartLabel(Label_Alarm, QString());

@@ -114,6 +114,9 @@ public:
     void RunNormalMonitoring();
     // The Display tab for a normal or triggered run.
     void SetNormalLayout();
+    // The time base's arrows and the opening of a monitor file: usable in
+    // the normal layout, not in the continuous one.
+    void EnableLayoutControls();
     void LockControlsForRun();
     void UnlockControlsAfterRun();
     // The drive's run and stop commands (FA10/FA11). During a run they are

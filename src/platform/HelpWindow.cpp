@@ -5,9 +5,12 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHash>
 #include <QHeaderView>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTextDocument>
 #include <QToolBar>
@@ -23,6 +26,29 @@ namespace qvl {
 namespace {
 
 const QString Scheme = QStringLiteral("chm");
+
+// The help file's contents.
+class ContentsTree : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
+    // The widest entry, its indentation included, over every level of the
+    // tree, folded or not; leaves every level folded.
+    int widestEntry()
+    {
+        ensurePolished();
+        expandAll();
+        const int widest = qMax(0, sizeHintForColumn(0));
+        collapseAll();
+        return widest;
+    }
+};
+
+// The panes' widths in a new window: the contents, and the page.
+constexpr int ContentsPaneWidth = 240;
+constexpr int PagePaneWidth = 660;
+// The page's least width beside a wide contents pane.
+constexpr int PageLeastWidth = 420;
 
 QPointer<HelpWindow> g_window;
 QString g_windowFileStamp; // which file the window shows, and its time stamp
@@ -159,18 +185,23 @@ HelpWindow::HelpWindow(QWidget *parent) : QMainWindow(parent)
     // An open help window does not keep the program running.
     setAttribute(Qt::WA_QuitOnClose, false);
     auto *splitter = new QSplitter(this);
-    m_tree = new QTreeWidget(splitter);
+    m_tree = new ContentsTree(splitter);
     m_tree->setObjectName(QStringLiteral("HelpContents"));
     m_tree->setColumnCount(1);
     m_tree->header()->hide();
+    // The column is never narrower than its longest entry (fillContents):
+    // a pane narrower than that scrolls sideways, and never elides a title.
+    m_tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_tree->setTextElideMode(Qt::ElideNone);
     m_browser = new HelpBrowser(splitter);
     m_browser->setObjectName(QStringLiteral("HelpPage"));
     splitter->addWidget(m_tree);
     splitter->addWidget(m_browser);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({240, 660});
+    splitter->setSizes({ContentsPaneWidth, PagePaneWidth});
     setCentralWidget(splitter);
+    m_splitter = splitter;
 
     auto *bar = addToolBar(QString());
     bar->setObjectName(QStringLiteral("HelpToolBar"));
@@ -194,7 +225,7 @@ HelpWindow::HelpWindow(QWidget *parent) : QMainWindow(parent)
     connect(m_tree, &QTreeWidget::itemClicked, m_tree, &QTreeWidget::itemActivated);
 
     setTexts(m_texts);
-    resize(900, 640);
+    resize(ContentsPaneWidth + PagePaneWidth, 640);
 }
 
 HelpWindow::~HelpWindow() = default;
@@ -229,13 +260,35 @@ void HelpWindow::fillContents()
                                                                               const QList<ChmTopic> &topics) {
         for (const ChmTopic &t : topics) {
             auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
-            item->setText(0, t.name.isEmpty() ? t.local : t.name);
+            const QString title = t.name.isEmpty() ? t.local : t.name;
+            item->setText(0, title);
+            item->setToolTip(0, title);
             item->setData(0, PageRole, t.local);
             add(item, t.children);
         }
     };
     add(nullptr, m_file->contents());
+    fitContentsPane();
+}
+
+void HelpWindow::fitContentsPane()
+{
+    const int widest = static_cast<ContentsTree *>(m_tree)->widestEntry();
     m_tree->expandToDepth(0);
+    m_tree->header()->setMinimumSectionSize(widest);
+
+    // The pane as wide as that while the page keeps its least room; a
+    // window not yet on the screen first widens, within the screen, so that
+    // the page keeps its whole room.
+    const int pane = widest + 2 * m_tree->frameWidth() + m_tree->verticalScrollBar()->sizeHint().width();
+    if (!isVisible()) {
+        const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        const int room = screen ? screen->availableGeometry().width() : width();
+        resize(qBound(width(), pane + PagePaneWidth, qMax(width(), room)), height());
+    }
+    const int total = isVisible() ? m_splitter->width() : width();
+    const int fitted = qBound(qMin(ContentsPaneWidth, total / 2), pane, qMax(total / 2, total - PageLeastWidth));
+    m_splitter->setSizes({fitted, total - fitted});
 }
 
 void HelpWindow::selectContentsItem(const QUrl &source)

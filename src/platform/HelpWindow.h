@@ -21,6 +21,7 @@
 #include "platform/ChmFile.h"
 
 class QAction;
+class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -106,6 +107,8 @@ public:
 
 private:
     void fillContents();
+    // The contents pane as wide as its widest entry, within reason.
+    void fitContentsPane();
     void selectContentsItem(const QUrl &source);
     bool showUrl(const QUrl &url);
     void showMissing(const QString &page);
@@ -113,6 +116,7 @@ private:
     std::shared_ptr<const ChmFile> m_file;
     HelpBrowser *m_browser = nullptr;
     QTreeWidget *m_tree = nullptr;
+    QSplitter *m_splitter = nullptr;
     QAction *m_back = nullptr;
     QAction *m_forward = nullptr;
     QAction *m_home = nullptr;

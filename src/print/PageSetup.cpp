@@ -145,22 +145,25 @@ bool SavePageSetup(const QString &iniPath, QString *error)
             if (fontSizeNames()[i].toInt() <= typed)
                 sizeIndex = i;
     }
-    bool ok = ini.writeBool(kSection, QStringLiteral("Item1"), s.DayPrint) &&
-              ini.writeBool(kSection, QStringLiteral("Item2"), s.TimePrint) &&
-              ini.writeBool(kSection, QStringLiteral("Item3"), s.TypeFormPrint) &&
-              ini.writeBool(kSection, QStringLiteral("Item4"), s.PageNoPrint) &&
-              ini.writeBool(kSection, QStringLiteral("Item7"), s.CpuPrint) &&
-              ini.writeBool(kSection, QStringLiteral("Item5"), s.CommentPrint) &&
-              ini.writeInteger(kSection, QStringLiteral("ValCol"), s.ValueColor) &&
-              ini.writeBool(kSection, QStringLiteral("PSet1"), s.Portrait) &&
-              ini.writeString(kSection, QStringLiteral("PSet2"), s.FontName) &&
-              ini.writeInteger(kSection, QStringLiteral("PSet3"), s.PaperIndex) &&
-              ini.writeString(kSection, QStringLiteral("PSetT"), s.TopMarg) &&
-              ini.writeString(kSection, QStringLiteral("PSetB"), s.BottomMarg) &&
-              ini.writeString(kSection, QStringLiteral("PSetL"), s.LeftMarg) &&
-              ini.writeString(kSection, QStringLiteral("PSetR"), s.RightMarg) &&
-              ini.writeString(kSection, QStringLiteral("PSet4"), s.CellHeight) &&
-              ini.writeInteger(kSection, QStringLiteral("PSet5"), sizeIndex);
+    // Every key reaches the file in one replacement of it.
+    ini.deferWrites();
+    ini.writeBool(kSection, QStringLiteral("Item1"), s.DayPrint);
+    ini.writeBool(kSection, QStringLiteral("Item2"), s.TimePrint);
+    ini.writeBool(kSection, QStringLiteral("Item3"), s.TypeFormPrint);
+    ini.writeBool(kSection, QStringLiteral("Item4"), s.PageNoPrint);
+    ini.writeBool(kSection, QStringLiteral("Item7"), s.CpuPrint);
+    ini.writeBool(kSection, QStringLiteral("Item5"), s.CommentPrint);
+    ini.writeInteger(kSection, QStringLiteral("ValCol"), s.ValueColor);
+    ini.writeBool(kSection, QStringLiteral("PSet1"), s.Portrait);
+    ini.writeString(kSection, QStringLiteral("PSet2"), s.FontName);
+    ini.writeInteger(kSection, QStringLiteral("PSet3"), s.PaperIndex);
+    ini.writeString(kSection, QStringLiteral("PSetT"), s.TopMarg);
+    ini.writeString(kSection, QStringLiteral("PSetB"), s.BottomMarg);
+    ini.writeString(kSection, QStringLiteral("PSetL"), s.LeftMarg);
+    ini.writeString(kSection, QStringLiteral("PSetR"), s.RightMarg);
+    ini.writeString(kSection, QStringLiteral("PSet4"), s.CellHeight);
+    ini.writeInteger(kSection, QStringLiteral("PSet5"), sizeIndex);
+    const bool ok = ini.commit();
     if (!ok && error)
         *error = ini.lastError();
     return ok;

@@ -254,6 +254,8 @@ void TPrintWindowA::PrepareReport(bool blockClosing)
             PrepareParameterReport(PageSetup, currentReportView(), QDateTime::currentDateTime());
         m_doc = std::make_unique<ParameterReportDocument>(std::move(content), PageSetup);
         m_previewPrinter->setPageLayout(m_doc->pageLayout());
+        // The report's page count, from its first page in the preview on.
+        Label5->setText(QString::number(m_doc->pageCount()));
         // The first page shows at once; every page follows after the pending events.
         m_firstPageOnly = true;
         QRPreview1->updatePreview();
@@ -287,7 +289,6 @@ void TPrintWindowA::paintPreview(QPrinter *printer)
 void TPrintWindowA::preparationEnded()
 {
     Report.ParameterPrinting = false;
-    Label5->setText(QString::number(QRPreview1->pageCount()));
     setControlsEnabled(true);
     if (!PageFitted && QRPreview1->pageCount() > 0) {
         FitPreviewWidth();
@@ -380,7 +381,6 @@ bool TPrintWindowA::Button2Click()
     if (!m_doc)
         return false;
     ParameterPrintingScope printing;
-    Label5->setText(QStringLiteral("0"));
     Label6->show();
     Button2->setEnabled(false);
     Button3->setEnabled(false);

@@ -22,6 +22,7 @@
 #include "model/Datas.h"
 #include "model/Language.h"
 #include "model/TypeData.h"
+#include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
@@ -245,10 +246,11 @@ TPrintSetWindow::TPrintSetWindow(QWidget *owner) : QDialog(owner)
     top->addWidget(itemsBox);
     top->addWidget(detailBox);
 
-    // The state follows every change of a control.
+    // The state follows every change of a control, and so does the
+    // comment's look (a click, the keyboard, an assistive tool).
     for (QCheckBox *c : {DayPrint, TimePrint, TypeFormPrint, CpuPrint, PageNoPrint, CommentPrint, ClearValue})
         connect(c, &QCheckBox::toggled, this, [this] { storeControls(); });
-    connect(CommentPrint, &QCheckBox::clicked, this, &TPrintSetWindow::CommentPrintClick);
+    connect(CommentPrint, &QCheckBox::toggled, this, &TPrintSetWindow::CommentPrintClick);
     connect(Edit1, &QLineEdit::textEdited, this, [this](const QString &text) {
         storeControls();
         if (Hooks.CommentEdited)
@@ -592,9 +594,10 @@ void TPrintSetWindow::FormClose()
 {
     storeControls();
     QString error;
-    if (!SavePageSetup(App.ProgramIniPath, &error))
-        showMessage(App.ProgramIniPath + QStringLiteral("\n\n") + error, Model.MsgBoxCaption, MsgIcon::Error,
-                    MsgButtons::Ok, Placement::mainWindow());
+    if (!SavePageSetup(App.ProgramIniPath, &error)) {
+        logWarning(QStringLiteral("The page setup could not be written to %1: %2").arg(App.ProgramIniPath, error));
+        ShowNotSaved(App.ProgramIniPath, error, Placement::mainWindow());
+    }
 }
 
 void TPrintSetWindow::reject()

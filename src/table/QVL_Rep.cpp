@@ -2,12 +2,17 @@
 
 #include <QAction>
 #include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include "model/Datas.h"
 #include "model/TypeData.h"
@@ -80,18 +85,40 @@ void TResultForm1::showEvent(QShowEvent *e)
 void TResultForm1::FormShow()
 {
     MainData.ParaTableAct = false;
+    ApplyResultLanguage();
+    ResultDisp->setPlainText(Report.text());
     if (DockUnder) {
         const QRect m = DockUnder->frameGeometry();
         const int height = qMax(406, 480 - m.height());
         setMinimumHeight(height);
-        setGeometry(m.left(), m.top() + m.height(), qMax(width(), minimumWidth()), height);
+        setGeometry(m.left(), m.top() + m.height(), width(), height);
     }
-    ApplyResultLanguage();
-    ResultDisp->setPlainText(Report.text());
+    resize(widthForText(), height());
     QTextCursor c = ResultDisp->textCursor();
     c.movePosition(QTextCursor::Start);
     ResultDisp->setTextCursor(c);
     ResultDisp->setFocus();
+}
+
+int TResultForm1::widthForText() const
+{
+    // The report's widest line, and what the window puts around it: the
+    // document's margins, the cursor, the frame, the vertical scroll bar and
+    // the layout's margins.
+    const QFontMetricsF fm(ResultDisp->font());
+    qreal widest = 0;
+    for (const QString &line : Report.ResultDisp)
+        widest = qMax(widest, fm.horizontalAdvance(line));
+    const QMargins around = layout()->contentsMargins();
+    const int needed = qCeil(widest + 2 * ResultDisp->document()->documentMargin()) + ResultDisp->cursorWidth() +
+                       2 * ResultDisp->frameWidth() + ResultDisp->verticalScrollBar()->sizeHint().width() +
+                       around.left() + around.right();
+    // No wider than the screen's room right of the window's left edge;
+    // the horizontal scroll bar reaches the rest of a longer line.
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int frame = frameGeometry().width() - geometry().width();
+    const int room = screen ? screen->availableGeometry().right() + 1 - frameGeometry().left() - frame : needed;
+    return qMax(qMax(width(), minimumWidth()), qMin(needed, room));
 }
 
 void TResultForm1::ApplyResultLanguage()

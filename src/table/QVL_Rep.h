@@ -45,6 +45,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+
+private:
+    // As wide as the report's widest line within the screen, never narrower
+    // than the window is.
+    int widthForText() const;
 };
 
 // The result window of the current run; null between runs.

@@ -31,6 +31,7 @@
 #include "model/TypeData.h"
 #include "state/MonitorState.h"
 #include "platform/IniFile.h"
+#include "support/FileReplacements.h"
 #include "support/ProgramFolder.h"
 
 using namespace qvl;
@@ -563,8 +564,10 @@ TEST_F(MainWindow, TheCloseWritesTheFoldersAndIsRefusedWhileMonitoring)
     EXPECT_FALSE(ini().sectionExists("File"));
 
     Monitor.MonitorRunning = false;
+    test::FileReplacements replacements(App.ProgramIniPath);
     main.ToolsEnd->trigger();
     EXPECT_FALSE(main.isVisible());
+    EXPECT_EQ(replacements.count(), 1); // the folders in one replacement of the ini
     EXPECT_EQ(ini().readString("File", "SavePath"), "/work/save");
     EXPECT_EQ(ini().readString("File", "LoadPath"), "/work/load");
     EXPECT_EQ(ini().readString("Monitor", "MonPath"), "/work/mon");

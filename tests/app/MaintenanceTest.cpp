@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "LayoutCheck.h"
 #include "app/QVL_EnvOpDialog.h"
 #include "app/QVL_Main.h"
 #include "app/QVL_SU.h"
@@ -324,6 +325,41 @@ TEST_F(Maintenance, AKeptUserThatCannotBeRestoredIsToldOnce)
 
 // A keep file that cannot be written is reported with its name and reason;
 // keeping nobody where nobody is kept writes nothing.
+// The dialog takes the size its texts need, from the language file, and the
+// user cannot resize it into cutting them.
+TEST_F(Maintenance, TheDialogFitsItsTextsAndKeepsItsSize)
+{
+    struct Case {
+        const char *what;
+        QStringList texts; // Label, Check, Button1, Button2; empty: as shipped
+    };
+    const Case cases[] = {
+        {"the shipped texts", {}},
+        {"longer texts",
+         {"Enter the maintenance password of this installation.", "Keep the maintenance mode until the program ends.",
+          "Confirm", "Leave without maintenance"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const char *keys[] = {"Label", "Check", "Button1", "Button2"};
+        for (int i = 0; i < c.texts.size(); ++i)
+            IniFile(App.LangIniPath).writeString("Maintenance", keys[i], c.texts[i]);
+        TMMIMtpass shown;
+        shown.show();
+        QCoreApplication::processEvents();
+        const QStringList faults = test::layoutFaults(&shown);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+        EXPECT_EQ(shown.minimumSize(), shown.maximumSize()); // nothing to resize
+        const QSize size = shown.size();
+        for (const QSize &to : {QSize(120, 60), QSize(1200, 800)}) {
+            shown.resize(to);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(shown.size(), size) << to.width() << "x" << to.height();
+        }
+        shown.reject();
+    }
+}
+
 TEST_F(Maintenance, AKeepFileThatCannotBeWrittenIsReported)
 {
     // A folder below a plain file cannot exist, whoever runs the test.

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "app/MemberLogin.h"
@@ -25,6 +26,7 @@
 #include "platform/IniFile.h"
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
+#include "support/AssistiveToggle.h"
 #include "support/ProgramFolder.h"
 
 using namespace qvl;
@@ -257,6 +259,72 @@ TEST_F(OptionsDialog, MonitoringOptionsFollowTheirSwitchesAndTheType)
     dlg.OkBtn->click();
     EXPECT_EQ(ini().readString("Options", "MonMode6"), "0");
     EXPECT_EQ(ini().readString("Options", "MonMode7"), "1");
+}
+
+// The rules follow a box however it changes: a click, the keyboard, or an
+// assistive tool's toggle, which sends no click. OK then stores what the
+// rules made of it.
+TEST_F(OptionsDialog, TheRulesFollowABoxHoweverItIsToggled)
+{
+    using D = TQVLOptionDialog;
+    struct Case {
+        const char *what;
+        std::function<void(D &)> before; // the state the toggle starts from
+        QCheckBox *D::*box;
+        std::function<bool(D &)> ruleHolds;
+    };
+    const auto none = [](D &) {};
+    const Case cases[] = {
+        {"the comparison result off turns the message on", none, &D::CompResult,
+         [](D &d) { return d.CompMsgDisp->isChecked(); }},
+        {"the comparison message off turns the result on", [](D &d) { d.CompResult->click(); }, &D::CompMsgDisp,
+         [](D &d) { return d.CompResult->isChecked(); }},
+        {"the import result off offers the result file", none, &D::ParaResult,
+         [](D &d) { return d.ParaSkipSave->isEnabled(); }},
+        {"free units open the factor", none, &D::FreeUnitMon, [](D &d) { return d.Edit9->isEnabled(); }},
+        {"continuous monitoring opens its time and samples", none, &D::CntMon,
+         [](D &d) { return d.Edit5->isEnabled() && d.Edit6->isEnabled(); }},
+        {"no trip display closes the trip data", none, &D::MonTripDisp,
+         [](D &d) { return !d.MonTripDataDisp->isEnabled(); }},
+        {"run and stop from the monitor show their hints", none, &D::MonInvDrive,
+         [](D &d) { return !d.Label_MonInv1->isHidden() && !d.Label_MonInv2->isHidden(); }},
+        {"the buffer table shows", none, &D::DispBuffer,
+         [](D &d) { return d.bufferView() && d.bufferView()->isVisible(); }},
+    };
+    Model.ComNoIndex.insert("FC90", 1); // the trip display is offered
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        D dlg;
+        dlg.show();
+        c.before(dlg);
+        QCheckBox *box = dlg.*c.box;
+        const bool was = box->isChecked();
+        ASSERT_FALSE(c.ruleHolds(dlg));
+        test::toggleAccessibly(box);
+        ASSERT_NE(box->isChecked(), was);
+        EXPECT_TRUE(c.ruleHolds(dlg));
+        // ...and back by the keyboard, then once more by the tool.
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+        EXPECT_EQ(box->isChecked(), was);
+        test::toggleAccessibly(box);
+        EXPECT_TRUE(c.ruleHolds(dlg));
+        dlg.CancelBtn->click();
+    }
+
+    // The dialog's own showing of the stored values runs no rule box by box:
+    // a buffer-table switch left on opens no table with the dialog.
+    QVLOption.DispBuffer.setChecked(true);
+    TQVLOptionDialog dlg;
+    dlg.show();
+    EXPECT_TRUE(dlg.DispBuffer->isChecked());
+    EXPECT_EQ(dlg.bufferView(), nullptr);
+
+    // OK stores what the rules made: never both comparison options off.
+    test::toggleAccessibly(dlg.CompResult);
+    dlg.OkBtn->click();
+    EXPECT_FALSE(QVLOption.CompResult.Checked());
+    EXPECT_TRUE(QVLOption.CompMsgDisp.Checked());
 }
 
 TEST_F(OptionsDialog, EveryTextComesFromItsKeyOfTheLanguageFile)

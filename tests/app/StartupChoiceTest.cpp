@@ -14,6 +14,7 @@
 #include "model/Datas.h"
 #include "model/TypeData.h"
 #include "platform/IniFile.h"
+#include "support/FileReplacements.h"
 #include "support/ProgramFolder.h"
 
 using namespace qvl;
@@ -65,7 +66,9 @@ TEST_F(RememberedChoice, WhatIsWrittenReadsBackAndTheOtherKeysAndSectionsStay)
              "[Options]\r\nCheckInv=1\r\n");
     IniFile ini(iniPath());
     const inverter written = chosenDrive();
+    test::FileReplacements replacements(iniPath());
     ASSERT_TRUE(writeRememberedChoice(ini, 1, written));
+    EXPECT_EQ(replacements.count(), 1); // every key in one replacement of the ini
 
     inverter read;
     read.TypeNo = QStringLiteral("untouched");

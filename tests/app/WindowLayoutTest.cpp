@@ -77,10 +77,15 @@ public:
         settle();
         record(name, state, test::layoutFaults(window));
         const QSize before = window->size();
-        window->resize(kLarge.boundedTo(window->maximumSize()).expandedTo(window->minimumSize()));
-        settle();
-        if (window->size() != before)
-            record(name, state + QStringLiteral(" at ") + sizeText(window->size()), test::layoutFaults(window));
+        // The largest and the smallest size the user may give it.
+        const QSize smallest = window->minimumSize().expandedTo(window->minimumSizeHint()).boundedTo(
+            window->maximumSize());
+        for (const QSize &size : {kLarge.boundedTo(window->maximumSize()).expandedTo(window->minimumSize()), smallest}) {
+            window->resize(size);
+            settle();
+            if (window->size() != before)
+                record(name, state + QStringLiteral(" at ") + sizeText(window->size()), test::layoutFaults(window));
+        }
         window->resize(before);
         settle();
     }

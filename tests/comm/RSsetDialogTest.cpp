@@ -2,8 +2,6 @@
 // the controls showing the store, a field check that keeps the dialog open,
 // closing on a machine without a serial port, the station mode boxes however
 // they are toggled, and what is typed against the simulated drive.
-#include <QAccessible>
-#include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -17,12 +15,15 @@
 #include "SimulatedDrive.h"
 #include "comm/CommState.h"
 #include "comm/Link.h"
+#include "comm/PortDirectory.h"
 #include "comm/QVL_COM.h"
 #include "comm/QVL_SearchDrv.h"
 #include "model/Datas.h"
 #include "platform/IniFile.h"
 #include "state/AppState.h"
+#include "support/AssistiveToggle.h"
 #include "support/FakePort.h"
+#include "support/FileReplacements.h"
 
 using namespace qvl;
 using namespace qvl::test;
@@ -110,6 +111,42 @@ TEST_F(RSsetDialog, OkIsRefusedWhileAFieldFailsAndSavesOnceAllPass)
     EXPECT_EQ(Link.CommTimeout, 30);
 }
 
+// OK writes [Comms] in one replacement of the program ini; an ini that
+// cannot be written is told, naming the file and the reason, and the
+// settings hold for the rest of the run.
+TEST_F(RSsetDialog, OkWritesTheIniOnceOrSaysTheSettingsWereNotKept)
+{
+    withPorts();
+    {
+        TRSset dialog;
+        dialog.show();
+        FileReplacements replacements(App.ProgramIniPath);
+        dialog.CommSpeed->setCurrentIndex(2);
+        dialog.OkBtn->click();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(replacements.count(), 1);
+        EXPECT_EQ(IniFile(App.ProgramIniPath).readInteger("Comms", "Baudrate", -1), 2);
+        EXPECT_TRUE(fixture.folder.boxes.texts().isEmpty());
+    }
+
+    // A folder below a plain file cannot exist, whoever runs the test; the
+    // machine's own serial device stands for the ports the ini mapped.
+    fixture.folder.write("plain", "x");
+    App.ProgramIniPath = fixture.folder.file("plain/QARVELT.ini");
+    setSystemSerialDeviceLister([] { return QStringList{"/dev/fake1"}; });
+    TRSset dialog;
+    dialog.show();
+    dialog.CommSpeed->setCurrentIndex(3);
+    dialog.OkBtn->click();
+    EXPECT_FALSE(dialog.isVisible());
+    const QStringList texts = fixture.folder.boxes.texts();
+    ASSERT_EQ(texts.size(), 1) << texts.join(" | ").toStdString();
+    const QString head = Msg(16) + "\n" + App.ProgramIniPath + "\n";
+    EXPECT_TRUE(texts[0].startsWith(head)) << texts[0].toStdString();
+    EXPECT_GT(texts[0].size(), head.size()); // the reason
+    EXPECT_EQ(RSset.CommSpeed, 3);
+}
+
 TEST_F(RSsetDialog, WithoutAnySerialPortCancelAndTheCloseBoxClose)
 {
     // A saved port, no port on the machine.
@@ -167,14 +204,6 @@ TEST_F(RSsetDialog, TheSearchPromptsComSetupOpensTheDialog)
     prompt.SetupBtn->click();
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(prompt.Started, 0);
-}
-
-// A check box toggled as an assistive tool toggles it: no click.
-void toggleAccessibly(QCheckBox *box)
-{
-    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(box);
-    ASSERT_TRUE(a && a->actionInterface());
-    a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
 }
 
 TEST_F(RSsetDialog, OkTakesTheStationModeBoxesAsShownHoweverTheyWereToggled)

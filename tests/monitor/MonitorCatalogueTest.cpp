@@ -5,6 +5,7 @@
 #include "MonitorTestSupport.h"
 #include "monitor/MonitorCatalogue.h"
 #include "platform/IniFile.h"
+#include "support/FileReplacements.h"
 
 using namespace qvl;
 using qvl::test::MonitorFolder;
@@ -91,8 +92,10 @@ TEST_F(MonitorSettingsTest, KeysWrittenInOrder)
 {
     MonitorSettings s;
     s.Bi[2] = QStringLiteral("1.50");
+    test::FileReplacements replacements(App.ProgramIniPath);
     ASSERT_TRUE(WriteMonitorSettings(ini, s, QStringLiteral("MX10"), QStringLiteral("4.0"), QStringLiteral("V100"),
                                      true));
+    EXPECT_EQ(replacements.count(), 1); // every key in one replacement of the ini
     QStringList expected{QStringLiteral("Inv1"), QStringLiteral("Inv2"), QStringLiteral("Inv3")};
     for (const char *group : {"Select", "Item", "Unit", "Bi", "Plus", "MonCh"})
         for (int n = 1; n <= 10; ++n)

@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QValueAxis>
 #include <gtest/gtest.h>
 #include <memory>
@@ -32,6 +33,7 @@
 #include "state/AppState.h"
 #include "state/MonitorState.h"
 #include "state/QVL_EnvOp.h"
+#include "support/AssistiveToggle.h"
 #include "support/ProgramFolder.h"
 #include "support/SampleDrive.h"
 
@@ -100,6 +102,40 @@ TEST_F(MonitorTriggerWindow, SourceByClickingAChannelLabel)
     EXPECT_TRUE(w->Label_Trg->isHidden());
     EXPECT_TRUE(w->TrgCHDisp->isHidden());
     EXPECT_FALSE(redAndBold(2));
+}
+
+// The trigger's marks follow its box however the box changes: the space
+// key, an assistive tool's toggle, the settings the window restores.
+TEST_F(MonitorTriggerWindow, TheTriggerMarksFollowTheBoxHoweverItChanges)
+{
+    select({0, 2});
+    w->show();
+    const auto shown = [this] { return !w->Label_Trg->isHidden() && !w->TrgCHDisp->isHidden() && redAndBold(0); };
+    ASSERT_FALSE(w->Trigger->isChecked());
+    ASSERT_FALSE(shown());
+
+    w->Trigger->setFocus();
+    QTest::keyClick(w->Trigger, Qt::Key_Space);
+    ASSERT_TRUE(w->Trigger->isChecked());
+    EXPECT_TRUE(shown());
+    QTest::keyClick(w->Trigger, Qt::Key_Space);
+    EXPECT_TRUE(w->Label_Trg->isHidden());
+    EXPECT_FALSE(redAndBold(0));
+
+    qvl::test::toggleAccessibly(w->Trigger);
+    EXPECT_TRUE(shown());
+
+    // Restored settings with the trigger off, then on.
+    for (const bool on : {false, true}) {
+        MonitorSettings s = w->CurrentSettings();
+        s.Trig = on;
+        IniFile ini(App.ProgramIniPath);
+        ASSERT_TRUE(WriteMonitorSettings(ini, s, Model.CurrentInverter.TypeForm, Model.CurrentInverter.CapaForm,
+                                         Model.CurrentInverter.CpuVer, true));
+        w->LoadMonitorSettings();
+        EXPECT_EQ(w->Trigger->isChecked(), on);
+        EXPECT_EQ(shown(), on);
+    }
 }
 
 TEST_F(MonitorTriggerWindow, SourceDisplayStepsThroughTheSelectedChannels)
@@ -508,6 +544,47 @@ TEST_F(MonitorTriggerRun, ContinuousRunWritesTheRecordingFile)
     EXPECT_EQ(w->ArySeries[0]->at(0).y(), 40.0);
     EXPECT_EQ(w->ArySeries[0]->at(1).y(), 45.0);
     EXPECT_EQ(w->ArySeriesBaseGrid->item(3, 1)->text(), QStringLiteral("55"));
+    QVLOption.CntMon.setChecked(false);
+}
+
+// Once a run ends, the time base's arrows and the file opening come back
+// as the layout has them: in the normal layout, not in the continuous one,
+// where the recording's timing takes the place of the time base.
+TEST_F(MonitorTriggerRun, AfterARunTheTimeBaseFollowsTheLayout)
+{
+    QTemporaryDir dir;
+    QVLOption.CntMonTime.Position = 30;
+    QVLOption.CntMonSmp.Position = 10;
+    App.DecimalComma = false;
+    struct Case {
+        const char *what;
+        bool continuous;
+    };
+    const Case cases[] = {{"a normal run", false}, {"a continuous run", true}, {"a normal run again", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QVLOption.CntMon.setChecked(c.continuous);
+        if (c.continuous)
+            SetContinuousLayout(*w);
+        else
+            w->SetNormalLayout();
+        ASSERT_EQ(w->UpDownSPD->isEnabled(), !c.continuous);
+        w->TimeVal->setText(QStringLiteral("0.3"));
+        w->PointsPerChannel = 100;
+        folder.boxes.fileAnswers = {dir.filePath(QStringLiteral("run.txt"))};
+        w->ArySeries[0]->clear(); // the last run's points are no stop signal
+        folder.fakeClock.onProcessEvents = [&] {
+            if (w->ArySeries[0]->count() >= 2)
+                w->MonStopClick();
+        };
+        w->MonStartClick();
+        folder.fakeClock.onProcessEvents = nullptr;
+        EXPECT_FALSE(Monitor.MonitorRunning);
+        EXPECT_GE(w->ArySeries[0]->count(), 2) << "the run took its samples";
+        EXPECT_EQ(w->UpDownSPD->isEnabled(), !c.continuous);
+        EXPECT_EQ(w->MonFileOpen->isEnabled(), !c.continuous);
+        EXPECT_TRUE(w->MonStart->isEnabled());
+    }
     QVLOption.CntMon.setChecked(false);
 }
 

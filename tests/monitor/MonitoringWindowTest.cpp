@@ -25,11 +25,13 @@
 
 #include "MonitorTestSupport.h"
 #include "comm/CommState.h"
+#include "monitor/MonitorCatalogue.h"
 #include "monitor/QVL_Mon.h"
 #include "monitor/RatedValues.h"
 #include "platform/IniFile.h"
 #include "state/MonitorState.h"
 #include "state/QVL_EnvOp.h"
+#include "support/AssistiveToggle.h"
 
 using namespace qvl;
 using qvl::test::MonitorFolder;
@@ -313,6 +315,35 @@ TEST_F(MonitoringWindow, UnitChangeFollowsTheItem)
     EXPECT_FALSE(w->AryDisp[0]->isEnabled());
     EXPECT_FALSE(w->AryDisp[0]->isChecked());
     EXPECT_EQ(w->AryUnit[0]->text(), QStringLiteral("(Hz)"));
+}
+
+// The zoom switch's cursor and a channel's unit follow their boxes however
+// they change: an assistive tool's toggle, which sends no click, and the
+// settings the window restores.
+TEST_F(MonitoringWindow, TheZoomAndUnitBoxesRulesFollowEveryChange)
+{
+    const auto w = create();
+    w->show();
+    const auto cursor = [&] { return w->Chart2->viewport()->cursor().shape(); };
+    qvl::test::toggleAccessibly(w->CheckBoxZoom);
+    EXPECT_EQ(cursor(), Qt::CrossCursor);
+
+    MonitorSettings s = w->CurrentSettings();
+    s.Zoom = false;
+    IniFile ini(App.ProgramIniPath);
+    const inverter &inv = Model.CurrentInverter;
+    ASSERT_TRUE(WriteMonitorSettings(ini, s, inv.TypeForm, inv.CapaForm, inv.CpuVer, true));
+    w->LoadMonitorSettings();
+    EXPECT_FALSE(w->CheckBoxZoom->isChecked());
+    EXPECT_EQ(cursor(), Qt::ArrowCursor);
+
+    w->AryMonName[0]->setCurrentIndex(1); // "(%)", or "(A)" shown in amperes
+    w->AryMonNameChange(0);
+    ASSERT_TRUE(w->AryDisp[0]->isEnabled());
+    qvl::test::toggleAccessibly(w->AryDisp[0]);
+    EXPECT_EQ(w->AryUnit[0]->text(), QStringLiteral("(A)"));
+    qvl::test::toggleAccessibly(w->AryDisp[0]);
+    EXPECT_EQ(w->AryUnit[0]->text(), QStringLiteral("(%)"));
 }
 
 TEST_F(MonitoringWindow, TimeBaseRaisedOnlyWhenBelowTheNewMinimum)

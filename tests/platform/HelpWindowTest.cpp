@@ -7,10 +7,13 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSplitter>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
 #include "platform/HelpWindow.h"
@@ -230,6 +233,59 @@ TEST_F(HelpWindowTest, TheContentsTreeLeadsToItsPagesAndFollowsThePageShown)
     HelpWindow &again = show(Kx90Help);
     EXPECT_EQ(&again, &w);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("KX90(A) parameters"));
+}
+
+// Every entry of the contents tree is drawn whole: at the window's ordinary
+// size the pane is wide enough for the longest; a pane the user narrows
+// scrolls sideways to the rest, and the entry's tip holds its whole title.
+TEST_F(HelpWindowTest, TheContentsTreeShowsItsEntriesWhole)
+{
+    struct Case {
+        const char *what;
+        QString file;
+        int paneWidth; // the pane the user drags it to; 0: as the window gives it
+    };
+    const Case cases[] = {
+        {"the program's help", ProgramHelp, 0},
+        {"a drive type's parameters", Kx120Help, 0},
+        {"a drive type's parameters, the pane narrowed", Kx120Help, 160},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        HelpWindow &w = show(c.file);
+        QTreeWidget *tree = w.contentsTree();
+        tree->expandAll();
+        if (c.paneWidth > 0) {
+            auto *splitter = qobject_cast<QSplitter *>(tree->parentWidget());
+            ASSERT_NE(splitter, nullptr);
+            splitter->setSizes({c.paneWidth, w.width() - c.paneWidth});
+        }
+        QApplication::processEvents();
+        QScrollBar *across = tree->horizontalScrollBar();
+        const int viewport = tree->viewport()->width();
+        int widest = 0;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            const QModelIndex index = tree->indexFromItem(*it);
+            QStyleOptionViewItem option;
+            option.initFrom(tree);
+            option.font = tree->font();
+            const int needed = tree->itemDelegateForIndex(index)->sizeHint(option, index).width();
+            const QRect drawn = tree->visualRect(index);
+            // Drawn in full: its cell holds the whole text, never an elided one.
+            EXPECT_GE(drawn.width(), needed) << qPrintable((*it)->text(0)) << " in " << viewport;
+            EXPECT_EQ((*it)->toolTip(0).toStdString(), (*it)->text(0).toStdString());
+            widest = std::max(widest, drawn.right() + 1 + across->value());
+        }
+        if (c.paneWidth == 0) {
+            EXPECT_LE(widest, viewport); // the pane shows every entry whole
+            EXPECT_EQ(across->maximum(), 0);
+            // ...and the page keeps room for its text.
+            EXPECT_GE(w.browser()->width(), 400);
+        } else {
+            EXPECT_GT(widest, viewport);
+            EXPECT_GE(across->maximum(), widest - viewport); // the rest is reached by scrolling
+        }
+    }
 }
 
 TEST_F(HelpWindowTest, AFileItCannotShowIsRefusedWithTheReason)

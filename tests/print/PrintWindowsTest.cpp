@@ -13,6 +13,7 @@
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "PrintTestSupport.h"
@@ -22,8 +23,11 @@
 #include "print/QVL_Print.h"
 #include "print/QVL_PrintOp.h"
 #include "state/AppState.h"
+#include "support/AssistiveToggle.h"
+#include "support/FileReplacements.h"
 
 using namespace qvl;
+using qvl::test::FileReplacements;
 using qvl::test::PrintFolder;
 
 namespace {
@@ -106,6 +110,37 @@ TEST_F(PageSetupWindow, EnterInAMarginChecksAtOnceAndLeavesTheFlagAlone)
     EXPECT_EQ(texts().size(), 1);
 }
 
+// Closing writes [Page] in one replacement of the program ini; an ini that
+// cannot be written is told, naming the file and the reason, and the
+// settings hold for the rest of the run.
+TEST_F(PageSetupWindow, ClosingWritesTheIniOnceOrSaysTheSettingsWereNotKept)
+{
+    w.FormCreate();
+    w.show();
+    {
+        FileReplacements replacements(App.ProgramIniPath);
+        w.POrientL->click();
+        QTest::keyClick(&w, Qt::Key_Escape);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(replacements.count(), 1);
+        EXPECT_EQ(IniFile(App.ProgramIniPath).readString("Page", "PSet1"), "0");
+        EXPECT_TRUE(texts().isEmpty());
+    }
+
+    // A folder below a plain file cannot exist, whoever runs the test.
+    f.m.write("plain", QStringList{"x"});
+    App.ProgramIniPath = f.m.path("plain/QARVELT.ini");
+    w.show();
+    w.POrientP->click();
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    ASSERT_EQ(texts().size(), 1);
+    const QString head = Msg(16) + "\n" + App.ProgramIniPath + "\n";
+    EXPECT_TRUE(texts()[0].startsWith(head)) << texts()[0].toStdString();
+    EXPECT_GT(texts()[0].size(), head.size()); // the reason
+    EXPECT_TRUE(PageSetup.Portrait);
+}
+
 // The font size box takes a size as typed: "1" is not completed to the
 // listed 10 but refused, and 13, which the list lacks, stays 13.
 TEST_F(PageSetupWindow, FontSizeIsTakenAsTyped)
@@ -155,6 +190,28 @@ TEST_F(PageSetupWindow, CommentEditsReachTheMainWindowAndShowingKeepsThem)
     EXPECT_EQ(PageSetup.Comment, "Edited");
     w.FormShow();
     EXPECT_EQ(w.Edit1->text(), "Edited");
+}
+
+// The comment's text is shown dimmed while it is not printed, however the
+// box changes: a click, the keyboard, an assistive tool's toggle.
+TEST_F(PageSetupWindow, TheCommentShowsWhetherItIsPrintedHoweverTheBoxIsToggled)
+{
+    w.FormCreate();
+    w.show();
+    const auto dimmed = [this] {
+        return w.Edit1->palette().color(QPalette::Text) == w.palette().color(QPalette::Disabled, QPalette::Text);
+    };
+    ASSERT_FALSE(w.CommentPrint->isChecked());
+    EXPECT_TRUE(dimmed());
+    qvl::test::toggleAccessibly(w.CommentPrint);
+    EXPECT_TRUE(PageSetup.CommentPrint);
+    EXPECT_FALSE(dimmed());
+    w.CommentPrint->setFocus();
+    QTest::keyClick(w.CommentPrint, Qt::Key_Space);
+    EXPECT_FALSE(PageSetup.CommentPrint);
+    EXPECT_TRUE(dimmed());
+    qvl::test::toggleAccessibly(w.CommentPrint);
+    EXPECT_FALSE(dimmed());
 }
 
 class PrintWindow : public ::testing::Test {
@@ -241,6 +298,29 @@ TEST_F(PrintWindow, PrintingToPdfWritesThePagesOfThePreviewAndPreparesAgain)
     EXPECT_TRUE(w.Button3->isEnabled());
     EXPECT_FALSE(qvl::Report.ParameterPrinting);
     EXPECT_TRUE(texts().isEmpty());
+}
+
+// "1 / n page": n is the report's page count from the first page shown on,
+// and while the report prints.
+TEST_F(PrintWindow, ThePageLabelShowsTheReportsPageCountWhilePreparingAndPrinting)
+{
+    w.ShowReport();
+    ASSERT_NE(w.document(), nullptr);
+    const QString pages = QString::number(w.document()->pageCount());
+    EXPECT_EQ(w.QRPreview1->pageCount(), 1); // the rest follows after the pending events
+    EXPECT_EQ(w.Label5->text(), pages);
+    settle();
+    EXPECT_EQ(w.Label5->text(), pages);
+
+    QString whilePrinting;
+    w.ChoosePdfFile = [&] {
+        whilePrinting = w.Label5->text();
+        return f.path("printed");
+    };
+    ASSERT_TRUE(w.Button2Click());
+    EXPECT_EQ(whilePrinting, pages);
+    settle();
+    EXPECT_EQ(w.Label5->text(), QString::number(w.document()->pageCount()));
 }
 
 TEST_F(PrintWindow, PrintingWithoutThePrinterFailsVisiblyAndTheWindowStillCloses)
