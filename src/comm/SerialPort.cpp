@@ -269,22 +269,27 @@ bool TermiosPort::setLineSettings(const LineSettings &s)
 bool TermiosPort::purge()
 {
     m_pending.clear();
-    if (m_fd < 0)
-        return false;
-    const bool out = ::tcflush(m_fd, TCOFLUSH) == 0;
-    const bool in = ::tcflush(m_fd, TCIFLUSH) == 0;
-    return out && in;
+    m_received.clear();
+    return m_fd >= 0 && ::tcflush(m_fd, TCIOFLUSH) == 0;
 }
 
 bool TermiosPort::purgeInput()
 {
+    m_received.clear();
     return m_fd >= 0 && ::tcflush(m_fd, TCIFLUSH) == 0;
 }
 
 bool TermiosPort::setRts(bool on)
 {
+    if (m_fd < 0 || m_noModemLines)
+        return false;
     int bits = TIOCM_RTS;
-    return m_fd >= 0 && ::ioctl(m_fd, on ? TIOCMBIS : TIOCMBIC, &bits) == 0;
+    if (::ioctl(m_fd, on ? TIOCMBIS : TIOCMBIC, &bits) == 0)
+        return true;
+    // A device without modem lines (a pseudo-terminal) will not get them.
+    if (errno == ENOTTY || errno == EINVAL)
+        m_noModemLines = true;
+    return false;
 }
 
 void TermiosPort::flushPending()
@@ -339,13 +344,11 @@ int TermiosPort::inputQueue()
     int waiting = 0;
     if (m_fd < 0 || ::ioctl(m_fd, FIONREAD, &waiting) != 0)
         return -1;
-    return waiting;
+    return static_cast<int>(m_received.size()) + waiting;
 }
 
-int TermiosPort::read(quint8 *bytes, int max)
+int TermiosPort::readDevice(quint8 *bytes, int max)
 {
-    if (m_fd < 0)
-        return -1;
     for (;;) {
         const ssize_t n = ::read(m_fd, bytes, static_cast<size_t>(max));
         if (n >= 0)
@@ -356,6 +359,19 @@ int TermiosPort::read(quint8 *bytes, int max)
             return 0;
         return -1;
     }
+}
+
+int TermiosPort::read(quint8 *bytes, int max)
+{
+    if (m_fd < 0)
+        return -1;
+    const int kept = static_cast<int>(qMin<qsizetype>(max, m_received.size()));
+    std::memcpy(bytes, m_received.constData(), static_cast<size_t>(kept));
+    m_received.remove(0, kept);
+    if (kept == max)
+        return kept;
+    const int n = readDevice(bytes + kept, max - kept);
+    return n < 0 ? (kept > 0 ? kept : -1) : kept + n;
 }
 
 int TermiosPort::charTimeUs() const
@@ -388,14 +404,17 @@ void TermiosPort::waitInput(int ms, int have, int want)
 {
     if (ms <= 0 || m_fd < 0)
         return;
-    const long limit = static_cast<long>(ms) * 1000;
-    if (have <= 0) {
-        pollFor(m_fd, POLLIN, limit);
-        return;
+    // What came is taken from the device and kept for the next read, so
+    // that the wait ends with the next bytes, not at once.
+    if (have > 0 && have < want) {
+        quint8 buf[256];
+        const int n = readDevice(buf, static_cast<int>(sizeof buf));
+        if (n > 0)
+            m_received.append(reinterpret_cast<const char *>(buf), n);
+        if (m_received.size() >= want)
+            return;
     }
-    // Part of the answer is here; the rest needs about its line time.
-    const long missing = static_cast<long>(qMax(1, want - have)) * charTimeUs();
-    sleepMicroseconds(qMin(limit, qMax(100L, missing)));
+    pollFor(m_fd, POLLIN, static_cast<long>(ms) * 1000);
 }
 
 void TermiosPort::close()
@@ -406,6 +425,7 @@ void TermiosPort::close()
     ::close(m_fd);
     m_fd = -1;
     m_pending.clear();
+    m_received.clear();
 }
 
 } // namespace qvl

@@ -100,10 +100,13 @@ private:
     TermiosPort(int fd, QString device) : m_fd(fd), m_device(std::move(device)) {}
     void flushPending();
     int charTimeUs() const;
+    int readDevice(quint8 *bytes, int max);
 
     int m_fd = -1;
     QString m_device;
-    QByteArray m_pending; // bytes the driver did not take yet
+    QByteArray m_pending;  // bytes the driver did not take yet
+    QByteArray m_received; // bytes taken from the driver during a wait, not read yet
+    bool m_noModemLines = false; // RTS was refused as a device without modem lines refuses it
     LineSettings m_settings;
 };
 

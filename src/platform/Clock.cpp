@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <ctime>
+#include <sys/prctl.h>
 
 #include "platform/ResetForTests.h"
 
@@ -59,9 +60,20 @@ void SystemClock::sleepMicroseconds(qint64 us)
 {
     if (us <= 0)
         return;
-    timespec ts{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
-    while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    // These are the line's silences: the thread wakes when asked, not up to
+    // the 50 us later that the system may otherwise let a timer run over.
+    const int slack = ::prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL);
+    if (slack > 1000)
+        ::prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
+    timespec end{};
+    ::clock_gettime(CLOCK_MONOTONIC, &end);
+    const qint64 ns = end.tv_nsec + (us % 1000000) * 1000;
+    end.tv_sec += static_cast<time_t>(us / 1000000 + ns / 1000000000);
+    end.tv_nsec = static_cast<long>(ns % 1000000000);
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &end, nullptr) == EINTR) {
     }
+    if (slack > 1000)
+        ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack), 0UL, 0UL, 0UL);
 }
 
 void SystemClock::wait(int ms)

@@ -172,8 +172,8 @@ int TWorkBar::framePeriodMs() const
 void TWorkBar::setProgress(int percent)
 {
     m_progress = percent;
-    // The first and the last position show at once, the ones between at
-    // the next frame.
+    // The first and the last position show at once, the ones between when
+    // the bar next moves.
     if (!Run.Running || percent <= 0 || percent >= 100)
         ProgressBar1->setValue(percent);
 }
@@ -182,6 +182,7 @@ void TWorkBar::setRunning(bool running)
 {
     // A run starts with a frame; it ends showing where it stopped.
     m_framed = false;
+    m_barMoved = false;
     m_frameMs = framePeriodMs();
     if (!running)
         ProgressBar1->setValue(m_progress);
@@ -202,7 +203,11 @@ void TWorkBar::processEvents()
         return;
     m_framed = true;
     m_frameAt = now;
-    ProgressBar1->setValue(m_progress);
+    if (!m_barMoved || now - m_barAt >= static_cast<quint32>(kBarPeriodMs)) {
+        m_barMoved = true;
+        m_barAt = now;
+        ProgressBar1->setValue(m_progress);
+    }
     QCoreApplication::processEvents();
 }
 

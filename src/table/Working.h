@@ -3,7 +3,8 @@
 // by the user with Start, with a status line, a progress bar, Cancel during
 // the run and OK after it. The run itself is TransferRun; this window shows
 // it and passes its buttons on. It follows the run at the display's pace:
-// the progress bar moves and the events run once a frame, not once a row.
+// the events run once a frame, not once a row, and the progress bar moves
+// ten times a second.
 
 #include <QDialog>
 
@@ -49,6 +50,10 @@ public:
 
     // One frame of the display the window is on, milliseconds.
     int framePeriodMs() const;
+    // How often the bar moves during a run, milliseconds: each redraw holds
+    // the thread that runs the line for about half a millisecond, which once
+    // a frame would lengthen a transfer by some 3 %.
+    static constexpr int kBarPeriodMs = 100;
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -56,13 +61,16 @@ protected:
     void reject() override;
 
 private:
-    // The run's progress, shown at the next frame.
+    // The run's progress, shown when the bar next moves.
     int m_progress = 0;
     // The program clock's tick of the last frame; none yet in this run.
     quint32 m_frameAt = 0;
     bool m_framed = false;
     // The display's frame, taken at the start of a run.
     int m_frameMs = 16;
+    // The program clock's tick when the bar last moved; not yet in this run.
+    quint32 m_barAt = 0;
+    bool m_barMoved = false;
 };
 
 // The one transfer window, for the program's life (null before it is made).

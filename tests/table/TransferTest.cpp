@@ -918,9 +918,9 @@ TEST_F(TransferRunTest, ProgressStaysWithinTheBar)
     EXPECT_EQ(view.progress, QList<int>({0, 100, 100}));
 }
 
-// The transfer window follows its run at the display's pace: the progress
-// bar moves and the events run once a frame of the display, not once a row,
-// and Cancel still reaches the run.
+// The transfer window follows its run at the display's pace: the events run
+// once a frame of the display, not once a row, the progress bar moves ten
+// times a second, and Cancel still reaches the run.
 TEST_F(TransferRunTest, TheWindowFollowsTheRunAtTheDisplaysPace)
 {
     QList<P> params;
@@ -948,7 +948,7 @@ TEST_F(TransferRunTest, TheWindowFollowsTheRunAtTheDisplaysPace)
     EXPECT_EQ(window.ProgressBar1->value(), 100);
     const int frames = static_cast<int>(took) / window.framePeriodMs() + 1;
     EXPECT_GT(moves, 3);
-    EXPECT_LE(moves, frames + 2);
+    EXPECT_LE(moves, static_cast<int>(took) / TWorkBar::kBarPeriodMs + 2);
     EXPECT_GT(eventRounds, 3);
     EXPECT_LE(eventRounds, frames + 2);
 

@@ -7,11 +7,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -79,6 +81,10 @@ void writeAll(int fd, const QByteArray &bytes)
             break; // nobody reads the line: the rest is lost, as on a wire
     }
 }
+
+// How long before an answer is due its thread stops sleeping and watches
+// the clock instead.
+constexpr qint64 kAnswerSpinUs = 200;
 
 // How often the terminals' exclusive mode is looked at.
 constexpr int kExclusiveCheckMs = 100;
@@ -523,14 +529,22 @@ void SimulatedDrive::receive(size_t index, qint64 now)
 
 void SimulatedDrive::run()
 {
+    // The thread's timers expire when asked, not up to 50 us later as the
+    // system may otherwise let them.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     std::vector<pollfd> fds;
     while (!m_stop) {
         qint64 timeoutUs = 1000000;
+        qint64 answerDueUs = std::numeric_limits<qint64>::max();
+        bool answerSoon = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             const qint64 now = nowUs();
             for (const Pending &p : m_pending)
-                timeoutUs = qMin(timeoutUs, p.dueUs - now);
+                answerDueUs = qMin(answerDueUs, p.dueUs);
+            answerSoon = !m_pending.empty() && answerDueUs - now <= kAnswerSpinUs;
+            if (!m_pending.empty())
+                timeoutUs = qMin(timeoutUs, answerDueUs - now - kAnswerSpinUs);
             for (const auto &p : m_ports) {
                 if (!p->rx.isEmpty())
                     timeoutUs = qMin(timeoutUs, p->lastRxUs + silenceUs() - now);
@@ -539,6 +553,13 @@ void SimulatedDrive::run()
             fds.push_back({m_wakeFd, POLLIN, 0});
             for (const auto &p : m_ports)
                 fds.push_back({p->master, POLLIN, 0});
+        }
+        // The thread wakes a little before an answer is due and waits out
+        // the rest on the clock: a wake-up comes late by tens of
+        // microseconds, which would lengthen the line's time.
+        if (answerSoon) {
+            while (nowUs() < answerDueUs && !m_stop) {
+            }
         }
         timeoutUs = qMax<qint64>(0, timeoutUs);
         timespec ts{static_cast<time_t>(timeoutUs / 1000000), static_cast<long>((timeoutUs % 1000000) * 1000)};
