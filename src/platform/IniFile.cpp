@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <utility>
 
 namespace qvl {
 
@@ -252,8 +253,12 @@ bool IniFile::valueExists(const QString &section, const QString &key) const
 bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
     m_error = unsafeWrite(section, key, value);
-    if (!m_error.isEmpty())
+    if (!m_error.isEmpty()) {
+        // A deferred batch reports its first refused write at commit().
+        if (m_deferred && m_refused.isEmpty())
+            m_refused = m_error;
         return false;
+    }
     load();
     const QString line = key + u'=' + value;
     if (const Entry *e = findEntry(section, key)) {
@@ -314,10 +319,16 @@ void IniFile::deferWrites()
 bool IniFile::commit()
 {
     m_deferred = false;
-    if (!m_pending)
+    const QString refused = std::exchange(m_refused, QString());
+    if (m_pending) {
+        m_pending = false;
+        if (!save())
+            return false;
+    }
+    if (refused.isEmpty())
         return true;
-    m_pending = false;
-    return save();
+    m_error = refused;
+    return false;
 }
 
 bool IniFile::save()

@@ -50,7 +50,8 @@ public:
     void deferWrites();
     // Writes what the deferred writes changed in one replacement of the file
     // and ends the deferral. False (see lastError) when the file could not be
-    // written: it stays as it was, and so does what a read gives.
+    // written: it stays as it was, and so does what a read gives; false too
+    // when one of the deferred writes was refused (the others are written).
     bool commit();
 
     // Why the last write failed.
@@ -88,6 +89,8 @@ private:
     QString m_error;
     bool m_deferred = false;
     bool m_pending = false;
+    // The first write refused while writes were deferred.
+    QString m_refused;
 };
 
 // Parses an integer as the ini reader does; false when the text is not one.

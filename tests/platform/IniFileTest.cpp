@@ -199,6 +199,20 @@ TEST_F(IniFileTest, DeferredWritesReplaceTheFileOnceAtTheCommit)
     EXPECT_FALSE(lost.commit());
     EXPECT_FALSE(lost.lastError().isEmpty());
     EXPECT_EQ(lost.readString("A", "b", "d"), "d");
+
+    // A refused write in the batch is not dropped without a word: the rest
+    // is written and the commit says why one was not.
+    IniFile batch(path());
+    batch.deferWrites();
+    EXPECT_FALSE(batch.writeString("S", "folder", "x\r\n[Comms]"));
+    ASSERT_TRUE(batch.writeString("S", "k", "5"));
+    EXPECT_FALSE(batch.commit());
+    EXPECT_FALSE(batch.lastError().isEmpty());
+    EXPECT_EQ(other.readString("S", "k"), "5");
+    EXPECT_EQ(other.readString("S", "folder", "none"), "none");
+    ASSERT_TRUE(batch.writeString("S", "k", "6")); // the next batch starts clean
+    batch.deferWrites();
+    EXPECT_TRUE(batch.commit());
 }
 
 TEST_F(IniFileTest, DeleteKeyAndEraseSection)
