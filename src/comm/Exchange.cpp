@@ -222,7 +222,8 @@ ExchangeOptions linkExchangeOptions()
 
 ExchangeResult exchange(const EncodedFrame &frame, const ExchangeOptions &options)
 {
-    if (options.lamp)
+    const bool lamp = options.lamp;
+    if (lamp)
         LinkLamp::instance().transactionStarted();
 
     Outcome o;
@@ -246,13 +247,20 @@ ExchangeResult exchange(const EncodedFrame &frame, const ExchangeOptions &option
     result.reason = o.reason;
 
     if (result.status) {
-        if (options.lamp)
+        if (lamp)
             LinkLamp::instance().failed();
         if (options.logFailure) {
+            const QString number = frame.comNo.isEmpty() ? QStringLiteral("no number") : frame.comNo;
             const QString where = openPortLabel();
-            logWarning(QStringLiteral("Exchange about %1 on %2 failed: %3")
-                           .arg(frame.comNo.isEmpty() ? QStringLiteral("no number") : frame.comNo,
-                                where.isEmpty() ? QStringLiteral("no open port") : where, result.reason));
+            const QString text = QStringLiteral("Exchange about %1 on %2 failed: %3")
+                                     .arg(number, where.isEmpty() ? QStringLiteral("no open port") : where,
+                                          result.reason);
+            // A refusal repeats the same way on every request about the
+            // number (a monitoring channel asks each sample): said once.
+            if (o.failure == ExchangeFailure::Refused)
+                logWarningOnce(QStringLiteral("refused:") + number, text);
+            else
+                logWarning(text);
         }
     }
     return result;

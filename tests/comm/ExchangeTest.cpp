@@ -126,6 +126,20 @@ TEST_F(ExchangeOnCom3, EachFailureHasItsReasonAndOneLogLineNamingNumberAndPort)
     }
 }
 
+// A request the builder refuses never reaches the line, and asking again (a
+// monitoring channel asks every sample) does not log the same refusal again.
+TEST_F(ExchangeOnCom3, ARefusedRequestIsLoggedOnce)
+{
+    openCom3();
+    RSset.ProtocolGr1 = 1;
+    for (int i = 0; i < 3; ++i) {
+        const ExchangeResult r = exchangeParameter(rowOf("0102"), QString(), "R"); // 32 bits: one register cannot
+        EXPECT_EQ(r.failure, ExchangeFailure::Refused);
+    }
+    EXPECT_TRUE(port->writes.isEmpty());
+    EXPECT_EQ(exchangeLog().size(), 1);
+}
+
 TEST_F(ExchangeOnCom3, TheTransactionsKeepTheirStatusAndNameAPortSetDirectlyByItsDevice)
 {
     // The status byte of the transactions is the exchange's.
