@@ -47,6 +47,8 @@ void setValue(int index, qint64 value)
 {
     StringGrid &up = Model.Parameters->UPara;
     up.Cells(UP::Value, index + 1) = QString::number(value);
+    // A value replaced: no longer one that a transfer failed to read.
+    up.Cells(UP::CommErrIndex, index + 1) = QStringLiteral("0");
     UpdateChangedFlag(Model.Parameters->ParaDat.Cells(PD::ComNo, index + 1), static_cast<double>(value));
 }
 

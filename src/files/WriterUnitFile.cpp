@@ -365,6 +365,8 @@ QStringList LoadWriterCfgValues(const WriterCfgItems &items, bool capacity)
             continue;
         up.Cells(UP::Value, row) = shipment;
         up.Cells(UP::ChangeIndex, row) = kZero;
+        // A value replaced: no longer one that a transfer failed to read.
+        up.Cells(UP::CommErrIndex, row) = kZero;
     }
 
     // The multi-rating and time unit before the capacity rules. The file

@@ -193,6 +193,9 @@ TEST_F(KeypadFile, AFileOfTheCurrentTypeLoadsItsRecordsSignedWhereTheLowerLimitI
 {
     const QString path =
         file("KXE-2#0.cfg", records({{0x0099, 4}, {0x0001, 0xFFFF}, {0x0002, 0xFFFF}, {0x0777, 9}}));
+    // Values a transfer failed to read (a cut-off import) before the file.
+    for (const char *no : {"0001", "0003"})
+        Model.Parameters->UPara.Cells(UP::CommErrIndex, Model.ComNoIndex.value(no) + 1) = "1";
     const KeypadOpenResult r = open(path);
     EXPECT_EQ(r.result, 0);
     EXPECT_EQ(r.fileType, "KXE(EU)");
@@ -203,6 +206,9 @@ TEST_F(KeypadFile, AFileOfTheCurrentTypeLoadsItsRecordsSignedWhereTheLowerLimitI
     EXPECT_EQ(f.cell("0002", UP::ChangeIndex), "1");
     // Not in the file: the value the table had.
     EXPECT_EQ(value("0003"), "7");
+    // A value the file gave is no longer one the drive failed to give.
+    EXPECT_EQ(f.cell("0001", UP::CommErrIndex), "0");
+    EXPECT_EQ(f.cell("0003", UP::CommErrIndex), "1");
 }
 
 TEST_F(KeypadFile, AnotherTypeIsRefusedAndNothingChanges)

@@ -299,7 +299,10 @@ TEST_F(WriterUnitFile, ItemsLoadUpperCasedOverShipmentValues)
     items.CFG_Val = {"200", "65535", "65535", "33", "2", "7", "5"};
 
     for (bool capacity : {true, false}) {
+        // A value a transfer failed to read (a cut-off import) before the file.
+        Model.Parameters->UPara.Cells(UP::CommErrIndex, Model.ComNoIndex.value("0004") + 1) = "1";
         LoadWriterCfgValues(items, capacity);
+        EXPECT_EQ(f.cell("0004", UP::CommErrIndex), "0") << capacity; // back to shipment: the file's value
         EXPECT_EQ(f.cell("0001", UP::Value), "65535") << capacity; // the first of two items
         EXPECT_EQ(f.cell("0001", UP::BlindIndex), "0") << capacity;
         EXPECT_EQ(f.cell("0001", UP::SelectIndex), "0") << capacity;
