@@ -5,6 +5,8 @@
 #include "model/Language.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
+#include "platform/Log.h"
+#include "platform/MessageService.h"
 #include "platform/ResetForTests.h"
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
@@ -69,8 +71,15 @@ MemberCredentials readMemberCredentials()
 void storeMemberCredentials(const QString &userid, const QString &password)
 {
     IniFile ini(App.ProgramIniPath);
+    // The user id and the password's entry in one replacement of the file.
+    ini.deferWrites();
     ini.writeString(kOptions, QStringLiteral("Userid"), userid);
     WriteMemberPassword(ini, password);
+    if (!ini.commit()) {
+        logWarning(QStringLiteral("The member-site login could not be written to %1: %2")
+                       .arg(ini.fileName(), ini.lastError()));
+        ShowNotSaved(ini.fileName(), ini.lastError(), Placement::screen640());
+    }
     tellPasswordNotKept();
 }
 

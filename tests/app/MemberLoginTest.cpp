@@ -288,6 +288,27 @@ TEST_F(StartupLogin, WithoutStoredCredentialsTheWindowOpensAndWhatWorkedIsStored
     EXPECT_FALSE(ini().valueExists("Options", "Password"));
 }
 
+// Credentials that worked but cannot be kept: the login stands, and a box
+// names the file and the reason instead of losing them without a word.
+TEST_F(StartupLogin, WhatWorkedButCannotBeWrittenIsSaid)
+{
+    // A folder below a plain file cannot exist, whoever runs the test.
+    folder.write("plain", "x");
+    App.ProgramIniPath = folder.file("plain/QARVELT.ini");
+    UserAtTheLoginWindow user({[&](TLogin &form) {
+        form.URL->setText(site.baseUrl());
+        form.Userid->setText(site.loginId);
+        form.Password->setText(site.password);
+        form.Button1->click();
+    }});
+    progress.show();
+    EXPECT_EQ(StartupMemberLogin(&progress, nullptr), 0);
+    const QString head = Msg(16) + "\n" + App.ProgramIniPath + "\n";
+    ASSERT_EQ(reports().size(), 2) << reports().join("|").toStdString();
+    EXPECT_EQ(reports()[0], kSuccess);
+    EXPECT_TRUE(reports()[1].startsWith(head)) << reports()[1].toStdString();
+}
+
 TEST_F(StartupLogin, StoredCredentialsThatWorkNeedNoWindow)
 {
     ini().writeString("Options", "Userid", site.loginId);
