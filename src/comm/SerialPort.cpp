@@ -70,24 +70,15 @@ void logNoRights(const QString &device, int e)
                    QStringLiteral("Serial device %1 cannot be opened: %2.%3").arg(device, errnoText(e), detail));
 }
 
-void sleepMicroseconds(long us)
-{
-    if (us <= 0)
-        return;
-    timespec ts{us / 1000000, (us % 1000000) * 1000};
-    while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
-}
-
 // Waits for an event on fd, at most `us` microseconds.
-void pollFor(int fd, short events, long us)
+void pollFor(Clock &clock, int fd, short events, long us)
 {
     pollfd p{fd, events, 0};
     timespec ts{us / 1000000, (us % 1000000) * 1000};
     const int r = ::ppoll(&p, 1, &ts, nullptr);
     // A hung-up line reports at once: do not spin on it.
     if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
-        sleepMicroseconds(qMin(us, 1000L));
+        clock.sleepMicroseconds(qMin(us, 1000L));
 }
 
 // True when a descriptor other than `own` (of this process) is open on the
@@ -389,7 +380,7 @@ void TermiosPort::waitOutput(int ms)
     const long limit = static_cast<long>(ms) * 1000;
     if (!m_pending.isEmpty()) {
         // Until the driver takes the rest.
-        pollFor(m_fd, POLLOUT, limit);
+        pollFor(clock(), m_fd, POLLOUT, limit);
         return;
     }
     // What the driver holds leaves at the line's pace: one wait for all of
@@ -397,7 +388,7 @@ void TermiosPort::waitOutput(int ms)
     int queued = 0;
     if (::ioctl(m_fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
         return;
-    sleepMicroseconds(qMin(limit, qMax(100L, static_cast<long>(queued) * charTimeUs())));
+    clock().sleepMicroseconds(qMin(limit, qMax(100L, static_cast<long>(queued) * charTimeUs())));
 }
 
 void TermiosPort::waitInput(int ms, int have, int want)
@@ -414,7 +405,7 @@ void TermiosPort::waitInput(int ms, int have, int want)
         if (m_received.size() >= want)
             return;
     }
-    pollFor(m_fd, POLLIN, static_cast<long>(ms) * 1000);
+    pollFor(clock(), m_fd, POLLIN, static_cast<long>(ms) * 1000);
 }
 
 void TermiosPort::close()
