@@ -34,17 +34,6 @@ namespace qvl {
 
 TPrintWindowM *PrintWindowM = nullptr;
 
-namespace {
-
-int zoomValue(const QString &text, int fallback)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    return ok ? v : fallback;
-}
-
-} // namespace
-
 TPrintWindowM::TPrintWindowM(QWidget *owner) : QWidget(owner, Qt::Window)
 {
     setObjectName(QStringLiteral("PrintWindowM"));
@@ -59,10 +48,9 @@ TPrintWindowM::TPrintWindowM(QWidget *owner) : QWidget(owner, Qt::Window)
     auto named = [](QWidget *w, const char *name) { w->setObjectName(QString::fromLatin1(name)); };
     Label1 = new QLabel(QStringLiteral("Scale"), this);
     named(Label1, "Label1");
-    ComboBox1 = MakeZoomBox(this);
+    ComboBox1 = MakeZoomBox(this, [this] { ComboBox1Change(); });
     ComboBox1->setCurrentText(QStringLiteral("100"));
     WatchZoomBox(ComboBox1, [this] { ComboBox1Exit(); });
-    connect(ComboBox1, &QComboBox::currentTextChanged, this, [this] { ComboBox1Change(); });
     Label2 = new QLabel(QStringLiteral("(%)"), this);
     named(Label2, "Label2");
     Label4 = new QLabel(QStringLiteral("Time range"), this);
@@ -289,26 +277,17 @@ void TPrintWindowM::paintPreview(QPrinter *printer)
 
 void TPrintWindowM::ComboBox1Change()
 {
-    QRPreview1->setZoomFactor(zoomValue(ComboBox1->currentText(), LastZoom) * 0.01);
+    if (!m_checking)
+        ApplyZoomBox(ComboBox1, QRPreview1, LastZoom);
 }
 
 bool TPrintWindowM::ComboBox1Exit()
 {
+    // The box given back after the message leaves it again: no second check.
     if (m_checking)
         return !ZoomInvalid;
-    const int v = zoomValue(ComboBox1->currentText(), LastZoom);
-    if (v < 2 || v > 999) {
-        m_checking = true;
-        ShowPrintWindowError(Msg(41));
-        ComboBox1->setCurrentText(v < 2 ? QStringLiteral("2") : QStringLiteral("999"));
-        ComboBox1->setFocus();
-        m_checking = false;
-        ZoomInvalid = true;
-        return false;
-    }
-    ZoomInvalid = false;
-    ComboBox1Change();
-    return true;
+    ZoomInvalid = !CheckZoomBox(ComboBox1, QRPreview1, LastZoom, &m_checking);
+    return !ZoomInvalid;
 }
 
 bool TPrintWindowM::Edit1Exit()

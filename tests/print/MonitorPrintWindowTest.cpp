@@ -153,9 +153,13 @@ TEST_F(MonitorPrintWindow, TimeRangeIsCheckedAndTheChartKeepsItsRange)
 TEST_F(MonitorPrintWindow, ZoomOutOfRangeIsRefusedAndRecheckedOnClose)
 {
     MonPrintClick(m);
+    // The box holds three digits: no zoom above 999 gets in.
     w.ComboBox1->setCurrentText("1000");
+    EXPECT_EQ(w.ComboBox1->currentText(), "100");
+    w.ComboBox1->setCurrentText("-5");
     EXPECT_FALSE(w.ComboBox1Exit());
-    EXPECT_EQ(w.ComboBox1->currentText(), "999");
+    EXPECT_EQ(w.ComboBox1->currentText(), "2");
+    EXPECT_NEAR(w.QRPreview1->zoomFactor(), 0.02, 1e-9);
     EXPECT_TRUE(w.ZoomInvalid);
     EXPECT_TRUE(w.FormCloseQuery());
     // While the report is printed the window stays.
@@ -170,6 +174,13 @@ TEST_F(MonitorPrintWindow, ZoomIsTakenAsTypedOnEnterAndOnLeaving)
 {
     MonPrintClick(m);
     qvl::test::expectZoomCases(w, f.m.folder.boxes);
+}
+
+// A zoom being typed is applied only once it is one the box takes.
+TEST_F(MonitorPrintWindow, AZoomBeingTypedIsAppliedOnlyWithinItsRange)
+{
+    MonPrintClick(m);
+    qvl::test::expectZoomWhileTyping(w, f.m.folder.boxes);
 }
 
 TEST_F(MonitorPrintWindow, PrintWritesThePdfAndClearsTheFlag)
