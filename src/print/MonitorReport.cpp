@@ -502,38 +502,4 @@ double PrintTimeToAxis(double t, double d, double shift)
     return t * 5 / d + shift;
 }
 
-QList<PrintAxisLabel> PrintTimeAxisLabels(const PrintAxisInput &in)
-{
-    QList<PrintAxisLabel> labels;
-    int n = 0;
-    int step = 1;
-    if (in.continuous) {
-        n = static_cast<int>(in.pointsPerChannel * 0.2);
-    } else {
-        n = static_cast<int>(std::max(in.pointsPerChannel, in.pointsTaken) * 0.2);
-        double s = 0;
-        if (in.pointsTaken > 0 && in.d > 0)
-            s = (in.end - in.start) / (in.pointsTaken * in.d * 0.2) * in.pointsTaken;
-        // Held to the int range, so a wide range cannot overflow the count.
-        s = std::clamp(s, 0.0, double(std::numeric_limits<int>::max()));
-        const int samples = static_cast<int>(s);
-        if (samples >= 160)
-            step = samples / 80;
-    }
-    const bool shift = in.mode == 1 && in.shifted;
-    for (int i = 0; i < n; ++i) {
-        PrintAxisLabel l;
-        l.x = 5.0 * (i + 1);
-        const bool blank = in.continuous ? (i % 2 == 1) : (i % step != 0);
-        if (!blank) {
-            double t = (i + 1) * in.d;
-            if (shift)
-                t -= in.triggerShift * in.d * 0.2;
-            l.text = QString::number(t, 'g', 5);
-        }
-        labels.append(l);
-    }
-    return labels;
-}
-
 } // namespace qvl

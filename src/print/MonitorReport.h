@@ -201,20 +201,4 @@ TimeRangeResult CheckPrintTimeRange(const QString &startText, const QString &end
 // time 0 at `shift` when the trigger point is used.
 double PrintTimeToAxis(double t, double d, double shift);
 
-struct PrintAxisLabel {
-    double x = 0;
-    QString text;
-};
-struct PrintAxisInput {
-    int mode = 2;               // 1 while a range picture is taken
-    bool continuous = false;
-    double d = 1;               // seconds a division
-    int pointsPerChannel = 0;
-    int pointsTaken = 0;
-    double start = 0, end = 0;  // the typed range
-    bool shifted = false;       // Trigger checked and the last run triggered
-    double triggerShift = 0;
-};
-QList<PrintAxisLabel> PrintTimeAxisLabels(const PrintAxisInput &in);
-
 } // namespace qvl

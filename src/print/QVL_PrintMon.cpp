@@ -315,22 +315,9 @@ bool TPrintWindowM::rangeExit(TimeRangeEdit leaving)
     TMonitoring &m = *m_mon;
     const double d = timePerDivision();
     const double shift = triggerShifted() ? m.TriggerShift : 0;
+    // The picture of the range is labelled as the window labels its chart.
     m.BottomAxis->setRange(PrintTimeToAxis(r.start, d, shift), PrintTimeToAxis(r.end, d, shift));
-    PrintAxisInput in;
-    in.mode = 1;
-    in.continuous = m.ChartContinuous();
-    in.d = d;
-    in.pointsPerChannel = m.PointsPerChannel;
-    in.pointsTaken = m.PointsTaken;
-    in.start = r.start;
-    in.end = r.end;
-    in.shifted = triggerShifted();
-    in.triggerShift = m.TriggerShift;
-    QList<TimeAxisLabel> labels;
-    for (const PrintAxisLabel &l : PrintTimeAxisLabels(in))
-        labels.append({static_cast<int>(l.x), l.text});
-    m.m_timeLabels = labels;
-    m.placeTimeLabels();
+    m.BuildTimeAxisLabels();
     takeChartPicture();
     m.BottomAxis->setRange(AxisSavedMin, AxisSavedMax);
     m.BuildTimeAxisLabels();

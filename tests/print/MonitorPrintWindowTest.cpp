@@ -4,6 +4,7 @@
 // the zoom box is checked on leaving and closing, and Print writes a PDF.
 
 #include <QApplication>
+#include <QChartView>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -148,6 +149,47 @@ TEST_F(MonitorPrintWindow, TimeRangeIsCheckedAndTheChartKeepsItsRange)
     w.close();
     EXPECT_DOUBLE_EQ(m.BottomAxis->min(), 10);
     EXPECT_DOUBLE_EQ(m.BottomAxis->max(), 60);
+}
+
+// The picture of a typed range is labelled as the monitoring window labels
+// that range: whole divisions, counted from the trigger point when the run
+// was triggered.
+TEST_F(MonitorPrintWindow, TheRangePictureIsLabelledAsTheChartIs)
+{
+    struct Case {
+        const char *name;
+        bool triggered;
+        const char *start, *end;
+    } cases[] = {
+        {"untriggered run", false, "2", "6"},
+        {"trigger point between divisions", true, "-2", "4"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        if (w.isVisible())
+            w.close();
+        m.Trigger->setChecked(k.triggered);
+        m.Triggered = k.triggered;
+        m.TriggerShift = 22;
+        m.BottomAxis->setRange(0, 50);
+        m.BuildTimeAxisLabels();
+        MonPrintClick(m);
+        w.Edit1->setText(k.start);
+        w.Edit2->setText(k.end);
+        ASSERT_TRUE(w.Edit2Exit());
+        ASSERT_NE(w.document(), nullptr);
+        const QImage picture = w.document()->content().chart;
+
+        // The window itself showing that range.
+        const double shift = k.triggered ? 22 : 0;
+        m.BottomAxis->setRange(PrintTimeToAxis(QString(k.start).toDouble(), 1, shift),
+                               PrintTimeToAxis(QString(k.end).toDouble(), 1, shift));
+        const QImage shown = m.Chart2->grab().toImage();
+        EXPECT_EQ(picture, shown);
+        m.BottomAxis->setRange(0, 50);
+    }
+    m.Trigger->setChecked(false);
+    m.Triggered = false;
 }
 
 TEST_F(MonitorPrintWindow, ZoomOutOfRangeIsRefusedAndRecheckedOnClose)

@@ -221,55 +221,6 @@ TEST(MonitorPrintTimeRange, TriggerPointIsTimeZero)
     EXPECT_DOUBLE_EQ(PrintTimeToAxis(2, 0.5, 0), 20);
 }
 
-TEST(MonitorPrintAxis, ContinuousRunLabelsEverySecondDivision)
-{
-    PrintAxisInput in;
-    in.continuous = true;
-    in.d = 1;
-    in.pointsPerChannel = 1000;
-    const auto labels = PrintTimeAxisLabels(in);
-    ASSERT_EQ(labels.size(), 200);
-    for (int i = 0; i < labels.size(); ++i) {
-        EXPECT_DOUBLE_EQ(labels[i].x, 5.0 * (i + 1));
-        EXPECT_EQ(labels[i].text.isEmpty(), i % 2 == 1) << i;
-    }
-    EXPECT_EQ(labels[0].text, "1");
-    EXPECT_EQ(labels[198].text, "199");
-}
-
-TEST(MonitorPrintAxis, LongRangeWritesEveryStepthLabel)
-{
-    PrintAxisInput in;
-    in.d = 1;
-    in.pointsPerChannel = 1000;
-    in.pointsTaken = 3000;
-    in.start = 0;
-    in.end = 600; // 3000 samples: step 37
-    const auto labels = PrintTimeAxisLabels(in);
-    ASSERT_EQ(labels.size(), 600);
-    for (int i = 0; i < labels.size(); ++i)
-        EXPECT_EQ(labels[i].text.isEmpty(), i % 37 != 0) << i;
-    // A range wider than the count can hold is still labelled.
-    in.start = -1e300;
-    in.end = 1e300;
-    EXPECT_EQ(PrintTimeAxisLabels(in).size(), 600);
-}
-
-TEST(MonitorPrintAxis, PictureLabelsReadTimesFromTheTriggerPoint)
-{
-    PrintAxisInput in;
-    in.d = 0.5;
-    in.pointsPerChannel = 100;
-    in.pointsTaken = 100;
-    in.end = 10;
-    in.shifted = true;
-    in.triggerShift = 40;
-    in.mode = 1;
-    EXPECT_EQ(PrintTimeAxisLabels(in)[0].text, "-3.5"); // 0.5 - 40 x 0.5 x 0.2
-    in.mode = 2;
-    EXPECT_EQ(PrintTimeAxisLabels(in)[0].text, "0.5");
-}
-
 MonitorReportContent sampleContent(int rows)
 {
     MonitorReportContent c;
