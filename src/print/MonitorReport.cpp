@@ -7,10 +7,11 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numeric>
+#include <optional>
 
 #include "model/Language.h"
+#include "monitor/MonitorFile.h"
 #include "monitor/MonitorValues.h"
 #include "print/PageSetup.h"
 #include "print/ReportPainter.h"
@@ -33,6 +34,11 @@ const QString kDash = QStringLiteral("-");
 bool pointIndexValid(const MonitorReportChannel &c, qsizetype i)
 {
     return i >= 0 && i < c.y.size();
+}
+
+bool pointRead(const MonitorReportChannel &c, qsizetype i)
+{
+    return i >= c.unread.size() || !c.unread[i];
 }
 
 } // namespace
@@ -74,17 +80,22 @@ QString MonitorReportCell(int column, int ch, const QList<MonitorReportChannel> 
     if (!c.active || lastSampleIndex < 0)
         return kDash;
     if (column == 5 || column == 6) {
-        double v = 0;
-        if (!c.y.isEmpty())
-            v = column == 5 ? *std::min_element(c.y.begin(), c.y.end()) : *std::max_element(c.y.begin(), c.y.end());
-        return format(ch, UnscaleMonitorValue(v, c));
+        if (c.y.isEmpty())
+            return format(ch, UnscaleMonitorValue(0, c));
+        // Over the samples read: a stand-in value was never read.
+        std::optional<double> v;
+        for (qsizetype i = 0; i < c.y.size(); ++i) {
+            if (pointRead(c, i))
+                v = !v ? c.y[i] : column == 5 ? std::min(*v, c.y[i]) : std::max(*v, c.y[i]);
+        }
+        return v ? format(ch, UnscaleMonitorValue(*v, c)) : notReadText();
     }
     if (c.y.isEmpty())
         return format(ch, 0);
     const qsizetype i = column == 7 ? 0 : static_cast<qsizetype>(lastSampleIndex) - 1;
     if (!pointIndexValid(c, i))
         return kDash;
-    return format(ch, UnscaleMonitorValue(c.y[i], c));
+    return pointRead(c, i) ? format(ch, UnscaleMonitorValue(c.y[i], c)) : notReadText();
 }
 
 QList<MonitorReportRow> MonitorReportRows(const QList<MonitorReportChannel> &channels, int lastSampleIndex,

@@ -41,6 +41,8 @@ struct MonitorReportChannel {
     double monMulti = 1;      // plotted = value x monMulti + monOffset
     double monOffset = 0;
     QList<double> y;          // the plotted values of its series
+    QList<bool> unread;       // per value of y: its sample was not read (drawn
+                              // with a stand-in value); missing means read
 };
 
 // A value of channel `ch` as text, with the decimals of its item.

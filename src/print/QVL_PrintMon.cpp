@@ -217,8 +217,10 @@ MonitorReportContent TPrintWindowM::content() const
         ch.active = m.AryCheckBox[i] && m.AryCheckBox[i]->isChecked() && !m.AryCheckBox[i]->isHidden();
         if (m.ArySeries[i]) {
             ch.color = m.ArySeries[i]->color();
-            for (const QPointF &p : m.ArySeries[i]->points())
+            for (const QPointF &p : m.ArySeries[i]->points()) {
                 ch.y.append(p.y());
+                ch.unread.append(m.SampleNotRead(i, qRound(p.x())));
+            }
         }
         ch.title = m.AryMonName[i] ? m.AryMonName[i]->currentText() : QString();
         ch.multiText = m.AryTCMax[i] ? m.AryTCMax[i]->text() : QString();
@@ -236,7 +238,7 @@ MonitorReportContent TPrintWindowM::content() const
     const inverter &inv = Model.CurrentInverter;
     s.typeForm = inv.TypeForm + inv.CapaForm;
     s.timeCaption = m.Label_Time->text();
-    s.timeValue = QVLOption.CntMon.Checked() ? m.ContTimeVal->text() : m.Label_TimeVal->text();
+    s.timeValue = m.ChartTimePerDivText();
     s.timeUnit = m.Label_TimeUnit->text();
     s.zoomCaption = m.Label_Zoom->text();
     s.zoomValue = m.ZoomVal->text();

@@ -95,6 +95,33 @@ TEST_F(MonitorChannels, ValuesOfARunAreUnscaled)
     }
 }
 
+// A sample not read is drawn with a stand-in value (the last one, or 0);
+// the report shows only what was read, and "Err." where that is nothing.
+TEST_F(MonitorChannels, SamplesNotReadGiveNoValue)
+{
+    MonitorReportChannel &c = ch[1];
+    c.active = true;
+    c.y = {5, 0, 40, 40, -3, -3};
+    struct Case {
+        const char *name;
+        QList<bool> unread;
+        const char *min, *max, *start, *stop;
+    } cases[] = {
+        {"all read", {}, "-3.0", "40.0", "5.0", "-3.0"},
+        {"stand-ins at both ends", {true, false, false, true, false, true}, "-3.0", "40.0", "Err.", "Err."},
+        {"the extremes were stand-ins", {false, true, false, true, true, true}, "5.0", "40.0", "5.0", "Err."},
+        {"only the ends read", {false, true, true, true, true, false}, "-3.0", "5.0", "5.0", "-3.0"},
+        {"nothing read", {true, true, true, true, true, true}, "Err.", "Err.", "Err.", "Err."},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        c.unread = k.unread;
+        const QStringList cells{MonitorReportCell(5, 1, ch, 6, oneDecimal), MonitorReportCell(6, 1, ch, 6, oneDecimal),
+                                MonitorReportCell(7, 1, ch, 6, oneDecimal), MonitorReportCell(8, 1, ch, 6, oneDecimal)};
+        EXPECT_EQ(cells, QStringList({k.min, k.max, k.start, k.stop}));
+    }
+}
+
 TEST_F(MonitorChannels, AnEmptySeriesCountsAsZero)
 {
     MonitorReportChannel &c = ch[0];
