@@ -510,7 +510,7 @@ void saveContinuous(TMonitoring &w)
     bool ok = false;
     {
         const WaitCursor wait;
-        ok = ExportChartPicture(w, path, kind, MetafileForm::Placeable, footerText(w, w.ContTimeVal->text()), &error);
+        ok = ExportChartPicture(w, path, kind, MetafileForm::Placeable, footerText(w, w.ChartTimePerDivText()), &error);
     }
     if (!ok)
         reportWriteFailure(path, error);
@@ -532,7 +532,7 @@ void MonFileClick(TMonitoring &w)
         return;
     Monitor.MonitorFileName = name;
     const QString path = joinPath(Monitor.MonitorFolder, name);
-    const QString footer = footerText(w, w.Label_TimeVal->text());
+    const QString footer = footerText(w, w.ChartTimePerDivText());
     QString error;
     bool ok = false;
     {

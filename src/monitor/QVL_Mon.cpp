@@ -1749,7 +1749,20 @@ float TMonitoring::ChartTimePerDiv() const
 {
     if (RecordingTimeBase > 0)
         return RecordingTimeBase;
-    return ParseDecimal(QVLOption.CntMon.Checked() ? ContTimeVal->text() : TimeVal->text());
+    return ParseDecimal(ChartTimePerDivText());
+}
+
+QString TMonitoring::ChartTimePerDivText() const
+{
+    if (RecordingTimeBase > 0)
+        return Label_TimeVal->text();
+    return QVLOption.CntMon.Checked() ? ContTimeVal->text() : TimeVal->text();
+}
+
+bool TMonitoring::SampleNotRead(int c, int index) const
+{
+    const QTableWidgetItem *cell = ArySeriesBaseGrid->item(index + 1, c + 1);
+    return isNotRead(cell ? cell->text() : QString());
 }
 
 bool TMonitoring::ChartContinuous() const

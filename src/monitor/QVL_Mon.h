@@ -130,6 +130,11 @@ public:
     // The time base of what the chart shows: the recording's (Start and
     // Open set it, Label_TimeVal shows it) or, before any, the field's.
     float ChartTimePerDiv() const;
+    // That time base as shown: the recording's label or the field's text.
+    QString ChartTimePerDivText() const;
+    // Whether sample `index` of channel c was not read (its table cell holds
+    // the error text or nothing): its point is drawn with a stand-in value.
+    bool SampleNotRead(int c, int index) const;
     // Whether the chart shows a continuous recording (or, before any, the
     // continuous layout's labels).
     bool ChartContinuous() const;

@@ -7,10 +7,11 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numeric>
+#include <optional>
 
 #include "model/Language.h"
+#include "monitor/MonitorFile.h"
 #include "monitor/MonitorValues.h"
 #include "print/PageSetup.h"
 #include "print/ReportPainter.h"
@@ -33,6 +34,11 @@ const QString kDash = QStringLiteral("-");
 bool pointIndexValid(const MonitorReportChannel &c, qsizetype i)
 {
     return i >= 0 && i < c.y.size();
+}
+
+bool pointRead(const MonitorReportChannel &c, qsizetype i)
+{
+    return i >= c.unread.size() || !c.unread[i];
 }
 
 } // namespace
@@ -74,17 +80,22 @@ QString MonitorReportCell(int column, int ch, const QList<MonitorReportChannel> 
     if (!c.active || lastSampleIndex < 0)
         return kDash;
     if (column == 5 || column == 6) {
-        double v = 0;
-        if (!c.y.isEmpty())
-            v = column == 5 ? *std::min_element(c.y.begin(), c.y.end()) : *std::max_element(c.y.begin(), c.y.end());
-        return format(ch, UnscaleMonitorValue(v, c));
+        if (c.y.isEmpty())
+            return format(ch, UnscaleMonitorValue(0, c));
+        // Over the samples read: a stand-in value was never read.
+        std::optional<double> v;
+        for (qsizetype i = 0; i < c.y.size(); ++i) {
+            if (pointRead(c, i))
+                v = !v ? c.y[i] : column == 5 ? std::min(*v, c.y[i]) : std::max(*v, c.y[i]);
+        }
+        return v ? format(ch, UnscaleMonitorValue(*v, c)) : notReadText();
     }
     if (c.y.isEmpty())
         return format(ch, 0);
     const qsizetype i = column == 7 ? 0 : static_cast<qsizetype>(lastSampleIndex) - 1;
     if (!pointIndexValid(c, i))
         return kDash;
-    return format(ch, UnscaleMonitorValue(c.y[i], c));
+    return pointRead(c, i) ? format(ch, UnscaleMonitorValue(c.y[i], c)) : notReadText();
 }
 
 QList<MonitorReportRow> MonitorReportRows(const QList<MonitorReportChannel> &channels, int lastSampleIndex,
@@ -500,40 +511,6 @@ TimeRangeResult CheckPrintTimeRange(const QString &startText, const QString &end
 double PrintTimeToAxis(double t, double d, double shift)
 {
     return t * 5 / d + shift;
-}
-
-QList<PrintAxisLabel> PrintTimeAxisLabels(const PrintAxisInput &in)
-{
-    QList<PrintAxisLabel> labels;
-    int n = 0;
-    int step = 1;
-    if (in.continuous) {
-        n = static_cast<int>(in.pointsPerChannel * 0.2);
-    } else {
-        n = static_cast<int>(std::max(in.pointsPerChannel, in.pointsTaken) * 0.2);
-        double s = 0;
-        if (in.pointsTaken > 0 && in.d > 0)
-            s = (in.end - in.start) / (in.pointsTaken * in.d * 0.2) * in.pointsTaken;
-        // Held to the int range, so a wide range cannot overflow the count.
-        s = std::clamp(s, 0.0, double(std::numeric_limits<int>::max()));
-        const int samples = static_cast<int>(s);
-        if (samples >= 160)
-            step = samples / 80;
-    }
-    const bool shift = in.mode == 1 && in.shifted;
-    for (int i = 0; i < n; ++i) {
-        PrintAxisLabel l;
-        l.x = 5.0 * (i + 1);
-        const bool blank = in.continuous ? (i % 2 == 1) : (i % step != 0);
-        if (!blank) {
-            double t = (i + 1) * in.d;
-            if (shift)
-                t -= in.triggerShift * in.d * 0.2;
-            l.text = QString::number(t, 'g', 5);
-        }
-        labels.append(l);
-    }
-    return labels;
 }
 
 } // namespace qvl

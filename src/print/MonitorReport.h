@@ -41,6 +41,8 @@ struct MonitorReportChannel {
     double monMulti = 1;      // plotted = value x monMulti + monOffset
     double monOffset = 0;
     QList<double> y;          // the plotted values of its series
+    QList<bool> unread;       // per value of y: its sample was not read (drawn
+                              // with a stand-in value); missing means read
 };
 
 // A value of channel `ch` as text, with the decimals of its item.
@@ -200,21 +202,5 @@ TimeRangeResult CheckPrintTimeRange(const QString &startText, const QString &end
 // A time (seconds) as a chart position: 5 points a division of d seconds,
 // time 0 at `shift` when the trigger point is used.
 double PrintTimeToAxis(double t, double d, double shift);
-
-struct PrintAxisLabel {
-    double x = 0;
-    QString text;
-};
-struct PrintAxisInput {
-    int mode = 2;               // 1 while a range picture is taken
-    bool continuous = false;
-    double d = 1;               // seconds a division
-    int pointsPerChannel = 0;
-    int pointsTaken = 0;
-    double start = 0, end = 0;  // the typed range
-    bool shifted = false;       // Trigger checked and the last run triggered
-    double triggerShift = 0;
-};
-QList<PrintAxisLabel> PrintTimeAxisLabels(const PrintAxisInput &in);
 
 } // namespace qvl

@@ -8,6 +8,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 
+#include "model/CellNumbers.h"
 #include "model/Datas.h"
 #include "platform/MessageService.h"
 
@@ -24,7 +25,7 @@ QPrintPreviewWidget *MakeReportPreview(QWidget *window, std::unique_ptr<QPrinter
     return preview;
 }
 
-QComboBox *MakeZoomBox(QWidget *window)
+QComboBox *MakeZoomBox(QWidget *window, std::function<void()> apply)
 {
     auto *box = new QComboBox(window);
     box->setObjectName(QStringLiteral("ComboBox1"));
@@ -35,7 +36,53 @@ QComboBox *MakeZoomBox(QWidget *window)
     box->setFixedWidth(57);
     // The list offers steps; a typed zoom is taken as typed.
     box->setCompleter(nullptr);
+    box->lineEdit()->setMaxLength(3);
+    // Typed text only (not the box's own changes, such as the bound put
+    // back after a refusal) and a picked step.
+    QObject::connect(box, &QComboBox::textActivated, window, [apply] { apply(); });
+    QObject::connect(box->lineEdit(), &QLineEdit::textEdited, window, [apply] { apply(); });
     return box;
+}
+
+namespace {
+
+bool zoomInRange(int percent)
+{
+    return percent >= 2 && percent <= 999;
+}
+
+} // namespace
+
+int ZoomBoxPercent(const QComboBox *box, int fallback)
+{
+    int v = 0;
+    return parseCellInt(box->currentText(), &v) ? v : fallback;
+}
+
+void ApplyZoomBox(const QComboBox *box, QPrintPreviewWidget *preview, int fallback)
+{
+    const int v = ZoomBoxPercent(box, fallback);
+    if (!zoomInRange(v))
+        return;
+    const int page = preview->currentPage();
+    preview->setZoomFactor(v * 0.01);
+    preview->setCurrentPage(page);
+}
+
+bool CheckZoomBox(QComboBox *box, QPrintPreviewWidget *preview, int fallback, bool *checking)
+{
+    const int v = ZoomBoxPercent(box, fallback);
+    const bool taken = zoomInRange(v);
+    if (!taken) {
+        *checking = true;
+        ShowPrintWindowError(Msg(41));
+        box->setEditText(v < 2 ? QStringLiteral("2") : QStringLiteral("999"));
+        if (box->window()->isVisible())
+            box->setFocus();
+        *checking = false;
+    }
+    ApplyZoomBox(box, preview, fallback);
+    return taken;
 }
 
 namespace {

@@ -18,9 +18,24 @@ namespace qvl {
 // preview needs no printer).
 QPrintPreviewWidget *MakeReportPreview(QWidget *window, std::unique_ptr<QPrinter> *printer);
 
-// The editable zoom box, in percent, with the usual steps from 25 to 200.
-// It completes nothing from its list: "1" stays 1, not 100.
-QComboBox *MakeZoomBox(QWidget *window);
+// The editable zoom box, in percent, with the usual steps from 25 to 200
+// and room for three digits. It completes nothing from its list: "1" stays
+// 1, not 100. The preview follows a zoom picked or typed (`apply`).
+QComboBox *MakeZoomBox(QWidget *window, std::function<void()> apply);
+
+// The zoom the box holds, in percent; `fallback` when it holds no number.
+int ZoomBoxPercent(const QComboBox *box, int fallback);
+
+// Gives the preview the box's zoom when it is one the box takes (2 to
+// 999 %): a zoom still being typed ("1" on the way to "150") or out of range
+// waits for the check on leaving the box. Keeps the page shown.
+void ApplyZoomBox(const QComboBox *box, QPrintPreviewWidget *preview, int fallback);
+
+// The check on leaving the zoom box: a zoom out of range is reported
+// (message 41), the box takes the nearer bound and the focus again. The
+// preview then takes the box's zoom. False when the zoom was refused;
+// `*checking` is set while the message shows.
+bool CheckZoomBox(QComboBox *box, QPrintPreviewWidget *preview, int fallback, bool *checking);
 
 // Runs `check` when Enter is pressed in the zoom box (the key goes no
 // further) and when the focus leaves it for another control of its window;

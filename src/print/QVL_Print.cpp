@@ -114,8 +114,7 @@ TPrintWindowA::TPrintWindowA(QWidget *owner) : QWidget(owner, Qt::Window)
     auto named = [](QWidget *w, const char *name) { w->setObjectName(QString::fromLatin1(name)); };
     Label1 = new QLabel(QStringLiteral("Scale"), this);
     named(Label1, "Label1");
-    ComboBox1 = MakeZoomBox(this);
-    ComboBox1->lineEdit()->setMaxLength(3);
+    ComboBox1 = MakeZoomBox(this, [this] { ComboBox1Change(); });
     WatchZoomBox(ComboBox1, [this] { ComboBox1Exit(); });
     Label2 = new QLabel(QStringLiteral("(%)"), this);
     named(Label2, "Label2");
@@ -164,8 +163,6 @@ TPrintWindowA::TPrintWindowA(QWidget *owner) : QWidget(owner, Qt::Window)
     layout->addWidget(QRPreview1, 1);
     layout->addLayout(panel);
 
-    connect(ComboBox1, &QComboBox::textActivated, this, [this] { ComboBox1Change(); });
-    connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this] { ComboBox1Change(); });
     connect(Back, &QPushButton::clicked, this, &TPrintWindowA::BackClick);
     connect(Next, &QPushButton::clicked, this, &TPrintWindowA::NextClick);
     connect(Button1, &QPushButton::clicked, this, &TPrintWindowA::Button1Click);
@@ -321,17 +318,8 @@ void TPrintWindowA::FitPreviewWidth()
 
 void TPrintWindowA::ComboBox1Change()
 {
-    if (m_checking)
-        return;
-    int v = 0;
-    if (!parseCellInt(ComboBox1->currentText(), &v))
-        v = LastZoom;
-    // A zoom outside the box's range waits for the check on leaving it.
-    if (v < 2 || v > 999)
-        return;
-    const int page = QRPreview1->currentPage();
-    QRPreview1->setZoomFactor(v * 0.01);
-    QRPreview1->setCurrentPage(page);
+    if (!m_checking)
+        ApplyZoomBox(ComboBox1, QRPreview1, LastZoom);
 }
 
 bool TPrintWindowA::ComboBox1Exit()
@@ -339,24 +327,8 @@ bool TPrintWindowA::ComboBox1Exit()
     // The box given back after the message leaves it again: no second check.
     if (m_checking)
         return !ZoomInvalid;
-    int v = 0;
-    if (!parseCellInt(ComboBox1->currentText(), &v))
-        v = LastZoom;
-    if (v >= 2 && v <= 999) {
-        ZoomInvalid = false;
-        ComboBox1Change();
-        return true;
-    }
-    m_checking = true;
-    ShowPrintWindowError(Msg(41));
-    ComboBox1->setEditText(v < 2 ? QStringLiteral("2") : QStringLiteral("999"));
-    if (isVisible())
-        ComboBox1->setFocus();
-    ZoomInvalid = true;
-    m_checking = false;
-    // The preview takes the bound the box now shows.
-    ComboBox1Change();
-    return false;
+    ZoomInvalid = !CheckZoomBox(ComboBox1, QRPreview1, LastZoom, &m_checking);
+    return !ZoomInvalid;
 }
 
 void TPrintWindowA::BackClick()

@@ -34,17 +34,6 @@ namespace qvl {
 
 TPrintWindowM *PrintWindowM = nullptr;
 
-namespace {
-
-int zoomValue(const QString &text, int fallback)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    return ok ? v : fallback;
-}
-
-} // namespace
-
 TPrintWindowM::TPrintWindowM(QWidget *owner) : QWidget(owner, Qt::Window)
 {
     setObjectName(QStringLiteral("PrintWindowM"));
@@ -59,10 +48,9 @@ TPrintWindowM::TPrintWindowM(QWidget *owner) : QWidget(owner, Qt::Window)
     auto named = [](QWidget *w, const char *name) { w->setObjectName(QString::fromLatin1(name)); };
     Label1 = new QLabel(QStringLiteral("Scale"), this);
     named(Label1, "Label1");
-    ComboBox1 = MakeZoomBox(this);
+    ComboBox1 = MakeZoomBox(this, [this] { ComboBox1Change(); });
     ComboBox1->setCurrentText(QStringLiteral("100"));
     WatchZoomBox(ComboBox1, [this] { ComboBox1Exit(); });
-    connect(ComboBox1, &QComboBox::currentTextChanged, this, [this] { ComboBox1Change(); });
     Label2 = new QLabel(QStringLiteral("(%)"), this);
     named(Label2, "Label2");
     Label4 = new QLabel(QStringLiteral("Time range"), this);
@@ -229,8 +217,10 @@ MonitorReportContent TPrintWindowM::content() const
         ch.active = m.AryCheckBox[i] && m.AryCheckBox[i]->isChecked() && !m.AryCheckBox[i]->isHidden();
         if (m.ArySeries[i]) {
             ch.color = m.ArySeries[i]->color();
-            for (const QPointF &p : m.ArySeries[i]->points())
+            for (const QPointF &p : m.ArySeries[i]->points()) {
                 ch.y.append(p.y());
+                ch.unread.append(m.SampleNotRead(i, qRound(p.x())));
+            }
         }
         ch.title = m.AryMonName[i] ? m.AryMonName[i]->currentText() : QString();
         ch.multiText = m.AryTCMax[i] ? m.AryTCMax[i]->text() : QString();
@@ -248,7 +238,7 @@ MonitorReportContent TPrintWindowM::content() const
     const inverter &inv = Model.CurrentInverter;
     s.typeForm = inv.TypeForm + inv.CapaForm;
     s.timeCaption = m.Label_Time->text();
-    s.timeValue = QVLOption.CntMon.Checked() ? m.ContTimeVal->text() : m.Label_TimeVal->text();
+    s.timeValue = m.ChartTimePerDivText();
     s.timeUnit = m.Label_TimeUnit->text();
     s.zoomCaption = m.Label_Zoom->text();
     s.zoomValue = m.ZoomVal->text();
@@ -289,26 +279,17 @@ void TPrintWindowM::paintPreview(QPrinter *printer)
 
 void TPrintWindowM::ComboBox1Change()
 {
-    QRPreview1->setZoomFactor(zoomValue(ComboBox1->currentText(), LastZoom) * 0.01);
+    if (!m_checking)
+        ApplyZoomBox(ComboBox1, QRPreview1, LastZoom);
 }
 
 bool TPrintWindowM::ComboBox1Exit()
 {
+    // The box given back after the message leaves it again: no second check.
     if (m_checking)
         return !ZoomInvalid;
-    const int v = zoomValue(ComboBox1->currentText(), LastZoom);
-    if (v < 2 || v > 999) {
-        m_checking = true;
-        ShowPrintWindowError(Msg(41));
-        ComboBox1->setCurrentText(v < 2 ? QStringLiteral("2") : QStringLiteral("999"));
-        ComboBox1->setFocus();
-        m_checking = false;
-        ZoomInvalid = true;
-        return false;
-    }
-    ZoomInvalid = false;
-    ComboBox1Change();
-    return true;
+    ZoomInvalid = !CheckZoomBox(ComboBox1, QRPreview1, LastZoom, &m_checking);
+    return !ZoomInvalid;
 }
 
 bool TPrintWindowM::Edit1Exit()
@@ -336,22 +317,9 @@ bool TPrintWindowM::rangeExit(TimeRangeEdit leaving)
     TMonitoring &m = *m_mon;
     const double d = timePerDivision();
     const double shift = triggerShifted() ? m.TriggerShift : 0;
+    // The picture of the range is labelled as the window labels its chart.
     m.BottomAxis->setRange(PrintTimeToAxis(r.start, d, shift), PrintTimeToAxis(r.end, d, shift));
-    PrintAxisInput in;
-    in.mode = 1;
-    in.continuous = m.ChartContinuous();
-    in.d = d;
-    in.pointsPerChannel = m.PointsPerChannel;
-    in.pointsTaken = m.PointsTaken;
-    in.start = r.start;
-    in.end = r.end;
-    in.shifted = triggerShifted();
-    in.triggerShift = m.TriggerShift;
-    QList<TimeAxisLabel> labels;
-    for (const PrintAxisLabel &l : PrintTimeAxisLabels(in))
-        labels.append({static_cast<int>(l.x), l.text});
-    m.m_timeLabels = labels;
-    m.placeTimeLabels();
+    m.BuildTimeAxisLabels();
     takeChartPicture();
     m.BottomAxis->setRange(AxisSavedMin, AxisSavedMax);
     m.BuildTimeAxisLabels();

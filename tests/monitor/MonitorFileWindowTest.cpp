@@ -359,6 +359,27 @@ TEST_F(MonitorFileWindow, TheContinuousLayoutSavesPicturesOnly)
     QVLOption.CntMon.init(false);
 }
 
+// The continuous layout's picture names the time base the chart was
+// recorded at in its footer: the continuous field typed since (for the next
+// run) changes nothing in the picture.
+TEST_F(MonitorFileWindow, AContinuousPictureNamesTheRecordingsTimeBase)
+{
+    record(3);
+    w->SetRecordingTimeBase(QStringLiteral("2.0"), false);
+    QVLOption.CntMon.init(true);
+    QList<QImage> pictures;
+    for (const char *typed : {"2.0", "100", "0.5"}) {
+        SCOPED_TRACE(typed);
+        w->ContTimeVal->setText(QString::fromLatin1(typed));
+        const QString name = QStringLiteral("cont%1.bmp").arg(pictures.size());
+        saveAs(name);
+        pictures.append(QImage(runPath(name)));
+        ASSERT_FALSE(pictures.last().isNull());
+        EXPECT_EQ(pictures.last(), pictures.first());
+    }
+    QVLOption.CntMon.init(false);
+}
+
 TEST_F(MonitorFileWindow, AFailedWriteIsReportedAndTheCaptionStays)
 {
     record(2);

@@ -4,6 +4,7 @@
 // the zoom box is checked on leaving and closing, and Print writes a PDF.
 
 #include <QApplication>
+#include <QChartView>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QLineSeries>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QValueAxis>
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include "print/MonitorReport.h"
 #include "print/PageSetup.h"
 #include "print/QVL_PrintMon.h"
+#include "state/QVL_EnvOp.h"
 
 using namespace qvl;
 using qvl::test::PrintFolder;
@@ -34,12 +37,13 @@ protected:
         Model.InvalidInputMessage = Msg(67);
         PrintWindowM = &w;
         w.ChoosePdfFile = [this] { return pdf; };
+        m.ArySeriesBaseGrid->setRowCount(51);
+        QList<double> values;
+        for (int i = 0; i < 50; ++i)
+            values.append(i * 2.0);
         for (int ch : {3, 7}) {
             m.AryCheckBox[ch]->setChecked(true);
-            QList<QPointF> points;
-            for (int i = 0; i < 50; ++i)
-                points.append(QPointF(i, i * 2.0));
-            m.ArySeries[ch]->replace(points);
+            record(ch, values);
         }
         m.PointsTaken = 50;
         m.TimeVal->setText("1");
@@ -52,6 +56,26 @@ protected:
         PrintWindowM = nullptr;
     }
     QStringList texts() const { return f.m.folder.boxes.texts(); }
+    // Channel ch's samples as a run leaves them: the table holds each value,
+    // or the error text at `unread`, and the series the plotted points
+    // (multiplier 1, offset 0), a failed read drawn with the last value.
+    void record(int ch, const QList<double> &values, const QList<int> &unread = {})
+    {
+        QList<QPointF> points;
+        for (int i = 0; i < values.size(); ++i) {
+            const bool failed = unread.contains(i);
+            m.ArySeriesBaseGrid->setItem(i + 1, ch + 1,
+                                         new QTableWidgetItem(failed ? QStringLiteral("Err.") : QString::number(values[i])));
+            points.append(QPointF(i, failed && i > 0 ? points.last().y() : values[i]));
+        }
+        m.ArySeries[ch]->replace(points);
+    }
+    // Min., Max., Start and Stop of report row r.
+    QStringList valueCells(int r) const
+    {
+        const auto &cells = w.document()->content().rows[r].cells;
+        return {cells[5], cells[6], cells[7], cells[8]};
+    }
 
     PrintFolder f;
     TMonitoring m;
@@ -98,18 +122,44 @@ TEST_F(MonitorPrintWindow, EachChannelIsFormattedByItsOwnItem)
     m.MonSelect[3].ParaIndex = 5; // two decimals
     m.MonSelect[7].ParaIndex = 2; // one decimal
     for (int ch : {3, 7})
-        m.ArySeries[ch]->replace(QList<QPointF>{{0, 37.9}, {1, 1.04}, {2, 2.1}});
+        record(ch, {37.9, 1.04, 2.1});
     m.PointsTaken = 3;
     MonPrintClick(m);
     ASSERT_NE(w.document(), nullptr);
-    const auto &rows = w.document()->content().rows;
-    ASSERT_EQ(rows.size(), 2);
-    // Min., Max., Start, Stop.
-    const auto cells = [&](int r) {
-        return QStringList{rows[r].cells[5], rows[r].cells[6], rows[r].cells[7], rows[r].cells[8]};
-    };
-    EXPECT_EQ(cells(0), QStringList({"1.04", "37.90", "37.90", "2.10"}));
-    EXPECT_EQ(cells(1), QStringList({"1.0", "37.9", "37.9", "2.1"}));
+    ASSERT_EQ(w.document()->content().rows.size(), 2);
+    EXPECT_EQ(valueCells(0), QStringList({"1.04", "37.90", "37.90", "2.10"}));
+    EXPECT_EQ(valueCells(1), QStringList({"1.0", "37.9", "37.9", "2.1"}));
+}
+
+// A failed read is drawn with the last value (or 0) but was never read: the
+// report's values come from the samples read, "Err." where none was.
+TEST_F(MonitorPrintWindow, SamplesNotReadAreLeftOutOfTheValues)
+{
+    record(3, {0, 9, 4, 6}, {0, 3});
+    record(7, {5, 5, 5, 5}, {0, 1, 2, 3});
+    m.PointsTaken = 4;
+    MonPrintClick(m);
+    ASSERT_NE(w.document(), nullptr);
+    ASSERT_EQ(w.document()->content().rows.size(), 2);
+    EXPECT_EQ(valueCells(0), QStringList({"4", "9", "Err.", "Err."}));
+    EXPECT_EQ(valueCells(1), QStringList({"Err.", "Err.", "Err.", "Err."}));
+}
+
+// The report names the time base the chart was recorded at, not a value
+// typed in a field since (for the next run).
+TEST_F(MonitorPrintWindow, TheHeaderNamesTheRecordingsTimeBase)
+{
+    m.SetRecordingTimeBase("2.0", false);
+    m.TimeVal->setText("0.5");
+    m.ContTimeVal->setText("100");
+    for (bool continuous : {false, true}) {
+        SCOPED_TRACE(continuous ? "continuous layout" : "normal layout");
+        QVLOption.CntMon.init(continuous);
+        MonPrintClick(m);
+        ASSERT_NE(w.document(), nullptr);
+        EXPECT_EQ(w.document()->content().header.timeValue, ": 2.0" + m.Label_TimeUnit->text());
+    }
+    QVLOption.CntMon.init(false);
 }
 
 TEST_F(MonitorPrintWindow, TimeRangeIsCheckedAndTheChartKeepsItsRange)
@@ -150,12 +200,57 @@ TEST_F(MonitorPrintWindow, TimeRangeIsCheckedAndTheChartKeepsItsRange)
     EXPECT_DOUBLE_EQ(m.BottomAxis->max(), 60);
 }
 
+// The picture of a typed range is labelled as the monitoring window labels
+// that range: whole divisions, counted from the trigger point when the run
+// was triggered.
+TEST_F(MonitorPrintWindow, TheRangePictureIsLabelledAsTheChartIs)
+{
+    struct Case {
+        const char *name;
+        bool triggered;
+        const char *start, *end;
+    } cases[] = {
+        {"untriggered run", false, "2", "6"},
+        {"trigger point between divisions", true, "-2", "4"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        if (w.isVisible())
+            w.close();
+        m.Trigger->setChecked(k.triggered);
+        m.Triggered = k.triggered;
+        m.TriggerShift = 22;
+        m.BottomAxis->setRange(0, 50);
+        m.BuildTimeAxisLabels();
+        MonPrintClick(m);
+        w.Edit1->setText(k.start);
+        w.Edit2->setText(k.end);
+        ASSERT_TRUE(w.Edit2Exit());
+        ASSERT_NE(w.document(), nullptr);
+        const QImage picture = w.document()->content().chart;
+
+        // The window itself showing that range.
+        const double shift = k.triggered ? 22 : 0;
+        m.BottomAxis->setRange(PrintTimeToAxis(QString(k.start).toDouble(), 1, shift),
+                               PrintTimeToAxis(QString(k.end).toDouble(), 1, shift));
+        const QImage shown = m.Chart2->grab().toImage();
+        EXPECT_EQ(picture, shown);
+        m.BottomAxis->setRange(0, 50);
+    }
+    m.Trigger->setChecked(false);
+    m.Triggered = false;
+}
+
 TEST_F(MonitorPrintWindow, ZoomOutOfRangeIsRefusedAndRecheckedOnClose)
 {
     MonPrintClick(m);
+    // The box holds three digits: no zoom above 999 gets in.
     w.ComboBox1->setCurrentText("1000");
+    EXPECT_EQ(w.ComboBox1->currentText(), "100");
+    w.ComboBox1->setCurrentText("-5");
     EXPECT_FALSE(w.ComboBox1Exit());
-    EXPECT_EQ(w.ComboBox1->currentText(), "999");
+    EXPECT_EQ(w.ComboBox1->currentText(), "2");
+    EXPECT_NEAR(w.QRPreview1->zoomFactor(), 0.02, 1e-9);
     EXPECT_TRUE(w.ZoomInvalid);
     EXPECT_TRUE(w.FormCloseQuery());
     // While the report is printed the window stays.
@@ -170,6 +265,13 @@ TEST_F(MonitorPrintWindow, ZoomIsTakenAsTypedOnEnterAndOnLeaving)
 {
     MonPrintClick(m);
     qvl::test::expectZoomCases(w, f.m.folder.boxes);
+}
+
+// A zoom being typed is applied only once it is one the box takes.
+TEST_F(MonitorPrintWindow, AZoomBeingTypedIsAppliedOnlyWithinItsRange)
+{
+    MonPrintClick(m);
+    qvl::test::expectZoomWhileTyping(w, f.m.folder.boxes);
 }
 
 TEST_F(MonitorPrintWindow, PrintWritesThePdfAndClearsTheFlag)

@@ -95,6 +95,33 @@ TEST_F(MonitorChannels, ValuesOfARunAreUnscaled)
     }
 }
 
+// A sample not read is drawn with a stand-in value (the last one, or 0);
+// the report shows only what was read, and "Err." where that is nothing.
+TEST_F(MonitorChannels, SamplesNotReadGiveNoValue)
+{
+    MonitorReportChannel &c = ch[1];
+    c.active = true;
+    c.y = {5, 0, 40, 40, -3, -3};
+    struct Case {
+        const char *name;
+        QList<bool> unread;
+        const char *min, *max, *start, *stop;
+    } cases[] = {
+        {"all read", {}, "-3.0", "40.0", "5.0", "-3.0"},
+        {"stand-ins at both ends", {true, false, false, true, false, true}, "-3.0", "40.0", "Err.", "Err."},
+        {"the extremes were stand-ins", {false, true, false, true, true, true}, "5.0", "40.0", "5.0", "Err."},
+        {"only the ends read", {false, true, true, true, true, false}, "-3.0", "5.0", "5.0", "-3.0"},
+        {"nothing read", {true, true, true, true, true, true}, "Err.", "Err.", "Err.", "Err."},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        c.unread = k.unread;
+        const QStringList cells{MonitorReportCell(5, 1, ch, 6, oneDecimal), MonitorReportCell(6, 1, ch, 6, oneDecimal),
+                                MonitorReportCell(7, 1, ch, 6, oneDecimal), MonitorReportCell(8, 1, ch, 6, oneDecimal)};
+        EXPECT_EQ(cells, QStringList({k.min, k.max, k.start, k.stop}));
+    }
+}
+
 TEST_F(MonitorChannels, AnEmptySeriesCountsAsZero)
 {
     MonitorReportChannel &c = ch[0];
@@ -219,55 +246,6 @@ TEST(MonitorPrintTimeRange, TriggerPointIsTimeZero)
 {
     EXPECT_DOUBLE_EQ(PrintTimeToAxis(-4, 0.5, 40), 0);
     EXPECT_DOUBLE_EQ(PrintTimeToAxis(2, 0.5, 0), 20);
-}
-
-TEST(MonitorPrintAxis, ContinuousRunLabelsEverySecondDivision)
-{
-    PrintAxisInput in;
-    in.continuous = true;
-    in.d = 1;
-    in.pointsPerChannel = 1000;
-    const auto labels = PrintTimeAxisLabels(in);
-    ASSERT_EQ(labels.size(), 200);
-    for (int i = 0; i < labels.size(); ++i) {
-        EXPECT_DOUBLE_EQ(labels[i].x, 5.0 * (i + 1));
-        EXPECT_EQ(labels[i].text.isEmpty(), i % 2 == 1) << i;
-    }
-    EXPECT_EQ(labels[0].text, "1");
-    EXPECT_EQ(labels[198].text, "199");
-}
-
-TEST(MonitorPrintAxis, LongRangeWritesEveryStepthLabel)
-{
-    PrintAxisInput in;
-    in.d = 1;
-    in.pointsPerChannel = 1000;
-    in.pointsTaken = 3000;
-    in.start = 0;
-    in.end = 600; // 3000 samples: step 37
-    const auto labels = PrintTimeAxisLabels(in);
-    ASSERT_EQ(labels.size(), 600);
-    for (int i = 0; i < labels.size(); ++i)
-        EXPECT_EQ(labels[i].text.isEmpty(), i % 37 != 0) << i;
-    // A range wider than the count can hold is still labelled.
-    in.start = -1e300;
-    in.end = 1e300;
-    EXPECT_EQ(PrintTimeAxisLabels(in).size(), 600);
-}
-
-TEST(MonitorPrintAxis, PictureLabelsReadTimesFromTheTriggerPoint)
-{
-    PrintAxisInput in;
-    in.d = 0.5;
-    in.pointsPerChannel = 100;
-    in.pointsTaken = 100;
-    in.end = 10;
-    in.shifted = true;
-    in.triggerShift = 40;
-    in.mode = 1;
-    EXPECT_EQ(PrintTimeAxisLabels(in)[0].text, "-3.5"); // 0.5 - 40 x 0.5 x 0.2
-    in.mode = 2;
-    EXPECT_EQ(PrintTimeAxisLabels(in)[0].text, "0.5");
 }
 
 MonitorReportContent sampleContent(int rows)

@@ -193,6 +193,35 @@ void expectZoomCases(PrintWindow &w, ScriptedMessageService &boxes)
     }
 }
 
+// While a zoom is typed, before Enter or leaving the box, the preview takes
+// each zoom in range as it appears and keeps its zoom for any other: "1" on
+// the way to "150" is not shown, "0" gives no zero zoom, a fourth digit
+// cannot be typed. Nothing is reported until the box is left.
+template <typename PrintWindow>
+void expectZoomWhileTyping(PrintWindow &w, ScriptedMessageService &boxes)
+{
+    typeZoom(w.ComboBox1, QStringLiteral("50"), ZoomFinish::Enter);
+    ASSERT_NEAR(w.QRPreview1->zoomFactor(), 0.5, 1e-9);
+    boxes.clear();
+    w.ComboBox1->lineEdit()->clear();
+    const struct {
+        char key;
+        const char *text; // the box's afterwards
+        double zoom;      // the preview's afterwards
+    } keys[] = {{'1', "1", 0.5}, {'5', "15", 0.15}, {'0', "150", 1.5}, {'7', "150", 1.5}};
+    for (const auto &k : keys) {
+        SCOPED_TRACE(std::string("typed ") + k.key);
+        QTest::keyClick(w.ComboBox1, k.key);
+        EXPECT_EQ(w.ComboBox1->currentText(), QString::fromLatin1(k.text));
+        EXPECT_NEAR(w.QRPreview1->zoomFactor(), k.zoom, 1e-9);
+    }
+    w.ComboBox1->lineEdit()->clear();
+    QTest::keyClick(w.ComboBox1, '0');
+    EXPECT_NEAR(w.QRPreview1->zoomFactor(), 1.5, 1e-9);
+    EXPECT_TRUE(boxes.texts().isEmpty());
+    EXPECT_FALSE(w.ZoomInvalid);
+}
+
 // The words of a printed report, checked as a reader would look at the
 // page: no word written over another, none below `pageBottom` (report
 // units from the paper's top), and each word of the `rows` rows from

@@ -380,6 +380,13 @@ TEST_F(PrintWindow, ZoomIsTakenAsTypedOnEnterAndOnLeaving)
     qvl::test::expectZoomCases(w, f.m.folder.boxes);
 }
 
+// A zoom being typed is applied only once it is one the box takes.
+TEST_F(PrintWindow, AZoomBeingTypedIsAppliedOnlyWithinItsRange)
+{
+    showReport();
+    qvl::test::expectZoomWhileTyping(w, f.m.folder.boxes);
+}
+
 } // namespace
 
 namespace {
