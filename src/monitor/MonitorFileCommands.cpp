@@ -309,7 +309,8 @@ void ApplyMonitorFile(TMonitoring &w, const MonitorFileData &d, const QString &f
             // channel's point before it (0 at the start).
             if (row.Unread[i]) {
                 setCell(r + 1, i + 1, notReadText());
-                points[i].append(QPointF(r, points[i].isEmpty() ? 0.0 : points[i].last().y()));
+                const bool previous = !points[i].isEmpty();
+                points[i].append(QPointF(r, notReadPointY(previous, previous ? points[i].last().y() : 0.0)));
                 continue;
             }
             const double v = row.Values[i];

@@ -1271,9 +1271,13 @@ void TMonitoring::recomputePoints(int i, bool zeros)
         return;
     for (int k = 0; k <= n && k < s->count(); ++k) {
         const QTableWidgetItem *cell = ArySeriesBaseGrid->item(k + 1, i + 1);
-        QString t = cell ? cell->text() : QString();
-        if (t.isEmpty() || t == QLatin1String("Err."))
-            t = QStringLiteral("0");
+        const QString t = cell ? cell->text() : QString();
+        if (isNotRead(t)) {
+            // Drawn where the run drew it: after the point before it, as
+            // that one now stands.
+            s->replace(k, s->at(k).x(), notReadPointY(k > 0, k > 0 ? s->at(k - 1).y() : 0.0));
+            continue;
+        }
         double v = 0;
         parseTypedNumber(t, &v);
         if (v == 0 && !zeros)

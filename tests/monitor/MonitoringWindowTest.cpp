@@ -534,6 +534,36 @@ TEST_F(MonitoringWindow, StepsRecomputeThePointsOnTheChart)
     EXPECT_DOUBLE_EQ(w->ArySeries[0]->at(1).y(), 25);
 }
 
+// Samples of CH1 that were not read, marked as a run marks them or left
+// empty, stay at the point before them (0 for the first) when the multiplier
+// or the offset is stepped: they never drop to 0 or to the offset line.
+TEST_F(MonitoringWindow, StepsKeepASampleNotReadAtThePointBeforeIt)
+{
+    for (const QString &mark : {QStringLiteral("Err."), QString()}) {
+        SCOPED_TRACE(mark.isEmpty() ? "empty cell" : "error text");
+        const auto w = create();
+        const QString cells[] = {mark, QStringLiteral("10"), mark, QStringLiteral("20"), mark};
+        const double drawn[] = {0, 10, 10, 20, 20};
+        w->ArySeriesBaseGrid->setRowCount(6);
+        for (int k = 0; k < 5; ++k) {
+            w->ArySeriesBaseGrid->setItem(k + 1, 1, new QTableWidgetItem(cells[k]));
+            w->ArySeries[0]->append(k, drawn[k]);
+        }
+        const auto ys = [&w] {
+            QList<double> out;
+            for (const QPointF &p : w->ArySeries[0]->points())
+                out.append(p.y());
+            return out;
+        };
+        w->AryUpDown[0]->setValue(200);
+        EXPECT_EQ(ys(), (QList<double>{0, 20, 20, 40, 40}));
+        w->AryOUpDown[0]->setValue(5);
+        EXPECT_EQ(ys(), (QList<double>{0, 25, 25, 45, 45}));
+        w->AryUpDown[0]->setValue(100);
+        EXPECT_EQ(ys(), (QList<double>{0, 15, 15, 25, 25}));
+    }
+}
+
 TEST_F(MonitoringWindow, ColourChoiceAndKeysDuringARun)
 {
     const auto w = create();
