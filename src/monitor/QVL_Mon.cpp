@@ -2142,8 +2142,8 @@ QString TMonitoring::readoutValue(int c, int index, bool withUnit) const
 {
     double raw = 0;
     const QTableWidgetItem *cell = ArySeriesBaseGrid->item(index + 1, c + 1);
-    if (cell && cell->text() == notReadText())
-        return cell->text();
+    if (!cell || isNotRead(cell->text()))
+        return notReadText();
     parseTypedNumber(cell ? cell->text() : QString(), &raw);
     QString text = FormatMonitorValue(MonSelect[c].ParaIndex, ConvertMonitorUnit(c, raw));
     if (withUnit) {

@@ -774,6 +774,46 @@ TEST_F(MonitoringWindow, ReadoutsOfOnePointAndOfEveryChannel)
     EXPECT_TRUE(shown.isEmpty());
 }
 
+// A sample not read reads as not read at a click, whether its cell holds the
+// error text or nothing: never as a value of 0.
+TEST_F(MonitoringWindow, ReadoutOfASampleNotRead)
+{
+    App.DecimalComma = false;
+    auto w = create();
+    w->show();
+    QStringList shown;
+    w->ShowReadout = [&](const QString &m) { shown.append(m); };
+    for (int c = 0; c < 10; ++c)
+        w->AryCheckBox[c]->setChecked(c < 3);
+    w->ArySeriesBaseGrid->setRowCount(3);
+    const QString first[] = {QString(), QStringLiteral("Err."), QStringLiteral("4")};
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 2; ++k) {
+            w->ArySeriesBaseGrid->setItem(k + 1, c + 1, new QTableWidgetItem(k == 0 ? first[c] : QStringLiteral("5")));
+            w->ArySeries[c]->append(k * 50, 5);
+        }
+    w->SetRecordingTimeBase(QStringLiteral("1.0"), false);
+
+    for (int c = 0; c < 2; ++c) {
+        shown.clear();
+        w->Chart2ClickSeries(c, 0);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].contains(w->Label_Monitor->text() + QStringLiteral(" : Err.\n"))) << qPrintable(shown[0]);
+    }
+
+    shown.clear();
+    const QRectF plot = w->Chart->plotArea();
+    const double nearFirst = w->Chart->mapToPosition(QPointF(10, 0), w->ArySeries[0]).x();
+    mouse(*w, QEvent::MouseButtonPress, QPointF(nearFirst, plot.bottom() + 10), Qt::LeftButton);
+    ASSERT_EQ(shown.size(), 1);
+    const QStringList lines = shown[0].split(u'\n');
+    ASSERT_EQ(lines.size(), 4) << qPrintable(shown[0]);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(lines[c + 1], QStringLiteral("CH%1 : %2 Err.").arg(c + 1).arg(w->AryMonName[c]->currentText()));
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("CH3 : ") + w->AryMonName[2]->currentText() + QStringLiteral(" 4")))
+        << qPrintable(lines[3]);
+}
+
 // Quick clicks arrive as a press and, for the second of two, a double
 // click: each counts, for the zoom as for the pan.
 TEST_F(MonitoringWindow, QuickClicksCountEachForZoomAndPan)
