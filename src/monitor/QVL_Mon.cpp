@@ -52,6 +52,7 @@
 #include "monitor/MonitorRun.h"
 #include "monitor/MonitorTriggerRun.h"
 #include "monitor/RatedValues.h"
+#include "monitor/WindowChannelReader.h"
 #include "platform/Clock.h"
 #include "print/QVL_PrintMon.h"
 #include "platform/IniFile.h"
@@ -1835,10 +1836,6 @@ void TMonitoring::MonStartClick()
     UpdateBusyLock();
 
     startRunPoints();
-    for (int i = 0; i < 10; ++i) {
-        m_lastRaw[i] = 0;
-        m_lastPlot[i] = 0;
-    }
     // Every column of the sample table: the time stamps and all ten channels.
     for (int r = 1; r <= PointsPerChannel && r < ArySeriesBaseGrid->rowCount(); ++r)
         for (int c = 0; c < ArySeriesBaseGrid->columnCount(); ++c)
@@ -1941,66 +1938,23 @@ void TMonitoring::RunNormalMonitoring()
     const float period = SamplePeriodMs(SecondsPerDiv);
     const SampleDeadlines grid(clock.tickCount(), period);
     const int base = RunningCommandBase(period);
-    const bool zeroOnError = QVLOption.CheckBox1.Checked();
-    bool conversionReported = false;
+    WindowChannelReader reader(*this, false);
+    ChannelSample sample;
     int k = 0;
     for (; k < PointsPerChannel && k < static_cast<int>(std::size(SampleTimes)); ++k) {
         const quint32 stamp = grid.elapsed(clock.tickCount());
         SampleTimes[k] = static_cast<int>(stamp);
         setSampleCell(0, k + 1, QString::number(stamp));
-        bool failed = false;
+        reader.read(&sample, true);
+        // The table keeps what was read: a sample not read is marked, its
+        // stand-in value only drawn (a failed read that stands for 0 at 0).
         for (int i = 0; i < 10; ++i) {
             if (!AryCheckBox[i]->isChecked())
                 continue;
-            const QString t = ReadMonitorItem(i);
-            double v = 0;
-            double y = 0;
-            if (Link.CommError) {
-                // No answer: 0, or the channel's last value again (none yet
-                // in the first sample, so 0 there too).
-                failed = true;
-                if (!zeroOnError && k > 0) {
-                    v = m_lastRaw[i];
-                    y = m_lastPlot[i];
-                }
-                ShowValue(i, notReadText());
-            } else {
-                if (!SampleTableValue(t, MonSelect[i], BitLevel, &v)) {
-                    // Reported once a run; the channels after it get no
-                    // point in this sample.
-                    if (!conversionReported) {
-                        conversionReported = true;
-                        showMessage(Model.InvalidInputMessage, Model.MsgBoxCaption, MsgIcon::Warning,
-                                    MsgButtons::Ok, boxPlacement());
-                    }
-                    break;
-                }
-                const double c = ConvertMonitorUnit(i, v);
-                y = c * MonMulti[i] + MonOffset[i];
-                ShowValue(i, FormatMonitorValue(MonSelect[i].ParaIndex, c));
-            }
-            // The table keeps what was read: a failed read is marked, its
-            // stand-in value only drawn.
-            setSampleCell(i + 1, k + 1, Link.CommError ? notReadText() : GeneralNumberText(v));
-            addRunPoint(i, QPointF(k, y));
-            m_lastRaw[i] = v;
-            m_lastPlot[i] = y;
+            setSampleCell(i + 1, k + 1, sampleCellText(sample, i));
+            addRunPoint(i, QPointF(k, reader.standsAtZero(i) ? 0.0 : plottedY(*this, i, sample.value[i])));
         }
         showRunPoints();
-
-        if (AlarmChk || TripChk) {
-            const int before = m_errors;
-            if (AlarmChk)
-                ShowAlarmWord();
-            if (TripChk)
-                ShowTripCode();
-            if (m_errors != before) {
-                failed = true;
-                m_errors = before;
-            }
-        }
-        if (failed)
-            showError(++m_errors);
 
         // The wait for the next deadline; a drive command asked for
         // meanwhile goes out at once.
