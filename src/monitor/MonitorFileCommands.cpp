@@ -241,8 +241,7 @@ void ApplyMonitorFile(TMonitoring &w, const MonitorFileData &d, const QString &f
         w.Edit3Exit();
         w.Edit4->setText(d.TrigDelay);
         w.Edit4Exit();
-        w.Trigger->setChecked(d.Trigger);
-        TriggerClick(w);
+        SetCheckedAndHandle(w.Trigger, d.Trigger, [&w] { TriggerClick(w); });
         if (d.HasMemo)
             w.Memo1 = d.Memo;
         for (int i = 0; i < 10; ++i)

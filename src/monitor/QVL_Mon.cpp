@@ -520,6 +520,14 @@ void TMonitoring::buildChannelRows()
     }
 }
 
+void SetCheckedAndHandle(QCheckBox *box, bool on, const std::function<void()> &handler)
+{
+    if (box->isChecked() == on)
+        handler();
+    else
+        box->setChecked(on);
+}
+
 // --- Creation, show, activation ------------------------------------------
 
 void TMonitoring::FormCreate()
@@ -547,13 +555,15 @@ void TMonitoring::FormCreate()
         IniFile(App.ProgramIniPath).eraseSection(kSection);
 
     LoadMonitorItemList();
+    // The trigger box's handler runs on its toggled signal from here on,
+    // the restored settings included.
+    if (!m_created)
+        InstallTriggerControls(*this);
     if (MonItemsAvailable) {
         LoadMonitorSettings();
         IdleValueText = QStringLiteral("0");
         MarkerHalfHeight = 7;
     }
-    if (!m_created)
-        InstallTriggerControls(*this);
     Chart2Resize();
     TrigMak->hide();
     Label_Err->hide();
@@ -1003,8 +1013,7 @@ void TMonitoring::LoadMonitorSettings()
         AryMonNameChange(i);
     }
     for (int i = 0; i < 10; ++i) {
-        AryDisp[i]->setChecked(s.Unit[i]);
-        AryDispClick(i);
+        SetCheckedAndHandle(AryDisp[i], s.Unit[i], [this, i] { AryDispClick(i); });
     }
     for (int i = 0; i < 10; ++i) {
         AryTCMax[i]->setText(s.Bi[i]);
@@ -1038,8 +1047,7 @@ void TMonitoring::LoadMonitorSettings()
         UpDownXValMax->setValue(static_cast<int>(std::trunc(hi)));
     }
     // The restored zoom switch and trigger show as when set by hand.
-    CheckBoxZoom->setChecked(s.Zoom);
-    CheckBoxZoomClick();
+    SetCheckedAndHandle(CheckBoxZoom, s.Zoom, [this] { CheckBoxZoomClick(); });
     TrigCh.ItemIndex = s.TrigCh >= 0 && s.TrigCh < TrigCh.Items.size() ? s.TrigCh : -1;
     TrigSlope.ItemIndex = s.TrigSlope >= 0 && s.TrigSlope < TrigSlope.Items.size() ? s.TrigSlope : -1;
     TrigSlopeChange(*this);
@@ -1047,8 +1055,7 @@ void TMonitoring::LoadMonitorSettings()
     Edit3Exit();
     Edit4->setText(s.TrigPos);
     Edit4Exit();
-    Trigger->setChecked(s.Trig);
-    TriggerClick(*this);
+    SetCheckedAndHandle(Trigger, s.Trig, [this] { TriggerClick(*this); });
     MonMulti[10] = 1.0f;
 }
 
@@ -1251,12 +1258,12 @@ void TMonitoring::AryMonNameChange(int i)
     AryTrgCH[i]->setToolTip(AryMonName[i]->currentText());
     AryValue[i]->setToolTip(AryMonName[i]->currentText());
     if (UnitBuff2.value(k) == QLatin1String("(-)")) {
-        AryDisp[i]->setChecked(false);
+        SetCheckedAndHandle(AryDisp[i], false, [this, i] { AryDispClick(i); });
         AryDisp[i]->setEnabled(false);
     } else {
         AryDisp[i]->setEnabled(true);
+        AryDispClick(i);
     }
-    AryDispClick(i);
 }
 
 void TMonitoring::recomputePoints(int i, bool zeros)

@@ -44,6 +44,10 @@ class QValueAxis;
 
 namespace qvl {
 
+// Sets `box` to `on` and runs `handler`, the handler its toggled signal runs,
+// once: through the signal when the state changes, directly when it stays.
+void SetCheckedAndHandle(QCheckBox *box, bool on, const std::function<void()> &handler);
+
 class TMonitoring : public QWidget {
     Q_OBJECT
 

@@ -16,6 +16,7 @@
 #include <QLineSeries>
 #include <QStandardItemModel>
 #include <QTableWidget>
+#include <QSignalSpy>
 #include <QTest>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -532,6 +533,57 @@ TEST_F(MonitoringWindow, StepsRecomputeThePointsOnTheChart)
     EXPECT_EQ(w->AryPlus[0]->text(), QStringLiteral("5"));
     EXPECT_DOUBLE_EQ(w->ArySeries[0]->at(0).y(), 5);
     EXPECT_DOUBLE_EQ(w->ArySeries[0]->at(1).y(), 25);
+}
+
+// Every change of CH1's unit recomputes its points once, whether the unit
+// box's state changed with it or not: each point that moves is replaced
+// once (the restored settings set the item, then the unit box).
+TEST_F(MonitoringWindow, AUnitChangeRecomputesThePointsOnce)
+{
+    const struct {
+        const char *name;
+        bool unitBoxChecked;
+        std::function<void(TMonitoring &)> change;
+        int passes;
+    } cases[] = {
+        {"the unit box toggled", false, [](TMonitoring &w) { qvl::test::toggleAccessibly(w.AryDisp[0]); }, 1},
+        {"a unitless item picked, unit box checked", true,
+         [](TMonitoring &w) { QTest::keyClick(w.AryMonName[0], Qt::Key_Home); }, 1},
+        {"a unitless item picked, unit box unchecked", false,
+         [](TMonitoring &w) { QTest::keyClick(w.AryMonName[0], Qt::Key_Home); }, 1},
+        {"settings restored with the unit box changed", false,
+         [](TMonitoring &w) {
+             MonitorSettings s = w.CurrentSettings();
+             s.Unit[0] = true;
+             const inverter &inv = Model.CurrentInverter;
+             IniFile ini(App.ProgramIniPath);
+             ASSERT_TRUE(WriteMonitorSettings(ini, s, inv.TypeForm, inv.CapaForm, inv.CpuVer, true));
+             w.LoadMonitorSettings();
+             EXPECT_TRUE(w.AryDisp[0]->isChecked());
+         },
+         2},
+        {"settings restored with the unit box as it is", true,
+         [](TMonitoring &w) {
+             const inverter &inv = Model.CurrentInverter;
+             IniFile ini(App.ProgramIniPath);
+             ASSERT_TRUE(WriteMonitorSettings(ini, w.CurrentSettings(), inv.TypeForm, inv.CapaForm, inv.CpuVer, true));
+             w.LoadMonitorSettings();
+         },
+         2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto w = create();
+        w->show();
+        w->AryMonName[0]->setCurrentIndex(1); // an item with a unit
+        w->AryMonNameChange(0);
+        ASSERT_TRUE(w->AryDisp[0]->isEnabled());
+        w->AryDisp[0]->setChecked(c.unitBoxChecked);
+        putSamples(*w); // 0, 10, 20: the two that are not 0 move
+        QSignalSpy replaced(w->ArySeries[0], &QLineSeries::pointReplaced);
+        c.change(*w);
+        EXPECT_EQ(replaced.count(), 2 * c.passes);
+    }
 }
 
 // Samples of CH1 that were not read, marked as a run marks them or left
