@@ -53,6 +53,18 @@ protected:
         return w;
     }
     ScriptedMessageService &boxes() { return folder.model.folder.boxes; }
+    // A shown window whose readouts land in `shown`, with CH1 to CH`channels`
+    // selected and "." as the decimal mark.
+    std::unique_ptr<TMonitoring> readoutWindow(QStringList &shown, int channels)
+    {
+        App.DecimalComma = false;
+        auto w = create();
+        w->show();
+        w->ShowReadout = [&shown](const QString &m) { shown.append(m); };
+        for (int c = 0; c < 10; ++c)
+            w->AryCheckBox[c]->setChecked(c < channels);
+        return w;
+    }
 
     MonitorFolder folder;
     QList<bool> commands;
@@ -776,13 +788,8 @@ void mouse(TMonitoring &w, QEvent::Type type, QPointF at, Qt::MouseButton button
 
 TEST_F(MonitoringWindow, ReadoutsOfOnePointAndOfEveryChannel)
 {
-    App.DecimalComma = false;
-    auto w = create();
-    w->show();
     QStringList shown;
-    w->ShowReadout = [&](const QString &m) { shown.append(m); };
-    for (int c = 0; c < 10; ++c)
-        w->AryCheckBox[c]->setChecked(c < 2);
+    const auto w = readoutWindow(shown, 2);
     w->ArySeriesBaseGrid->setRowCount(4);
     for (int k = 0; k < 3; ++k) {
         w->ArySeriesBaseGrid->setItem(k + 1, 1, new QTableWidgetItem(QString::number(10 * k)));
@@ -830,13 +837,8 @@ TEST_F(MonitoringWindow, ReadoutsOfOnePointAndOfEveryChannel)
 // error text or nothing: never as a value of 0.
 TEST_F(MonitoringWindow, ReadoutOfASampleNotRead)
 {
-    App.DecimalComma = false;
-    auto w = create();
-    w->show();
     QStringList shown;
-    w->ShowReadout = [&](const QString &m) { shown.append(m); };
-    for (int c = 0; c < 10; ++c)
-        w->AryCheckBox[c]->setChecked(c < 3);
+    const auto w = readoutWindow(shown, 3);
     w->ArySeriesBaseGrid->setRowCount(3);
     const QString first[] = {QString(), QStringLiteral("Err."), QStringLiteral("4")};
     for (int c = 0; c < 3; ++c)
