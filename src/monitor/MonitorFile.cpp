@@ -242,6 +242,11 @@ bool isNotRead(const QString &text)
     return text.isEmpty() || text == notReadText();
 }
 
+double notReadPointY(bool hasPrevious, double previousY)
+{
+    return hasPrevious ? previousY : 0.0;
+}
+
 double sampleCellValue(const QString &cellText)
 {
     double v = 0;

@@ -30,6 +30,9 @@ struct MonitorRow {
 QString notReadText();
 // A table cell or file field that holds no value: the error text or nothing.
 bool isNotRead(const QString &text);
+// Where the chart draws a sample that was not read: at the channel's point
+// before it, or at 0 for the channel's first sample.
+double notReadPointY(bool hasPrevious, double previousY);
 
 // The most sample rows a file may hold; a file with more is damaged.
 inline constexpr int kMonitorFileMaxRows = 10000;

@@ -241,8 +241,7 @@ void ApplyMonitorFile(TMonitoring &w, const MonitorFileData &d, const QString &f
         w.Edit3Exit();
         w.Edit4->setText(d.TrigDelay);
         w.Edit4Exit();
-        w.Trigger->setChecked(d.Trigger);
-        TriggerClick(w);
+        SetCheckedAndHandle(w.Trigger, d.Trigger, [&w] { TriggerClick(w); });
         if (d.HasMemo)
             w.Memo1 = d.Memo;
         for (int i = 0; i < 10; ++i)
@@ -309,7 +308,8 @@ void ApplyMonitorFile(TMonitoring &w, const MonitorFileData &d, const QString &f
             // channel's point before it (0 at the start).
             if (row.Unread[i]) {
                 setCell(r + 1, i + 1, notReadText());
-                points[i].append(QPointF(r, points[i].isEmpty() ? 0.0 : points[i].last().y()));
+                const bool previous = !points[i].isEmpty();
+                points[i].append(QPointF(r, notReadPointY(previous, previous ? points[i].last().y() : 0.0)));
                 continue;
             }
             const double v = row.Values[i];

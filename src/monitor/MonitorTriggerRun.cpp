@@ -29,6 +29,7 @@
 #include "monitor/MonitorRun.h"
 #include "monitor/QVL_Mon.h"
 #include "monitor/TriggerSampling.h"
+#include "monitor/WindowChannelReader.h"
 #include "platform/Clock.h"
 #include "state/AppState.h"
 #include "state/MonitorState.h"
@@ -46,99 +47,6 @@ void endRun(TMonitoring &m)
     m.PendingStop = false;
     Monitor.MonitorRunning = false;
     UpdateBusyLock();
-}
-
-// Reads the selected channels of one sample through the window, as every
-// run does: a failed read shows "Err." and stands for 0 (zero-on-error
-// option, or no value yet in this run) or the channel's previous value on
-// the chart, marked as not read; a reply that is no number is reported once
-// a run and leaves that channel and the later ones as they were, not read.
-class WindowChannelReader {
-public:
-    WindowChannelReader(TMonitoring &m, bool unselectedAsZero) : m_m(m), m_unselectedAsZero(unselectedAsZero) {}
-
-    // `countErrors`: a sample with a failed read counts in the error label.
-    void read(ChannelSample *s, bool countErrors)
-    {
-        bool failed = false;
-        // Nothing of this sample is fresh until it is read (a reply that is
-        // no number leaves the later channels unread).
-        std::fill(std::begin(s->fresh), std::end(s->fresh), false);
-        std::fill(std::begin(s->unread), std::end(s->unread), false);
-        for (int i = 0; i < 10; ++i) {
-            if (!m_m.AryCheckBox[i]->isChecked()) {
-                if (m_unselectedAsZero)
-                    s->value[i] = 0;
-                continue;
-            }
-            const QString t = m_m.ReadMonitorItem(i);
-            if (Link.CommError) {
-                failed = true;
-                s->value[i] = FailedReadValue(m_zeroOnError, m_hasValue[i], s->value[i]);
-                s->unread[i] = true;
-                m_hasValue[i] = true;
-                m_m.ShowValue(i, notReadText());
-                continue;
-            }
-            double v = 0;
-            if (!SampleTableValue(t, m_m.MonSelect[i], m_m.BitLevel, &v)) {
-                if (!m_conversionReported) {
-                    m_conversionReported = true;
-                    showMessage(Model.InvalidInputMessage, Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok,
-                                TMonitoring::boxPlacement());
-                }
-                for (int j = i; j < 10; ++j)
-                    s->unread[j] = m_m.AryCheckBox[j]->isChecked();
-                break;
-            }
-            s->value[i] = v;
-            s->fresh[i] = true;
-            m_hasValue[i] = true;
-            m_m.ShowValue(i, m_m.FormatMonitorValue(m_m.MonSelect[i].ParaIndex, m_m.ConvertMonitorUnit(i, v)));
-        }
-        if (m_m.AlarmChk || m_m.TripChk) {
-            // The alarm word and trip code count their own failures; here a
-            // sample counts once.
-            const int before = m_m.m_errors;
-            if (m_m.AlarmChk)
-                m_m.ShowAlarmWord();
-            if (m_m.TripChk)
-                m_m.ShowTripCode();
-            if (m_m.m_errors != before) {
-                m_m.m_errors = before;
-                if (countErrors) {
-                    failed = true;
-                } else {
-                    m_m.Label_Err->setVisible(before > 0);
-                    m_m.Label_ErrNo->setVisible(before > 0);
-                    m_m.SetChartLabel(m_m.Label_ErrNo, QString::number(before));
-                }
-            }
-        }
-        if (failed && countErrors)
-            m_m.showError(++m_m.m_errors);
-    }
-
-private:
-    TMonitoring &m_m;
-    bool m_unselectedAsZero;
-    bool m_zeroOnError = QVLOption.CheckBox1.Checked();
-    bool m_conversionReported = false;
-    bool m_hasValue[10] = {};
-};
-
-// The point of channel i for a table value: unit conversion, multiplier and
-// offset.
-double plottedY(TMonitoring &m, int i, double v)
-{
-    return m.ConvertMonitorUnit(i, v) * m.MonMulti[i] + m.MonOffset[i];
-}
-
-// The sample table's cell of channel i: its value, or the error text for a
-// sample that was not read.
-QString sampleCellText(const ChannelSample &s, int i)
-{
-    return s.unread[i] ? notReadText() : GeneralNumberText(s.value[i]);
 }
 
 void ensureRows(TMonitoring &m, int rows)

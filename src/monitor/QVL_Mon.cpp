@@ -52,6 +52,7 @@
 #include "monitor/MonitorRun.h"
 #include "monitor/MonitorTriggerRun.h"
 #include "monitor/RatedValues.h"
+#include "monitor/WindowChannelReader.h"
 #include "platform/Clock.h"
 #include "print/QVL_PrintMon.h"
 #include "platform/IniFile.h"
@@ -519,6 +520,14 @@ void TMonitoring::buildChannelRows()
     }
 }
 
+void SetCheckedAndHandle(QCheckBox *box, bool on, const std::function<void()> &handler)
+{
+    if (box->isChecked() == on)
+        handler();
+    else
+        box->setChecked(on);
+}
+
 // --- Creation, show, activation ------------------------------------------
 
 void TMonitoring::FormCreate()
@@ -546,13 +555,15 @@ void TMonitoring::FormCreate()
         IniFile(App.ProgramIniPath).eraseSection(kSection);
 
     LoadMonitorItemList();
+    // The trigger box's handler runs on its toggled signal from here on,
+    // the restored settings included.
+    if (!m_created)
+        InstallTriggerControls(*this);
     if (MonItemsAvailable) {
         LoadMonitorSettings();
         IdleValueText = QStringLiteral("0");
         MarkerHalfHeight = 7;
     }
-    if (!m_created)
-        InstallTriggerControls(*this);
     Chart2Resize();
     TrigMak->hide();
     Label_Err->hide();
@@ -1002,8 +1013,7 @@ void TMonitoring::LoadMonitorSettings()
         AryMonNameChange(i);
     }
     for (int i = 0; i < 10; ++i) {
-        AryDisp[i]->setChecked(s.Unit[i]);
-        AryDispClick(i);
+        SetCheckedAndHandle(AryDisp[i], s.Unit[i], [this, i] { AryDispClick(i); });
     }
     for (int i = 0; i < 10; ++i) {
         AryTCMax[i]->setText(s.Bi[i]);
@@ -1037,8 +1047,7 @@ void TMonitoring::LoadMonitorSettings()
         UpDownXValMax->setValue(static_cast<int>(std::trunc(hi)));
     }
     // The restored zoom switch and trigger show as when set by hand.
-    CheckBoxZoom->setChecked(s.Zoom);
-    CheckBoxZoomClick();
+    SetCheckedAndHandle(CheckBoxZoom, s.Zoom, [this] { CheckBoxZoomClick(); });
     TrigCh.ItemIndex = s.TrigCh >= 0 && s.TrigCh < TrigCh.Items.size() ? s.TrigCh : -1;
     TrigSlope.ItemIndex = s.TrigSlope >= 0 && s.TrigSlope < TrigSlope.Items.size() ? s.TrigSlope : -1;
     TrigSlopeChange(*this);
@@ -1046,8 +1055,7 @@ void TMonitoring::LoadMonitorSettings()
     Edit3Exit();
     Edit4->setText(s.TrigPos);
     Edit4Exit();
-    Trigger->setChecked(s.Trig);
-    TriggerClick(*this);
+    SetCheckedAndHandle(Trigger, s.Trig, [this] { TriggerClick(*this); });
     MonMulti[10] = 1.0f;
 }
 
@@ -1250,12 +1258,12 @@ void TMonitoring::AryMonNameChange(int i)
     AryTrgCH[i]->setToolTip(AryMonName[i]->currentText());
     AryValue[i]->setToolTip(AryMonName[i]->currentText());
     if (UnitBuff2.value(k) == QLatin1String("(-)")) {
-        AryDisp[i]->setChecked(false);
+        SetCheckedAndHandle(AryDisp[i], false, [this, i] { AryDispClick(i); });
         AryDisp[i]->setEnabled(false);
     } else {
         AryDisp[i]->setEnabled(true);
+        AryDispClick(i);
     }
-    AryDispClick(i);
 }
 
 void TMonitoring::recomputePoints(int i, bool zeros)
@@ -1271,9 +1279,13 @@ void TMonitoring::recomputePoints(int i, bool zeros)
         return;
     for (int k = 0; k <= n && k < s->count(); ++k) {
         const QTableWidgetItem *cell = ArySeriesBaseGrid->item(k + 1, i + 1);
-        QString t = cell ? cell->text() : QString();
-        if (t.isEmpty() || t == QLatin1String("Err."))
-            t = QStringLiteral("0");
+        const QString t = cell ? cell->text() : QString();
+        if (isNotRead(t)) {
+            // Drawn where the run drew it: after the point before it, as
+            // that one now stands.
+            s->replace(k, s->at(k).x(), notReadPointY(k > 0, k > 0 ? s->at(k - 1).y() : 0.0));
+            continue;
+        }
         double v = 0;
         parseTypedNumber(t, &v);
         if (v == 0 && !zeros)
@@ -1844,10 +1856,6 @@ void TMonitoring::MonStartClick()
     UpdateBusyLock();
 
     startRunPoints();
-    for (int i = 0; i < 10; ++i) {
-        m_lastRaw[i] = 0;
-        m_lastPlot[i] = 0;
-    }
     // Every column of the sample table: the time stamps and all ten channels.
     for (int r = 1; r <= PointsPerChannel && r < ArySeriesBaseGrid->rowCount(); ++r)
         for (int c = 0; c < ArySeriesBaseGrid->columnCount(); ++c)
@@ -1950,66 +1958,23 @@ void TMonitoring::RunNormalMonitoring()
     const float period = SamplePeriodMs(SecondsPerDiv);
     const SampleDeadlines grid(clock.tickCount(), period);
     const int base = RunningCommandBase(period);
-    const bool zeroOnError = QVLOption.CheckBox1.Checked();
-    bool conversionReported = false;
+    WindowChannelReader reader(*this, false);
+    ChannelSample sample;
     int k = 0;
     for (; k < PointsPerChannel && k < static_cast<int>(std::size(SampleTimes)); ++k) {
         const quint32 stamp = grid.elapsed(clock.tickCount());
         SampleTimes[k] = static_cast<int>(stamp);
         setSampleCell(0, k + 1, QString::number(stamp));
-        bool failed = false;
+        reader.read(&sample, true);
+        // The table keeps what was read: a sample not read is marked, its
+        // stand-in value only drawn (a failed read that stands for 0 at 0).
         for (int i = 0; i < 10; ++i) {
             if (!AryCheckBox[i]->isChecked())
                 continue;
-            const QString t = ReadMonitorItem(i);
-            double v = 0;
-            double y = 0;
-            if (Link.CommError) {
-                // No answer: 0, or the channel's last value again (none yet
-                // in the first sample, so 0 there too).
-                failed = true;
-                if (!zeroOnError && k > 0) {
-                    v = m_lastRaw[i];
-                    y = m_lastPlot[i];
-                }
-                ShowValue(i, notReadText());
-            } else {
-                if (!SampleTableValue(t, MonSelect[i], BitLevel, &v)) {
-                    // Reported once a run; the channels after it get no
-                    // point in this sample.
-                    if (!conversionReported) {
-                        conversionReported = true;
-                        showMessage(Model.InvalidInputMessage, Model.MsgBoxCaption, MsgIcon::Warning,
-                                    MsgButtons::Ok, boxPlacement());
-                    }
-                    break;
-                }
-                const double c = ConvertMonitorUnit(i, v);
-                y = c * MonMulti[i] + MonOffset[i];
-                ShowValue(i, FormatMonitorValue(MonSelect[i].ParaIndex, c));
-            }
-            // The table keeps what was read: a failed read is marked, its
-            // stand-in value only drawn.
-            setSampleCell(i + 1, k + 1, Link.CommError ? notReadText() : GeneralNumberText(v));
-            addRunPoint(i, QPointF(k, y));
-            m_lastRaw[i] = v;
-            m_lastPlot[i] = y;
+            setSampleCell(i + 1, k + 1, sampleCellText(sample, i));
+            addRunPoint(i, QPointF(k, reader.standsAtZero(i) ? 0.0 : plottedY(*this, i, sample.value[i])));
         }
         showRunPoints();
-
-        if (AlarmChk || TripChk) {
-            const int before = m_errors;
-            if (AlarmChk)
-                ShowAlarmWord();
-            if (TripChk)
-                ShowTripCode();
-            if (m_errors != before) {
-                failed = true;
-                m_errors = before;
-            }
-        }
-        if (failed)
-            showError(++m_errors);
 
         // The wait for the next deadline; a drive command asked for
         // meanwhile goes out at once.
@@ -2151,8 +2116,8 @@ QString TMonitoring::readoutValue(int c, int index, bool withUnit) const
 {
     double raw = 0;
     const QTableWidgetItem *cell = ArySeriesBaseGrid->item(index + 1, c + 1);
-    if (cell && cell->text() == notReadText())
-        return cell->text();
+    if (!cell || isNotRead(cell->text()))
+        return notReadText();
     parseTypedNumber(cell ? cell->text() : QString(), &raw);
     QString text = FormatMonitorValue(MonSelect[c].ParaIndex, ConvertMonitorUnit(c, raw));
     if (withUnit) {

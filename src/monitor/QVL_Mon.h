@@ -44,6 +44,10 @@ class QValueAxis;
 
 namespace qvl {
 
+// Sets `box` to `on` and runs `handler`, the handler its toggled signal runs,
+// once: through the signal when the state changes, directly when it stays.
+void SetCheckedAndHandle(QCheckBox *box, bool on, const std::function<void()> &handler);
+
 class TMonitoring : public QWidget {
     Q_OBJECT
 
@@ -400,9 +404,6 @@ public:
 
     // Run state the run modes share.
     int m_swatch[10] = {};
-    // Each channel's last table value and last plotted value in this run.
-    double m_lastRaw[10] = {};
-    double m_lastPlot[10] = {};
     int m_errors = 0;
     // The points of the running recording: drawn over the plot while it runs
     // (the view follows the newest point and cannot be moved meanwhile) and

@@ -18,6 +18,7 @@ target_sources(qarvelt_core PRIVATE
 )
 target_sources(qarvelt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MonitorTriggerRun.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowChannelReader.cpp
 )
 # Monitor files, their exports and the free memo.
 find_package(JPEG REQUIRED)

@@ -346,15 +346,65 @@ TEST_F(MonitorRun, FailedReadIsMarkedAndDrawnAtTheLastValueOrZero)
     }
 }
 
-TEST_F(MonitorRun, ConversionErrorReportedOnceAndSkipsTheLaterChannels)
+// A reply that is no number from the first sample on: reported once, and
+// that channel and the later ones are marked not read in every sample, each
+// with its stand-in point.
+TEST_F(MonitorRun, ConversionErrorReportedOnceAndMarksTheLaterChannelsNotRead)
 {
     plan("0.3", 3);
     window->MonSelect[0].BitNo = QStringLiteral("x");
     window->MonStartClick();
     EXPECT_EQ(window->PointsTaken, 3);
     EXPECT_EQ(folder.boxes.texts(), QStringList{Model.InvalidInputMessage});
-    EXPECT_EQ(window->ArySeries[0]->count(), 0);
-    EXPECT_EQ(window->ArySeries[1]->count(), 0);
+    for (int c = 0; c < 2; ++c) {
+        ASSERT_EQ(window->ArySeries[c]->count(), 3) << c;
+        for (int r = 1; r <= 3; ++r)
+            EXPECT_EQ(window->ArySeriesBaseGrid->item(r, c + 1)->text(), QStringLiteral("Err.")) << r << "/" << c;
+    }
+}
+
+// CH1's replies are no number in samples 2 and 3 only: both channels are
+// marked not read there and drawn at their last value, and every sample
+// keeps its point at the index of its table row. The error label counts
+// failed reads only.
+TEST_F(MonitorRun, ReplyThatIsNoNumberMidRunIsMarkedNotReadAtItsRow)
+{
+    plan("0.3", 4);
+    window->MonSelect[0] = MonitorSelectFor(QStringLiteral("FD01"));
+    window->MonSelect[0].Divisor = 1.0f;
+    window->MonSelect[0].BitNo.clear();
+    window->AryUpDown[0]->setValue(200);
+    window->AryOUpDown[0]->setValue(5);
+    drive->setValue(0xFD01, 40);
+    folder.fakeClock.onProcessEvents = [this] {
+        if (!Monitor.MonitorRunning)
+            return;
+        const qsizetype taken = window->m_runPoints[0].size();
+        window->MonSelect[0].BitNo = taken == 1 || taken == 2 ? QStringLiteral("x") : QString();
+    };
+    window->MonStartClick();
+    folder.fakeClock.onProcessEvents = nullptr;
+    ASSERT_EQ(window->PointsTaken, 4);
+    EXPECT_EQ(folder.boxes.texts(), QStringList{Model.InvalidInputMessage});
+    EXPECT_TRUE(window->Label_ErrNo->isHidden());
+    const auto cell = [this](int row, int column) {
+        const QTableWidgetItem *item = window->ArySeriesBaseGrid->item(row, column);
+        return item ? item->text() : QStringLiteral("(no cell)");
+    };
+    const QString ch1[] = {QStringLiteral("40"), QStringLiteral("Err."), QStringLiteral("Err."), QStringLiteral("40")};
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(cell(r + 1, 1), ch1[r]) << r;
+        EXPECT_EQ(cell(r + 1, 2) == QLatin1String("Err."), r == 1 || r == 2) << r;
+    }
+    for (int c = 0; c < 2; ++c) {
+        ASSERT_EQ(window->ArySeries[c]->count(), 4) << c;
+        for (int r = 0; r < 4; ++r)
+            EXPECT_EQ(window->ArySeries[c]->at(r).x(), r) << c;
+        for (int r : {1, 2})
+            EXPECT_DOUBLE_EQ(window->ArySeries[c]->at(r).y(), window->ArySeries[c]->at(0).y()) << r << "/" << c;
+    }
+    EXPECT_DOUBLE_EQ(window->ArySeries[0]->at(0).y(), 40 * 2.0 + 5);
+    EXPECT_DOUBLE_EQ(window->ArySeries[0]->at(3).y(), 40 * 2.0 + 5);
 }
 
 TEST_F(MonitorRun, StartClearsEveryColumnOfTheSampleTable)

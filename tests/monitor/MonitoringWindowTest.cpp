@@ -16,6 +16,7 @@
 #include <QLineSeries>
 #include <QStandardItemModel>
 #include <QTableWidget>
+#include <QSignalSpy>
 #include <QTest>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -52,6 +53,18 @@ protected:
         return w;
     }
     ScriptedMessageService &boxes() { return folder.model.folder.boxes; }
+    // A shown window whose readouts land in `shown`, with CH1 to CH`channels`
+    // selected and "." as the decimal mark.
+    std::unique_ptr<TMonitoring> readoutWindow(QStringList &shown, int channels)
+    {
+        App.DecimalComma = false;
+        auto w = create();
+        w->show();
+        w->ShowReadout = [&shown](const QString &m) { shown.append(m); };
+        for (int c = 0; c < 10; ++c)
+            w->AryCheckBox[c]->setChecked(c < channels);
+        return w;
+    }
 
     MonitorFolder folder;
     QList<bool> commands;
@@ -534,6 +547,87 @@ TEST_F(MonitoringWindow, StepsRecomputeThePointsOnTheChart)
     EXPECT_DOUBLE_EQ(w->ArySeries[0]->at(1).y(), 25);
 }
 
+// Every change of CH1's unit recomputes its points once, whether the unit
+// box's state changed with it or not: each point that moves is replaced
+// once (the restored settings set the item, then the unit box).
+TEST_F(MonitoringWindow, AUnitChangeRecomputesThePointsOnce)
+{
+    const struct {
+        const char *name;
+        bool unitBoxChecked;
+        std::function<void(TMonitoring &)> change;
+        int passes;
+    } cases[] = {
+        {"the unit box toggled", false, [](TMonitoring &w) { qvl::test::toggleAccessibly(w.AryDisp[0]); }, 1},
+        {"a unitless item picked, unit box checked", true,
+         [](TMonitoring &w) { QTest::keyClick(w.AryMonName[0], Qt::Key_Home); }, 1},
+        {"a unitless item picked, unit box unchecked", false,
+         [](TMonitoring &w) { QTest::keyClick(w.AryMonName[0], Qt::Key_Home); }, 1},
+        {"settings restored with the unit box changed", false,
+         [](TMonitoring &w) {
+             MonitorSettings s = w.CurrentSettings();
+             s.Unit[0] = true;
+             const inverter &inv = Model.CurrentInverter;
+             IniFile ini(App.ProgramIniPath);
+             ASSERT_TRUE(WriteMonitorSettings(ini, s, inv.TypeForm, inv.CapaForm, inv.CpuVer, true));
+             w.LoadMonitorSettings();
+             EXPECT_TRUE(w.AryDisp[0]->isChecked());
+         },
+         2},
+        {"settings restored with the unit box as it is", true,
+         [](TMonitoring &w) {
+             const inverter &inv = Model.CurrentInverter;
+             IniFile ini(App.ProgramIniPath);
+             ASSERT_TRUE(WriteMonitorSettings(ini, w.CurrentSettings(), inv.TypeForm, inv.CapaForm, inv.CpuVer, true));
+             w.LoadMonitorSettings();
+         },
+         2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto w = create();
+        w->show();
+        w->AryMonName[0]->setCurrentIndex(1); // an item with a unit
+        w->AryMonNameChange(0);
+        ASSERT_TRUE(w->AryDisp[0]->isEnabled());
+        w->AryDisp[0]->setChecked(c.unitBoxChecked);
+        putSamples(*w); // 0, 10, 20: the two that are not 0 move
+        QSignalSpy replaced(w->ArySeries[0], &QLineSeries::pointReplaced);
+        c.change(*w);
+        EXPECT_EQ(replaced.count(), 2 * c.passes);
+    }
+}
+
+// Samples of CH1 that were not read, marked as a run marks them or left
+// empty, stay at the point before them (0 for the first) when the multiplier
+// or the offset is stepped: they never drop to 0 or to the offset line.
+TEST_F(MonitoringWindow, StepsKeepASampleNotReadAtThePointBeforeIt)
+{
+    for (const QString &mark : {QStringLiteral("Err."), QString()}) {
+        SCOPED_TRACE(mark.isEmpty() ? "empty cell" : "error text");
+        const auto w = create();
+        const QString cells[] = {mark, QStringLiteral("10"), mark, QStringLiteral("20"), mark};
+        const double drawn[] = {0, 10, 10, 20, 20};
+        w->ArySeriesBaseGrid->setRowCount(6);
+        for (int k = 0; k < 5; ++k) {
+            w->ArySeriesBaseGrid->setItem(k + 1, 1, new QTableWidgetItem(cells[k]));
+            w->ArySeries[0]->append(k, drawn[k]);
+        }
+        const auto ys = [&w] {
+            QList<double> out;
+            for (const QPointF &p : w->ArySeries[0]->points())
+                out.append(p.y());
+            return out;
+        };
+        w->AryUpDown[0]->setValue(200);
+        EXPECT_EQ(ys(), (QList<double>{0, 20, 20, 40, 40}));
+        w->AryOUpDown[0]->setValue(5);
+        EXPECT_EQ(ys(), (QList<double>{0, 25, 25, 45, 45}));
+        w->AryUpDown[0]->setValue(100);
+        EXPECT_EQ(ys(), (QList<double>{0, 15, 15, 25, 25}));
+    }
+}
+
 TEST_F(MonitoringWindow, ColourChoiceAndKeysDuringARun)
 {
     const auto w = create();
@@ -694,13 +788,8 @@ void mouse(TMonitoring &w, QEvent::Type type, QPointF at, Qt::MouseButton button
 
 TEST_F(MonitoringWindow, ReadoutsOfOnePointAndOfEveryChannel)
 {
-    App.DecimalComma = false;
-    auto w = create();
-    w->show();
     QStringList shown;
-    w->ShowReadout = [&](const QString &m) { shown.append(m); };
-    for (int c = 0; c < 10; ++c)
-        w->AryCheckBox[c]->setChecked(c < 2);
+    const auto w = readoutWindow(shown, 2);
     w->ArySeriesBaseGrid->setRowCount(4);
     for (int k = 0; k < 3; ++k) {
         w->ArySeriesBaseGrid->setItem(k + 1, 1, new QTableWidgetItem(QString::number(10 * k)));
@@ -742,6 +831,41 @@ TEST_F(MonitoringWindow, ReadoutsOfOnePointAndOfEveryChannel)
     w->CheckBoxZoom->setChecked(true);
     w->Chart2ClickSeries(0, 1);
     EXPECT_TRUE(shown.isEmpty());
+}
+
+// A sample not read reads as not read at a click, whether its cell holds the
+// error text or nothing: never as a value of 0.
+TEST_F(MonitoringWindow, ReadoutOfASampleNotRead)
+{
+    QStringList shown;
+    const auto w = readoutWindow(shown, 3);
+    w->ArySeriesBaseGrid->setRowCount(3);
+    const QString first[] = {QString(), QStringLiteral("Err."), QStringLiteral("4")};
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 2; ++k) {
+            w->ArySeriesBaseGrid->setItem(k + 1, c + 1, new QTableWidgetItem(k == 0 ? first[c] : QStringLiteral("5")));
+            w->ArySeries[c]->append(k * 50, 5);
+        }
+    w->SetRecordingTimeBase(QStringLiteral("1.0"), false);
+
+    for (int c = 0; c < 2; ++c) {
+        shown.clear();
+        w->Chart2ClickSeries(c, 0);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].contains(w->Label_Monitor->text() + QStringLiteral(" : Err.\n"))) << qPrintable(shown[0]);
+    }
+
+    shown.clear();
+    const QRectF plot = w->Chart->plotArea();
+    const double nearFirst = w->Chart->mapToPosition(QPointF(10, 0), w->ArySeries[0]).x();
+    mouse(*w, QEvent::MouseButtonPress, QPointF(nearFirst, plot.bottom() + 10), Qt::LeftButton);
+    ASSERT_EQ(shown.size(), 1);
+    const QStringList lines = shown[0].split(u'\n');
+    ASSERT_EQ(lines.size(), 4) << qPrintable(shown[0]);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(lines[c + 1], QStringLiteral("CH%1 : %2 Err.").arg(c + 1).arg(w->AryMonName[c]->currentText()));
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("CH3 : ") + w->AryMonName[2]->currentText() + QStringLiteral(" 4")))
+        << qPrintable(lines[3]);
 }
 
 // Quick clicks arrive as a press and, for the second of two, a double
