@@ -104,10 +104,15 @@ void explainMissingAnswer(SerialPort &port, quint8 *answer, int waiting, const E
            QStringLiteral("%1 of %2 bytes within %3 ms").arg(waiting).arg(frame.answer.length).arg(timeout));
 }
 
-// The silence of the line at the open port's settings.
+// The silence of the line at the open port's settings: its rate decides the
+// gap too (the drive search opens ports at rates other than the settings').
 qint64 lineSilenceUs()
 {
-    return modbusSilenceUs(Link.CommDcb, Link.ModbusFrameGap);
+    int gap = Link.ModbusFrameGap;
+    for (int i = 0; i < kBaudRateCount; ++i)
+        if (kBaudRates[i] == Link.CommDcb.baudRate)
+            gap = ModbusFrameGapFor(i);
+    return modbusSilenceUs(Link.CommDcb, gap);
 }
 
 // The line is silent from now on for as long as the rule asks.

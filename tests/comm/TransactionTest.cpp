@@ -144,6 +144,9 @@ TEST_F(Transaction, ModbusSilenceBeforeTheNextRequestByBaudRate)
         Link.CommDcb = {kBaudRates[c.speedIndex], 8, c.stop, c.parity};
         Link.ModbusFrameGap = ModbusFrameGapFor(c.speedIndex);
         EXPECT_EQ(modbusSilenceUs(Link.CommDcb, Link.ModbusFrameGap), c.silenceUs);
+        // The gap of the settings may be another rate's (the drive search
+        // opens ports at other rates): the port's own rate decides.
+        Link.ModbusFrameGap = 24;
 
         // One request right after the other, or after some work of the
         // program that takes part of the silence: the request goes out when
