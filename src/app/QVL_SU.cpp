@@ -43,18 +43,27 @@ void box(const QString &text, MsgIcon icon = MsgIcon::Warning)
     showMessage(text, Msg(0), icon, MsgButtons::Ok, Placement::mainWindow());
 }
 
-// Keeps a user in User.bin (a kept digest), or nobody (the empty text); a
-// file that keeps nobody already is left alone. A failed write is reported.
-void keep(const QString &keptDigest)
+void notKeptBox(const QString &error)
+{
+    box(LangText(kSection, QStringLiteral("NotKept"),
+                 QStringLiteral("The maintenance login cannot be kept: no secret store of the desktop is available.")) +
+        u'\n' + error);
+}
+
+// Keeps the accepted user in User.bin, or nobody (no user); what cannot be
+// kept is said.
+void keep(const UserMatch *user)
 {
     const QString path = KeepFilePath();
-    if (keptDigest.isEmpty() && ReadKeepFile(path).kind == KeptUser::Nobody)
+    const KeepResult r = user ? KeepUser(path, user->entry, user->password) : ForgetKeptUser(path);
+    if (r.kept)
         return;
-    QString error;
-    if (WriteKeepFile(path, keptDigest, &error))
+    if (r.storeRefused) {
+        notKeptBox(r.error);
         return;
-    logWarning(QStringLiteral("The kept maintenance user could not be written to %1: %2").arg(path, error));
-    box(NotSavedText(path, error));
+    }
+    logWarning(QStringLiteral("The kept maintenance user could not be written to %1: %2").arg(path, r.error));
+    box(NotSavedText(path, r.error));
 }
 
 } // namespace
@@ -174,7 +183,7 @@ void TMMIMtpass::enterMaintenanceMode()
 void TMMIMtpass::finish()
 {
     Model.WorkStarted = true;
-    keep(QString());
+    keep(nullptr);
     FormClose();
     accept();
 }
@@ -200,7 +209,7 @@ void TMMIMtpass::Button1Click()
             setCurrentUser(QString());
             Access.UserLevel = 0;
             Model.WorkStarted = true;
-            keep(QString());
+            keep(nullptr);
         }
         FormClose();
         accept();
@@ -255,7 +264,7 @@ void TMMIMtpass::Button1Click()
         setCurrentUser(m.password);
         Access.UserLevel = m.level;
         Model.WorkStarted = true;
-        keep(CheckBox1->isChecked() ? KeptDigest(m.entry, m.password) : QString());
+        keep(CheckBox1->isChecked() ? &m : nullptr);
     }
     FormClose();
     accept();
@@ -287,8 +296,10 @@ void LoadCurrentUser(TMain &main)
         box(LangText(kSection, QStringLiteral("KeptLost"),
                      QStringLiteral("The kept maintenance login matches no user of this inverter type: it is not "
                                     "restored and no longer kept.")));
-        keep(QString());
+        keep(nullptr);
     }
+    if (u.notKept)
+        notKeptBox(u.error);
 }
 
 } // namespace qvl

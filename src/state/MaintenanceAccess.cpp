@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/ResetForTests.h"
+#include "platform/SecretStore.h"
 #include "platform/TextFile.h"
 #include "state/AppState.h"
 
@@ -117,16 +118,6 @@ bool DigestMatches(const QString &digest, const QString &password)
     return d.ok && sameBytes(deriveKey(password, d.salt, d.iterations), d.key);
 }
 
-namespace {
-// Two digests of one password with the same salt and rounds.
-bool sameDigest(const QString &a, const QString &b)
-{
-    const ParsedDigest x = parseDigest(a);
-    const ParsedDigest y = parseDigest(b);
-    return x.ok && y.ok && x.iterations == y.iterations && x.salt == y.salt && sameBytes(x.key, y.key);
-}
-} // namespace
-
 QString HexToText(const QString &hex, bool *ok)
 {
     QString text;
@@ -190,6 +181,7 @@ QList<UserEntry> ReadUserList(const QString &infoIniPath)
     const IniFile ini(infoIniPath);
     for (const auto &[key, value] : ini.readSectionValues(QStringLiteral("User"))) {
         UserEntry e;
+        e.key = key;
         const qsizetype comma = value.lastIndexOf(u',');
         if (comma > 0) {
             const QString secret = value.left(comma).trimmed();
@@ -217,17 +209,51 @@ QString KeepFilePath()
     return joinPath(folder, QStringLiteral("User.bin"));
 }
 
-QString KeptDigest(const UserEntry &entry, const QString &password)
-{
-    return entry.digest.isEmpty() ? MakePasswordDigest(password) : entry.digest;
-}
+namespace {
+const QByteArray kStoredMark = QByteArrayLiteral("stored:");
+} // namespace
 
-bool WriteKeepFile(const QString &path, const QString &keptDigest, QString *error)
+bool WriteKeepFile(const QString &path, const QString &text, QString *error)
 {
     QByteArray bytes;
-    if (!keptDigest.isEmpty())
-        bytes = kKeepFileMark + '\n' + keptDigest.toLatin1() + '\n';
+    if (!text.isEmpty())
+        bytes = kKeepFileMark + '\n' + text.toUtf8() + '\n';
     return writeFileAtomic(path, bytes, error);
+}
+
+namespace {
+KeepResult writeKept(const QString &path, const QString &text)
+{
+    KeepResult r;
+    r.kept = WriteKeepFile(path, text, &r.error);
+    return r;
+}
+} // namespace
+
+KeepResult KeepUser(const QString &path, const UserEntry &entry, const QString &password)
+{
+    if (entry.digest.isEmpty()) {
+        secretStore().remove(kKeptLoginSecretKey, nullptr);
+        return writeKept(path, MakePasswordDigest(password));
+    }
+    QString storeError;
+    if (!secretStore().store(kKeptLoginSecretKey, kKeptLoginSecretKey, password, &storeError)) {
+        logWarning(QStringLiteral("The maintenance login cannot be kept: %1").arg(storeError));
+        KeepResult r = ForgetKeptUser(path);
+        r.kept = false;
+        r.storeRefused = true;
+        r.error = storeError;
+        return r;
+    }
+    return writeKept(path, QString::fromLatin1(kStoredMark) + entry.key);
+}
+
+KeepResult ForgetKeptUser(const QString &path)
+{
+    if (ReadKeepFile(path).kind == KeptUser::Nobody)
+        return {true, false, {}};
+    secretStore().remove(kKeptLoginSecretKey, nullptr);
+    return writeKept(path, QString());
 }
 
 KeptUser ReadKeepFile(const QString &path)
@@ -240,8 +266,10 @@ KeptUser ReadKeepFile(const QString &path)
     if (bytes.isEmpty())
         return kept;
     if (bytes.startsWith(kKeepFileMark + '\n')) {
-        kept.kind = KeptUser::Digest;
-        kept.text = QString::fromLatin1(bytes.mid(kKeepFileMark.size() + 1)).trimmed();
+        const QByteArray text = bytes.mid(kKeepFileMark.size() + 1).trimmed();
+        const bool stored = text.startsWith(kStoredMark);
+        kept.kind = stored ? KeptUser::Stored : KeptUser::Digest;
+        kept.text = QString::fromUtf8(stored ? text.mid(kStoredMark.size()) : text);
         return kept;
     }
     QByteArray clear = bytes.left(16);
@@ -258,8 +286,12 @@ bool KeptUser::matches(const UserEntry &entry) const
         return false;
     if (kind == Clear)
         return entry.matches(text);
+    // A digest entry comes back only with the password it was typed with:
+    // its own digest is readable in Info.ini by anyone.
     if (kind == Digest)
-        return entry.digest.isEmpty() ? DigestMatches(text, entry.password) : sameDigest(text, entry.digest);
+        return entry.digest.isEmpty() && DigestMatches(text, entry.password);
+    if (kind == Stored)
+        return !entry.digest.isEmpty() && entry.key == text && entry.matches(password);
     return false;
 }
 
@@ -270,8 +302,9 @@ UserMatch MatchKeptUser(const KeptUser &kept, const QList<UserEntry> &users)
         if (kept.matches(e)) {
             m.matched = true;
             m.level = e.level;
-            // A digest entry's password is known only when it was typed.
-            m.password = e.password.isEmpty() ? kept.text : e.password;
+            m.password = kept.kind == KeptUser::Stored ? kept.password
+                         : e.password.isEmpty()         ? kept.text
+                                                        : e.password;
             m.entry = e;
         }
     return m;
@@ -290,7 +323,7 @@ UserMatch MatchCurrentUser(const QString &currentUser, const QList<UserEntry> &u
     if (currentUser.isEmpty())
         return {};
     KeptUser user;
-    user.kind = IsPasswordDigest(currentUser) ? KeptUser::Digest : KeptUser::Clear;
+    user.kind = KeptUser::Clear;
     user.text = currentUser;
     return MatchKeptUser(user, users);
 }
@@ -298,10 +331,13 @@ UserMatch MatchCurrentUser(const QString &currentUser, const QList<UserEntry> &u
 LoadedUser LoadKeptUser(const QString &keepPath, const QString &infoIniPath)
 {
     LoadedUser r;
-    const KeptUser kept = ReadKeepFile(keepPath);
+    KeptUser kept = ReadKeepFile(keepPath);
     if (kept.kind == KeptUser::Nobody || Access.UserLevel == -1)
         return r;
     r.changed = true;
+    bool found = false;
+    if (kept.kind == KeptUser::Stored && !secretStore().lookup(kKeptLoginSecretKey, &kept.password, &found, nullptr))
+        kept.password.clear();
     const UserMatch m = MatchKeptUser(kept, ReadUserList(infoIniPath));
     if (!m.matched) {
         r.lost = true;
@@ -310,9 +346,11 @@ LoadedUser LoadKeptUser(const QString &keepPath, const QString &infoIniPath)
     r.level = m.level;
     r.currentUser = m.password;
     if (kept.kind == KeptUser::Clear) {
-        QString error;
-        if (!WriteKeepFile(keepPath, KeptDigest(m.entry, kept.text), &error))
-            logWarning(QStringLiteral("The keep file could not be rewritten: %1").arg(error));
+        const KeepResult k = KeepUser(keepPath, m.entry, kept.text);
+        if (!k.kept)
+            logWarning(QStringLiteral("The keep file could not be rewritten: %1").arg(k.error));
+        r.notKept = k.storeRefused;
+        r.error = k.error;
     }
     return r;
 }

@@ -43,6 +43,7 @@ AccessCode ClassifyAccessCode(const QString &typed, const QString &settingsPath 
 // --- User list -------------------------------------------------------------
 
 struct UserEntry {
+    QString key;      // its key in [User]
     QString password; // clear (from the hexadecimal form); empty for a digest entry
     QString digest;   // digest form
     int level = 0;
@@ -62,26 +63,43 @@ inline const QByteArray kKeepFileMark = QByteArrayLiteral("QVLUSER1");
 // User.bin beside the program ini: in the user's data folder when the
 // program folder cannot be written.
 QString KeepFilePath();
-// What the keep file holds of an accepted user: a digest of the password
-// that the entry can be matched against at the next start (for a digest
-// entry with the entry's own salt and rounds, so the entry's digest itself).
-QString KeptDigest(const UserEntry &entry, const QString &password);
-// Empty text: an empty file; else the mark and the kept digest.
-bool WriteKeepFile(const QString &path, const QString &keptDigest, QString *error = nullptr);
+// The secret store's key of a kept digest entry's password.
+inline const QString kKeptLoginSecretKey = QStringLiteral("QARVELT maintenance login");
+
+// Empty text: an empty file; else the mark and the text.
+bool WriteKeepFile(const QString &path, const QString &text, QString *error = nullptr);
+
+struct KeepResult {
+    bool kept = false;
+    bool storeRefused = false; // a digest entry's password had no secret store to go to
+    QString error;
+};
+// Keeps an accepted user for the next start. A clear-password entry: a
+// digest of the password with a fresh salt in the keep file. A digest entry:
+// the password in the secret store and the keep file naming the entry only,
+// so that nothing Info.ini holds can stand in for the password. When the
+// store refuses, the file keeps nobody.
+KeepResult KeepUser(const QString &path, const UserEntry &entry, const QString &password);
+// Keeps nobody; a file that keeps nobody already is left alone.
+KeepResult ForgetKeptUser(const QString &path);
 
 struct KeptUser {
-    enum Kind { Nobody, Clear, Digest } kind = Nobody;
-    QString text; // the password (older complemented form) or the digest
+    // Clear: the older complemented form; Digest: a salted digest of a clear
+    // entry's password; Stored: a digest entry whose password is in the
+    // secret store.
+    enum Kind { Nobody, Clear, Digest, Stored } kind = Nobody;
+    QString text;     // the password (Clear), the digest (Digest), the entry's key (Stored)
+    QString password; // Stored: what the secret store holds
     bool matches(const UserEntry &entry) const;
 };
 // The older form: up to the first 16 bytes, each complemented, as UTF-8.
+// The secret store is not asked.
 KeptUser ReadKeepFile(const QString &path);
 
 struct UserMatch {
     bool matched = false;
     int level = 0;
-    // What CurrentUser holds: the password, or for a digest entry restored
-    // from the keep file the kept digest, which names the same entry.
+    // What CurrentUser holds: the password.
     QString password;
     UserEntry entry; // the entry that matched
 };
@@ -99,6 +117,8 @@ UserMatch MatchCurrentUser(const QString &currentUser, const QList<UserEntry> &u
 struct LoadedUser {
     bool changed = false; // a user was kept: level and currentUser apply
     bool lost = false;    // a user was kept but no entry of the list matches
+    bool notKept = false; // restored from the older form, but cannot be kept on
+    QString error;        // why not
     int level = 0;
     QString currentUser;
 };

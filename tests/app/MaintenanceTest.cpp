@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
@@ -19,6 +20,7 @@
 #include "app/QVL_SU.h"
 #include "comm/CommState.h"
 #include "model/Datas.h"
+#include "model/Language.h"
 #include "platform/IniFile.h"
 #include "state/AppState.h"
 #include "state/MaintenanceAccess.h"
@@ -302,8 +304,128 @@ TEST_F(Maintenance, AKeptDigestUserComesBackAfterARestart)
     EXPECT_EQ(MatchCurrentUser("secret", users).level, 5);
     EXPECT_EQ(MatchCurrentUser("ABC", users).level, 7);
     EXPECT_FALSE(MatchCurrentUser("other", users).matched);
-    IniFile(App.TypeInfoIniPath).writeString("User", "u4", MakePasswordDigest("secret", kTestRounds) + ",5");
+    // The password went to the secret store; the keep file holds neither it
+    // nor the entry's digest.
+    EXPECT_EQ(folder.secrets.secrets.values(), QStringList{"secret"});
+    EXPECT_FALSE(keepFile().contains(users[3].digest.toLatin1()));
+    // The entry given another password: the kept login no longer fits it.
+    IniFile(App.TypeInfoIniPath).writeString("User", "u4", MakePasswordDigest("changed", kTestRounds) + ",5");
     EXPECT_FALSE(MatchCurrentUser(restored.currentUser, ReadUserList(App.TypeInfoIniPath)).matched);
+    EXPECT_TRUE(LoadKeptUser(KeepFilePath(), App.TypeInfoIniPath).lost);
+}
+
+// A kept login comes back only with what the person who typed the password
+// has: what Info.ini holds, or a keep file naming an entry, is not enough.
+TEST_F(Maintenance, AKeptLoginNeedsThePasswordItWasKeptWith)
+{
+    const QString infoDigest = ReadUserList(App.TypeInfoIniPath)[3].digest;
+    ASSERT_FALSE(infoDigest.isEmpty());
+    const auto writeKeep = [&](const QByteArray &text) { test::writeBytes(KeepFilePath(), kKeepFileMark + '\n' + text + '\n'); };
+    const auto storeHolds = [&](const QString &secret) { folder.secrets.secrets.insert(kKeptLoginSecretKey, secret); };
+    struct Case {
+        const char *what;
+        std::function<void()> arrange;
+        int level;           // after the restart
+        QString currentUser; // after the restart
+    };
+    const Case cases[] = {
+        {"a digest entry kept with a secret store", [&] { ok("secret"); }, 5, "secret"},
+        {"a clear entry kept (the last matching entry wins)", [&] { ok("ABC"); }, 7, "ABC"},
+        {"the keep file forged with the entry's digest from Info.ini", [&] { writeKeep(infoDigest.toLatin1()); }, 0, {}},
+        {"the keep file forged with the digest and the store holding it",
+         [&] {
+             writeKeep(infoDigest.toLatin1());
+             storeHolds(infoDigest);
+         },
+         0, {}},
+        {"the keep file naming the entry, the store empty", [&] { writeKeep("stored:u4"); }, 0, {}},
+        {"the keep file naming the entry, the store holding a guess",
+         [&] {
+             writeKeep("stored:u4");
+             storeHolds("guess");
+         },
+         0, {}},
+        {"the store holding the entry's digest",
+         [&] {
+             writeKeep("stored:u4");
+             storeHolds(infoDigest);
+         },
+         0, {}},
+        {"the keep file naming another entry than the one kept",
+         [&] {
+             ok("secret");
+             writeKeep("stored:u1");
+         },
+         0, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(KeepFilePath());
+        folder.secrets.secrets.clear();
+        Access.reset();
+        c.arrange();
+        Access.reset();
+        boxes().clear();
+        EXPECT_EQ(LoadKeptUser(KeepFilePath(), App.TypeInfoIniPath).currentUser, c.currentUser);
+        TMain main;
+        LoadCurrentUser(main);
+        EXPECT_EQ(Access.UserLevel, c.level);
+        if (c.level != 0) {
+            EXPECT_TRUE(boxes().shown.isEmpty());
+            continue;
+        }
+        // Not restored: said once, and nothing is kept any more.
+        ASSERT_EQ(boxes().shown.size(), 1);
+        EXPECT_TRUE(boxes().texts()[0].contains("kept maintenance login"));
+        EXPECT_TRUE(keepFile().isEmpty());
+        EXPECT_TRUE(folder.secrets.secrets.isEmpty());
+        boxes().clear();
+        LoadCurrentUser(main);
+        EXPECT_TRUE(boxes().shown.isEmpty());
+    }
+}
+
+// Without a secret store a digest entry's login cannot be kept: it is said
+// once, at the login, and nothing is restored at the next start. A clear
+// entry's login needs no store.
+TEST_F(Maintenance, ADigestLoginIsNotKeptWithoutASecretStore)
+{
+    folder.secrets.available = false;
+    const QString notKept = LangText("Maintenance", "NotKept", "");
+    ASSERT_TRUE(notKept.contains("cannot be kept"));
+
+    ok("ABC");
+    EXPECT_EQ(boxes().texts(), QStringList{Msg(158)});
+    EXPECT_TRUE(keepFile().startsWith(kKeepFileMark + '\n'));
+
+    ok("secret");
+    EXPECT_EQ(Access.UserLevel, 5);
+    const QStringList texts = boxes().texts();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts[0], Msg(158));
+    EXPECT_TRUE(texts[1].startsWith(notKept + "\n")) << texts[1].toStdString();
+    EXPECT_TRUE(keepFile().isEmpty()); // not the clear user kept before either
+
+    TMain main;
+    Access.reset();
+    boxes().clear();
+    LoadCurrentUser(main);
+    EXPECT_EQ(Access.UserLevel, 0);
+    EXPECT_TRUE(boxes().shown.isEmpty());
+
+    // The older form of the same login: restored for this run, said once,
+    // and not left in the file.
+    test::writeBytes(KeepFilePath(), complemented("secret"));
+    LoadCurrentUser(main);
+    EXPECT_EQ(Access.UserLevel, 5);
+    ASSERT_EQ(boxes().texts().size(), 1);
+    EXPECT_TRUE(boxes().texts()[0].startsWith(notKept + "\n"));
+    EXPECT_TRUE(keepFile().isEmpty());
+    Access.reset();
+    boxes().clear();
+    LoadCurrentUser(main);
+    EXPECT_EQ(Access.UserLevel, 0);
+    EXPECT_TRUE(boxes().shown.isEmpty());
 }
 
 // A kept user that no entry of the type matches (here a digest entry kept
@@ -386,6 +508,7 @@ TEST_F(Maintenance, OlderKeepFilesAreReadAndRewrittenSafely)
         bool rewritten;
     } cases[] = {
         {"older form", complemented("ABC"), 7, true},
+        {"older form of a digest entry's password", complemented("secret"), 5, true},
         {"older form over 16 bytes", complemented("ABCDEFGHIJKLMNOPQ"), 0, false},
         {"empty", QByteArray(), 0, false},
     };
