@@ -50,6 +50,7 @@
 #include "monitor/InverterInfoReports.h"
 #include "monitor/MonitorFileCommands.h"
 #include "monitor/MonitorRun.h"
+#include "monitor/MonitorTimeBase.h"
 #include "monitor/MonitorTriggerRun.h"
 #include "monitor/RatedValues.h"
 #include "monitor/WindowChannelReader.h"
@@ -89,13 +90,6 @@ QSpinBox *upDown(QWidget *parent, const QString &name, int low, int high, int st
     u->setValue(position);
     u->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     return u;
-}
-
-// The baud rates of the settings' speed list, by index.
-int baudOfSpeedIndex(int index)
-{
-    static const int rates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-    return index >= 0 && index < 8 ? rates[index] : 9600;
 }
 
 QString oneDecimal(double v)
@@ -1162,20 +1156,19 @@ void TMonitoring::MeasureReadTime()
     LinkOk = CheckCommunication();
     Monitor.LinkOk = LinkOk;
     MonStart->setEnabled(LinkOk);
-    const int margin = QVLOption.ComSpMarg.Position;
-    if (LinkOk && MonSelect[1].ParaIndex >= 0) {
-        const int n = qMax(1, QVLOption.ComChkTimes.Position);
-        Clock &clock = programClock();
-        const quint32 t0 = clock.tickCount();
-        for (int k = 0; k < n; ++k)
-            ReadMonitorItem(1);
-        ReadTime = static_cast<int>((clock.tickCount() - t0) / static_cast<quint32>(n));
-    } else {
-        // Without a link (or without an item on CH2 to time) the line time
-        // of the chosen baud rate stands in for the measure.
-        ReadTime = ReadTimeFromBaudText(QLocale(QLocale::English).toString(baudOfSpeedIndex(RSset.CommSpeed)));
+    const ReadTimeMeasure m =
+        MeasureItemReadTime(LinkOk, MonSelect[1], QVLOption.ComChkTimes.Position, RSset.CommSpeed);
+    ReadTime = m.readTime;
+    MinReadPeriod = MinReadPeriodFor(ReadTime, QVLOption.ComSpMarg.Position);
+    if (m.source != ReadTimeMeasure::NoReadSucceeded) {
+        m_noReadSaid = false;
+    } else if (!m_noReadSaid) {
+        // Said once until a read succeeds again: every activation measures.
+        m_noReadSaid = true;
+        showMessage(text("ReadTimeNone", "No read of the item of CH2 succeeded: the shortest time base follows from "
+                                         "the baud rate alone."),
+                    Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok, boxPlacement());
     }
-    MinReadPeriod = MinReadPeriodFor(ReadTime, margin);
 }
 
 // --- Channel rows --------------------------------------------------------
@@ -1213,18 +1206,18 @@ void TMonitoring::AryCheckBoxClick()
     SeriesGrowthStep = c.GrowthStep;
     if (QVLOption.CntMon.Checked())
         UpdateContinuousTiming(*this);
-    const int m = c.MinTimePerDiv;
-    if (m != 0 && m != UpDownSPD->minimum()) {
-        // The time base is raised only when it falls below the new minimum.
-        const int before = UpDownSPD->value();
-        const int after = TimeBaseAfterMinimum(before, m);
+    // The time base is raised only when it falls below the new minimum.
+    const int before = UpDownSPD->value();
+    const TimeBaseLimit limit =
+        LimitTimeBase(c.MinTimePerDiv, UpDownSPD->minimum(), UpDownSPD->maximum(), before);
+    if (limit.changed) {
         {
             const QSignalBlocker block(UpDownSPD);
-            UpDownSPD->setMinimum(qMin(m, UpDownSPD->maximum()));
-            UpDownSPD->setValue(after);
+            UpDownSPD->setMinimum(limit.minimum);
+            UpDownSPD->setValue(limit.position);
         }
-        if (after != before) {
-            TimeVal->setText(oneDecimal(after * 0.001));
+        if (limit.position != before) {
+            TimeVal->setText(oneDecimal(limit.position * 0.001));
             TimeValExit();
         }
     }

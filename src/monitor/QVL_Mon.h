@@ -441,6 +441,8 @@ public:
     double m_panStartX = 0, m_panMin = 0, m_panMax = 0;
 private:
     bool m_checking = false;
+    // No read of CH2's item succeeded at the last measure, and that was said.
+    bool m_noReadSaid = false;
     bool m_created = false;
 };
 

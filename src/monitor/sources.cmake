@@ -3,6 +3,7 @@ target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MonitorValues.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MonitorCatalogue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MonitorRun.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MonitorTimeBase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MonitorChart.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InverterInfo.cpp
 )
