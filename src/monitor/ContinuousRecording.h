@@ -103,6 +103,13 @@ private:
     bool m_utf8 = false;
 };
 
+// The recording file chosen at Start, its header written, and the dialect
+// that the run keeps.
+struct PreparedRecording {
+    RecordingFile file;
+    bool decimalComma = false;
+};
+
 // --- The run ------------------------------------------------------------------
 
 // What the continuous run asks of the window besides a sample.

@@ -29,146 +29,12 @@
 #include "monitor/MonitorRun.h"
 #include "monitor/QVL_Mon.h"
 #include "monitor/TriggerSampling.h"
-#include "monitor/WindowChannelReader.h"
 #include "platform/Clock.h"
 #include "state/AppState.h"
 #include "state/MonitorState.h"
 #include "state/QVL_EnvOp.h"
 
 namespace qvl {
-
-namespace {
-
-// Every way out of a run: the series get the run's points.
-void endRun(TMonitoring &m)
-{
-    m.finishRunPoints();
-    m.PendingRun = false;
-    m.PendingStop = false;
-    Monitor.MonitorRunning = false;
-    UpdateBusyLock();
-}
-
-void ensureRows(TMonitoring &m, int rows)
-{
-    if (m.ArySeriesBaseGrid->rowCount() < rows)
-        m.ArySeriesBaseGrid->setRowCount(rows);
-}
-
-// The time zero of a triggered run: the trigger sample, the last of the
-// `shift` buffered ones, when the trigger fired.
-void setTimeZero(TMonitoring &m, int shift, bool triggered)
-{
-    m.Triggered = triggered;
-    m.TriggerShift = triggered ? shift - 1 : 0;
-    m.BuildTimeAxisLabels();
-}
-
-void startChannels(TMonitoring &m)
-{
-    for (int i = 0; i < 10; ++i) {
-        m.ArySeries[i]->setVisible(m.AryCheckBox[i]->isChecked());
-        m.ShowValue(i, m.IdleValueText);
-    }
-}
-
-class TriggerWindowSource final : public TriggerSampleSource {
-public:
-    TriggerWindowSource(TMonitoring &m, int commandBase) : m_m(m), m_reader(m, false), m_base(commandBase) {}
-
-    void readSample(ChannelSample *s) override { m_reader.read(s, m_recording); }
-    bool stopRequested() override { return m_m.StopRequest; }
-    void betweenSamples() override { m_m.sendPendingDriveCommands(m_base); }
-    float triggerLevel() override { return m_m.TriggerLevel; }
-    int triggerSlope() override { return m_m.TrigSlope.ItemIndex; }
-    void recordingStarts(int shift, bool triggered) override
-    {
-        m_recording = true;
-        // From here on the time counts from the trigger sample.
-        setTimeZero(m_m, shift, triggered);
-        m_m.Label_Wait->hide();
-    }
-    void recorded(int x, const ChannelSample &s) override
-    {
-        for (int i = 0; i < 10; ++i) {
-            if (!m_m.AryCheckBox[i]->isChecked())
-                continue;
-            m_m.setSampleCell(i + 1, x + 1, sampleCellText(s, i));
-            m_m.addRunPoint(i, QPointF(x, plottedY(m_m, i, s.value[i])));
-        }
-        m_m.showRunPoints();
-    }
-
-private:
-    TMonitoring &m_m;
-    WindowChannelReader m_reader;
-    int m_base;
-    bool m_recording = false;
-};
-
-// The recording file between the file choice and the run.
-struct PreparedRecording {
-    RecordingFile file;
-    bool decimalComma = false;
-};
-std::unique_ptr<PreparedRecording> &preparedRecording()
-{
-    static std::unique_ptr<PreparedRecording> prepared;
-    return prepared;
-}
-
-void reportWriteFailure(const QString &path, const QString &error)
-{
-    QString text = Msg(16) + u'\n' + path;
-    if (!error.isEmpty())
-        text += u'\n' + error;
-    showMessage(text, Model.MsgBoxCaption, MsgIcon::Error, MsgButtons::Ok, TMonitoring::boxPlacement());
-}
-
-class ContinuousWindowSource final : public ContinuousSampleSource {
-public:
-    ContinuousWindowSource(TMonitoring &m, const ContinuousTiming &t)
-        : m_m(m), m_reader(m, true), m_base(RunningCommandBase(static_cast<float>(t.periodMs))), m_full(t.fullTimeMs)
-    {
-    }
-
-    void readSample(ChannelSample *s) override { m_reader.read(s, true); }
-    bool stopRequested() override { return m_m.StopRequest; }
-    void betweenSamples() override { m_m.sendPendingDriveCommands(m_base); }
-    void started(quint32 start) override { m_start = start; }
-    void waiting(quint32 now) override
-    {
-        const qint64 elapsed = static_cast<qint64>(now - m_start);
-        if (elapsed >= m_full)
-            return;
-        m_m.ProgressBar1->setValue(ProgressPercent(elapsed, m_full));
-        m_m.CntLeftTime->setText(HoursMinutesSeconds(m_full - elapsed));
-    }
-    void plotted(int p, const double (&values)[10]) override
-    {
-        // The table grows with the recording rather than dropping points.
-        // A channel that is not recorded (its value is 0) gets neither a
-        // cell nor a point: nothing reads them, and the cells were most of
-        // what a long run held.
-        ensureRows(m_m, p + 2);
-        for (int i = 0; i < 10; ++i) {
-            if (!m_m.AryCheckBox[i]->isChecked())
-                continue;
-            m_m.setSampleCell(i + 1, p + 1, GeneralNumberText(values[i]));
-            m_m.addRunPoint(i, QPointF(p, values[i] * m_m.MonMulti[i] + m_m.MonOffset[i]));
-        }
-        m_m.showRunPoints();
-    }
-
-private:
-    TMonitoring &m_m;
-    WindowChannelReader m_reader;
-    int m_base;
-    qint64 m_full;
-    quint32 m_start = 0;
-};
-
-} // namespace
 
 // --- Level-trigger run ------------------------------------------------------
 
@@ -181,60 +47,6 @@ bool TriggerStartAllowed(TMonitoring &m)
                          QStringLiteral("The trigger source channel is not selected.")),
                 Model.MsgBoxCaption, MsgIcon::Error, MsgButtons::Ok, TMonitoring::boxPlacement());
     return false;
-}
-
-void RunTriggerMonitoring(TMonitoring &m)
-{
-    const int c = m.TrigCh.ItemIndex;
-    if (c < 0 || c >= 10 || !m.AryCheckBox[c]->isChecked()) {
-        // Start refuses this; a run that got here anyway takes no sample.
-        endRun(m);
-        return;
-    }
-    m.TriggerChannel = c;
-    m.TriggerOffset = m.MonOffset[c];
-    m.TriggerMultiplier = m.MonMulti[c];
-    m.Triggered = false;
-    startChannels(m);
-
-    const int points = qBound(0, m.PointsPerChannel, static_cast<int>(std::size(m.SampleTimes)) - 1);
-    // A complete run holds P + 1 samples: the table gets a row for the last.
-    ensureRows(m, points + 2);
-
-    TriggerRunSettings s;
-    s.points = points;
-    s.delayPercent = m.TrigPos->value();
-    s.periodMs = SamplePeriodMs(m.SecondsPerDiv);
-    s.triggerChannel = c;
-    s.multiplier = m.MonMulti[c];
-    s.offset = m.MonOffset[c];
-    TriggerWindowSource source(m, RunningCommandBase(s.periodMs));
-    m.Label_Wait->show();
-    const TriggerRunResult r = LevelTriggerRun(s, source).run();
-    m.Label_Wait->hide();
-
-    setTimeZero(m, r.triggerShift, r.triggered);
-    const int count = static_cast<int>(r.samples.size());
-    ensureRows(m, count + 1);
-    QList<QPointF> points10[10];
-    for (int x = 0; x < count; ++x) {
-        if (x < static_cast<int>(std::size(m.SampleTimes)))
-            m.SampleTimes[x] = static_cast<int>(r.stamps[x]);
-        m.setSampleCell(0, x + 1, QString::number(r.stamps[x]));
-        for (int i = 0; i < 10; ++i) {
-            if (!m.AryCheckBox[i]->isChecked())
-                continue;
-            const double v = r.samples[x].value[i];
-            m.setSampleCell(i + 1, x + 1, sampleCellText(r.samples[x], i));
-            points10[i].append(QPointF(x, plottedY(m, i, v)));
-        }
-    }
-    // The series in order of X, the buffered samples in front.
-    for (int i = 0; i < 10; ++i)
-        if (m.AryCheckBox[i]->isChecked())
-            m.m_runPoints[i] = points10[i];
-    m.PointsTaken = r.pointsTaken;
-    endRun(m);
 }
 
 // --- Continuous run ------------------------------------------------------------
@@ -277,7 +89,7 @@ void SetContinuousLayout(TMonitoring &m)
 
 bool PrepareContinuousRecording(TMonitoring &m)
 {
-    preparedRecording().reset();
+    m.m_prepared.reset();
     const QString blank = App.LanguageName == QLatin1String("English") ? QStringLiteral(" ") : QString();
     const QString box = Msg(50) + QString::number(m.CntMonMinutes) + QStringLiteral("(min)\n") + Msg(51) +
                         QString::number(m.CntMonSmpTime) + QStringLiteral("(s/point)\n\n") + Msg(52) + u'\n' +
@@ -311,31 +123,11 @@ bool PrepareContinuousRecording(TMonitoring &m)
     prepared->decimalComma = App.DecimalComma;
     QString error;
     if (!prepared->file.create(m.CntMonFile, RecordingHeaderLines(h, prepared->decimalComma), &error)) {
-        reportWriteFailure(m.CntMonFile, error);
+        m.reportRecordingFailure(m.CntMonFile, error);
         return false;
     }
-    preparedRecording() = std::move(prepared);
+    m.m_prepared = std::move(prepared);
     return true;
-}
-
-void RunContinuousMonitoring(TMonitoring &m)
-{
-    if (!preparedRecording() && !PrepareContinuousRecording(m)) {
-        endRun(m);
-        return;
-    }
-    const std::unique_ptr<PreparedRecording> prepared = std::move(preparedRecording());
-    startChannels(m);
-    // The points of the last normal or triggered run are gone from the chart;
-    // nothing may save or print them as this run's.
-    m.PointsTaken = 0;
-    ContinuousTiming t = ComputeContinuousTiming(m.CntMonMinutes, m.CntMonSmpTime, m.PointsPerChannel);
-    t.decimation = qMax(1, m.CntMonDecimation);
-    ContinuousWindowSource source(m, t);
-    const ContinuousRunResult r = RunContinuousSampling(t, prepared->decimalComma, source, prepared->file);
-    if (r.writeFailed)
-        reportWriteFailure(prepared->file.path(), r.error);
-    endRun(m);
 }
 
 // --- Trigger controls ------------------------------------------------------------

@@ -1,11 +1,9 @@
 #pragma once
-// The monitoring window's level-trigger run, its continuous run with the CSV
-// recording, and the trigger controls: free functions over the window that
-// its Start handler, its layout switch and its controls' events call. The
-// sampling loops themselves live in monitor/TriggerSampling.h and
-// monitor/ContinuousRecording.h; here they read the channels through the
-// window's read helper, show the values and fill the chart and the sample
-// table.
+// The monitoring window's level-trigger and continuous modes: the trigger
+// controls, the continuous layout with its timing figures, and the start box
+// and file choice of a continuous recording. Free functions over the window
+// that its Start handler, its layout switch and its controls' events call;
+// the runs themselves are monitor/MonitorRuns.h.
 
 namespace qvl {
 
@@ -17,14 +15,6 @@ class TMonitoring;
 // must be one of the selected channels, or it would never be read. Shows the
 // refusal (error icon) and returns false otherwise.
 bool TriggerStartAllowed(TMonitoring &m);
-
-// The sampling loop of a level-trigger run, called by the Start handler in
-// place of the normal loop when the trigger is on (and continuous monitoring
-// is off), after the run frame took the settings and locked the window. It
-// leaves Triggered, TriggerShift, PointsTaken, SampleTimes, the series and
-// the sample table, clears Monitor.MonitorRunning and updates the busy lock.
-// After a fired trigger TriggerShift is the trigger sample, time 0.
-void RunTriggerMonitoring(TMonitoring &m);
 
 // --- Continuous run ------------------------------------------------------------
 
@@ -41,12 +31,6 @@ void SetContinuousLayout(TMonitoring &m);
 // that a cancelled choice leaves it as it was. False when cancelled or when
 // the file could not be created (reported).
 bool PrepareContinuousRecording(TMonitoring &m);
-
-// The sampling loop of a continuous run, called by the Start handler in
-// place of the other loops when continuous monitoring is on. A file that can
-// no longer be written ends the run and is reported. Clears
-// Monitor.MonitorRunning and updates the busy lock on every way out.
-void RunContinuousMonitoring(TMonitoring &m);
 
 // --- Trigger controls ------------------------------------------------------------
 

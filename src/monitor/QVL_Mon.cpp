@@ -49,11 +49,12 @@
 #include "monitor/MonitorFile.h"
 #include "monitor/InverterInfoReports.h"
 #include "monitor/MonitorFileCommands.h"
+#include "monitor/MonitorDriveCommands.h"
 #include "monitor/MonitorRun.h"
+#include "monitor/MonitorRuns.h"
 #include "monitor/MonitorTimeBase.h"
 #include "monitor/MonitorTriggerRun.h"
 #include "monitor/RatedValues.h"
-#include "monitor/WindowChannelReader.h"
 #include "platform/Clock.h"
 #include "print/QVL_PrintMon.h"
 #include "platform/IniFile.h"
@@ -1102,32 +1103,34 @@ void TMonitoring::showError(int count)
 
 void TMonitoring::ShowAlarmWord()
 {
-    const QString t = ReadMonitorItem(10);
-    if (Link.CommError) {
+    QString text;
+    if (!ReadAlarmWord(MonSelect[10], fc91Buff, &text)) {
         // A failed read says nothing about the alarms: the display stays.
         showError(++m_errors);
         return;
     }
-    int word = 0;
-    parseCellInt(t, &word);
-    SetChartLabel(Label_Alarm, AlarmWordText(word, fc91Buff));
+    SetChartLabel(Label_Alarm, text);
 }
 
 void TMonitoring::ShowTripCode()
 {
-    const QString t = ReadMonitorItem(11);
-    if (Link.CommError) {
+    QString text;
+    bool tripped = false;
+    if (!ReadTripCode(MonSelect[11], fc90BuffNo, fc90Buff, Msg(127), &text, &tripped)) {
         showError(++m_errors);
         return;
     }
-    int code = 0;
-    parseCellInt(t, &code);
-    if (code > 0) {
+    showTrip(text, tripped);
+}
+
+void TMonitoring::showTrip(const QString &text, bool tripped)
+{
+    if (tripped) {
         Tripped = true;
         if (TripDatas)
             StopRequest = true;
     }
-    SetChartLabel(Label_Trip, TripCodeText(t, fc90BuffNo, fc90Buff, Msg(127)));
+    SetChartLabel(Label_Trip, text);
 }
 
 double TMonitoring::ConvertMonitorUnit(int i, double x) const
@@ -1578,14 +1581,6 @@ void TMonitoring::Edit4Exit()
 
 // --- The run -------------------------------------------------------------
 
-namespace {
-
-// Longest stretch of a wait between two looks at Stop and at the drive
-// commands; the wait itself is a timer-ended event loop, not a spin.
-constexpr int kWakeSliceMs = 10;
-
-} // namespace
-
 void TMonitoring::setSampleCell(int column, int row, const QString &text)
 {
     if (row >= ArySeriesBaseGrid->rowCount())
@@ -1870,9 +1865,9 @@ void TMonitoring::MonStartClick()
     programClock().processEvents();
 
     if (continuous)
-        RunContinuousMonitoring(*this);
+        RunContinuousMonitoring();
     else if (triggered)
-        RunTriggerMonitoring(*this);
+        RunTriggerMonitoring();
     else
         RunNormalMonitoring();
     ShowWholeRecording();
@@ -1941,49 +1936,91 @@ void TMonitoring::UnlockControlsAfterRun()
     }
 }
 
+namespace {
+
+// What the window shows of a run and hands to it: the view that the runs of
+// monitor/MonitorRuns.h see.
+class WindowRunView final : public MonitorRunView {
+public:
+    explicit WindowRunView(TMonitoring &m) : m_m(m) {}
+
+    bool stopRequested() override { return m_m.StopRequest; }
+    void betweenSamples(int commandBase) override { m_m.sendPendingDriveCommands(commandBase); }
+    float triggerLevel() override { return m_m.TriggerLevel; }
+    int triggerSlope() override { return m_m.TrigSlope.ItemIndex; }
+
+    void showValue(int channel, const QString &text) override { m_m.ShowValue(channel, text); }
+    void showAlarm(const QString &text) override { m_m.SetChartLabel(m_m.Label_Alarm, text); }
+    void showTrip(const QString &text, bool tripped) override { m_m.showTrip(text, tripped); }
+    void showErrors(int count) override
+    {
+        m_m.m_errors = count;
+        if (count > 0)
+            m_m.showError(count);
+    }
+    void showWaiting(bool waiting) override { m_m.Label_Wait->setVisible(waiting); }
+    void setTimeZero(int point, bool triggered) override
+    {
+        m_m.Triggered = triggered;
+        m_m.TriggerShift = point;
+        m_m.BuildTimeAxisLabels();
+    }
+    void showProgress(int percent, const QString &left) override
+    {
+        m_m.ProgressBar1->setValue(percent);
+        m_m.CntLeftTime->setText(left);
+    }
+
+    void ensureRows(int rows) override
+    {
+        if (m_m.ArySeriesBaseGrid->rowCount() < rows)
+            m_m.ArySeriesBaseGrid->setRowCount(rows);
+    }
+    void setSampleTime(int x, qint64 stamp) override
+    {
+        if (x >= 0 && x < static_cast<int>(std::size(m_m.SampleTimes)))
+            m_m.SampleTimes[x] = static_cast<int>(stamp);
+        m_m.setSampleCell(0, x + 1, QString::number(stamp));
+    }
+    void setSampleCell(int column, int row, const QString &text) override { m_m.setSampleCell(column, row, text); }
+    void addPoint(int channel, const QPointF &point) override { m_m.addRunPoint(channel, point); }
+    void showPoints() override { m_m.showRunPoints(); }
+    void setPoints(int channel, const QList<QPointF> &points) override { m_m.m_runPoints[channel] = points; }
+
+private:
+    TMonitoring &m_m;
+};
+
+} // namespace
+
 void TMonitoring::RunNormalMonitoring()
+{
+    startChannels();
+    WindowRunView view(*this);
+    m_runChannels = TakeRunChannels();
+    const int points = qMin(PointsPerChannel, static_cast<int>(std::size(SampleTimes)));
+    PointsTaken = RunNormalSampling(m_runChannels, SecondsPerDiv, points, view);
+    endRun();
+}
+
+void TMonitoring::reportRecordingFailure(const QString &path, const QString &error)
+{
+    QString text = Msg(16) + u'\n' + path;
+    if (!error.isEmpty())
+        text += u'\n' + error;
+    showMessage(text, Model.MsgBoxCaption, MsgIcon::Error, MsgButtons::Ok, boxPlacement());
+}
+
+void TMonitoring::startChannels()
 {
     for (int i = 0; i < 10; ++i) {
         ArySeries[i]->setVisible(AryCheckBox[i]->isChecked());
         ShowValue(i, IdleValueText);
     }
-    Clock &clock = programClock();
-    const float period = SamplePeriodMs(SecondsPerDiv);
-    const SampleDeadlines grid(clock.tickCount(), period);
-    const int base = RunningCommandBase(period);
-    WindowChannelReader reader(*this, false);
-    ChannelSample sample;
-    int k = 0;
-    for (; k < PointsPerChannel && k < static_cast<int>(std::size(SampleTimes)); ++k) {
-        const quint32 stamp = grid.elapsed(clock.tickCount());
-        SampleTimes[k] = static_cast<int>(stamp);
-        setSampleCell(0, k + 1, QString::number(stamp));
-        reader.read(&sample, true);
-        // The table keeps what was read: a sample not read is marked, its
-        // stand-in value only drawn (a failed read that stands for 0 at 0).
-        for (int i = 0; i < 10; ++i) {
-            if (!AryCheckBox[i]->isChecked())
-                continue;
-            setSampleCell(i + 1, k + 1, sampleCellText(sample, i));
-            addRunPoint(i, QPointF(k, reader.standsAtZero(i) ? 0.0 : plottedY(*this, i, sample.value[i])));
-        }
-        showRunPoints();
+}
 
-        // The wait for the next deadline; a drive command asked for
-        // meanwhile goes out at once.
-        while (!StopRequest) {
-            sendPendingDriveCommands(base);
-            const qint64 left = grid.remaining(k + 1, clock.tickCount());
-            if (left <= 0)
-                break;
-            clock.wait(static_cast<int>(qMin<qint64>(left, kWakeSliceMs)));
-        }
-        clock.processEvents();
-        sendPendingDriveCommands(base);
-        if (StopRequest)
-            break;
-    }
-    PointsTaken = k < PointsPerChannel ? k + 1 : PointsPerChannel;
+void TMonitoring::endRun()
+{
     finishRunPoints();
     PendingRun = false;
     PendingStop = false;
@@ -1991,39 +2028,99 @@ void TMonitoring::RunNormalMonitoring()
     UpdateBusyLock();
 }
 
-bool TMonitoring::writeDriveWord(int index, const QString &data)
+void TMonitoring::RunTriggerMonitoring()
 {
-    TransactParameter(index, data, Link.CommError, QStringLiteral("P"));
-    return Link.CommError == 0;
+    const int c = TrigCh.ItemIndex;
+    if (c < 0 || c >= 10 || !AryCheckBox[c]->isChecked()) {
+        // Start refuses this; a run that got here anyway takes no sample.
+        endRun();
+        return;
+    }
+    TriggerChannel = c;
+    TriggerOffset = MonOffset[c];
+    TriggerMultiplier = MonMulti[c];
+    Triggered = false;
+    startChannels();
+
+    TriggerRunSettings s;
+    s.points = qBound(0, PointsPerChannel, static_cast<int>(std::size(SampleTimes)) - 1);
+    s.delayPercent = TrigPos->value();
+    s.periodMs = SamplePeriodMs(SecondsPerDiv);
+    s.triggerChannel = c;
+    s.multiplier = MonMulti[c];
+    s.offset = MonOffset[c];
+    WindowRunView view(*this);
+    m_runChannels = TakeRunChannels();
+    PointsTaken = RunTriggerSampling(m_runChannels, s, view).pointsTaken;
+    endRun();
 }
 
-bool TMonitoring::sendDriveCommand(int code)
+void TMonitoring::RunContinuousMonitoring()
 {
-    bool ok = writeDriveWord(FA10Index, QStringLiteral("1"));
-    ok = writeDriveWord(FA11Index, QString::number(code)) && ok;
-    ok = writeDriveWord(FA10Index, QStringLiteral("0")) && ok;
-    return ok;
+    if (!m_prepared && !PrepareContinuousRecording(*this)) {
+        endRun();
+        return;
+    }
+    const std::unique_ptr<PreparedRecording> prepared = std::move(m_prepared);
+    startChannels();
+    // The points of the last normal or triggered run are gone from the chart;
+    // nothing may save or print them as this run's.
+    PointsTaken = 0;
+    ContinuousTiming t = ComputeContinuousTiming(CntMonMinutes, CntMonSmpTime, PointsPerChannel);
+    t.decimation = qMax(1, CntMonDecimation);
+    WindowRunView view(*this);
+    m_runChannels = TakeRunChannels();
+    const ContinuousRunResult r = RunContinuousRecording(m_runChannels, t, prepared->decimalComma, prepared->file, view);
+    if (r.writeFailed)
+        reportRecordingFailure(prepared->file.path(), r.error);
+    endRun();
+}
+
+RunChannels TMonitoring::TakeRunChannels() const
+{
+    RunChannels c;
+    for (int i = 0; i < 10; ++i) {
+        c.selected[i] = AryCheckBox[i]->isChecked();
+        c.multiplier[i] = MonMulti[i];
+        c.offset[i] = MonOffset[i];
+        c.unitChange[i] = AryCheckBox[i]->isChecked() && AryDisp[i]->isChecked();
+        c.unit[i] = unitOnText(i);
+    }
+    for (int i = 0; i < 12; ++i)
+        c.items[i] = MonSelect[i];
+    c.freeUnit = QVLOption.FreeUnitMon.Checked();
+    parseTypedNumber(QVLOption.Edit9, &c.freeFactor);
+    c.currentBase = Monitor.CurrentBase;
+    c.voltageBase = Monitor.VoltageBase;
+    c.bitLevel = BitLevel;
+    c.zeroOnError = QVLOption.CheckBox1.Checked();
+    c.alarmWord = AlarmChk;
+    c.tripCode = TripChk;
+    c.alarmBitNames = fc91Buff;
+    c.tripCodes = fc90BuffNo;
+    c.tripNames = fc90Buff;
+    c.unknownTrip = Msg(127);
+    return c;
 }
 
 void TMonitoring::sendPendingDriveCommands(int base)
 {
-    bool ok = true;
-    if (PendingRun) {
-        PendingRun = false;
-        ok = sendDriveCommand(RunCommandCode(base)) && ok;
-    }
-    if (PendingStop) {
-        PendingStop = false;
-        ok = sendDriveCommand(StopCommandCode(base)) && ok;
-    }
-    if (!ok)
+    if (!SendPendingDriveCommands(driveCommandRows(), base, PendingRun, PendingStop))
         showMessage(Msg(3), Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok, boxPlacement());
+}
+
+DriveCommandRows TMonitoring::driveCommandRows() const
+{
+    DriveCommandRows rows;
+    rows.fa10 = FA10Index;
+    rows.fa11 = FA11Index;
+    return rows;
 }
 
 void TMonitoring::driveCommand(bool run)
 {
     if (Monitor.MonitorRunning) {
-        const bool ok = writeDriveWord(FA11Index, QStringLiteral("0x0000"));
+        const bool ok = WriteDriveWord(FA11Index, QStringLiteral("0x0000"));
         (run ? PendingRun : PendingStop) = true;
         if (!ok)
             showMessage(Msg(3), Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok, boxPlacement());
@@ -2031,8 +2128,8 @@ void TMonitoring::driveCommand(bool run)
     }
     CheckCommunication();
     const int base = IdleCommandBase(ReadTime);
-    bool ok = writeDriveWord(FA11Index, QStringLiteral("0x0000"));
-    ok = sendDriveCommand(run ? RunCommandCode(base) : StopCommandCode(base)) && ok;
+    bool ok = WriteDriveWord(FA11Index, QStringLiteral("0x0000"));
+    ok = SendDriveCommand(driveCommandRows(), run ? RunCommandCode(base) : StopCommandCode(base)) && ok;
     if (Link.CommPortOpen)
         CloseCommPort();
     if (!ok)

@@ -14,10 +14,14 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "comm/CommState.h"
+#include "monitor/ContinuousRecording.h"
 #include "monitor/MonitorCatalogue.h"
 #include "monitor/MonitorChart.h"
+#include "monitor/MonitorDriveCommands.h"
+#include "monitor/MonitorSampleReader.h"
 #include "monitor/MonitorValues.h"
 #include "platform/MessageService.h"
 
@@ -116,6 +120,18 @@ public:
     // fixed grid of deadlines; between samples events run, so Stop and the
     // drive commands act.
     void RunNormalMonitoring();
+    // The sampling loop of a level-trigger run, in place of the normal loop
+    // when the trigger is on (and continuous monitoring is off). It leaves
+    // Triggered, TriggerShift (after a fired trigger the trigger sample,
+    // time 0), PointsTaken, SampleTimes, the series and the sample table.
+    void RunTriggerMonitoring();
+    // The sampling loop of a continuous run, in place of the other loops
+    // when continuous monitoring is on: the recording file that Start chose
+    // gets every sample. A file that can no longer be written ends the run
+    // and is reported.
+    void RunContinuousMonitoring();
+    // The channels as a run takes them at Start.
+    RunChannels TakeRunChannels() const;
     // The Display tab for a normal or triggered run.
     void SetNormalLayout();
     // The time base's arrows and the opening of a monitor file: usable in
@@ -373,13 +389,22 @@ public:
     // 2 to 4); with `zeros` also the points whose value is 0.
     void recomputePoints(int i, bool zeros);
     void showError(int count);
+    // A trip code read: its name shown; a code above 0 marks the trip and,
+    // with the trip report on, ends the run after its sample.
+    void showTrip(const QString &text, bool tripped);
     QString unitOnText(int i) const;
-    // One write of a drive command word; false when it failed.
-    bool writeDriveWord(int index, const QString &data);
-    // The framed command FA10 := 1, FA11 := code, FA10 := 0.
-    bool sendDriveCommand(int code);
-    // Sends what DriveRun and DriveStop left for the running loop.
+    DriveCommandRows driveCommandRows() const;
+    // Sends what DriveRun and DriveStop left for the running loop; a failed
+    // write is reported.
     void sendPendingDriveCommands(int base);
+    // A recording file that could not be written, with the reason.
+    void reportRecordingFailure(const QString &path, const QString &error);
+    // Before a run: each selected channel's series shown and its value box
+    // idle. After it (every way out): the series get the run's points, the
+    // drive commands left are dropped and the program is let back onto the
+    // link.
+    void startChannels();
+    void endRun();
     void driveCommand(bool run);
     void setSampleCell(int column, int row, const QString &text);
     // A point of the running recording for channel i.
@@ -405,6 +430,10 @@ public:
     // Run state the run modes share.
     int m_swatch[10] = {};
     int m_errors = 0;
+    // The recording file that Start chose for a continuous run.
+    std::unique_ptr<PreparedRecording> m_prepared;
+    // The channels of the current (or last) run, as it took them at Start.
+    RunChannels m_runChannels;
     // The points of the running recording: drawn over the plot while it runs
     // (the view follows the newest point and cannot be moved meanwhile) and
     // handed to the series when it ends.

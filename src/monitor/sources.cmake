@@ -16,10 +16,12 @@ target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/RunSampleSource.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TriggerSampling.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ContinuousRecording.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MonitorSampleReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MonitorDriveCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MonitorRuns.cpp
 )
 target_sources(qarvelt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MonitorTriggerRun.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/WindowChannelReader.cpp
 )
 # Monitor files, their exports and the free memo.
 find_package(JPEG REQUIRED)

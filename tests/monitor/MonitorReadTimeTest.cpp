@@ -5,80 +5,41 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSet>
 #include <QSpinBox>
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "DriveEngine.h"
-#include "TypeTable.h"
-#include "comm/CommState.h"
-#include "comm/Link.h"
+#include "FakePortDrive.h"
 #include "model/Datas.h"
 #include "model/Language.h"
 #include "monitor/MonitorCatalogue.h"
 #include "monitor/MonitorTimeBase.h"
 #include "monitor/QVL_Mon.h"
-#include "platform/IniFile.h"
-#include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
-#include "support/FakePort.h"
-#include "support/ProgramFolder.h"
-#include "support/SampleDrive.h"
 
 using namespace qvl;
+using test::FakePortDrive;
 
 namespace {
 
-// The engine answers this long after a request.
-constexpr int kAnswerMs = 10;
-// The link's time-out: what a read without an answer costs.
-constexpr int kTimeoutMs = 200;
+constexpr int kTimeoutMs = FakePortDrive::kTimeoutMs;
 
 class ReadTimeOnTheFakePort : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(test::loadSampleDrive(folder));
-        QString error;
-        ASSERT_TRUE(types.load(App.TypeFolder, &error)) << error.toStdString();
-        engine = std::make_unique<drivesim::DriveEngine>(drivesim::DriveConfig(), types);
-        setPortOpener([this](const QString &device, QString *) -> std::shared_ptr<SerialPort> {
-            port = std::make_shared<FakePort>(folder.fakeClock, device);
-            port->onWrite = [this](const QByteArray &request) { answer(request); };
-            return port;
-        });
-        IniFile ini(App.ProgramIniPath);
-        ini.writeString(QStringLiteral("Ports"), QStringLiteral("COM1"), QStringLiteral("fake-1"));
-        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Prtocol"), QStringLiteral("0"));
-        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Baudrate"), QStringLiteral("4"));
-        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Parity"), QStringLiteral("1"));
-        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Delay"), QString::number(kTimeoutMs));
-        ListCommPorts();
-        LoadCommSettings();
+        ASSERT_TRUE(drive.serve(folder));
         QVLOption.ComChkTimes.Position = 3;
         QVLOption.ComSpMarg.Position = 30;
         folder.boxes.clear();
     }
     void TearDown() override { CloseCommPort(); }
 
-    // Answers every request but the reads of `timed` whose ordinal (from 0)
-    // is in `failing`.
-    void answer(const QByteArray &request)
-    {
-        QList<drivesim::Emission> out;
-        const drivesim::LoggedRequest entry = engine->handle(request, true, &out);
-        if (entry.number() == timed && failing.contains(timedReads++))
-            return;
-        QByteArray bytes;
-        for (const drivesim::Emission &e : out)
-            bytes += e.bytes;
-        port->feed(bytes, kAnswerMs);
-    }
+    void fail(const QSet<int> &reads) { drive.failReads(timed, reads); }
+    int timedReads() const { return drive.reads(timed); }
     // The measure over an open link, as the window's activation takes it.
     ReadTimeMeasure measure(const MonitorSelect &item, int times)
     {
-        timedReads = 0;
         EXPECT_EQ(OpenCommPort(), 0);
         const ReadTimeMeasure m = MeasureItemReadTime(true, item, times, RSset.CommSpeed);
         CloseCommPort();
@@ -95,12 +56,8 @@ protected:
     }
 
     test::ProgramFolder folder;
-    drivesim::TypeTable types;
-    std::unique_ptr<drivesim::DriveEngine> engine;
-    std::shared_ptr<FakePort> port;
+    FakePortDrive drive;
     QString timed = QStringLiteral("FD02");
-    QSet<int> failing;
-    int timedReads = 0;
 };
 
 TEST_F(ReadTimeOnTheFakePort, FailedReadsAreLeftOutOfTheMeasureAndRepeated)
@@ -109,7 +66,7 @@ TEST_F(ReadTimeOnTheFakePort, FailedReadsAreLeftOutOfTheMeasureAndRepeated)
     ASSERT_GE(item.ParaIndex, 0);
     const ReadTimeMeasure clean = measure(item, 3);
     ASSERT_EQ(clean.source, ReadTimeMeasure::Measured);
-    ASSERT_GE(clean.readTime, kAnswerMs);
+    ASSERT_GE(clean.readTime, FakePortDrive::kAnswerMs);
     ASSERT_LT(clean.readTime, kTimeoutMs / 4) << "an answered read is far shorter than the time-out";
     // 1.2 s/div kept: CH1 and CH2 at the clean pace allow it.
     ASSERT_EQ(timeBaseFor(clean, 1200), 1200);
@@ -134,12 +91,12 @@ TEST_F(ReadTimeOnTheFakePort, FailedReadsAreLeftOutOfTheMeasureAndRepeated)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        failing = c.failing;
+        fail(c.failing);
         const ReadTimeMeasure m = measure(item, c.times);
         EXPECT_EQ(m.source, c.source);
         EXPECT_EQ(m.reads, c.reads);
         EXPECT_EQ(m.failed, c.failed);
-        EXPECT_EQ(timedReads, c.reads) << "the reads the drive saw";
+        EXPECT_EQ(timedReads(), c.reads) << "the reads the drive saw";
         if (c.source == ReadTimeMeasure::Measured)
             EXPECT_EQ(m.readTime, clean.readTime) << "the time-outs are not read time";
         else
@@ -188,9 +145,9 @@ protected:
     }
     // An activation of the window outside a run: the link check, the
     // measure and the channel rule.
-    void activate()
+    void activate(const QSet<int> &failing)
     {
-        timedReads = 0;
+        fail(failing);
         w->FormActivate();
     }
 
@@ -199,8 +156,7 @@ protected:
 
 TEST_F(ReadTimeOfTheWindow, TwoFailedReadsAtOpeningKeepTheTimeBase)
 {
-    failing = {0, 1};
-    activate();
+    activate({0, 1});
     EXPECT_TRUE(w->MonStart->isEnabled());
     EXPECT_EQ(w->UpDownSPD->value(), 1200);
     EXPECT_EQ(w->TimeVal->text(), QStringLiteral("1.2"));
@@ -212,8 +168,8 @@ TEST_F(ReadTimeOfTheWindow, NoReadThatSucceedsIsSaidOncePerStreak)
 {
     const QString said = LangText(QStringLiteral("Monitor"), QStringLiteral("ReadTimeNone"), QString());
     ASSERT_FALSE(said.isEmpty()) << "the language file holds the text";
-    failing = {0, 1, 2, 3, 4, 5, 6, 7, 8};
-    activate();
+    const QSet<int> none = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    activate(none);
     ASSERT_EQ(folder.boxes.texts(), QStringList{said});
     EXPECT_EQ(folder.boxes.shown[0].request.icon, MsgIcon::Warning);
     EXPECT_EQ(w->ReadTime, 254000 / 19200) << "the line time, not the time-outs";
@@ -221,14 +177,12 @@ TEST_F(ReadTimeOfTheWindow, NoReadThatSucceedsIsSaidOncePerStreak)
     EXPECT_TRUE(w->MonStart->isEnabled()) << "the link answers: a run may still read the other items";
 
     // The next activation fails the same way and says nothing new.
-    activate();
+    activate(none);
     EXPECT_EQ(folder.boxes.shown.size(), 1);
     // A measure that succeeds ends the streak; the next failure is said again.
-    failing.clear();
-    activate();
+    activate({});
     EXPECT_EQ(folder.boxes.shown.size(), 1);
-    failing = {0, 1, 2, 3, 4, 5, 6, 7, 8};
-    activate();
+    activate(none);
     EXPECT_EQ(folder.boxes.shown.size(), 2);
 }
 

@@ -308,7 +308,7 @@ TEST_F(MonitorTriggerWindow, CancelledFileChoiceWritesNothingAndEndsTheRun)
 
     // The loop itself asks when nothing was prepared, and a cancel ends it.
     Monitor.MonitorRunning = true;
-    RunContinuousMonitoring(*w);
+    w->RunContinuousMonitoring();
     EXPECT_FALSE(Monitor.MonitorRunning);
     EXPECT_EQ(w->ArySeries[0]->count(), 1) << "the last run's points stay";
 }
@@ -392,7 +392,7 @@ TEST_F(MonitorTriggerRun, TriggerCatchesAStepWithItsPreTriggerPart)
             w->MonStopClick();
     };
     frame("0.3", 10);
-    RunTriggerMonitoring(*w);
+    w->RunTriggerMonitoring();
     folder.fakeClock.onProcessEvents = nullptr;
 
     EXPECT_FALSE(Monitor.MonitorRunning);
@@ -427,7 +427,7 @@ TEST_F(MonitorTriggerRun, StopWhileWaitingRecordsOneMoreSample)
             w->MonStopClick();
     };
     frame("0.3", 10);
-    RunTriggerMonitoring(*w);
+    w->RunTriggerMonitoring();
     folder.fakeClock.onProcessEvents = nullptr;
     EXPECT_FALSE(w->Triggered);
     EXPECT_EQ(w->TriggerPoint(), -1) << "no trigger point: time 0 is the first sample";
@@ -457,7 +457,7 @@ TEST_F(MonitorTriggerRun, FailedReadIsMarkedAndDrawnAtThePreviousValueInTheFirst
             w->MonStopClick();
     };
     frame("0.3", 4);
-    RunTriggerMonitoring(*w);
+    w->RunTriggerMonitoring();
     folder.fakeClock.onProcessEvents = nullptr;
     ASSERT_TRUE(w->Triggered);
     ASSERT_EQ(w->ArySeries[0]->count(), 5);
@@ -495,14 +495,14 @@ TEST_F(MonitorTriggerRun, AnUnreadTriggerChannelDecidesNothing)
         // below CH2's last value.
         ++waits;
         if (waits == 10)
-            w->MonSelect[0].BitNo = QStringLiteral("x");
+            w->m_runChannels.items[0].BitNo = QStringLiteral("x");
         if (waits == 50)
             w->TriggerLevel = 5.0f;
         if (waits == 100)
             w->MonStopClick();
     };
     frame("0.3", 10);
-    RunTriggerMonitoring(*w);
+    w->RunTriggerMonitoring();
     folder.fakeClock.onProcessEvents = nullptr;
     EXPECT_GE(waits, 100);
     EXPECT_FALSE(w->Triggered);
@@ -523,7 +523,7 @@ TEST_F(MonitorTriggerRun, ContinuousRunWritesTheRecordingFile)
             w->MonStopClick();
     };
     frame("0.3", 1500);
-    RunContinuousMonitoring(*w);
+    w->RunContinuousMonitoring();
     folder.fakeClock.onProcessEvents = nullptr;
     EXPECT_FALSE(Monitor.MonitorRunning);
     ASSERT_FALSE(zoomShown.isEmpty());
@@ -605,7 +605,7 @@ TEST_F(MonitorTriggerRun, ContinuousRunAfterTheDriveStoppedWritesTheSamplesAsNot
             w->MonStopClick();
     };
     frame("0.3", 1500);
-    RunContinuousMonitoring(*w);
+    w->RunContinuousMonitoring();
     folder.fakeClock.onProcessEvents = nullptr;
     QVLOption.CntMon.setChecked(false);
     ASSERT_TRUE(stopped);
@@ -643,7 +643,7 @@ TEST_F(MonitorTriggerRun, RecordingFileLostDuringTheRunStopsAndReports)
             QDir(dir.filePath(QStringLiteral("rec"))).removeRecursively();
     };
     frame("0.3", 1500);
-    RunContinuousMonitoring(*w);
+    w->RunContinuousMonitoring();
     folder.fakeClock.onProcessEvents = nullptr;
     EXPECT_FALSE(Monitor.MonitorRunning);
     ASSERT_EQ(folder.boxes.shown.size(), 1);
