@@ -73,7 +73,6 @@
 #include "model/Datas.h"
 #include "model/TypeData.h"
 #include "monitor/MonitorRun.h"
-#include "monitor/MonitorTriggerRun.h"
 #include "monitor/QVL_Mon.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -507,7 +506,7 @@ void BM_MemoryLongRun(benchmark::State &state)
         QVLOption.CntMon.setChecked(true);
         QVLOption.CntMonTime.Position = 110;
         QVLOption.CntMonSmp.Position = 10;
-        SetContinuousLayout(w);
+        w.SetContinuousLayout();
         period = 10000;
     } else {
         w.MeasureReadTime();

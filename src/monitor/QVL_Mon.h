@@ -207,6 +207,43 @@ public:
     void InvRunClick() { DriveRun(); }
     void InvStopClick() { DriveStop(); }
 
+    // --- Level trigger and continuous monitoring ----------------------------
+    // Whether Start may begin a level-trigger run: the trigger source channel
+    // must be one of the selected channels, or it would never be read. Shows
+    // the refusal (error icon) and returns false otherwise.
+    bool TriggerStartAllowed();
+    // The timing figures from the options and the points per channel:
+    // recording time, sample period, decimation, size estimate, the time
+    // labels and the seconds per division (the result, also shown in
+    // ContTimeVal).
+    int UpdateContinuousTiming();
+    // The Display tab for continuous monitoring (SetNormalLayout undoes it).
+    void SetContinuousLayout();
+    // The start box and the choice of the recording file, with its header
+    // written; called by Start before it clears the last run, so that a
+    // cancelled choice leaves it as it was. False when cancelled or when the
+    // file could not be created (reported).
+    bool PrepareContinuousRecording();
+    // Connects the trigger controls' events to the handlers below: the
+    // Trigger check box, the channel labels, the source and slope displays,
+    // the level up-down and the level marker's mouse.
+    void InstallTriggerControls();
+    void TriggerClick();
+    // A click on channel `channel`'s trigger label.
+    void AryTrgCHClick(int channel);
+    void TrgCHDispDblClick();
+    void Image6DblClick();
+    void TrigSlopeChange();
+    // The level up-down stepped to `position` (thousandths): the level field
+    // takes it and is checked.
+    void TrigLvlStep(int position);
+    void Edit3DummyChange();
+    void TrigLvlClick();
+    // The marker's mouse, `y` within the marker.
+    void TrigMakMouseDown(int y);
+    void TrigMakMouseMove(int y);
+    void TrigMakMouseUp(int y);
+
     // --- Channel rows -------------------------------------------------------
     // Every change of a channel box's state (a click, a key, a screen
     // reader) applies the selection.

@@ -21,7 +21,8 @@ target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MonitorRuns.cpp
 )
 target_sources(qarvelt_ui PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/MonitorTriggerRun.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MonitorTriggerControls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MonitorRunWindow.cpp
 )
 # Monitor files, their exports and the free memo.
 find_package(JPEG REQUIRED)

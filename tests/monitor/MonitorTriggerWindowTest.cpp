@@ -27,7 +27,6 @@
 #include "comm/Link.h"
 #include "model/Datas.h"
 #include "monitor/MonitorCatalogue.h"
-#include "monitor/MonitorTriggerRun.h"
 #include "monitor/QVL_Mon.h"
 #include "platform/IniFile.h"
 #include "state/AppState.h"
@@ -49,7 +48,7 @@ protected:
         Model.InvalidInputMessage = Msg(67);
         w = std::make_unique<TMonitoring>();
         w->FormCreate();
-        InstallTriggerControls(*w);
+        w->InstallTriggerControls();
         boxes().clear();
     }
     ScriptedMessageService &boxes() { return folder.model.folder.boxes; }
@@ -74,12 +73,12 @@ TEST_F(MonitorTriggerWindow, SourceByClickingAChannelLabel)
 {
     select({0, 2});
     w->Trigger->setChecked(true);
-    TriggerClick(*w);
+    w->TriggerClick();
     EXPECT_FALSE(w->Label_Trg->isHidden());
     EXPECT_FALSE(w->TrgCHDisp->isHidden());
     EXPECT_TRUE(redAndBold(0));
 
-    AryTrgCHClick(*w, 2);
+    w->AryTrgCHClick(2);
     EXPECT_EQ(w->TriggerChannel, 2);
     EXPECT_EQ(w->TrigCh.ItemIndex, 2);
     EXPECT_EQ(w->TrgCHDisp->text(), QStringLiteral("CH3"));
@@ -89,16 +88,16 @@ TEST_F(MonitorTriggerWindow, SourceByClickingAChannelLabel)
 
     // Refused during a run and in continuous mode.
     Monitor.MonitorRunning = true;
-    AryTrgCHClick(*w, 0);
+    w->AryTrgCHClick(0);
     EXPECT_EQ(w->TriggerChannel, 2);
     Monitor.MonitorRunning = false;
     QVLOption.CntMon.setChecked(true);
-    AryTrgCHClick(*w, 0);
+    w->AryTrgCHClick(0);
     EXPECT_EQ(w->TriggerChannel, 2);
     QVLOption.CntMon.setChecked(false);
 
     w->Trigger->setChecked(false);
-    TriggerClick(*w);
+    w->TriggerClick();
     EXPECT_TRUE(w->Label_Trg->isHidden());
     EXPECT_TRUE(w->TrgCHDisp->isHidden());
     EXPECT_FALSE(redAndBold(2));
@@ -142,10 +141,10 @@ TEST_F(MonitorTriggerWindow, SourceDisplayStepsThroughTheSelectedChannels)
 {
     select({0, 3, 6});
     w->Trigger->setChecked(true);
-    AryTrgCHClick(*w, 3);
-    TrgCHDispDblClick(*w);
+    w->AryTrgCHClick(3);
+    w->TrgCHDispDblClick();
     EXPECT_EQ(w->TrgCHDisp->text(), QStringLiteral("CH7"));
-    TrgCHDispDblClick(*w);
+    w->TrgCHDispDblClick();
     EXPECT_EQ(w->TrgCHDisp->text(), QStringLiteral("CH1"));
     EXPECT_EQ(w->TriggerChannel, 0);
 }
@@ -155,13 +154,13 @@ TEST_F(MonitorTriggerWindow, SlopePictureCycles)
     w->TrigSlope.ItemIndex = 0;
     QStringList hints;
     for (int k = 0; k < 3; ++k) {
-        Image6DblClick(*w);
+        w->Image6DblClick();
         hints << w->Image6->toolTip();
         EXPECT_FALSE(w->Image6->pixmap().isNull());
     }
     EXPECT_EQ(hints, (QStringList{QStringLiteral("Down"), QStringLiteral("Both"), QStringLiteral("Up")}));
     w->Trigger->setEnabled(false);
-    Image6DblClick(*w);
+    w->Image6DblClick();
     EXPECT_EQ(w->TrigSlope.ItemIndex, 0) << "refused while the trigger is locked";
 }
 
@@ -169,12 +168,12 @@ TEST_F(MonitorTriggerWindow, UnselectedSourceRefusesStart)
 {
     select({0, 1});
     w->TrigCh.ItemIndex = 4;
-    EXPECT_FALSE(TriggerStartAllowed(*w));
+    EXPECT_FALSE(w->TriggerStartAllowed());
     ASSERT_EQ(boxes().shown.size(), 1);
     EXPECT_EQ(boxes().shown[0].request.icon, MsgIcon::Error);
     boxes().clear();
     w->TrigCh.ItemIndex = 1;
-    EXPECT_TRUE(TriggerStartAllowed(*w));
+    EXPECT_TRUE(w->TriggerStartAllowed());
     EXPECT_TRUE(boxes().shown.isEmpty());
 }
 
@@ -215,7 +214,7 @@ TEST_F(MonitorTriggerWindow, LevelCheckDoesNotReenterWhileItsBoxShows)
     boxes().responder = [&](const MessageRequest &) {
         ++reentries;
         w->Edit3Exit();
-        TrigLvlClick(*w);
+        w->TrigLvlClick();
         return static_cast<int>(IdOk);
     };
     w->Edit3->setText(QStringLiteral("letters"));
@@ -254,10 +253,10 @@ TEST_F(MonitorTriggerWindow, MarkerDraggedToTheTopAndTheCentre)
         w->Edit3->setText(QStringLiteral("25"));
         w->Edit3Exit();
         const int grab = 6;
-        TrigMakMouseDown(*w, grab);
-        TrigMakMouseMove(*w, grab + c.targetTop - w->TrigMak->y());
+        w->TrigMakMouseDown(grab);
+        w->TrigMakMouseMove(grab + c.targetTop - w->TrigMak->y());
         EXPECT_EQ(w->Edit3->text(), QStringLiteral("25.00")) << "the field waits for the release";
-        TrigMakMouseUp(*w, grab);
+        w->TrigMakMouseUp(grab);
         EXPECT_FALSE(w->MarkerDragging);
         EXPECT_EQ(w->TriggerLevel, c.level);
         EXPECT_EQ(w->Edit3->text(), QString::fromLatin1(c.text));
@@ -265,7 +264,7 @@ TEST_F(MonitorTriggerWindow, MarkerDraggedToTheTopAndTheCentre)
     }
     // A move without a press does nothing.
     const int before = w->TrigMak->y();
-    TrigMakMouseMove(*w, 50);
+    w->TrigMakMouseMove(50);
     EXPECT_EQ(w->TrigMak->y(), before);
 }
 
@@ -275,7 +274,7 @@ TEST_F(MonitorTriggerWindow, ContinuousLayoutAndItsTiming)
     QVLOption.CntMonTime.Position = 120;
     QVLOption.CntMonSmp.Position = 10;
     w->PointsPerChannel = 1500;
-    SetContinuousLayout(*w);
+    w->SetContinuousLayout();
     EXPECT_EQ(w->CntMonDecimation, 2);
     EXPECT_EQ(w->ContTimeVal->text(), QStringLiteral("100"));
     EXPECT_EQ(w->Label_TimeVal->text(), QStringLiteral("100"));
@@ -290,7 +289,7 @@ TEST_F(MonitorTriggerWindow, ContinuousLayoutAndItsTiming)
 
     // Before any channel counted its points the figures stay finite.
     w->PointsPerChannel = 0;
-    EXPECT_EQ(UpdateContinuousTiming(*w), 50);
+    EXPECT_EQ(w->UpdateContinuousTiming(), 50);
     QVLOption.CntMon.setChecked(false);
 }
 
@@ -301,7 +300,7 @@ TEST_F(MonitorTriggerWindow, CancelledFileChoiceWritesNothingAndEndsTheRun)
     w->CntMonSmpTime = 10;
     w->CntMonSizeText = QStringLiteral("61");
     w->ArySeries[0]->append(3, 4);
-    EXPECT_FALSE(PrepareContinuousRecording(*w));
+    EXPECT_FALSE(w->PrepareContinuousRecording());
     ASSERT_EQ(boxes().shown.size(), 1);
     EXPECT_TRUE(boxes().shown[0].request.text.contains(Msg(53) + QStringLiteral(" 61") + Msg(54)));
     EXPECT_EQ(boxes().fileRequests.size(), 1);
@@ -324,7 +323,7 @@ protected:
         w = std::make_unique<TMonitoring>();
         w->FormCreate();
         ASSERT_TRUE(w->MonItemsAvailable);
-        InstallTriggerControls(*w);
+        w->InstallTriggerControls();
         for (int i = 0; i < 10; ++i)
             w->AryCheckBox[i]->setChecked(i < 2);
         w->AryCheckBoxClick();
@@ -348,10 +347,10 @@ protected:
         QVLOption.CntMonSmp.Position = 10;
         App.DecimalComma = false;
         w->PointsPerChannel = 1500;
-        SetContinuousLayout(*w);
+        w->SetContinuousLayout();
         folder.boxes.fileAnswers = {path};
         drive->queueReads(0xFD01, {40, 50, 60});
-        ASSERT_TRUE(PrepareContinuousRecording(*w));
+        ASSERT_TRUE(w->PrepareContinuousRecording());
     }
     void frame(const char *timeBase, int points)
     {
@@ -565,7 +564,7 @@ TEST_F(MonitorTriggerRun, AfterARunTheTimeBaseFollowsTheLayout)
         SCOPED_TRACE(c.what);
         QVLOption.CntMon.setChecked(c.continuous);
         if (c.continuous)
-            SetContinuousLayout(*w);
+            w->SetContinuousLayout();
         else
             w->SetNormalLayout();
         ASSERT_EQ(w->UpDownSPD->isEnabled(), !c.continuous);
@@ -631,11 +630,11 @@ TEST_F(MonitorTriggerRun, RecordingFileLostDuringTheRunStopsAndReports)
     QVLOption.CntMonTime.Position = 30;
     QVLOption.CntMonSmp.Position = 10;
     w->PointsPerChannel = 1500;
-    UpdateContinuousTiming(*w);
+    w->UpdateContinuousTiming();
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("rec")));
     folder.boxes.fileAnswers = {dir.filePath(QStringLiteral("rec/run.CSV"))};
-    ASSERT_TRUE(PrepareContinuousRecording(*w));
+    ASSERT_TRUE(w->PrepareContinuousRecording());
     EXPECT_EQ(Monitor.MonitorFileName, QStringLiteral("run.CSV"));
     folder.boxes.clear();
     folder.fakeClock.onProcessEvents = [&] {
