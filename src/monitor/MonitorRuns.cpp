@@ -167,7 +167,12 @@ ContinuousRunResult RunContinuousRecording(const RunChannels &channels, const Co
                                            bool decimalComma, RecordingFile &file, MonitorRunView &view)
 {
     ContinuousViewSource source(channels, view, timing);
-    return RunContinuousSampling(timing, decimalComma, source, file);
+    const ContinuousRunResult r = RunContinuousSampling(timing, decimalComma, source, file);
+    // The waits show the progress up to the last one before the full time;
+    // a recording that ran its time ends at 100 %.
+    if (r.complete)
+        view.showProgress(100, HoursMinutesSeconds(0));
+    return r;
 }
 
 } // namespace qvl

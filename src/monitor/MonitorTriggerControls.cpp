@@ -13,12 +13,14 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <cmath>
 #include <memory>
 
 #include "model/Datas.h"
 #include "model/Language.h"
 #include "monitor/ContinuousRecording.h"
+#include "monitor/MonitorFile.h"
 #include "monitor/QVL_Mon.h"
 #include "monitor/TriggerSampling.h"
 #include "state/AppState.h"
@@ -49,7 +51,15 @@ int TMonitoring::UpdateContinuousTiming()
     CntMonMinutes = t.minutes;
     CntMonSmpTime = t.secondsPerSample;
     CntMonDecimation = t.decimation;
-    CntMonSizeText = QString::number(t.sizeEstimate);
+    // The values of a recording are not known before it: each recorded
+    // channel stands at its last value in the sample table (0 before any),
+    // the others at the 0 they write.
+    double values[10] = {};
+    for (int i = 0; i < 10; ++i)
+        if (AryCheckBox[i]->isChecked())
+            values[i] = lastTableValue(i);
+    CntMonSizeText = QString::number(
+        RecordingSizeEstimate(RecordingHeaderLines(recordingHeader(), App.DecimalComma), App.DecimalComma, t, values));
     CntLeftTime->setText(t.fullTimeText);
     CntAllTime->setText(t.fullTimeText);
     ContTimeVal->setText(QString::number(t.secondsPerDiv));
@@ -78,6 +88,30 @@ void TMonitoring::SetContinuousLayout()
     BuildTimeAxisLabels();
 }
 
+double TMonitoring::lastTableValue(int i) const
+{
+    for (int r = ArySeriesBaseGrid->rowCount() - 1; r >= 1; --r) {
+        const QTableWidgetItem *cell = ArySeriesBaseGrid->item(r, i + 1);
+        if (cell && !isNotRead(cell->text()))
+            return sampleCellValue(cell->text());
+    }
+    return 0;
+}
+
+RecordingHeader TMonitoring::recordingHeader() const
+{
+    RecordingHeader h;
+    h.typeAndCapacity = Model.CurrentInverter.TypeForm + Model.CurrentInverter.CapaForm;
+    h.minutes = CntMonMinutes;
+    h.secondsPerSample = CntMonSmpTime;
+    h.timeTitle = Msg(55);
+    for (int i = 0; i < 10; ++i) {
+        const bool named = AryCheckBox[i]->isChecked() && !AryMonName[i]->isHidden();
+        h.itemNames << (named ? AryMonName[i]->currentText() : QStringLiteral("-"));
+    }
+    return h;
+}
+
 bool TMonitoring::PrepareContinuousRecording()
 {
     m_prepared.reset();
@@ -101,15 +135,7 @@ bool TMonitoring::PrepareContinuousRecording()
     Monitor.MonitorFileName = RecordingFileName(info.fileName());
     CntMonFile = Monitor.MonitorFolder + u'/' + Monitor.MonitorFileName;
 
-    RecordingHeader h;
-    h.typeAndCapacity = Model.CurrentInverter.TypeForm + Model.CurrentInverter.CapaForm;
-    h.minutes = CntMonMinutes;
-    h.secondsPerSample = CntMonSmpTime;
-    h.timeTitle = Msg(55);
-    for (int i = 0; i < 10; ++i) {
-        const bool named = AryCheckBox[i]->isChecked() && !AryMonName[i]->isHidden();
-        h.itemNames << (named ? AryMonName[i]->currentText() : QStringLiteral("-"));
-    }
+    const RecordingHeader h = recordingHeader();
     auto prepared = std::make_unique<PreparedRecording>();
     prepared->decimalComma = App.DecimalComma;
     QString error;

@@ -224,6 +224,11 @@ public:
     // cancelled choice leaves it as it was. False when cancelled or when the
     // file could not be created (reported).
     bool PrepareContinuousRecording();
+    // The recording file's header for the channels and the timing figures
+    // as they stand.
+    RecordingHeader recordingHeader() const;
+    // Channel i's last value in the sample table; 0 when it holds none.
+    double lastTableValue(int i) const;
     // Connects the trigger controls' events to the handlers below: the
     // Trigger check box, the channel labels, the source and slope displays,
     // the level up-down and the level marker's mouse.

@@ -21,7 +21,7 @@ namespace {
 // What a run showed and recorded.
 class NotingView final : public MonitorRunView {
 public:
-    bool stopRequested() override { return stopAfterSamples >= 0 && samples >= stopAfterSamples; }
+    bool stopRequested() override { return stop || (stopAfterSamples >= 0 && samples >= stopAfterSamples); }
     void betweenSamples(int commandBase) override { bases.insert(commandBase); }
     float triggerLevel() override { return level; }
     int triggerSlope() override { return 0; }
@@ -68,6 +68,7 @@ public:
         return out;
     }
 
+    bool stop = false;
     int stopAfterSamples = -1;
     float level = 0;
     std::map<int, qint64> stamps;
@@ -200,7 +201,27 @@ TEST_F(MonitorRuns, ContinuousRunAppendsEverySampleAndShowsItsProgress)
     // The averages on the chart: the first sample stands for itself.
     ASSERT_EQ(view.points[0].size(), 8);
     EXPECT_EQ(view.points[0][0].y(), value(0, 1234) * 2 + 5);
-    EXPECT_GE(view.progress, 83);
+    // A recording that ran its full time ends at 100 %, nothing left.
+    EXPECT_TRUE(r.complete);
+    EXPECT_EQ(view.progress, 100);
+    EXPECT_EQ(view.timeLeft, QStringLiteral("0:00:00"));
+}
+
+TEST_F(MonitorRuns, AContinuousRunStoppedEarlyShowsTheProgressItMade)
+{
+    QTemporaryDir dir;
+    RecordingFile file;
+    ASSERT_TRUE(file.create(dir.filePath(QStringLiteral("run.csv")), {QStringLiteral("head")}, nullptr));
+    const ContinuousTiming t = ComputeContinuousTiming(1, 10, 1000);
+    folder.fakeClock.onProcessEvents = [&] {
+        if (view.progress >= 50)
+            view.stop = true;
+    };
+    const ContinuousRunResult r = RunContinuousRecording(channels, t, false, file, view);
+    folder.fakeClock.onProcessEvents = nullptr;
+    EXPECT_FALSE(r.complete);
+    EXPECT_GE(view.progress, 50);
+    EXPECT_LT(view.progress, 100);
 }
 
 TEST_F(MonitorRuns, AlarmWordAndTripCodeAfterTheChannels)

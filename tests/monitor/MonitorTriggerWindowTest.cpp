@@ -280,7 +280,20 @@ TEST_F(MonitorTriggerWindow, ContinuousLayoutAndItsTiming)
     EXPECT_EQ(w->Label_TimeVal->text(), QStringLiteral("100"));
     EXPECT_EQ(w->CntAllTime->text(), QStringLiteral("2:00:00"));
     EXPECT_EQ(w->CntLeftTime->text(), QStringLiteral("2:00:00"));
-    EXPECT_EQ(w->CntMonSizeText, QStringLiteral("61"));
+    // 721 lines (the planned samples and one past the full time) of about
+    // 99 bytes: before any run each value stands at the width of 0.
+    App.DecimalComma = false;
+    for (int i = 0; i < 10; ++i)
+        w->SetChannelChecked(i, i == 0);
+    w->UpdateContinuousTiming();
+    EXPECT_EQ(w->CntMonSizeText, QStringLiteral("70"));
+    // After a run a recorded channel stands at its last value: 1234.5 is
+    // written three characters wider than 0.
+    w->ArySeriesBaseGrid->setRowCount(3);
+    w->setSampleCell(1, 1, QStringLiteral("1234.5"));
+    w->setSampleCell(1, 2, QStringLiteral("Err."));
+    w->UpdateContinuousTiming();
+    EXPECT_EQ(w->CntMonSizeText, QStringLiteral("72"));
     EXPECT_TRUE(w->Trigger->isHidden());
     EXPECT_TRUE(w->TimeVal->isHidden());
     EXPECT_FALSE(w->ContTimeVal->isHidden());
@@ -543,6 +556,31 @@ TEST_F(MonitorTriggerRun, ContinuousRunWritesTheRecordingFile)
     EXPECT_EQ(w->ArySeries[0]->at(0).y(), 40.0);
     EXPECT_EQ(w->ArySeries[0]->at(1).y(), 45.0);
     EXPECT_EQ(w->ArySeriesBaseGrid->item(3, 1)->text(), QStringLiteral("55"));
+    QVLOption.CntMon.setChecked(false);
+}
+
+TEST_F(MonitorTriggerRun, ARecordingThatRanItsTimeEndsTheBarAtAHundred)
+{
+    QTemporaryDir dir;
+    QVLOption.CntMon.setChecked(true);
+    QVLOption.CntMonTime.Position = 1;
+    QVLOption.CntMonSmp.Position = 10;
+    w->PointsPerChannel = 1500;
+    w->SetContinuousLayout();
+    folder.boxes.fileAnswers = {dir.filePath(QStringLiteral("minute.csv"))};
+    ASSERT_TRUE(w->PrepareContinuousRecording());
+    int highest = 0;
+    folder.fakeClock.onProcessEvents = [&] {
+        if (Monitor.MonitorRunning)
+            highest = qMax(highest, w->ProgressBar1->value());
+    };
+    frame("0.3", 1500);
+    w->RunContinuousMonitoring();
+    folder.fakeClock.onProcessEvents = nullptr;
+    EXPECT_LT(highest, 100) << "while it runs the bar shows what has passed";
+    EXPECT_EQ(w->ProgressBar1->value(), 100);
+    EXPECT_EQ(w->CntLeftTime->text(), QStringLiteral("0:00:00"));
+    EXPECT_EQ(w->CntAllTime->text(), QStringLiteral("0:01:00"));
     QVLOption.CntMon.setChecked(false);
 }
 
