@@ -16,7 +16,6 @@
 #include <QStyleOptionFrame>
 #include <QVBoxLayout>
 #include <QFontMetrics>
-#include <QGraphicsLineItem>
 #include <QGraphicsSimpleTextItem>
 #include <QPainter>
 #include <QVarLengthArray>
@@ -1654,6 +1653,55 @@ private:
     TMonitoring &m_m;
 };
 
+// The grid lines at the divisions of the bottom axis, one item for all of
+// them: an item a line had the scene place each line anew and paint it
+// apart at every step of the view.
+class TMonitoring::TimeGrid final : public QGraphicsItem {
+public:
+    explicit TimeGrid(QGraphicsItem *parent) : QGraphicsItem(parent) { setZValue(-0.5); }
+
+    QRectF boundingRect() const override { return m_bounds; }
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
+    {
+        // A thin solid line is drawn pixel by pixel, which cost about as
+        // much as the traces; the same column of pixels filled as a
+        // rectangle is one span a row.
+        const bool thin = m_pen.style() == Qt::SolidLine && m_pen.widthF() <= 1.0 &&
+                          m_pen.brush().style() == Qt::SolidPattern &&
+                          !painter->testRenderHint(QPainter::Antialiasing) && painter->transform().isIdentity();
+        if (!thin) {
+            painter->setPen(m_pen);
+            painter->drawLines(m_lines.constData(), static_cast<int>(m_lines.size()));
+            return;
+        }
+        const QColor colour = m_pen.color();
+        for (const QLineF &l : m_lines) {
+            const int x = static_cast<int>(std::floor(l.x1()));
+            const int top = qRound(qMin(l.y1(), l.y2()));
+            const int bottom = qRound(qMax(l.y1(), l.y2()));
+            painter->fillRect(QRect(x, top, 1, bottom - top + 1), colour);
+        }
+    }
+    void setLines(const QPen &pen, const QList<QLineF> &lines, const QRectF &plot)
+    {
+        const double margin = qMax(1.0, pen.widthF());
+        const QRectF bounds = plot.adjusted(-margin, -margin, margin, margin);
+        if (pen == m_pen && lines == m_lines && bounds == m_bounds)
+            return;
+        if (bounds != m_bounds)
+            prepareGeometryChange();
+        m_pen = pen;
+        m_lines = lines;
+        m_bounds = bounds;
+        update();
+    }
+
+private:
+    QPen m_pen;
+    QList<QLineF> m_lines;
+    QRectF m_bounds;
+};
+
 void TMonitoring::startRunPoints()
 {
     for (int i = 0; i < 10; ++i) {
@@ -2020,7 +2068,7 @@ void TMonitoring::placeTimeLabels()
     const double min = BottomAxis->min();
     const double max = BottomAxis->max();
     int drawn = 0;
-    int grid = 0;
+    QList<QLineF> grid;
     if (max > min && plot.width() > 0) {
         // When the texts are wider than the divisions, only every k-th of
         // them is drawn (the same ones wherever the view stands), so that
@@ -2031,23 +2079,14 @@ void TMonitoring::placeTimeLabels()
         // else at the labels drawn.
         const double division = m_timeLabels.size() > 1 ? m_timeLabels.at(1).at - m_timeLabels.at(0).at : 5;
         const bool everyDivision = division * perPoint >= 6;
-        const QPen gridPen = LeftAxis->gridLinePen();
         auto before = [](const TimeAxisLabel &l, double x) { return l.at < x; };
         auto it = std::lower_bound(m_timeLabels.cbegin(), m_timeLabels.cend(), min, before);
         for (; it != m_timeLabels.cend() && it->at <= max; ++it) {
             const int ordinal = m_labelOrdinal[it - m_timeLabels.cbegin()];
             const bool text = ordinal >= 0 && ordinal % every == 0;
             const double x = plot.left() + (it->at - min) * perPoint;
-            if (everyDivision || text) {
-                if (grid == m_gridLineItems.size()) {
-                    m_gridLineItems.append(new QGraphicsLineItem(Chart));
-                    m_gridLineItems.last()->setZValue(-0.5);
-                }
-                QGraphicsLineItem *line = m_gridLineItems[grid++];
-                line->setPen(gridPen);
-                line->setLine(x, plot.top(), x, plot.bottom());
-                line->show();
-            }
+            if (everyDivision || text)
+                grid.append(QLineF(x, plot.top(), x, plot.bottom()));
             if (!text)
                 continue;
             if (drawn == m_timeLabelItems.size())
@@ -2062,9 +2101,9 @@ void TMonitoring::placeTimeLabels()
     for (int k = drawn; k < m_timeLabelsDrawn; ++k)
         m_timeLabelItems[k]->hide();
     m_timeLabelsDrawn = drawn;
-    for (int k = grid; k < m_gridLinesDrawn; ++k)
-        m_gridLineItems[k]->hide();
-    m_gridLinesDrawn = grid;
+    if (!m_timeGrid)
+        m_timeGrid = new TimeGrid(Chart);
+    m_timeGrid->setLines(LeftAxis->gridLinePen(), grid, plot);
 }
 
 void TMonitoring::XValMinDummyChange()

@@ -29,7 +29,6 @@ class QAction;
 class QChart;
 class QChartView;
 class QCheckBox;
-class QGraphicsLineItem;
 class QGraphicsSimpleTextItem;
 class QComboBox;
 class QFrame;
@@ -494,9 +493,9 @@ public:
     QList<TimeAxisLabel> m_timeLabels;
     QList<QGraphicsSimpleTextItem *> m_timeLabelItems;
     int m_timeLabelsDrawn = 0;
-    // The grid lines at the divisions, kept the same way.
-    QList<QGraphicsLineItem *> m_gridLineItems;
-    int m_gridLinesDrawn = 0;
+    // The grid lines at the divisions.
+    class TimeGrid;
+    TimeGrid *m_timeGrid = nullptr;
     // The running recording's traces over the plot.
     class RunTrace;
     RunTrace *m_runTrace = nullptr;
