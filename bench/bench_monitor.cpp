@@ -3,10 +3,13 @@
 // protocol. The figures are reported, never compared with a target.
 //
 // BM_ChartCostPerSample/<channels>/<points>: a run of that many points per
-// channel, the points before the last ten in place as the run leaves them;
-// then ten samples one by one, each handed to the chart at once (as at any
-// time base of a frame or more) and the chart view repainted. Counters:
-// "ms/sample" the mean cost of one sample, "max_ms" the slowest.
+// channel at 3 s/div, with its time labels and grid as Start leaves them, the
+// points before the last 500 in place as the run leaves them; then 500
+// samples one by one, each handed to the chart at once (as at any time base
+// of a frame or more) and painted by the events that follow, once, as in a
+// run. Counters: "ms/sample" the mean time of one sample, "cpu_ms/sample"
+// the window thread's processor time of one (steadier on a busy machine),
+// "max_ms" the slowest.
 //
 // BM_SamplingAtSmallestTimeBase/<channels>: a run of 300 samples (the chart
 // scrolls from the 96th on) at the smallest time base the window offers for
@@ -424,6 +427,18 @@ void BM_SamplingUnpaced(benchmark::State &state)
 }
 BENCHMARK(BM_SamplingUnpaced)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// Counts the paints of a widget.
+class PaintCounter final : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++count;
+        return QObject::eventFilter(watched, e);
+    }
+    int count = 0;
+};
+
 // Sample k of channel i: a wave, each channel in its own phase.
 QPointF samplePoint(int k, int i)
 {
@@ -434,7 +449,7 @@ void BM_ChartCostPerSample(benchmark::State &state)
 {
     const int channels = int(state.range(0));
     const int points = int(state.range(1));
-    constexpr int kTimed = 50;
+    constexpr int kTimed = 500;
     Session s;
     if (!s.ok() || !s.selectChannels(channels)) {
         state.SkipWithError(s.ok() ? "the channels cannot be selected" : s.error.toStdString().c_str());
@@ -442,34 +457,43 @@ void BM_ChartCostPerSample(benchmark::State &state)
     }
     TMonitoring &w = *s.window;
     QWidget *view = w.Chart2->viewport();
-    double sum = 0, slowest = 0;
+    PaintCounter paints;
+    view->installEventFilter(&paints);
+    double sum = 0, slowest = 0, cpu = 0;
     for (auto _ : state) {
-        // The state Start leaves for the loop, and the points before the
-        // timed samples as the run leaves them (untimed).
+        // The state Start leaves for the loop (the run's time base on the
+        // chart, its time labels and grid), and the points before the timed
+        // samples as the run leaves them (untimed).
         w.PointsPerChannel = points;
+        Monitor.MonitorRunning = true;
+        w.TimeVal->setText(QStringLiteral("3"));
+        w.SetRecordingTimeBase(w.TimeVal->text(), false);
         w.LockControlsForRun();
         w.BottomAxis->setRange(0, 100);
+        w.BuildTimeAxisLabels();
         w.startRunPoints();
-        Monitor.MonitorRunning = true;
         const int before = points - kTimed;
         for (int k = 0; k < before; ++k)
             for (int i = 0; i < channels; ++i)
                 w.addRunPoint(i, samplePoint(k, i));
         w.showRunPoints(true);
         QApplication::processEvents();
-        view->repaint();
         sum = slowest = 0;
+        paints.count = 0;
+        const double cpu0 = threadCpuSeconds();
         for (int k = before; k < points; ++k) {
             const auto start = SteadyClock::now();
             for (int i = 0; i < channels; ++i)
                 w.addRunPoint(i, samplePoint(k, i));
+            // As in a run: the chart takes the points and the events that
+            // follow paint it once.
             w.showRunPoints(true);
             QApplication::processEvents();
-            view->repaint();
             const double t = secondsSince(start);
             sum += t;
             slowest = std::max(slowest, t);
         }
+        cpu = threadCpuSeconds() - cpu0;
         Monitor.MonitorRunning = false;
         w.finishRunPoints();
         w.UnlockControlsAfterRun();
@@ -478,7 +502,12 @@ void BM_ChartCostPerSample(benchmark::State &state)
         state.SkipWithError("the series did not take every point");
         return;
     }
+    if (paints.count < kTimed) {
+        state.SkipWithError("the chart was not painted at every sample");
+        return;
+    }
     state.counters["ms/sample"] = sum * 1000.0 / kTimed;
+    state.counters["cpu_ms/sample"] = cpu * 1000.0 / kTimed;
     state.counters["max_ms"] = slowest * 1000.0;
     state.SetLabel(QStringLiteral("chart view %1x%2").arg(view->width()).arg(view->height()).toStdString());
 }
