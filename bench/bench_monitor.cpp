@@ -26,14 +26,17 @@
 // bound, so that the samples follow each other at once. "read_ratio" is the
 // achieved period over the time the same reads take outside a run.
 //
-// BM_MemoryLongRun/<continuous>: a long run of two channels, the clock's
-// waits skipped (so that hours pass in seconds), the simulated drive in a
+// BM_MemoryLongRun/<continuous>: a long run of all ten channels through the
+// program's windows (the main window shown and locked during the run, its
+// link lamp lighting at every read), the clock's waits skipped (so that
+// hours pass in seconds; the lamp goes out a millisecond after a read, so
+// that it lights once a sample as in real time), the simulated drive in a
 // process of its own, the line time not emulated: a normal run of 8000
-// points at the smallest time base (N = 1000), or a continuous run of 110
-// minutes at 10 s a sample, each sample a point of the chart (N = 150).
-// Counters: "rss_N_MB" and "rss_4N_MB" the resident memory after N and 4N
-// samples, "KB/sample" the growth between them per sample, "heap_KB/sample"
-// the same of the memory allocated (mallinfo2).
+// points at the smallest time base (N = 1000; its recording grows with it),
+// or a continuous run of 110 minutes at 10 s a sample, one chart point for
+// five samples (N = 150). Counters: "rss_N_MB" and "rss_4N_MB" the resident
+// memory after N and 4N samples, "KB/sample" the growth between them per
+// sample, "heap_KB/sample" the same of the memory allocated (mallinfo2).
 //
 // BM_CpuWhileWaiting: a run of two channels at 2.5 s/div (500 ms a sample);
 // the processor time of the whole process (getrusage) over the waits between
@@ -69,9 +72,12 @@
 
 #include "SimulatedDrive.h"
 #include "TypeTable.h"
+#include "app/MonitorCommands.h"
+#include "app/QVL_Main.h"
 #include "comm/CommState.h"
 #include "comm/Frames.h"
 #include "comm/Link.h"
+#include "comm/LinkLamp.h"
 #include "comm/PortDirectory.h"
 #include "model/Datas.h"
 #include "model/TypeData.h"
@@ -212,10 +218,12 @@ private:
 // its simulated drive and the monitoring window created and shown
 // offscreen. The drive runs in this process, or with `apart` as a process
 // of its own, so that its log of requests is not counted in this one's
-// memory.
+// memory. With `program` the main window is made and shown first and the
+// monitoring window is its own, as the program makes them: a run then also
+// locks the main window and lights its link lamp at every read.
 class Session {
 public:
-    explicit Session(bool lineTime = true, bool apart = false)
+    explicit Session(bool lineTime = true, bool apart = false, bool program = false)
     {
         resetAllForTests();
         setSystemSerialDeviceLister([] { return QStringList(); });
@@ -262,9 +270,17 @@ public:
         ListCommPorts();
         LoadCommSettings();
 
-        window = std::make_unique<TMonitoring>();
-        window->FormCreate();
-        if (!window->MonItemsAvailable) {
+        if (program) {
+            main = std::make_unique<TMain>();
+            main->show();
+            CreateMonitoringWindow(*main);
+            window = Monitoring;
+        } else {
+            m_window = std::make_unique<TMonitoring>();
+            window = m_window.get();
+            window->FormCreate();
+        }
+        if (!window || !window->MonItemsAvailable) {
             error = QStringLiteral("the monitor items are not available");
             return;
         }
@@ -278,7 +294,8 @@ public:
     }
     ~Session()
     {
-        window.reset();
+        m_window.reset();
+        main.reset();
         CloseCommPort();
         if (drive)
             drive->stop();
@@ -345,13 +362,15 @@ public:
 
     BoxCounter boxes;
     std::unique_ptr<drivesim::SimulatedDrive> drive;
-    std::unique_ptr<TMonitoring> window;
+    std::unique_ptr<TMain> main;
+    TMonitoring *window = nullptr;
     QString error;
 
 private:
     bool loadSample() { return test::loadSampleDriveFrom(m_dir.path()) && !App.StartupAbort; }
 
     QTemporaryDir m_dir;
+    std::unique_ptr<TMonitoring> m_window;
     drivesim::TypeTable m_types;
     QProcess m_driveProcess;
 };
@@ -517,19 +536,29 @@ BENCHMARK(BM_ChartCostPerSample)
     ->UseRealTime()
     ->Iterations(1);
 
+// The channels of a long run: all ten, as a recording of a whole drive reads
+// them.
+constexpr int kChannels = 10;
+
 void BM_MemoryLongRun(benchmark::State &state)
 {
     const bool continuous = state.range(0) != 0;
-    // A continuous run of 110 minutes at 10 s plots every sample.
+    // A continuous run of 110 minutes at 10 s (660 samples).
     const int kN = continuous ? 150 : 1000;
-    Session s(false, true);
-    if (!s.ok() || !s.selectChannels(2)) {
+    Session s(false, true, true);
+    if (!s.ok() || !s.selectChannels(kChannels)) {
         state.SkipWithError(s.ok() ? "the channels cannot be selected" : s.error.toStdString().c_str());
         return;
     }
     TMonitoring &w = *s.window;
     SkippingClock clock;
     const ScopedClock use(clock);
+    // The waits are skipped, not the time between two reads: the link lamp
+    // goes back to idle after a millisecond, so that it lights and goes out
+    // once a sample, as between the samples of a real run.
+    LinkLamp &lamp = LinkLamp::instance();
+    const int lampIdle = lamp.Timer1.interval();
+    lamp.Timer1.setInterval(1);
     double period = 0;
     if (continuous) {
         QVLOption.CntMon.setChecked(true);
@@ -570,6 +599,7 @@ void BM_MemoryLongRun(benchmark::State &state)
         w.MonStartClick();
     }
     clock.onWait = nullptr;
+    lamp.Timer1.setInterval(lampIdle);
     QVLOption.CntMon.setChecked(false);
     if (rss[1] == 0) {
         state.SkipWithError("the run ended before 4N samples");
@@ -579,9 +609,13 @@ void BM_MemoryLongRun(benchmark::State &state)
     state.counters["rss_4N_MB"] = rss[1];
     state.counters["KB/sample"] = (rss[1] - rss[0]) * 1024.0 / (3 * kN);
     state.counters["heap_KB/sample"] = (heap[1] - heap[0]) / 1024.0 / (3 * kN);
-    state.SetLabel(QStringLiteral("%1, N = %2 samples").arg(continuous ? "continuous" : "normal").arg(kN).toStdString());
+    state.SetLabel(QStringLiteral("%1, %2 channels, N = %3 samples")
+                       .arg(continuous ? "continuous" : "normal")
+                       .arg(kChannels)
+                       .arg(kN)
+                       .toStdString());
 }
-BENCHMARK(BM_MemoryLongRun)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_MemoryLongRun)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_CpuWhileWaiting(benchmark::State &state)
 {
