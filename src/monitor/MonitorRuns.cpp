@@ -7,6 +7,20 @@ namespace qvl {
 
 namespace {
 
+// Row x of the sample table and point x of each selected channel's trace,
+// then the chart at the display's pace.
+template <typename Cell, typename Y>
+void recordRow(MonitorRunView &view, const RunChannels &c, int x, Cell cell, Y y)
+{
+    for (int i = 0; i < 10; ++i) {
+        if (!c.selected[i])
+            continue;
+        view.setSampleCell(i + 1, x + 1, cell(i));
+        view.addPoint(i, QPointF(x, y(i)));
+    }
+    view.showPoints();
+}
+
 // The waits of the normal run: the stop request and the drive commands.
 class NormalWaits final : public RunSampleSource {
 public:
@@ -42,13 +56,9 @@ public:
     }
     void recorded(int x, const ChannelSample &s) override
     {
-        for (int i = 0; i < 10; ++i) {
-            if (!m_c.selected[i])
-                continue;
-            m_view.setSampleCell(i + 1, x + 1, sampleCellText(s, i));
-            m_view.addPoint(i, QPointF(x, m_c.plotted(i, s.value[i])));
-        }
-        m_view.showPoints();
+        recordRow(
+            m_view, m_c, x, [&](int i) { return sampleCellText(s, i); },
+            [&](int i) { return m_c.plotted(i, s.value[i]); });
     }
 
 private:
@@ -84,13 +94,9 @@ public:
         // A channel that is not recorded (its value is 0) gets neither a
         // cell nor a point: nothing reads them.
         m_view.ensureRows(p + 2);
-        for (int i = 0; i < 10; ++i) {
-            if (!m_c.selected[i])
-                continue;
-            m_view.setSampleCell(i + 1, p + 1, GeneralNumberText(values[i]));
-            m_view.addPoint(i, QPointF(p, values[i] * m_c.multiplier[i] + m_c.offset[i]));
-        }
-        m_view.showPoints();
+        recordRow(
+            m_view, m_c, p, [&](int i) { return GeneralNumberText(values[i]); },
+            [&](int i) { return values[i] * m_c.multiplier[i] + m_c.offset[i]; });
     }
 
 private:
@@ -118,13 +124,9 @@ int RunNormalSampling(const RunChannels &channels, float secondsPerDiv, int poin
         reader.read(&sample, true);
         // The table keeps what was read: a sample not read is marked, its
         // stand-in value only drawn (a failed read that stands for 0 at 0).
-        for (int i = 0; i < 10; ++i) {
-            if (!channels.selected[i])
-                continue;
-            view.setSampleCell(i + 1, k + 1, sampleCellText(sample, i));
-            view.addPoint(i, QPointF(k, reader.standsAtZero(i) ? 0.0 : channels.plotted(i, sample.value[i])));
-        }
-        view.showPoints();
+        recordRow(
+            view, channels, k, [&](int i) { return sampleCellText(sample, i); },
+            [&](int i) { return reader.standsAtZero(i) ? 0.0 : channels.plotted(i, sample.value[i]); });
         // The wait for the next deadline; a drive command asked for
         // meanwhile goes out at once.
         if (WaitForSample(grid, k + 1, waits))
