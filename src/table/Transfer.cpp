@@ -44,9 +44,7 @@ bool is32Bit(int index)
 
 bool isSigned(int index)
 {
-    bool ok = false;
-    const double low = up(UP::LValue, index).trimmed().toDouble(&ok);
-    return ok && low < 0;
+    return RowSizeOf(index).isSigned;
 }
 
 // A whole number as the table and the files write it.
