@@ -110,11 +110,6 @@ bool ParseRawValue(const QString &text, qint64 *value)
     return true;
 }
 
-bool RawValueFits(qint64 value)
-{
-    return value >= -2147483648LL && value <= 4294967295LL;
-}
-
 int AskUnknownParameter(const QString &comNo)
 {
     const QString text = Msg(67) + u'\n' + Msg(80) + u' ' + QuotedField(comNo) + QStringLiteral("\n\n") + Msg(81) + u'\n' +

@@ -52,8 +52,6 @@ QString CsvField(const QStringList &fields, int n);
 // A raw value as the files hold it: an optional sign and decimal digits.
 // A very long number gives a value far outside 32 bits.
 bool ParseRawValue(const QString &text, qint64 *value);
-// The value fits the 32 bits a parameter travels in, signed or not.
-bool RawValueFits(qint64 value);
 
 // A text of a file as a box quotes it: at most a line's worth, the rest
 // left out with "...". A field of a file can be megabytes long.
