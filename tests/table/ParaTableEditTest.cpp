@@ -235,6 +235,45 @@ TEST_F(Edit, TheLimitColumnsHexAndDecShowWhatARowBeyondItsLimitsSizeHolds)
     EXPECT_TRUE(texts().isEmpty()) << texts().join("|").toStdString();
 }
 
+TEST_F(Edit, EnterWithoutTypingKeepsTheStoredValue)
+{
+    // 33.4 % of a rated 3 A shows 1.00A, which read back is 33.3 %; 12.34
+    // shown with one decimal is 12.3.
+    Monitor.CurrentBase = 3.0;
+    QVLOption.ParaEnt.init(true);
+    load({{.comNo = "0251", .value = "334", .mul = "10", .tmul = "#.#", .high = "1000", .cv = "C"},
+          {.comNo = "0252", .value = "1234", .mul = "100", .tmul = "#.#", .high = "10000"},
+          {.comNo = "0253", .value = "335", .mul = "10", .tmul = "#.#", .high = "1000", .cv = "C"}});
+    for (bool cvView : {true, false}) {
+        SCOPED_TRACE(cvView);
+        if (cvView != t.PopCVDisp->isChecked())
+            t.PopCVDispClick();
+        at(1);
+        ASSERT_EQ(cell(GridCol::Value, 1).trimmed(), cvView ? "1.00A" : "33.4");
+        // Down the table with "Move to Cell on Enter Key".
+        for (int row = 1; row <= 3; ++row)
+            enter();
+        EXPECT_EQ(value(0), "334");
+        EXPECT_EQ(value(1), "1234");
+        EXPECT_EQ(value(2), "335");
+        EXPECT_EQ(cell(GridCol::Value, 1).trimmed(), cvView ? "1.00A" : "33.4");
+        EXPECT_TRUE(texts().isEmpty()) << texts().join("|").toStdString();
+        // "h" alone gives the old text back (message 40): Enter on it then
+        // changes no text either.
+        at(1);
+        type("h");
+        enter();
+        EXPECT_EQ(texts(), QStringList{Msg(40)});
+        m.folder.boxes.clear();
+        enter();
+        EXPECT_EQ(value(0), "334");
+    }
+    // A typed text is read: amps become the percentage they are.
+    t.PopCVDispClick();
+    commit(1, "1.00");
+    EXPECT_EQ(value(0), "333");
+}
+
 TEST_F(Edit, TypingBufferTakesTwelveCharactersAndAnHOnlyFirst)
 {
     load({{.comNo = "0001", .value = "5", .high = "999999999999"}, {.comNo = "0002"}});
