@@ -45,14 +45,15 @@ qsizetype positionNoCase(const QStringList &list, const QString &text)
     return -1;
 }
 
-// Every value line names a number and holds a whole number of 32 bits.
+// Every value line holds a whole number. One that its row cannot hold (in
+// size or limits) is refused with the others after the values are in.
 bool valuesAreNumbers(const QStringList &dataLines, QString *why)
 {
     QStringList fields;
     for (const QString &line : dataLines) {
         SplitCsvLine(line, fields);
         qint64 value = 0;
-        if (!ParseRawValue(CsvField(fields, 2), &value) || !RawValueFits(value)) {
+        if (!ParseRawValue(CsvField(fields, 2), &value)) {
             *why = QStringLiteral("the value line \"%1\" holds no whole number").arg(QuotedField(line));
             return false;
         }

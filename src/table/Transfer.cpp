@@ -44,9 +44,7 @@ bool is32Bit(int index)
 
 bool isSigned(int index)
 {
-    bool ok = false;
-    const double low = up(UP::LValue, index).trimmed().toDouble(&ok);
-    return ok && low < 0;
+    return RowSizeOf(index).isSigned;
 }
 
 // A whole number as the table and the files write it.
@@ -529,6 +527,7 @@ void TransferRun::runImport()
     // The value of each row read so far; none keeps the row's Value (a
     // fallback that is no number).
     std::vector<std::optional<qint64>> values(static_cast<size_t>(std::max(last + 1, 0)));
+    std::vector<bool> read(values.size(), false);
     int i = 0;
     while (i <= last) {
         if (!LinkCarriesWhole(i, QStringLiteral("R"))) {
@@ -541,10 +540,10 @@ void TransferRun::runImport()
         const quint32 answer = TransactParameter(i, up(UP::Value, i), status, QStringLiteral("R"));
         Link.CommError = status;
         if (status == 0) {
+            // The row counts as read when its value is stored, below: an
+            // aborted run stores nothing and keeps the row's marks.
             values[i] = answer;
-            SetTransferFailedMark(i, false);
-            up(UP::WriteIndex, i) = QStringLiteral("0");
-            up(UP::CommErrIndex, i) = QStringLiteral("0");
+            read[static_cast<size_t>(i)] = true;
             ++i;
             if (!rowStep(i))
                 break;
@@ -577,12 +576,21 @@ void TransferRun::runImport()
 
     // Store the rows the loop completed: 0 .. i - 1.
     for (int r = 0; r < i && r <= last; ++r) {
+        if (read[static_cast<size_t>(r)]) {
+            SetTransferFailedMark(r, false);
+            up(UP::WriteIndex, r) = QStringLiteral("0");
+            up(UP::CommErrIndex, r) = QStringLiteral("0");
+        }
         if (!values[r])
             continue;
         const QString t = valueText(r, *values[r]);
         up(UP::Value, r) = t;
         UpdateChangedFlag(pd(PD::ComNo, r), t.toDouble());
     }
+    // A cancelled run did not read the rows after the cut: their values are
+    // not the drive's, as those of failed rows.
+    for (int r = std::max(i, 0); r <= last; ++r)
+        markTransferFailed(r);
 
     // The KX90's CPU versions below 300 keep 0630 at 0.
     if (Model.CurrentInverter.TypeForm == QLatin1String("KX90")) {

@@ -88,7 +88,6 @@ TEST_F(StartWithFileTest, AFileIsRefusedBeforeAnythingChanges)
          kDataErrorCaption},
         {"a value that is no number", "v.qvl", good + QStringList{"0008,7000", "0009,1e3"}, "###",
          kDataErrorCaption},
-        {"a value beyond 32 bits", "w.qvl", good + QStringList{"0008,99999999999"}, "###", kDataErrorCaption},
         {"a capacity leading out of the folder", "c.qvl", header("KX120", "-0.4/../../../x", "V101"), "###",
          kDataErrorCaption},
         {"a language that is not offered", "l.qvl", header("KX120", "-0.4", "V101", "Klingon"), "###",
@@ -143,6 +142,27 @@ TEST_F(StartWithFileTest, AnUpperCaseExtensionOpensTheFileWithItsValuesAndLangua
     EXPECT_EQ(App.SaveFolder, App.AppDir);
     EXPECT_EQ(Monitor.MonitorFolder, App.AppDir);
     EXPECT_EQ(App.CurrentFileName, "SET.QVL");
+}
+
+TEST_F(StartWithFileTest, NumbersTheirRowsCannotHoldAreNamedAndTheRestIsTaken)
+{
+    const QString path = writeFile("big.qvl", header("KX120", "-0.4", "V101"),
+                                   {"0000,99999999999999999999", "0006,-2147483649", "0009,77",
+                                    "0010," + QString(5 * 1000 * 1000, u'9'), "0011,4294967296"});
+    TMain main;
+    StartWithFileArgument(main, path);
+    ASSERT_FALSE(App.StartupAbort) << boxes().texts().join('|').toStdString();
+    EXPECT_EQ(value("0009"), "77");
+    for (const char *comNo : {"0000", "0006", "0010", "0011"})
+        EXPECT_EQ(value(comNo), GetShipmentValue(comNo)) << comNo;
+    // One box after the values are in names every refused field.
+    ASSERT_EQ(boxes().shown.size(), 1) << boxes().texts().join('|').toStdString();
+    const QStringList lines = boxes().shown[0].request.text.split(u'\n');
+    EXPECT_EQ(lines.mid(3).join('|').toStdString(),
+              QStringList({"0000 = 99999999999999999999", "0006 = -2147483649", "0010 = " + QString(60, u'9') + "...",
+                           "0011 = 4294967296"})
+                  .join('|')
+                  .toStdString());
 }
 
 TEST_F(StartWithFileTest, ATypeNotInstalledLoadsTheFirstTypeWithTheWarning)

@@ -468,10 +468,16 @@ TEST_P(TransferDrive, CancelAfterRowNineStoresRowsZeroToNine)
             }
             return int(IdOk);
         };
+        for (int i = 0; i <= Model.ParaLastIndex; ++i)
+            upCell(UP::CommErrIndex, i) = "0";
         runMode(0);
         EXPECT_TRUE(run.outcome().cancelled);
-        for (int i = 0; i <= Model.ParaLastIndex; ++i)
+        for (int i = 0; i <= Model.ParaLastIndex; ++i) {
             EXPECT_EQ(upCell(UP::Value, i), i <= c.lastStored ? QString::number(1000 + i) : before[i]) << i;
+            // The rows after the cut were not read: marked as failed rows are.
+            EXPECT_EQ(upCell(UP::CommErrIndex, i), i <= c.lastStored ? "0" : "1") << i;
+        }
+        EXPECT_EQ(CountUnreadValues(), Model.ParaLastIndex - c.lastStored);
         const QString next = pdCell(PD::ComNo, c.lastStored + 1);
         EXPECT_EQ(readsOf(next.toLatin1().constData()), 0); // never read
         EXPECT_NE(view.progress.last(), 100);
@@ -514,9 +520,15 @@ TEST_P(TransferDrive, AbortStoresNothingAndNeedsNoResultWindow)
     drive->failRead(address(QStringLiteral("0005")));
     folder.boxes.answers = {IdAbort};
     const QString before = valueOf("0001");
+    // An edit not yet written, on a row an earlier import did not read.
+    upCell(UP::WriteIndex, indexOf("0001")) = "1";
+    upCell(UP::CommErrIndex, indexOf("0001")) = "1";
     runMode(0);
     EXPECT_TRUE(run.outcome().aborted);
     EXPECT_EQ(valueOf("0001"), before);
+    // Read, but not stored: the row keeps its marks with its value.
+    EXPECT_EQ(upCell(UP::WriteIndex, indexOf("0001")), "1");
+    EXPECT_EQ(upCell(UP::CommErrIndex, indexOf("0001")), "1");
     EXPECT_EQ(pdCell(PD::Flag, indexOf("0005")), "2");
     EXPECT_FALSE(Model.ShowWorkResult);
     EXPECT_TRUE(Model.WorkStarted);
