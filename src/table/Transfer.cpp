@@ -210,6 +210,8 @@ QStringList LoadReportTexts(int width)
                                  + t[ReportText::TitleTitle];
     t[ReportText::NotTransferred] =
         LangText(kWorkingRep, QStringLiteral("NotTransferred"), QStringLiteral("* Parameters not transferred"));
+    t[ReportText::NotInFile] =
+        LangText(kWorkingRep, QStringLiteral("NotInFile"), QStringLiteral("* Parameters not exist in File"));
     return t;
 }
 
@@ -821,7 +823,9 @@ void TransferRun::runCompareFile()
     append(text(ReportText::DiffHeading));
     append(text(ReportText::FileColumns));
     QString notInTable = text(ReportText::NotInTable);
-    QString notInFile = text(ReportText::NotInDrive);
+    // The comparison is with a file: what the table has besides is missing
+    // from the file.
+    QString notInFile = text(ReportText::NotInFile);
     QString skipped = text(ReportText::Skipped);
     const bool capa = Model.CompareCapaParams;
     const bool suMode = QVLOption.SUMode.Checked();

@@ -76,6 +76,7 @@ enum : int {
     TitleTitle,        // "Title"
     FileTitle,         // "File"
     NotTransferred,    // "* Parameters not transferred": rows no request went out for
+    NotInFile,         // "* Parameters not exist in File": the table rows a compared file lacks
     Count
 };
 }

@@ -1059,7 +1059,8 @@ TEST_F(TransferRunTest, FileComparisonListsDifferencesAndTheThreeSections)
         "* Parameters not exist in Parameter Table",
         "0099: 12",
         "",
-        "* Parameters not exist in Inverter",
+        // Rows the file lacks: missing from the file, not from the drive.
+        "* Parameters not exist in File",
         "0007: 2",
         "",
         "* Comparison skip Parameters",
@@ -1100,7 +1101,7 @@ TEST_F(TransferRunTest, FileComparisonRules)
         {"beyond Disp with SUMode", "00", true, true, {"0001,7", "0002,3", "0100,1"},
          {heading, columns, "No Item.", "", "* Parameters not exist in Parameter Table", "0100: 1"}, false, true},
         {"only rows missing from the file", "0*", false, true, {"0001,7"},
-         {heading, columns, "No Item.", "", "* Parameters not exist in Inverter", "0002: 3"}, false, false},
+         {heading, columns, "No Item.", "", "* Parameters not exist in File", "0002: 3"}, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
