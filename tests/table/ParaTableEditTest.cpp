@@ -665,7 +665,9 @@ TEST_F(Edit, ExportComparesTheEchoAndReportsAWriteTheDriveDidNotTake)
     setPortOpener({});
 
     EXPECT_EQ(written, QStringList({"W 0001=5", "W 0002=7"}));
-    EXPECT_EQ(texts(), QStringList{Msg(3) + "\n0001"});
+    // The link works: the box names the row and what the drive answered.
+    EXPECT_EQ(texts(),
+              QStringList{"Some parameters could not be confirmed as written.\nTitle 0001: Name 0001  (the drive answered 6)"});
     // The table keeps what it had; the row is marked as not on the drive.
     EXPECT_EQ(value(0), "5");
     EXPECT_EQ(up(UP::WriteIndex, 0), "1");
