@@ -15,6 +15,7 @@ target_sources(qarvelt_core PRIVATE
 target_sources(qarvelt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/QtMessageService.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowActivation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HiddenCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HelpWindow.cpp
 )
 
