@@ -32,6 +32,7 @@
 #include "model/Datas.h"
 #include "model/Language.h"
 #include "model/ValueHelpers.h"
+#include "platform/HiddenCommands.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "state/AppState.h"
@@ -458,6 +459,7 @@ TQVLOptionDialog::TQVLOptionDialog(QWidget *parent) : QDialog(parent)
     ruleOf(DispBuffer, &TQVLOptionDialog::DispBufferClick);
     connect(DefBtn, &QPushButton::clicked, this, [this] { DefBtnClick(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    offWhileHidden(*this, {OkBtn, CancelBtn, DefBtn, Button1});
     ValMulti->OnChange = [this] { Edit9DmyChange(); };
 
     // Colour pickers: a double-click, a single click for the selected-value text.

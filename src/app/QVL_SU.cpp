@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGridLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include "model/Datas.h"
 #include "model/Language.h"
 #include "model/TypeData.h"
+#include "platform/HiddenCommands.h"
 #include "platform/IniFile.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
@@ -105,6 +107,7 @@ TMMIMtpass::TMMIMtpass(QWidget *parent)
     connect(Button1, &QPushButton::clicked, this, &TMMIMtpass::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TMMIMtpass::Button2Click);
     connect(Pass, &QLineEdit::returnPressed, this, &TMMIMtpass::Button1Click);
+    offWhileHidden(*this, {Button1, Button2});
     FormCreate();
 }
 
@@ -122,6 +125,14 @@ void TMMIMtpass::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     FormShow();
+}
+
+void TMMIMtpass::hideEvent(QHideEvent *e)
+{
+    QDialog::hideEvent(e);
+    // Minimised, it is not hidden between uses.
+    if (!e->spontaneous())
+        Pass->clear();
 }
 
 void TMMIMtpass::FormShow()

@@ -46,6 +46,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    // Hidden between uses, the dialog does not keep the typed text.
+    void hideEvent(QHideEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     bool event(QEvent *e) override;
 

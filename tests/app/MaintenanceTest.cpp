@@ -25,6 +25,7 @@
 #include "state/AppState.h"
 #include "state/MaintenanceAccess.h"
 #include "state/QVL_EnvOp.h"
+#include "support/AssistiveToggle.h"
 #include "support/ProgramFolder.h"
 
 using namespace qvl;
@@ -255,6 +256,44 @@ TEST_F(Maintenance, AMasterCodeOpensTheMastersTabOfTheOptions)
     });
     EXPECT_TRUE(QVLOption.CheckBox1.Checked());
     EXPECT_EQ(IniFile(App.ProgramIniPath).readString("Options", "MZV"), "1");
+}
+
+// Between uses the dialog is hidden, not closed. A press that reaches its
+// buttons anyway, through their accessible actions, does nothing: the
+// password typed last is not taken again, nor is an empty entry.
+TEST_F(Maintenance, TheHiddenDialogTakesNoPress)
+{
+    TMain main;
+    QTimer::singleShot(0, [] {
+        MMIMtpass->CheckLink = [] { return false; };
+        QTest::keyClicks(MMIMtpass->Pass, "ABC");
+        QTest::keyClick(MMIMtpass->Pass, Qt::Key_Return);
+    });
+    main.MMIMt->trigger();
+    ASSERT_EQ(boxes().texts(), QStringList{Msg(158)});
+    ASSERT_EQ(Access.UserLevel, 3);
+    ASSERT_FALSE(MMIMtpass->isVisible());
+    const QByteArray kept = keepFile();
+
+    Access.UserLevel = 7;
+    boxes().clear();
+    for (QPushButton *b : {MMIMtpass->Button1, MMIMtpass->Button2}) {
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+        test::pressAccessibly(b);
+        ASSERT_TRUE(QTest::qWaitFor([b] { return !b->isDown(); }, 10000)) << "the hidden button stays down";
+    }
+    EXPECT_TRUE(MMIMtpass->Pass->text().isEmpty());
+    EXPECT_TRUE(boxes().shown.isEmpty()) << boxes().texts().join('|').toStdString();
+    EXPECT_EQ(Access.UserLevel, 7);
+    EXPECT_EQ(keepFile(), kept);
+
+    // Shown again, it takes its commands.
+    QTimer::singleShot(0, [] {
+        EXPECT_TRUE(MMIMtpass->Pass->text().isEmpty());
+        QTest::mouseClick(MMIMtpass->Button1, Qt::LeftButton);
+    });
+    main.MMIMt->trigger();
+    EXPECT_EQ(Access.UserLevel, 0);
 }
 
 TEST_F(Maintenance, UsersFirstInTheDialogLastAtTheStart)
