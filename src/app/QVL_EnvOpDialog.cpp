@@ -803,6 +803,15 @@ void TQVLOptionDialog::Edit9DmyChange()
     Edit9->setText(factorText(ValMulti->Position(), App.DecimalComma));
 }
 
+void TQVLOptionDialog::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
 bool TQVLOptionDialog::eventFilter(QObject *watched, QEvent *event)
 {
     // Leaving a field for another control of the dialog checks it; the

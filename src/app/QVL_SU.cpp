@@ -106,7 +106,8 @@ TMMIMtpass::TMMIMtpass(QWidget *parent)
     WriteAccessValue = [] { return WriteTransferGuard(kTransferGuardAccess); };
     connect(Button1, &QPushButton::clicked, this, &TMMIMtpass::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TMMIMtpass::Button2Click);
-    connect(Pass, &QLineEdit::returnPressed, this, &TMMIMtpass::Button1Click);
+    // Enter in the field is OK through the dialog's default button, once.
+    Button1->setDefault(true);
     offWhileHidden(*this, {Button1, Button2});
     FormCreate();
 }

@@ -258,6 +258,58 @@ TEST_F(Maintenance, AMasterCodeOpensTheMastersTabOfTheOptions)
     EXPECT_EQ(IniFile(App.ProgramIniPath).readString("Options", "MZV"), "1");
 }
 
+// Enter in the password field answers as OK does, once: one box and one
+// link check for each entry, and the pause starts after the third wrong
+// password, not the second.
+TEST_F(Maintenance, EnterInThePasswordFieldAnswersOnce)
+{
+    TMain main;
+    int checks = 0;
+    const QString pause = LangText("Maintenance", "Wait", "").left(10);
+    ASSERT_FALSE(pause.isEmpty());
+    struct Case {
+        const char *what;
+        QStringList typed;
+        QStringList boxes; // their texts begin so
+    };
+    const Case cases[] = {
+        {"a wrong password", {"nothing"}, {Msg(59)}},
+        {"code A on a dead link", {"a1b2c3d"}, {Msg(3)}},
+        {"three wrong passwords, then the right one", {"nothing", "nothing", "nothing", "ABC"},
+         {Msg(59), Msg(59), Msg(59), pause}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MaintenanceAttempts.reset();
+        boxes().clear();
+        checks = 0;
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(MMIMtpass && MMIMtpass->isVisible());
+            shown = true;
+            MMIMtpass->CheckLink = [&checks] {
+                ++checks;
+                return false;
+            };
+            for (const QString &typed : c.typed) {
+                MMIMtpass->Pass->selectAll();
+                QTest::keyClicks(MMIMtpass->Pass, typed);
+                QTest::keyClick(MMIMtpass->Pass, Qt::Key_Return);
+            }
+            QTest::mouseClick(MMIMtpass->Button2, Qt::LeftButton);
+        });
+        main.MMIMt->trigger();
+        ASSERT_TRUE(shown);
+        const QStringList texts = boxes().texts();
+        ASSERT_EQ(texts.size(), c.boxes.size()) << texts.join('|').toStdString();
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            EXPECT_TRUE(texts[i].startsWith(c.boxes[i])) << texts[i].toStdString();
+        // The link is checked once for each entry the dialog looked at.
+        EXPECT_EQ(checks, std::min<qsizetype>(c.typed.size(), 3));
+        EXPECT_EQ(Access.UserLevel, 0);
+    }
+}
+
 // Between uses the dialog is hidden, not closed. A press that reaches its
 // buttons anyway, through their accessible actions, does nothing: the
 // password typed last is not taken again, nor is an empty entry.
