@@ -300,6 +300,13 @@ void LoadCurrentUser(TMain &main)
         return;
     main.UserList = IniFile(App.TypeInfoIniPath).readSection(QStringLiteral("User"));
     const LoadedUser u = LoadKeptUser(KeepFilePath(), App.TypeInfoIniPath);
+    if (u.storeUnavailable) {
+        box(LangText(kSection, QStringLiteral("KeptUnavailable"),
+                     QStringLiteral("The kept maintenance login cannot be restored this time: no secret store of the "
+                                    "desktop is available. It stays kept for the next start.")) +
+            u'\n' + u.error);
+        return;
+    }
     if (!u.changed)
         return;
     Access.UserLevel = u.level;

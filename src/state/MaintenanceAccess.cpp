@@ -334,10 +334,18 @@ LoadedUser LoadKeptUser(const QString &keepPath, const QString &infoIniPath)
     KeptUser kept = ReadKeepFile(keepPath);
     if (kept.kind == KeptUser::Nobody || Access.UserLevel == -1)
         return r;
+    if (kept.kind == KeptUser::Stored) {
+        // A store that does not answer says nothing about the kept login.
+        bool found = false;
+        if (!secretStore().lookup(kKeptLoginSecretKey, &kept.password, &found, &r.error)) {
+            logWarning(QStringLiteral("The kept maintenance login cannot be restored: %1").arg(r.error));
+            r.storeUnavailable = true;
+            return r;
+        }
+        if (!found)
+            kept.password.clear();
+    }
     r.changed = true;
-    bool found = false;
-    if (kept.kind == KeptUser::Stored && !secretStore().lookup(kKeptLoginSecretKey, &kept.password, &found, nullptr))
-        kept.password.clear();
     const UserMatch m = MatchKeptUser(kept, ReadUserList(infoIniPath));
     if (!m.matched) {
         r.lost = true;

@@ -113,12 +113,16 @@ UserMatch MatchCurrentUser(const QString &currentUser, const QList<UserEntry> &u
 
 // The start's restore of the kept user. After a match the keep file is
 // rewritten in the safe form when it held the older one. Leaves everything
-// alone while UserLevel is -1.
+// alone while UserLevel is -1, and while the secret store that holds the
+// kept password does not answer.
 struct LoadedUser {
     bool changed = false; // a user was kept: level and currentUser apply
     bool lost = false;    // a user was kept but no entry of the list matches
     bool notKept = false; // restored from the older form, but cannot be kept on
-    QString error;        // why not
+    // The secret store did not answer: nothing is restored this time, and
+    // the keep file stays as it is for the next start.
+    bool storeUnavailable = false;
+    QString error;        // why not (notKept, storeUnavailable)
     int level = 0;
     QString currentUser;
 };

@@ -26,6 +26,7 @@
 #include "state/MaintenanceAccess.h"
 #include "state/QVL_EnvOp.h"
 #include "support/AssistiveToggle.h"
+#include "support/MemorySecretStore.h"
 #include "support/ProgramFolder.h"
 
 using namespace qvl;
@@ -473,6 +474,59 @@ TEST_F(Maintenance, AKeptLoginNeedsThePasswordItWasKeptWith)
         boxes().clear();
         LoadCurrentUser(main);
         EXPECT_TRUE(boxes().shown.isEmpty());
+    }
+}
+
+// A kept digest login at a start with the secret store answering, not
+// answering, and holding another password. Only a password that no longer
+// fits forgets the login; a store that does not answer is said once, and
+// the login comes back at the next start with the store.
+TEST_F(Maintenance, AKeptLoginIsForgottenOnlyWhenItsPasswordNoLongerFits)
+{
+    const QString lost = LangText("Maintenance", "KeptLost", "");
+    const QString unavailable = LangText("Maintenance", "KeptUnavailable", "");
+    ASSERT_FALSE(lost.isEmpty());
+    ASSERT_FALSE(unavailable.isEmpty());
+    const QString key = kKeptLoginSecretKey;
+    struct Case {
+        const char *what;
+        std::function<void()> arrange;
+        int level;
+        QString told; // the one box's text begins so; empty: no box
+        bool stillKept;
+    };
+    const Case cases[] = {
+        {"the store answering", [] {}, 5, {}, true},
+        {"the store not answering", [&] { folder.secrets.available = false; }, 0, unavailable + "\n", true},
+        {"the store holding another password", [&] { folder.secrets.secrets.insert(key, "other"); }, 0, lost, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.secrets = MemorySecretStore();
+        ok("secret");
+        ASSERT_EQ(folder.secrets.secrets.value(key), "secret");
+        const QByteArray kept = keepFile();
+        c.arrange();
+        Access.reset();
+        boxes().clear();
+        TMain main;
+        LoadCurrentUser(main);
+        EXPECT_EQ(Access.UserLevel, c.level);
+        if (c.told.isEmpty()) {
+            EXPECT_TRUE(boxes().shown.isEmpty()) << boxes().texts().join('|').toStdString();
+        } else {
+            ASSERT_EQ(boxes().shown.size(), 1);
+            EXPECT_TRUE(boxes().texts()[0].startsWith(c.told)) << boxes().texts()[0].toStdString();
+        }
+        EXPECT_EQ(keepFile() == kept, c.stillKept);
+        EXPECT_EQ(keepFile().isEmpty(), !c.stillKept);
+        // The next start, with the store answering again.
+        folder.secrets.available = true;
+        Access.reset();
+        boxes().clear();
+        LoadCurrentUser(main);
+        EXPECT_EQ(Access.UserLevel, c.stillKept ? 5 : 0);
+        EXPECT_TRUE(boxes().shown.isEmpty()) << boxes().texts().join('|').toStdString();
     }
 }
 
