@@ -63,8 +63,12 @@ inline const QByteArray kKeepFileMark = QByteArrayLiteral("QVLUSER1");
 // User.bin beside the program ini: in the user's data folder when the
 // program folder cannot be written.
 QString KeepFilePath();
-// The secret store's key of a kept digest entry's password.
-inline const QString kKeptLoginSecretKey = QStringLiteral("QARVELT maintenance login");
+// The secret store's key of a kept digest entry's password: one for each
+// keep file, so that each installation keeps a login of its own.
+QString KeptLoginSecretKey(const QString &keepPath);
+// The one key that every installation shared before: still read, and taken
+// over by the installation whose kept entry its password fits.
+inline const QString kSharedKeptLoginSecretKey = QStringLiteral("QARVELT maintenance login");
 
 // Empty text: an empty file; else the mark and the text.
 bool WriteKeepFile(const QString &path, const QString &text, QString *error = nullptr);

@@ -4,6 +4,7 @@
 // wrong entries.
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -413,7 +414,9 @@ TEST_F(Maintenance, AKeptLoginNeedsThePasswordItWasKeptWith)
     const QString infoDigest = ReadUserList(App.TypeInfoIniPath)[3].digest;
     ASSERT_FALSE(infoDigest.isEmpty());
     const auto writeKeep = [&](const QByteArray &text) { test::writeBytes(KeepFilePath(), kKeepFileMark + '\n' + text + '\n'); };
-    const auto storeHolds = [&](const QString &secret) { folder.secrets.secrets.insert(kKeptLoginSecretKey, secret); };
+    const auto storeHolds = [&](const QString &secret) {
+        folder.secrets.secrets.insert(KeptLoginSecretKey(KeepFilePath()), secret);
+    };
     struct Case {
         const char *what;
         std::function<void()> arrange;
@@ -487,7 +490,7 @@ TEST_F(Maintenance, AKeptLoginIsForgottenOnlyWhenItsPasswordNoLongerFits)
     const QString unavailable = LangText("Maintenance", "KeptUnavailable", "");
     ASSERT_FALSE(lost.isEmpty());
     ASSERT_FALSE(unavailable.isEmpty());
-    const QString key = kKeptLoginSecretKey;
+    const QString key = KeptLoginSecretKey(KeepFilePath());
     struct Case {
         const char *what;
         std::function<void()> arrange;
@@ -528,6 +531,43 @@ TEST_F(Maintenance, AKeptLoginIsForgottenOnlyWhenItsPasswordNoLongerFits)
         EXPECT_EQ(Access.UserLevel, c.stillKept ? 5 : 0);
         EXPECT_TRUE(boxes().shown.isEmpty()) << boxes().texts().join('|').toStdString();
     }
+}
+
+// Each installation keeps a login of its own. The entry that every
+// installation shared before is still read, and the installation whose kept
+// entry its password fits takes it over.
+TEST_F(Maintenance, EachInstallationKeepsALoginOfItsOwn)
+{
+    IniFile(App.TypeInfoIniPath).writeString("User", "u6", MakePasswordDigest("other", kTestRounds) + ",6");
+    const QList<UserEntry> users = ReadUserList(App.TypeInfoIniPath);
+    ASSERT_EQ(users.size(), 6);
+    const QString first = KeepFilePath();
+    ASSERT_TRUE(QDir().mkpath(folder.file("second")));
+    const QString second = folder.file("second/User.bin");
+    ASSERT_NE(KeptLoginSecretKey(first), KeptLoginSecretKey(second));
+
+    ASSERT_TRUE(KeepUser(first, users[3], "secret").kept);
+    ASSERT_TRUE(KeepUser(second, users[5], "other").kept);
+    EXPECT_EQ(LoadKeptUser(first, App.TypeInfoIniPath).level, 5);
+    EXPECT_EQ(LoadKeptUser(second, App.TypeInfoIniPath).level, 6);
+
+    // Both keep files as an earlier version left them, the shared entry
+    // holding the password the first one kept.
+    folder.secrets = MemorySecretStore();
+    folder.secrets.secrets.insert(kSharedKeptLoginSecretKey, "secret");
+    EXPECT_EQ(LoadKeptUser(first, App.TypeInfoIniPath).level, 5);
+    EXPECT_EQ(folder.secrets.secrets.value(KeptLoginSecretKey(first)), "secret");
+    EXPECT_EQ(folder.secrets.secrets.value(kSharedKeptLoginSecretKey), "secret");
+    const LoadedUser other = LoadKeptUser(second, App.TypeInfoIniPath);
+    EXPECT_TRUE(other.lost);
+    EXPECT_FALSE(folder.secrets.secrets.contains(KeptLoginSecretKey(second)));
+
+    // Forgetting one installation's login leaves the other's.
+    ASSERT_TRUE(KeepUser(second, users[5], "other").kept);
+    ASSERT_TRUE(ForgetKeptUser(first).kept);
+    EXPECT_TRUE(test::readBytes(first).isEmpty());
+    EXPECT_FALSE(folder.secrets.secrets.contains(KeptLoginSecretKey(first)));
+    EXPECT_EQ(LoadKeptUser(second, App.TypeInfoIniPath).level, 6);
 }
 
 // Without a secret store a digest entry's login cannot be kept: it is said
