@@ -439,6 +439,8 @@ TQVLOptionDialog::TQVLOptionDialog(QWidget *parent) : QDialog(parent)
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::TabFocus);
     }
+    for (QPushButton *b : {DefBtn, Button1})
+        b->setAutoDefault(false);
 
     // The enabling rules follow a box however it changes: a click, the
     // keyboard, an assistive tool. While the dialog shows a set of values
@@ -867,6 +869,9 @@ void TQVLOptionDialog::reject()
 void TQVLOptionDialog::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
+    // The button box makes OK the default at every showing; Enter is the
+    // fields' own, so no button looks as if it answered it.
+    OkBtn->setDefault(false);
     MainData.ParaTableAct = false;
 }
 

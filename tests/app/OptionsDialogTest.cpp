@@ -106,6 +106,8 @@ TEST_F(OptionsDialog, EnterInAFieldChecksItAndNothingElse)
     TQVLOptionDialog dlg;
     dlg.show();
     QApplication::setActiveWindow(&dlg);
+    for (QPushButton *b : dlg.findChildren<QPushButton *>())
+        EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
     const bool factory = dlg.ParaResult->isChecked();
     dlg.ParaResult->click();
     ASSERT_NE(dlg.ParaResult->isChecked(), factory);
