@@ -1,12 +1,18 @@
 #include "platform/QtMessageService.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QTimer>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <unistd.h>
 
 #include "platform/Paths.h"
 
@@ -74,6 +80,46 @@ QList<ButtonDef> buttonsOf(MsgButtons b)
     return {{QMessageBox::Ok, IdOk}};
 }
 
+// The save dialog says why it stays open on a name the system cannot take
+// (longer than a file name may be in its folder) instead of staying open
+// without a word.
+class SaveFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty() && refusedName(QFileInfo(files.first())))
+            return;
+        QFileDialog::accept();
+    }
+
+private:
+    bool refusedName(const QFileInfo &file)
+    {
+        if (file.exists())
+            return false;
+        const qsizetype bytes = QFile::encodeName(file.fileName()).size();
+        long most = ::pathconf(QFile::encodeName(file.absolutePath()).constData(), _PC_NAME_MAX);
+        if (most <= 0)
+            most = NAME_MAX;
+        if (bytes <= most)
+            return false;
+        const QString name = file.fileName();
+        MessageRequest r;
+        r.text = (name.size() > 40 ? name.left(40) + QChar(0x2026) : name) + QStringLiteral("\n\n") +
+                 QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)) +
+                 QStringLiteral(": %1 > %2").arg(bytes).arg(most);
+        r.caption = windowTitle();
+        r.icon = MsgIcon::Warning;
+        r.placement = Placement::centredOver(frameGeometry());
+        messageService().showMessage(r);
+        return true;
+    }
+};
+
 QString dialogFolder(const FileDialogRequest &r)
 {
     const QString folder = toInternalPath(r.folder);
@@ -138,8 +184,8 @@ QString QtMessageService::saveFileName(const FileDialogRequest &request)
 {
     const QStringList filters = toQtNameFilters(request.filter);
     QString chosen = selectedFilter(request, filters);
-    QFileDialog dialog(QApplication::activeWindow(), request.title, dialogFolder(request),
-                       filters.join(QStringLiteral(";;")));
+    SaveFileDialog dialog(QApplication::activeWindow(), request.title, dialogFolder(request),
+                          filters.join(QStringLiteral(";;")));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // A name typed without an extension takes that of the filter the user
     // has chosen, not one fixed before the dialog opened.

@@ -18,8 +18,11 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <unistd.h>
 
 #include "AppTestSupport.h"
 #include "app/FileCommands.h"
@@ -281,6 +284,40 @@ TEST_F(SaveAsDialog, SaveOfAnOpenedWriterUnitFileWritesItWhereItIs)
     EXPECT_NE(bytes(folder.file("f/c_copy.cfg")), before);
     EXPECT_FALSE(QFile::exists(folder.file("f2/c_copy.cfg")));
     EXPECT_EQ(App.LoadFolder, folder.file("f"));
+}
+
+// A name longer than the folder's file system takes: the dialog says so and
+// stays open for a shorter one; nothing is written.
+TEST_F(SaveAsDialog, ANameTooLongIsSaidAndNothingIsWritten)
+{
+    const long most = ::pathconf(QFile::encodeName(App.LoadFolder).constData(), _PC_NAME_MAX);
+    ASSERT_TRUE(most > 0 && most < 300) << most;
+    const QStringList before = namesIn(App.LoadFolder);
+    App.CurrentFileName = "start.qvl";
+    folder.boxes.clear();
+    // The user reads the box and leaves the dialog.
+    bool stayedOpen = false;
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (dialog && !folder.boxes.shown.isEmpty()) {
+            stayedOpen = true;
+            dialog->reject();
+        }
+    });
+    reader.start(5);
+    FileDialogUser user("Parameter Datas", QString(300, u'a'));
+    ParaSaveChangeNameClick(*main);
+    ASSERT_TRUE(user.worked());
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_FALSE(folder.boxes.shown.isEmpty());
+    for (const QString &text : folder.boxes.texts()) {
+        EXPECT_TRUE(text.startsWith(QString(40, u'a') + QChar(0x2026) + "\n\n")) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)) + QString(": 304 > %1").arg(most)))
+            << text.toStdString();
+    }
+    EXPECT_EQ(namesIn(App.LoadFolder), before);
+    EXPECT_EQ(App.CurrentFileName, "start.qvl");
 }
 
 } // namespace

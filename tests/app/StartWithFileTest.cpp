@@ -5,8 +5,10 @@
 // state after the file is opened.
 
 #include <QFile>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <unistd.h>
 
 #include "AppTestSupport.h"
 #include "app/QVL_Main.h"
@@ -80,6 +82,7 @@ TEST_F(StartWithFileTest, AFileIsRefusedBeforeAnythingChanges)
         QString mark;
         QString caption;
         bool missing = false;
+        QString shown = kFileStartRefused; // what the box says
     } cases[] = {
         {"another extension, checked before reading", "p.txt", good, "###", kFileTypeErrorCaption},
         {"a missing file", "gone.qvl", good, "###", kDataErrorCaption, true},
@@ -92,7 +95,21 @@ TEST_F(StartWithFileTest, AFileIsRefusedBeforeAnythingChanges)
          kDataErrorCaption},
         {"a language that is not offered", "l.qvl", header("KX120", "-0.4", "V101", "Klingon"), "###",
          kLanguageErrorCaption},
+        // The name as the system hands it over: the bytes that are no UTF-8
+        // text replaced. The file is there under its own bytes.
+        {"a name that is no UTF-8 text", QFile::decodeName("set\xff\xfe.qvl"), good, "###", kDataErrorCaption, true,
+         kFileStartRefused + "\n\n" + folder.file(QFile::decodeName("set\xff\xfe.qvl")) + "\n" + kFileNameNotText},
     };
+    {
+        QStringList lines{"###"};
+        lines << good;
+        const QByteArray raw = QFile::encodeName(folder.path()) + "/set\xff\xfe.qvl";
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const QByteArray bytes = lines.join("\r\n").toLatin1() + "\r\n";
+        ASSERT_EQ(::write(fd, bytes.constData(), bytes.size()), bytes.size());
+        ::close(fd);
+    }
     const QByteArray iniBefore = test::readBytes(App.ProgramIniPath);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -105,7 +122,7 @@ TEST_F(StartWithFileTest, AFileIsRefusedBeforeAnythingChanges)
         EXPECT_EQ(r.outcome, Outcome::Aborted);
         EXPECT_TRUE(App.StartupAbort);
         ASSERT_EQ(boxes().shown.size(), 1) << boxes().texts().join('|').toStdString();
-        EXPECT_EQ(boxes().shown[0].request.text, kFileStartRefused);
+        EXPECT_EQ(boxes().shown[0].request.text, c.shown);
         EXPECT_EQ(boxes().shown[0].request.caption, c.caption);
         EXPECT_EQ(Model.Parameters, nullptr);
         EXPECT_TRUE(boxes().fileRequests.isEmpty());

@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -28,6 +30,7 @@
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
 #include "state/SharedActions.h"
+#include "support/AssistiveToggle.h"
 #include "support/ProgramFolder.h"
 #include "TransferCommandsFixture.h"
 #include "TransferUser.h"
@@ -136,6 +139,49 @@ TEST_F(WholeTableCommands, CancelBeforeStartChangesNothing)
     EXPECT_EQ(value("0001"), before);
     EXPECT_TRUE(user.results.isEmpty());
     EXPECT_FALSE(WorkBar->isVisible());
+}
+
+// After a run the transfer window is hidden, not closed, and the result
+// window its run reported into is gone. A press that reaches its buttons
+// anyway, through their accessible actions as a screen reader or an
+// automation tool presses them, starts nothing; the next command's showing
+// takes the presses again.
+TEST_F(WholeTableCommands, TheHiddenTransferWindowTakesNoPress)
+{
+    QVLOption.ParaResult.init(true);
+    QVLOption.CompResult.init(true);
+    const struct {
+        const char *what;
+        void (TMain::*command)();
+    } commands[] = {
+        {"import", &TMain::DownLoadClick},
+        {"export", &TMain::UpLoadClick},
+        {"comparison", &TMain::PopCompClick},
+    };
+    for (const auto &c : commands) {
+        SCOPED_TRACE(c.what);
+        {
+            test::UserAtTheWindows user;
+            (main.get()->*c.command)();
+            ASSERT_EQ(user.runs, 1);
+        }
+        ASSERT_FALSE(WorkBar->isVisible());
+        drive->clearRequests();
+        Model.WorkStarted = false;
+        const QList<QPushButton *> buttons = {WorkBar->StBtn, WorkBar->Button1, WorkBar->Button2};
+        for (QPushButton *b : buttons) {
+            EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+            test::pressAccessibly(b);
+        }
+        // A press lands once the button has shown itself down for a moment.
+        const bool settled = QTest::qWaitFor(
+            [&] { return std::none_of(buttons.begin(), buttons.end(), [](QPushButton *b) { return b->isDown(); }); },
+            10000);
+        ASSERT_TRUE(settled) << "a button of the hidden window stays down";
+        EXPECT_TRUE(drive->requests().isEmpty());
+        EXPECT_FALSE(Model.WorkStarted);
+        EXPECT_FALSE(WorkBar->isVisible());
+    }
 }
 
 TEST_F(WholeTableCommands, ADriveOfAnotherCapacityStopsTheTransfersByTheOption)
