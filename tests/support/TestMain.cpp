@@ -1,5 +1,7 @@
 // Test programs run headless with one application object, as the program does.
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <cerrno>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -39,6 +41,16 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The desktop's folders of this run, never the user's: Qt reads its own
+    // settings (the file dialogs' folders, history and view, its logging
+    // rules) from the config folder, and fixes that folder the first time it
+    // uses it, so it must be the run's from the start. A test's program
+    // folder points them into its own while it runs.
+    QTemporaryDir desktop;
+    if (desktop.isValid()) {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(desktop.filePath(QStringLiteral("config"))));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(desktop.filePath(QStringLiteral("data"))));
+    }
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
