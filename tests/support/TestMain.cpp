@@ -3,8 +3,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <chrono>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include "support/ModalWatchdog.h"
 
 namespace {
 
@@ -53,5 +56,8 @@ int main(int argc, char **argv)
     }
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // A modal window nothing closes fails its test instead of waiting until
+    // the test's time-out ends the program without a word.
+    const qvl::test::ModalWatchdog watchdog(std::chrono::minutes(2));
     return RUN_ALL_TESTS();
 }
