@@ -7,14 +7,17 @@
 
 #include <QApplication>
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -38,6 +41,7 @@
 #include "state/MonitorState.h"
 #include "support/ProgramFolder.h"
 #include "support/SampleDrive.h"
+#include "support/WindowReport.h"
 #include "table/QVL_ParaTable.h"
 
 using namespace qvl;
@@ -57,10 +61,24 @@ private:
     QtMessageService m_real;
 };
 
-// Works the next file dialog as a user does: moves the type list with the
-// arrow keys to the filter that starts with `filter` (none: leaves it),
-// types `name` over what the name field holds (a null name: leaves it) and
-// presses Enter. The dialog's own question (the file exists) gets Yes.
+// Works the next file dialog as a user does: once the dialog is up with the
+// keys in its name field, moves the type list with the arrow keys to the
+// filter that starts with `filter` (none: leaves it), enters `name` over what
+// the name field holds (a null name: leaves it) and presses Enter. The
+// dialog's own question (the file exists) gets Yes.
+//
+// A name is typed; a path into another folder is pasted, as a user enters a
+// path copied from elsewhere. Typed key by key, the dialog selects each
+// folder of the path as it is completed and unselects it at the next key,
+// but it can miss one: it asks its view which rows are selected, and the
+// view does not report a row whose number matches that of the row it
+// unselected last in another folder (which rows these are depends on what
+// the dialog's file model knows, the current folder among them). Enter then
+// opens the folder left selected instead of taking the file.
+//
+// Every wait is bounded: a dialog that never has the keys in its name field,
+// a dialog still open a while after Enter, and a box other than its question
+// fail the test with what they show, and are closed.
 class FileDialogUser : public QObject {
 public:
     FileDialogUser(QString filter, QString name) : m_filter(std::move(filter)), m_name(std::move(name))
@@ -73,49 +91,89 @@ public:
     QString folderShown, nameShown;
 
 private:
+    static constexpr qint64 kBoundMs = 30000;
+
+    void fail(QWidget *window, const std::string &what)
+    {
+        ADD_FAILURE() << what << ": " << test::windowReport(window).toStdString() << "\nWindows open:\n"
+                      << test::openWindowsReport().toStdString();
+        if (auto *d = qobject_cast<QDialog *>(window))
+            d->reject();
+        else
+            window->close();
+    }
+
     void poll()
     {
         QWidget *modal = QApplication::activeModalWidget();
         if (auto *question = qobject_cast<QMessageBox *>(modal)) {
             if (m_worked && question->button(QMessageBox::Yes))
                 QTest::mouseClick(question->button(QMessageBox::Yes), Qt::LeftButton);
+            else
+                fail(question, "a box where the file dialog was expected");
             return;
         }
         auto *dialog = qobject_cast<QFileDialog *>(modal);
         if (!dialog || !dialog->isVisible())
             return;
-        // A dialog still open a while after Enter lost the keys to its own
-        // start (it fills its name field once it has read its folder): the
-        // user types again.
-        if (m_worked && ++m_waited < 10)
+        if (dialog != m_dialog) {
+            if (m_worked) {
+                fail(dialog, "a second file dialog");
+                return;
+            }
+            m_dialog = dialog;
+            m_since.start();
+        }
+        if (m_worked) {
+            if (m_since.elapsed() > kBoundMs)
+                fail(dialog, "the file dialog is still open after Enter");
             return;
-        m_waited = 0;
+        }
         auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
         auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         if (!types || !field) {
-            ADD_FAILURE() << "not the dialog's own widgets";
-            dialog->reject();
+            fail(dialog, "not the dialog's own widgets");
             return;
         }
-        if (!m_worked) {
-            folderShown = dialog->directory().absolutePath();
-            nameShown = field->text();
+        // The user types once the dialog is the active window with the keys
+        // in its name field: keys sent before go to a field the dialog still
+        // fills in from its selection.
+        if (!dialog->isActiveWindow() || !field->hasFocus()) {
+            if (m_since.elapsed() > kBoundMs)
+                fail(dialog, "the file dialog never had the keys in its name field");
+            return;
         }
         m_worked = true;
+        m_since.restart();
+        folderShown = dialog->directory().absolutePath();
+        nameShown = field->text();
         if (!m_filter.isEmpty()) {
             const int target = types->findText(m_filter, Qt::MatchStartsWith);
             if (target < 0) {
-                ADD_FAILURE() << "no filter " << m_filter.toStdString();
-                dialog->reject();
+                fail(dialog, "no filter " + m_filter.toStdString());
                 return;
             }
-            while (types->currentIndex() != target)
+            for (int keys = 0; types->currentIndex() != target; ++keys) {
+                if (keys > types->count()) {
+                    fail(dialog, "the type list does not move to " + m_filter.toStdString());
+                    return;
+                }
                 QTest::keyClick(types, types->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+            }
         }
         if (!m_name.isNull()) {
             field->selectAll();
-            QTest::keyClick(field, Qt::Key_Delete);
-            QTest::keyClicks(field, m_name);
+            if (m_name.contains(u'/')) {
+                QGuiApplication::clipboard()->setText(m_name);
+                QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            } else {
+                QTest::keyClick(field, Qt::Key_Delete);
+                QTest::keyClicks(field, m_name);
+            }
+            if (field->text() != m_name) {
+                fail(dialog, "the name field does not hold what was entered, " + m_name.toStdString());
+                return;
+            }
         }
 
         // Enter may bring up the dialog's own question: this poll must be
@@ -130,8 +188,9 @@ private:
 
     QString m_filter, m_name;
     QTimer m_timer;
+    QPointer<QFileDialog> m_dialog;
+    QElapsedTimer m_since;
     bool m_worked = false;
-    int m_waited = 0;
 };
 
 class SaveAsDialog : public ::testing::Test {

@@ -395,8 +395,10 @@ TEST_F(Edit, EditsOfAFileSetEnableSaveAndStayCountedWhateverTheUndoStackHolds)
         EXPECT_TRUE(actions.ParaSaveOverWrite->isEnabled());
         commit(1, "6");
         EXPECT_EQ(t.PopUndo->isEnabled(), c.depth > 0);
-        while (t.PopUndo->isEnabled())
+        for (int undone = 0; t.PopUndo->isEnabled(); ++undone) {
+            ASSERT_LT(undone, 2) << "Undo is still enabled after both edits were undone";
             t.PopUndoClick();
+        }
         EXPECT_GT(t.EditCount, 0);
         // A new depth empties the stacks, not the count.
         t.ClearUndoRedo();
