@@ -208,6 +208,23 @@ TEST(DriveEngineRules, WriteGoesToEepromAndRamPToRamOnly)
     EXPECT_EQ(engine.width(0x0102), 4);
 }
 
+// A NAK (MODBUS: an exception) refuses the request: a write is not kept.
+TEST(DriveEngineRules, ARefusedWriteIsNotKept)
+{
+    for (const Protocol protocol : {Protocol::Maker, Protocol::Modbus}) {
+        DriveConfig config;
+        config.protocol = protocol;
+        DriveEngine engine(config, table());
+        engine.addFault(Fault::exception());
+        const QByteArray write = protocol == Protocol::Maker ? hex("2F 57 00 01 00 06 8D") // W 6
+                                                             : hex("FB 06 00 01 00 06 4C 52");
+        const QByteArray answer = answerTo(engine, write);
+        EXPECT_EQ(hexText(answer), protocol == Protocol::Maker ? "15" : "FB 86 02 E3 90");
+        EXPECT_EQ(engine.ram(0x0001), 1234u);
+        EXPECT_EQ(engine.eeprom(0x0001), 1234u);
+    }
+}
+
 TEST(DriveEngineRules, LeftoversAndFramingNeedTheRightStart)
 {
     DriveConfig c;

@@ -372,6 +372,12 @@ LoggedRequest DriveEngine::handleMaker(const QByteArray &frame, QByteArray *answ
         log.verdict = QStringLiteral("silenced");
         return log;
     }
+    if (*fault && (*fault)->kind == Fault::Kind::Exception) {
+        // The request is refused: one NAK byte, and nothing is done.
+        answer->append('\x15');
+        log.verdict = QStringLiteral("NAK");
+        return log;
+    }
 
     QByteArray data;
     if (cmd == 'R') {
@@ -479,6 +485,8 @@ LoggedRequest DriveEngine::handleModbus(const QByteArray &frame, QByteArray *ans
 void DriveEngine::applyMakerFault(const Fault &f, QByteArray *answer) const
 {
     int letter = 1 + (m_config.makerHasStation() ? 1 : 0);
+    if (answer->size() <= letter + 2)
+        return; // no answer of the protocol's form (a NAK)
     if (at(*answer, letter) == 'L')
         ++letter;
     switch (f.kind) {
@@ -506,10 +514,6 @@ void DriveEngine::applyMakerFault(const Fault &f, QByteArray *answer) const
     case Fault::Kind::ExtraStation:
         answer->insert(1, static_cast<char>(f.code));
         resum(answer);
-        break;
-    case Fault::Kind::Exception:
-        // The request is refused: one NAK byte in place of the answer.
-        *answer = QByteArray(1, '\x15');
         break;
     default:
         break;
