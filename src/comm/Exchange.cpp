@@ -30,6 +30,17 @@ QString hex4(quint16 v)
     return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper();
 }
 
+QString hex2(quint8 v)
+{
+    return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+// A command letter as the log shows it: the letter, or its byte in hex.
+QString letterText(quint8 v)
+{
+    return v > 0x20 && v < 0x7F ? QString(QLatin1Char(static_cast<char>(v))) : hex2(v);
+}
+
 // A MODBUS exception answer: the function code with its high bit set, the
 // exception code, a right CRC.
 bool isModbusException(const quint8 *answer, int got)
@@ -58,7 +69,23 @@ void explainBadAnswer(const quint8 *answer, int got, const EncodedFrame &frame, 
             o.fail(ExchangeFailure::BadCheck, QStringLiteral("bad sum"));
             return;
         }
-        const int at = 1 + (rule.stationByte ? 1 : 0) + (rule.is32Bit ? 1 : 0) + 1;
+        const MakerAnswerLayout layout(rule.stationByte, rule.is32Bit);
+        if (answer[0] != kMakerStart) {
+            o.fail(ExchangeFailure::WrongEcho, QStringLiteral("the answer starts with %1, not %2")
+                                                   .arg(hex2(answer[0]), hex2(kMakerStart)));
+            return;
+        }
+        if (rule.is32Bit && answer[layout.letter - 1] != kMakerLong) {
+            o.fail(ExchangeFailure::WrongEcho, QStringLiteral("the answer of a 32-bit request has %1, not %2 (L)")
+                                                   .arg(hex2(answer[layout.letter - 1]), hex2(kMakerLong)));
+            return;
+        }
+        if (!isMakerLetterOf(answer[layout.letter], rule.command)) {
+            o.fail(ExchangeFailure::WrongEcho, QStringLiteral("the answer has command letter %1, not %2")
+                                                   .arg(letterText(answer[layout.letter]), letterText(rule.command)));
+            return;
+        }
+        const int at = layout.address;
         const quint16 named = static_cast<quint16>((answer[at] << 8) | answer[at + 1]);
         o.fail(ExchangeFailure::WrongEcho,
                QStringLiteral("the answer is about %1, not %2").arg(hex4(named), hex4(rule.reg)));

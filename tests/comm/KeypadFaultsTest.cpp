@@ -45,8 +45,8 @@ const FaultCase kFaults[] = {
     {"AnswerInPieces", [] { return Fault::pieces(3, 60); }, true, true},
     {"GarbageBeforeTheAnswer", [] { return Fault::garbage(QByteArray("\xA5\x5A", 2), -1); }, false, false},
     {"BadSumOrCrc", [] { return Fault::badCheck(-1); }, false, false},
-    // The maker's answer is taken by its number and sum, not its command letter.
-    {"WrongFunction", [] { return Fault::wrongFunction(4, -1); }, true, false},
+    {"WrongFunction", [] { return Fault::wrongFunction(4, -1); }, false, false},
+    // A MODBUS exception; the maker's NAK.
     {"ExceptionAnswer", [] { return Fault::exception(2, -1); }, false, false, 0, false},
     {"WrongEcho", [] { return Fault::wrongAddress(-1); }, false, false},
     {"DriveDisappears", [] { return Fault::disappear(); }, false, false, 0, false},
@@ -101,8 +101,6 @@ TEST_F(KeypadFaults, AnImageIsShownOnlyWhenItCameWholeAndChecked)
     for (const bool modbus : {false, true}) {
         startDrive(modbus);
         for (const FaultCase &c : kFaults) {
-            if (c.name == std::string("ExceptionAnswer") && !modbus)
-                continue; // the maker's protocol has none
             SCOPED_TRACE(caseName(modbus, c));
             KeypadSession session;
             ASSERT_TRUE(session.KeyPadTransfer());
@@ -130,8 +128,6 @@ TEST_F(KeypadFaults, ATypedFrequencyIsTakenOnlyWhenTheDriveConfirmedIt)
     for (const bool modbus : {false, true}) {
         startDrive(modbus);
         for (const FaultCase &c : kFaults) {
-            if (c.name == std::string("ExceptionAnswer") && !modbus)
-                continue;
             SCOPED_TRACE(caseName(modbus, c));
             panel->setFrequency(1000);
             fixture.folder.boxes.clear();
@@ -166,8 +162,6 @@ TEST_F(KeypadFaults, AKeyTheLineLostLeavesTheDisplayShowingTheDrive)
         startDrive(modbus);
         panel->clearScript(); // the drive's own image: RUN lamp while it runs
         for (const FaultCase &c : kFaults) {
-            if (c.name == std::string("ExceptionAnswer") && !modbus)
-                continue;
             SCOPED_TRACE(caseName(modbus, c));
             panel->setRunning(false);
             fixture.folder.boxes.clear();
