@@ -59,10 +59,9 @@ const FaultCase kFaults[] = {
     {"GarbageBeforeTheAnswer", [] { return Fault::garbage(QByteArray("\xA5\x5A", 2)); }, true, true},
     {"GarbageOnEveryLaterRead", [] { return Fault::garbage(QByteArray("\xA5\x5A", 2), -1); }, true, true, true},
     {"BadSumOrCrc", [] { return Fault::badCheck(); }, true, true},
-    // The maker's answer is taken by the number it names and its sum; its
-    // command letter is not compared (the value it carries is the drive's).
-    {"WrongFunction", [] { return Fault::wrongFunction(4); }, false, true},
-    {"ExceptionAnswer", [] { return Fault::exception(2); }, true, true, false, false, 0, true},
+    {"WrongFunction", [] { return Fault::wrongFunction(4); }, true, true},
+    // A MODBUS exception; the maker's NAK.
+    {"ExceptionAnswer", [] { return Fault::exception(2); }, true, true},
     {"WrongEcho", [] { return Fault::wrongAddress(); }, true, true},
     {"DriveDisappears", [] { return Fault::disappear(); }, true, true, true, true},
 };

@@ -51,10 +51,9 @@ const FaultCase kFaults[] = {
     {"ExtraBytesAfterTheAnswer", [] { return Fault::extra(QByteArray("\x00\x5A", 2)); }, false, false},
     {"GarbageBeforeTheAnswer", [] { return Fault::garbage(QByteArray("\xA5\x5A", 2), -1); }, true, true},
     {"BadSumOrCrc", [] { return Fault::badCheck(-1); }, true, true},
-    // The maker's answer is taken by the number it names and its sum; its
-    // command letter is not compared (the value it carries is the drive's).
-    {"WrongFunction", [] { return Fault::wrongFunction(4, -1); }, false, true},
-    {"ExceptionAnswer", [] { return Fault::exception(2, -1); }, true, true, false, 0, true},
+    {"WrongFunction", [] { return Fault::wrongFunction(4, -1); }, true, true},
+    // A MODBUS exception; the maker's NAK.
+    {"ExceptionAnswer", [] { return Fault::exception(2, -1); }, true, true},
     {"WrongEcho", [] { return Fault::wrongAddress(-1); }, true, true},
     {"DriveDisappears", [] { return Fault::disappear(); }, true, true, true},
 };

@@ -72,11 +72,9 @@ const FaultCase kFaults[] = {
     {"GarbageBeforeTheAnswer", [](bool) { return Fault::garbage(QByteArray("\xA5\x5A", 2), -1); }, Expect::Fails,
      Expect::Fails},
     {"BadSumOrCrc", [](bool) { return Fault::badCheck(-1); }, Expect::Fails, Expect::Fails},
-    // The maker's answer is taken by the number it names and its sum; its
-    // command letter is not compared (the value it carries is the drive's).
-    {"WrongFunction", [](bool) { return Fault::wrongFunction(4, -1); }, Expect::Ok, Expect::Fails},
-    {"ExceptionAnswer", [](bool) { return Fault::exception(2, -1); }, Expect::Fails, Expect::Fails, Answer::Ignore,
-     true},
+    {"WrongFunction", [](bool) { return Fault::wrongFunction(4, -1); }, Expect::Fails, Expect::Fails},
+    // A MODBUS exception; the maker's NAK.
+    {"ExceptionAnswer", [](bool) { return Fault::exception(2, -1); }, Expect::Fails, Expect::Fails},
     {"WrongEcho", [](bool) { return Fault::wrongAddress(-1); }, Expect::Fails, Expect::Fails},
     {"DriveDisappears", [](bool) { return Fault::disappear(); }, Expect::Fails, Expect::Fails, Answer::Abort},
 };
