@@ -160,13 +160,75 @@ void keepLineSilence(Clock &clock)
         clock.sleepMicroseconds(qMin(left, lineSilenceUs()));
 }
 
+// A line that never falls silent (noise, a babbling device) ends the wait
+// for the line to settle after this many quiet intervals: the request then
+// goes out, and its checks judge what comes.
+constexpr int kSettleLimitIntervals = 4;
+
+bool onUnsettledLine(SerialPort &port, bool modbus)
+{
+    const LinkState::Unsettled &u = Link.LineUnsettled;
+    return u.pending && u.modbus == modbus && u.device == port.device() && u.line == Link.CommDcb;
+}
+
+// After a failed exchange on this line: waits until nothing has come for its
+// time-out and discards what came, so that its answer, late or in its last
+// pieces, can fail only its own request and never fill this one. Bytes sent
+// at other line settings or in the other protocol cannot pass this request's
+// checks: there the line counts as settled.
+void settleLine(SerialPort &port, bool modbus)
+{
+    if (!onUnsettledLine(port, modbus))
+        return;
+    Clock &clock = port.clock();
+    const qint64 interval = qint64(Link.LineUnsettled.intervalMs) * 1000;
+    const qint64 start = clock.microseconds();
+    const qint64 limit = start + kSettleLimitIntervals * interval;
+    qint64 quietSince = qMin(Link.LineUnsettled.quietSinceUs, start);
+    for (;;) {
+        const int waiting = port.inputQueue();
+        const qint64 now = clock.microseconds();
+        if (waiting != 0) {
+            // A port that cannot tell or discard leaves it to the exchange.
+            if (waiting < 0 || !port.purgeInput())
+                return;
+            quietSince = now;
+        }
+        const qint64 end = qMin(quietSince + interval, limit);
+        if (now >= end)
+            return;
+        port.waitInput(static_cast<int>((end - now + 999) / 1000), 0, 1);
+    }
+}
+
+// How the exchange left the line: unsettled after a failure or an answer no
+// one looked at; settled after an answer taken.
+void noteLineAfter(SerialPort &port, bool modbus, bool settled, int timeoutMs)
+{
+    LinkState::Unsettled &u = Link.LineUnsettled;
+    if (settled) {
+        if (onUnsettledLine(port, modbus))
+            u.pending = false;
+        return;
+    }
+    u.pending = true;
+    u.device = port.device();
+    u.line = Link.CommDcb;
+    u.modbus = modbus;
+    u.quietSinceUs = port.clock().microseconds();
+    u.intervalMs = qMax(0, timeoutMs);
+}
+
 // The exchange on an open port.
-void transfer(SerialPort &port, const EncodedFrame &frame, quint8 *answer, int timeoutMs, Outcome &o)
+void transfer(SerialPort &port, const EncodedFrame &frame, quint8 *answer, const ExchangeOptions &options,
+              Outcome &o)
 {
     Clock &clock = port.clock();
-    const quint32 timeout = static_cast<quint32>(qMax(0, timeoutMs));
+    const quint32 timeout = static_cast<quint32>(qMax(0, options.timeoutMs));
     const AnswerRule &rule = frame.answer;
 
+    if (options.answerUsed)
+        settleLine(port, rule.modbus);
     keepLineSilence(clock);
     port.purge();
     if (!port.setRts(true))
@@ -268,13 +330,15 @@ ExchangeResult exchange(const EncodedFrame &frame, const ExchangeOptions &option
     else if (!port)
         o.fail(ExchangeFailure::PortError, QStringLiteral("no port is open"));
     else
-        transfer(*port, frame, answer, options.timeoutMs, o);
+        transfer(*port, frame, answer, options, o);
 
     ExchangeResult result;
     result.status = o.failure == ExchangeFailure::None ? 0 : 1;
     result.value = answerValue(answer, frame.answer, result.status);
     if (result.status && o.failure == ExchangeFailure::None)
         o.fail(ExchangeFailure::WrongEcho, QStringLiteral("the answer has function code %1").arg(answer[1]));
+    if (port && frame.length > 0)
+        noteLineAfter(*port, frame.answer.modbus, result.status == 0 && options.answerUsed, options.timeoutMs);
     result.failure = o.failure;
     result.reason = o.reason;
 
@@ -300,8 +364,10 @@ ExchangeResult exchange(const EncodedFrame &frame, const ExchangeOptions &option
 
 void awaitLineSilence()
 {
-    if (Link.CommPortOpen && Link.CommHandle)
-        keepLineSilence(Link.CommHandle->clock());
+    if (!Link.CommPortOpen || !Link.CommHandle)
+        return;
+    settleLine(*Link.CommHandle, linkProtocol() == FrameProtocol::Modbus);
+    keepLineSilence(Link.CommHandle->clock());
 }
 
 ExchangeResult exchangeParameter(int row, const QString &data, const QString &command)

@@ -48,12 +48,13 @@ struct FaultCase {
     bool modbusOnly = false;
 };
 
-// The time-out of these tests is 700 ms.
+// The time-out of these tests is 700 ms. A late answer comes after it, and
+// within twice it: what a failed read's late answer is waited out for.
 const FaultCase kFaults[] = {
     {"SilenceThenRecovery", [] { return Fault::silence(1); }, true, true},
     {"SilenceOnEveryLaterRead", [] { return Fault::silence(-1); }, true, true, true},
     {"LateWithinTheTimeOut", [] { return Fault::late(60); }, false, false},
-    {"LateBeyondTheTimeOut", [] { return Fault::late(1800); }, true, true, false, false, 1800},
+    {"LateBeyondTheTimeOut", [] { return Fault::late(910); }, true, true, false, false, 910},
     {"AnswerInPieces", [] { return Fault::pieces(2, 60); }, false, false},
     {"ExtraBytesAfterTheAnswer", [] { return Fault::extra(QByteArray("\x00\x5A", 2)); }, false, false},
     {"GarbageBeforeTheAnswer", [] { return Fault::garbage(QByteArray("\xA5\x5A", 2)); }, true, true},

@@ -42,11 +42,13 @@ struct FaultCase {
     bool modbusOnly = false;
 };
 
-// The time-out of these tests is 1000 ms, generous for a busy machine.
+// The time-out of these tests is 1000 ms, generous for a busy machine. A late
+// answer comes after it, and within twice it: what a failed transfer's late
+// answer is waited out for.
 const FaultCase kFaults[] = {
     {"Silence", [] { return Fault::silence(-1); }, true, true},
     {"LateWithinTheTimeOut", [] { return Fault::late(60); }, false, false},
-    {"LateBeyondTheTimeOut", [] { return Fault::late(2500); }, true, true, false, 2500},
+    {"LateBeyondTheTimeOut", [] { return Fault::late(1300); }, true, true, false, 1300},
     {"AnswerInPieces", [] { return Fault::pieces(2, 60); }, false, false},
     {"ExtraBytesAfterTheAnswer", [] { return Fault::extra(QByteArray("\x00\x5A", 2)); }, false, false},
     {"GarbageBeforeTheAnswer", [] { return Fault::garbage(QByteArray("\xA5\x5A", 2), -1); }, true, true},

@@ -59,13 +59,15 @@ struct FaultCase {
     int settleMs = 0;
 };
 
-// Every fault: the time-out of these tests is 1000 ms, generous for a busy machine.
+// Every fault: the time-out of these tests is 1000 ms, generous for a busy
+// machine. A late answer comes after it, and within twice it: what a failed
+// transfer's late answer is waited out for.
 const FaultCase kFaults[] = {
     {"Silence", [](bool) { return Fault::silence(-1); }, Expect::Fails, Expect::Fails},
     {"SilenceThenRecovery", [](bool) { return Fault::silence(1); }, Expect::Ok, Expect::Ok, Answer::RetryOnce},
     {"LateWithinTheTimeOut", [](bool) { return Fault::late(60); }, Expect::Ok, Expect::Ok},
-    {"LateBeyondTheTimeOut", [](bool) { return Fault::late(2500); }, Expect::Fails, Expect::Fails, Answer::Ignore,
-     false, 2500},
+    {"LateBeyondTheTimeOut", [](bool) { return Fault::late(1300); }, Expect::Fails, Expect::Fails, Answer::Ignore,
+     false, 1300},
     {"AnswerInPieces", [](bool) { return Fault::pieces(2, 60); }, Expect::Ok, Expect::Ok},
     {"ExtraBytesAfterTheAnswer", [](bool) { return Fault::extra(QByteArray("\x00\x5A", 2)); }, Expect::Ok,
      Expect::Ok},
