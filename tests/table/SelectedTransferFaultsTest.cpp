@@ -41,22 +41,26 @@ struct FaultCase {
     bool gone = false;           // and every one after it
     int settleMs = 0;            // the drive may still send this long after the command
     bool modbusOnly = false;
+    const char *makerReason = nullptr; // where the maker's protocol says another
 };
 
-// The time-out of these tests is 1000 ms, generous for a busy machine.
+// The time-out of these tests is 1000 ms, generous for a busy machine. A late
+// answer comes after it, and within twice it: what a failed transfer's late
+// answer is waited out for.
 const FaultCase kFaults[] = {
     {"Silence", [] { return Fault::silence(-1); }, true, true, "no answer"},
     {"LateWithinTheTimeOut", [] { return Fault::late(60); }, false, false},
-    {"LateBeyondTheTimeOut", [] { return Fault::late(2500); }, true, true, "no answer", false, 2500},
+    {"LateBeyondTheTimeOut", [] { return Fault::late(1300); }, true, true, "no answer", false, 1300},
     {"AnswerInPieces", [] { return Fault::pieces(2, 60); }, false, false},
     {"ExtraBytesAfterTheAnswer", [] { return Fault::extra(QByteArray("\x00\x5A", 2)); }, false, false},
     {"GarbageBeforeTheAnswer", [] { return Fault::garbage(QByteArray("\xA5\x5A", 2), -1); }, true, true,
      "bad answer"},
     {"BadSumOrCrc", [] { return Fault::badCheck(-1); }, true, true, "bad answer"},
-    // The maker's answer is taken by the number it names and its sum; its
-    // command letter is not compared (the value it carries is the drive's).
-    {"WrongFunction", [] { return Fault::wrongFunction(4, -1); }, false, true, "bad answer"},
-    {"ExceptionAnswer", [] { return Fault::exception(2, -1); }, true, true, "refused by the drive", false, 0, true},
+    {"WrongFunction", [] { return Fault::wrongFunction(4, -1); }, true, true, "bad answer"},
+    // A MODBUS exception; the maker's NAK, a single byte where an answer
+    // belongs.
+    {"ExceptionAnswer", [] { return Fault::exception(2, -1); }, true, true, "refused by the drive", false, 0, false,
+     "bad answer"},
     {"WrongEcho", [] { return Fault::wrongAddress(-1); }, true, true, "bad answer"},
     {"DriveDisappears", [] { return Fault::disappear(); }, true, true, "no answer", true},
 };
@@ -87,6 +91,10 @@ protected:
         }
     }
     // The marked parameters whose transfer fails in a case.
+    QString reasonOf(const FaultCase &c) const
+    {
+        return QString::fromUtf8(!modbus && c.makerReason ? c.makerReason : c.reason);
+    }
     QStringList failedIn(const FaultCase &c) const
     {
         if (!(modbus ? c.modbusFails : c.makerFails))
@@ -104,7 +112,7 @@ protected:
         for (const QString &comNo : failed) {
             const int i = FindParameterIndex(comNo);
             lines.append(Model.Parameters->ParaDat.Cells(PD::FTitle, i + 1) + ": " +
-                         Model.Parameters->ParaDat.Cells(PD::FName, i + 1) + "  (" + c.reason + ")");
+                         Model.Parameters->ParaDat.Cells(PD::FName, i + 1) + "  (" + reasonOf(c) + ")");
         }
         return {lines.join(u'\n')};
     }
