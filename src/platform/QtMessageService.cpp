@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -80,23 +83,44 @@ QList<ButtonDef> buttonsOf(MsgButtons b)
     return {{QMessageBox::Ok, IdOk}};
 }
 
-// The save dialog says why it stays open on a name the system cannot take
-// (longer than a file name may be in its folder) instead of staying open
-// without a word.
-class SaveFileDialog : public QFileDialog {
+// The file dialog of the program. Qt's own dialog decides by the rows
+// selected in its view before the name in its field; a path typed key by key
+// selects each folder on the way and may leave one selected (its view can
+// report such a row as unselected when a row of the same number in another
+// folder was unselected last), so Enter would open that folder instead of
+// the file typed. What the field holds is what the user asked for: a
+// selection that is not that name is dropped before the dialog decides.
+// The save dialog also says why it stays open on a name the system cannot
+// take (longer than a file name may be in its folder) instead of staying
+// open without a word.
+class FileDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
 
 protected:
     void accept() override
     {
+        dropSelectionNotTyped();
         const QStringList files = selectedFiles();
-        if (!files.isEmpty() && refusedName(QFileInfo(files.first())))
+        if (acceptMode() == AcceptSave && !files.isEmpty() && refusedName(QFileInfo(files.first())))
             return;
         QFileDialog::accept();
     }
 
 private:
+    void dropSelectionNotTyped()
+    {
+        auto *field = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        auto *view = findChild<QAbstractItemView *>(QStringLiteral("listView"));
+        QItemSelectionModel *selection = view ? view->selectionModel() : nullptr;
+        if (!field || field->text().isEmpty() || !selection || !selection->hasSelection())
+            return;
+        const QModelIndexList rows = selection->selectedRows();
+        if (rows.size() == 1 && rows.first().data().toString() == field->text())
+            return;
+        selection->clearSelection();
+    }
+
     bool refusedName(const QFileInfo &file)
     {
         if (file.exists())
@@ -174,17 +198,21 @@ int QtMessageService::showMessage(const MessageRequest &request)
 QString QtMessageService::openFileName(const FileDialogRequest &request)
 {
     const QStringList filters = toQtNameFilters(request.filter);
-    QString chosen = selectedFilter(request, filters);
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), request.title,
-                                        dialogFolder(request), filters.join(QStringLiteral(";;")),
-                                        &chosen);
+    FileDialog dialog(QApplication::activeWindow(), request.title, dialogFolder(request),
+                      filters.join(QStringLiteral(";;")));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (const QString chosen = selectedFilter(request, filters); !chosen.isEmpty())
+        dialog.selectNameFilter(chosen);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
 }
 
 QString QtMessageService::saveFileName(const FileDialogRequest &request)
 {
     const QStringList filters = toQtNameFilters(request.filter);
     QString chosen = selectedFilter(request, filters);
-    SaveFileDialog dialog(QApplication::activeWindow(), request.title, dialogFolder(request),
+    FileDialog dialog(QApplication::activeWindow(), request.title, dialogFolder(request),
                           filters.join(QStringLiteral(";;")));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // A name typed without an extension takes that of the filter the user

@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <cerrno>
@@ -68,20 +69,18 @@ private:
 // dialog's own question (the file exists) gets Yes.
 //
 // A name is typed; a path into another folder is pasted, as a user enters a
-// path copied from elsewhere. Typed key by key, the dialog selects each
-// folder of the path as it is completed and unselects it at the next key,
-// but it can miss one: it asks its view which rows are selected, and the
-// view does not report a row whose number matches that of the row it
-// unselected last in another folder (which rows these are depends on what
-// the dialog's file model knows, the current folder among them). Enter then
-// opens the folder left selected instead of taking the file.
+// path copied from elsewhere (or typed key by key, which Qt's dialog alone
+// does not always take: the program's dialog drops a folder left selected
+// on the way, see AFullPathTypedKeyByKeyIsTheFileOpenedOrWritten).
 //
 // Every wait is bounded: a dialog that never has the keys in its name field,
 // a dialog still open a while after Enter, and a box other than its question
 // fail the test with what they show, and are closed.
 class FileDialogUser : public QObject {
 public:
-    FileDialogUser(QString filter, QString name) : m_filter(std::move(filter)), m_name(std::move(name))
+    enum class Entry { AsUsersDo, KeyByKey };
+    FileDialogUser(QString filter, QString name, Entry entry = Entry::AsUsersDo)
+        : m_filter(std::move(filter)), m_name(std::move(name)), m_entry(entry)
     {
         QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
         connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
@@ -163,7 +162,7 @@ private:
         }
         if (!m_name.isNull()) {
             field->selectAll();
-            if (m_name.contains(u'/')) {
+            if (m_name.contains(u'/') && m_entry == Entry::AsUsersDo) {
                 QGuiApplication::clipboard()->setText(m_name);
                 QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
             } else {
@@ -187,6 +186,7 @@ private:
     }
 
     QString m_filter, m_name;
+    Entry m_entry;
     QTimer m_timer;
     QPointer<QFileDialog> m_dialog;
     QElapsedTimer m_since;
@@ -343,6 +343,50 @@ TEST_F(SaveAsDialog, SaveOfAnOpenedWriterUnitFileWritesItWhereItIs)
     EXPECT_NE(bytes(folder.file("f/c_copy.cfg")), before);
     EXPECT_FALSE(QFile::exists(folder.file("f2/c_copy.cfg")));
     EXPECT_EQ(App.LoadFolder, folder.file("f"));
+}
+
+// A full path typed key by key into Open or Save As, with the current folder
+// beside the one the file lies in: that file is opened or written, not a
+// folder the dialog had selected on the way.
+TEST_F(SaveAsDialog, AFullPathTypedKeyByKeyIsTheFileOpenedOrWritten)
+{
+    QDir().mkpath(folder.file("f"));
+    QDir().mkpath(folder.file("f2"));
+    App.LoadFolder = folder.file("f");
+    {
+        FileDialogUser user("TOLBREX", "c_copy");
+        ParaSaveChangeNameClick(*main);
+        ASSERT_TRUE(user.worked());
+    }
+    ASSERT_TRUE(QFile::exists(folder.file("f/c_copy.cfg")));
+
+    // The program was started from a folder beside the one holding the
+    // file's folder, which has folders of its own before and after it.
+    QTemporaryDir top;
+    ASSERT_TRUE(top.isValid());
+    const QDir root(top.path());
+    for (const char *dir : {"a", "d/e", "d/f", "d/f2"})
+        ASSERT_TRUE(root.mkpath(dir));
+    ASSERT_TRUE(QFile::copy(folder.file("f/c_copy.cfg"), root.filePath("d/f/c_copy.cfg")));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root.filePath("a")));
+    App.LoadFolder = root.filePath("d/f2");
+    App.CurrentFileName.clear();
+    {
+        FileDialogUser user("All Files", root.filePath("d/f/c_copy.cfg"), FileDialogUser::Entry::KeyByKey);
+        ParaOpenClick(*main);
+        EXPECT_TRUE(user.worked());
+    }
+    EXPECT_EQ(App.CurrentFileName, "c_copy.cfg") << folder.boxes.texts().join('|').toStdString();
+    // Save As takes a path typed so as well.
+    App.LoadFolder = root.filePath("d/f2");
+    {
+        FileDialogUser user("Parameter Datas", root.filePath("d/f/typed.qvl"), FileDialogUser::Entry::KeyByKey);
+        ParaSaveChangeNameClick(*main);
+        EXPECT_TRUE(user.worked());
+    }
+    QDir::setCurrent(before);
+    EXPECT_TRUE(QFile::exists(root.filePath("d/f/typed.qvl"))) << folder.boxes.texts().join('|').toStdString();
 }
 
 // A name longer than the folder's file system takes: the dialog says so and
