@@ -8,6 +8,14 @@
 // line time of 19200 bps, 8 data bits, even parity emulated; the counter
 // "ratio" is the time taken over the line's lower bound (request and answer
 // bytes at 11 bits each, plus the MODBUS frame gaps).
+//
+// BM_DriveSearch: the start-up form's search over all 30 line settings of
+// one port with a time-out of 50 ms, the drive answering at none of them
+// (it runs at 4800 bps) or only at the last (115200 bps, no parity,
+// MODBUS-RTU). "probes" counts the probes sent (two a failed row, one for
+// the row that answers), "per_probe" the time of the search over that many
+// time-outs: a failed probe ends a little after its time-out, and nothing
+// else should add to it.
 #include <benchmark/benchmark.h>
 
 #include "BenchMain.h"
@@ -17,6 +25,7 @@
 
 #include "SimulatedDrive.h"
 #include "TypeTable.h"
+#include "comm/StartupSearch.h"
 #include "state/AppState.h"
 #include "comm/CommState.h"
 #include "comm/Frames.h"
@@ -36,13 +45,11 @@ const QString kTypeFolder = QStringLiteral(QVL_SOURCE_DIR "/data/dat/KX120_V101"
 // in the parameter model.
 class Bench {
 public:
-    Bench(bool modbus, bool lineTime)
+    Bench(bool modbus, bool lineTime) : Bench(driveConfig(modbus, lineTime), modbus) {}
+    Bench(const drivesim::DriveConfig &config, bool modbus)
     {
         if (!types.load(kTypeFolder, &error))
             return;
-        drivesim::DriveConfig config;
-        config.protocol = modbus ? drivesim::Protocol::Modbus : drivesim::Protocol::Maker;
-        config.lineTime = lineTime;
         drive = std::make_unique<drivesim::SimulatedDrive>(config, types);
         if (!drive->start(&error))
             return;
@@ -79,6 +86,14 @@ public:
             drive->stop();
     }
     bool ok() const { return error.isEmpty(); }
+
+    static drivesim::DriveConfig driveConfig(bool modbus, bool lineTime)
+    {
+        drivesim::DriveConfig config;
+        config.protocol = modbus ? drivesim::Protocol::Modbus : drivesim::Protocol::Maker;
+        config.lineTime = lineTime;
+        return config;
+    }
 
     // Request and answer bytes of reading parameter `row`.
     int lineBytes(int row, bool modbus) const
@@ -146,6 +161,41 @@ void BM_WholeTable(benchmark::State &state)
     state.SetLabel(modbus ? "MODBUS-RTU, 19200 bps" : "maker's protocol, 19200 bps");
 }
 BENCHMARK(BM_WholeTable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_DriveSearch(benchmark::State &state)
+{
+    const bool foundLast = state.range(0) == 1;
+    drivesim::DriveConfig config = Bench::driveConfig(foundLast, false);
+    config.baud = foundLast ? 115200 : 4800;
+    config.parity = foundLast ? drivesim::Parity::None : drivesim::Parity::Even;
+    Bench bench(config, foundLast);
+    if (!bench.ok()) {
+        state.SkipWithError(bench.error.toStdString().c_str());
+        return;
+    }
+
+    constexpr int kDelayMs = 50;
+    // 30 rows; two probes for each row that fails.
+    const int probes = foundLast ? 29 * 2 + 1 : 30 * 2;
+    double seconds = 0;
+    bool found = true;
+    for (auto _ : state) {
+        StartupLink link;
+        link.Delay = kDelayMs;
+        const auto start = std::chrono::steady_clock::now();
+        link.ListCommPorts();
+        link.DetectDrive();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        CloseCommPort();
+        found = found && (link.Baudrate == 7) == foundLast;
+    }
+    if (!found)
+        state.SkipWithError("the drive was not found where it answers");
+    state.counters["probes"] = probes;
+    state.counters["per_probe"] = seconds / state.iterations() / probes / (kDelayMs / 1000.0);
+    state.SetLabel(foundLast ? "found at the last row" : "no row answers");
+}
+BENCHMARK(BM_DriveSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

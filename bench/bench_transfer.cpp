@@ -22,6 +22,11 @@
 //                 its line time, on average (the emulator's own delay: a busy
 //                 machine wakes its thread late)
 //   ratio_net     the ratio with that delay of the emulator taken out
+//   failures      rows whose transfer failed
+//   not_transferred
+//                 MODBUS-RTU: rows the protocol does not carry (a 32-bit value
+//                 does not fit in one register), left out by design and not
+//                 counted among the failures
 #include <benchmark/benchmark.h>
 
 #include "BenchMain.h"
@@ -193,6 +198,7 @@ void runTransfer(benchmark::State &state, int mode)
     double wall = 0;
     double cpu = 0;
     int failures = 0;
+    int notTransferred = 0;
     qint64 lateUs = 0;
     int answers = 0;
     qint64 silenceMin = std::numeric_limits<qint64>::max();
@@ -211,7 +217,8 @@ void runTransfer(benchmark::State &state, int mode)
         window.StBtn->click();
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         cpu += threadCpuSeconds() - cpuStart;
-        failures += window.Run.outcome().failures;
+        failures += window.Run.outcome().failures - window.Run.outcome().notCarried;
+        notTransferred += window.Run.outcome().notCarried;
         window.hide();
         const drivesim::SimulatedDrive::Lateness late = bench.drive->answerLateness();
         lateUs += late.totalUs;
@@ -227,6 +234,8 @@ void runTransfer(benchmark::State &state, int mode)
     const double n = static_cast<double>(state.iterations());
     state.counters["rows"] = rows;
     state.counters["failures"] = failures;
+    if (modbus)
+        state.counters["not_transferred"] = notTransferred;
     state.counters["ratio"] = wall / n / bound;
     state.counters["cpu_us/row"] = cpu / n / rows * 1e6;
     state.counters["extra_us/row"] = (wall / n - bound) / rows * 1e6;

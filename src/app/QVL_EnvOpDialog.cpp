@@ -32,6 +32,7 @@
 #include "model/Datas.h"
 #include "model/Language.h"
 #include "model/ValueHelpers.h"
+#include "platform/HiddenCommands.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "state/AppState.h"
@@ -438,6 +439,8 @@ TQVLOptionDialog::TQVLOptionDialog(QWidget *parent) : QDialog(parent)
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::TabFocus);
     }
+    for (QPushButton *b : {DefBtn, Button1})
+        b->setAutoDefault(false);
 
     // The enabling rules follow a box however it changes: a click, the
     // keyboard, an assistive tool. While the dialog shows a set of values
@@ -458,6 +461,7 @@ TQVLOptionDialog::TQVLOptionDialog(QWidget *parent) : QDialog(parent)
     ruleOf(DispBuffer, &TQVLOptionDialog::DispBufferClick);
     connect(DefBtn, &QPushButton::clicked, this, [this] { DefBtnClick(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    offWhileHidden(*this, {OkBtn, CancelBtn, DefBtn, Button1});
     ValMulti->OnChange = [this] { Edit9DmyChange(); };
 
     // Colour pickers: a double-click, a single click for the selected-value text.
@@ -801,6 +805,15 @@ void TQVLOptionDialog::Edit9DmyChange()
     Edit9->setText(factorText(ValMulti->Position(), App.DecimalComma));
 }
 
+void TQVLOptionDialog::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
 bool TQVLOptionDialog::eventFilter(QObject *watched, QEvent *event)
 {
     // Leaving a field for another control of the dialog checks it; the
@@ -856,6 +869,9 @@ void TQVLOptionDialog::reject()
 void TQVLOptionDialog::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
+    // The button box makes OK the default at every showing; Enter is the
+    // fields' own, so no button looks as if it answered it.
+    OkBtn->setDefault(false);
     MainData.ParaTableAct = false;
 }
 

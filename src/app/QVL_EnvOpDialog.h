@@ -150,6 +150,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    // Enter in a field runs that field's check and nothing else: no button
+    // of the dialog (OK, made the default by its button box) answers it too.
+    void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGridLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include "model/Datas.h"
 #include "model/Language.h"
 #include "model/TypeData.h"
+#include "platform/HiddenCommands.h"
 #include "platform/IniFile.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
@@ -104,7 +106,9 @@ TMMIMtpass::TMMIMtpass(QWidget *parent)
     WriteAccessValue = [] { return WriteTransferGuard(kTransferGuardAccess); };
     connect(Button1, &QPushButton::clicked, this, &TMMIMtpass::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TMMIMtpass::Button2Click);
-    connect(Pass, &QLineEdit::returnPressed, this, &TMMIMtpass::Button1Click);
+    // Enter in the field is OK through the dialog's default button, once.
+    Button1->setDefault(true);
+    offWhileHidden(*this, {Button1, Button2});
     FormCreate();
 }
 
@@ -122,6 +126,14 @@ void TMMIMtpass::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     FormShow();
+}
+
+void TMMIMtpass::hideEvent(QHideEvent *e)
+{
+    QDialog::hideEvent(e);
+    // Minimised, it is not hidden between uses.
+    if (!e->spontaneous())
+        Pass->clear();
 }
 
 void TMMIMtpass::FormShow()
@@ -288,6 +300,13 @@ void LoadCurrentUser(TMain &main)
         return;
     main.UserList = IniFile(App.TypeInfoIniPath).readSection(QStringLiteral("User"));
     const LoadedUser u = LoadKeptUser(KeepFilePath(), App.TypeInfoIniPath);
+    if (u.storeUnavailable) {
+        box(LangText(kSection, QStringLiteral("KeptUnavailable"),
+                     QStringLiteral("The kept maintenance login cannot be restored this time: no secret store of the "
+                                    "desktop is available. It stays kept for the next start.")) +
+            u'\n' + u.error);
+        return;
+    }
     if (!u.changed)
         return;
     Access.UserLevel = u.level;

@@ -46,6 +46,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    // Hidden between uses, the dialog does not keep the typed text.
+    void hideEvent(QHideEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     bool event(QEvent *e) override;
 
@@ -64,7 +66,8 @@ void MMIMtClick(TMain &main);
 // The first activation of the main window: the user kept in User.bin gets
 // the level of the matching [User] entry of the current type (the last one
 // that matches). An older keep file is rewritten in the safe form. A kept
-// user that no entry matches is reported once and no longer kept.
+// user that no entry matches is reported once and no longer kept; a secret
+// store that does not answer is reported once and the user stays kept.
 void LoadCurrentUser(TMain &main);
 
 } // namespace qvl

@@ -1,5 +1,6 @@
 #include "app/StartWithFile.h"
 
+#include <QFileInfo>
 #include <QLocale>
 
 #include "files/DriveTypeSwitch.h"
@@ -28,10 +29,13 @@ const QString kZero = QStringLiteral("0");
 const QString kOne = QStringLiteral("1");
 const QString kErr = QStringLiteral("Err.");
 
-FileStartResult refuse(FileStartResult r, const QString &caption, const QString &why)
+// `shown`, when given, follows "Data is incorrect." in the box.
+FileStartResult refuse(FileStartResult r, const QString &caption, const QString &why,
+                       const QString &shown = QString())
 {
     logWarning(QStringLiteral("The file given at start-up is refused: %1").arg(why));
-    showMessage(kFileStartRefused, caption, MsgIcon::Warning, MsgButtons::Ok, Placement::mainWindow());
+    showMessage(shown.isEmpty() ? kFileStartRefused : kFileStartRefused + QStringLiteral("\n\n") + shown, caption,
+                MsgIcon::Warning, MsgButtons::Ok, Placement::mainWindow());
     App.StartupAbort = true;
     r.outcome = FileStartResult::Outcome::Aborted;
     return r;
@@ -45,14 +49,15 @@ qsizetype positionNoCase(const QStringList &list, const QString &text)
     return -1;
 }
 
-// Every value line names a number and holds a whole number of 32 bits.
+// Every value line holds a whole number. One that its row cannot hold (in
+// size or limits) is refused with the others after the values are in.
 bool valuesAreNumbers(const QStringList &dataLines, QString *why)
 {
     QStringList fields;
     for (const QString &line : dataLines) {
         SplitCsvLine(line, fields);
         qint64 value = 0;
-        if (!ParseRawValue(CsvField(fields, 2), &value) || !RawValueFits(value)) {
+        if (!ParseRawValue(CsvField(fields, 2), &value)) {
             *why = QStringLiteral("the value line \"%1\" holds no whole number").arg(QuotedField(line));
             return false;
         }
@@ -117,8 +122,15 @@ FileStartResult StartWithFile(const QString &argument)
 
     QStringList lines;
     QString readError;
-    if (!readTextLines(path, &lines, &readError))
+    if (!readTextLines(path, &lines, &readError)) {
+        // The system decodes a name that is no UTF-8 text with replacement
+        // characters: the file is not what went missing, its name is.
+        if (path.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(path))
+            return refuse(r, kDataErrorCaption,
+                          QStringLiteral("%1 cannot be read: its name is no UTF-8 text (%2)").arg(path, readError),
+                          path + u'\n' + kFileNameNotText);
         return refuse(r, kDataErrorCaption, QStringLiteral("%1 cannot be read: %2").arg(path, readError));
+    }
     const ParaFileHeader header = ReadParaFileHeader(lines);
     if (header.layout != ParaFileLayout::ThreeHash)
         return refuse(r, kDataErrorCaption, QStringLiteral("%1 has no \"###\" header").arg(path));

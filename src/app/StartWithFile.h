@@ -9,7 +9,9 @@
 // does not end in ".qvl", a file that cannot be read, a header mark other
 // than "###", a blind line that is no whole number, a value that is no whole
 // number of 32 bits or a capacity that is no plain name end the start with
-// a box and change neither the model nor the program ini.
+// a box and change neither the model nor the program ini. A name that is no
+// UTF-8 text (the system gave it with the bytes it could not read replaced)
+// is named as the reason in the box.
 
 #include <QString>
 #include <QStringList>
@@ -21,6 +23,11 @@ inline const QString kFileStartRefused = QStringLiteral("Data is incorrect.");
 inline const QString kFileTypeErrorCaption = QStringLiteral("Confirmation (File-type error)");
 inline const QString kDataErrorCaption = QStringLiteral("Confirmation (Data error)");
 inline const QString kLanguageErrorCaption = QStringLiteral("Confirmation (Language error)");
+// Below "Data is incorrect." and the path, when the name the program was
+// given lost bytes that are no UTF-8 text: no file can be opened by it.
+inline const QString kFileNameNotText =
+    QStringLiteral("The file's name is not valid UTF-8 text: the file cannot be opened by that name. Rename it "
+                   "and open it again.");
 
 // The capacity line of a file whose capacity is found from its values.
 inline const QString kCapacityLeftOpen = QStringLiteral("-xxxxP");

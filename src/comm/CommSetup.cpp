@@ -113,6 +113,8 @@ void DetectDrive(const std::function<void()> &betweenRows)
                     ExchangeOptions options =
                         linkExchangeOptions(protocol != 0 ? FrameProtocol::Modbus : FrameProtocol::Maker);
                     options.logFailure = false;
+                    // The one-shot probe only brings a drive back in step.
+                    options.answerUsed = !oneShot;
                     return readDriveNumber(QStringLiteral("0000"), options).ok;
                 });
             if (answered) {

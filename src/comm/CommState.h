@@ -30,6 +30,19 @@ struct LinkState {
     // MODBUS-RTU: the line stays silent until then (the port clock's
     // microseconds), the silence after the last answer; 0 when none.
     qint64 LineQuietUntilUs = 0;
+    // After a failed exchange its answer may still come (late, or the rest
+    // of it): the next request on that line first waits until the line has
+    // been quiet for the failed exchange's time-out, discarding what comes
+    // (comm/Exchange.cpp). The line is the device at its line settings in
+    // one protocol.
+    struct Unsettled {
+        bool pending = false;
+        QString device;
+        LineSettings line;
+        bool modbus = false;
+        qint64 quietSinceUs = 0; // nothing came since (the port clock's microseconds)
+        int intervalMs = 0;      // the quiet the line needs
+    } LineUnsettled;
     // Slave address of the last MODBUS request (its low byte is sent).
     qint32 ModbusSlaveAddr = 0;
     // Line settings of the open port as read back after setting them.

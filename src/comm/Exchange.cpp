@@ -30,6 +30,17 @@ QString hex4(quint16 v)
     return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper();
 }
 
+QString hex2(quint8 v)
+{
+    return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+// A command letter as the log shows it: the letter, or its byte in hex.
+QString letterText(quint8 v)
+{
+    return v > 0x20 && v < 0x7F ? QString(QLatin1Char(static_cast<char>(v))) : hex2(v);
+}
+
 // A MODBUS exception answer: the function code with its high bit set, the
 // exception code, a right CRC.
 bool isModbusException(const quint8 *answer, int got)
@@ -58,7 +69,23 @@ void explainBadAnswer(const quint8 *answer, int got, const EncodedFrame &frame, 
             o.fail(ExchangeFailure::BadCheck, QStringLiteral("bad sum"));
             return;
         }
-        const int at = 1 + (rule.stationByte ? 1 : 0) + (rule.is32Bit ? 1 : 0) + 1;
+        const MakerAnswerLayout layout(rule.stationByte, rule.is32Bit);
+        if (answer[0] != kMakerStart) {
+            o.fail(ExchangeFailure::WrongEcho, QStringLiteral("the answer starts with %1, not %2")
+                                                   .arg(hex2(answer[0]), hex2(kMakerStart)));
+            return;
+        }
+        if (rule.is32Bit && answer[layout.letter - 1] != kMakerLong) {
+            o.fail(ExchangeFailure::WrongEcho, QStringLiteral("the answer of a 32-bit request has %1, not %2 (L)")
+                                                   .arg(hex2(answer[layout.letter - 1]), hex2(kMakerLong)));
+            return;
+        }
+        if (!isMakerLetterOf(answer[layout.letter], rule.command)) {
+            o.fail(ExchangeFailure::WrongEcho, QStringLiteral("the answer has command letter %1, not %2")
+                                                   .arg(letterText(answer[layout.letter]), letterText(rule.command)));
+            return;
+        }
+        const int at = layout.address;
         const quint16 named = static_cast<quint16>((answer[at] << 8) | answer[at + 1]);
         o.fail(ExchangeFailure::WrongEcho,
                QStringLiteral("the answer is about %1, not %2").arg(hex4(named), hex4(rule.reg)));
@@ -133,13 +160,75 @@ void keepLineSilence(Clock &clock)
         clock.sleepMicroseconds(qMin(left, lineSilenceUs()));
 }
 
+// A line that never falls silent (noise, a babbling device) ends the wait
+// for the line to settle after this many quiet intervals: the request then
+// goes out, and its checks judge what comes.
+constexpr int kSettleLimitIntervals = 4;
+
+bool onUnsettledLine(SerialPort &port, bool modbus)
+{
+    const LinkState::Unsettled &u = Link.LineUnsettled;
+    return u.pending && u.modbus == modbus && u.device == port.device() && u.line == Link.CommDcb;
+}
+
+// After a failed exchange on this line: waits until nothing has come for its
+// time-out and discards what came, so that its answer, late or in its last
+// pieces, can fail only its own request and never fill this one. Bytes sent
+// at other line settings or in the other protocol cannot pass this request's
+// checks: there the line counts as settled.
+void settleLine(SerialPort &port, bool modbus)
+{
+    if (!onUnsettledLine(port, modbus))
+        return;
+    Clock &clock = port.clock();
+    const qint64 interval = qint64(Link.LineUnsettled.intervalMs) * 1000;
+    const qint64 start = clock.microseconds();
+    const qint64 limit = start + kSettleLimitIntervals * interval;
+    qint64 quietSince = qMin(Link.LineUnsettled.quietSinceUs, start);
+    for (;;) {
+        const int waiting = port.inputQueue();
+        const qint64 now = clock.microseconds();
+        if (waiting != 0) {
+            // A port that cannot tell or discard leaves it to the exchange.
+            if (waiting < 0 || !port.purgeInput())
+                return;
+            quietSince = now;
+        }
+        const qint64 end = qMin(quietSince + interval, limit);
+        if (now >= end)
+            return;
+        port.waitInput(static_cast<int>((end - now + 999) / 1000), 0, 1);
+    }
+}
+
+// How the exchange left the line: unsettled after a failure or an answer no
+// one looked at; settled after an answer taken.
+void noteLineAfter(SerialPort &port, bool modbus, bool settled, int timeoutMs)
+{
+    LinkState::Unsettled &u = Link.LineUnsettled;
+    if (settled) {
+        if (onUnsettledLine(port, modbus))
+            u.pending = false;
+        return;
+    }
+    u.pending = true;
+    u.device = port.device();
+    u.line = Link.CommDcb;
+    u.modbus = modbus;
+    u.quietSinceUs = port.clock().microseconds();
+    u.intervalMs = qMax(0, timeoutMs);
+}
+
 // The exchange on an open port.
-void transfer(SerialPort &port, const EncodedFrame &frame, quint8 *answer, int timeoutMs, Outcome &o)
+void transfer(SerialPort &port, const EncodedFrame &frame, quint8 *answer, const ExchangeOptions &options,
+              Outcome &o)
 {
     Clock &clock = port.clock();
-    const quint32 timeout = static_cast<quint32>(qMax(0, timeoutMs));
+    const quint32 timeout = static_cast<quint32>(qMax(0, options.timeoutMs));
     const AnswerRule &rule = frame.answer;
 
+    if (options.answerUsed)
+        settleLine(port, rule.modbus);
     keepLineSilence(clock);
     port.purge();
     if (!port.setRts(true))
@@ -241,13 +330,15 @@ ExchangeResult exchange(const EncodedFrame &frame, const ExchangeOptions &option
     else if (!port)
         o.fail(ExchangeFailure::PortError, QStringLiteral("no port is open"));
     else
-        transfer(*port, frame, answer, options.timeoutMs, o);
+        transfer(*port, frame, answer, options, o);
 
     ExchangeResult result;
     result.status = o.failure == ExchangeFailure::None ? 0 : 1;
     result.value = answerValue(answer, frame.answer, result.status);
     if (result.status && o.failure == ExchangeFailure::None)
         o.fail(ExchangeFailure::WrongEcho, QStringLiteral("the answer has function code %1").arg(answer[1]));
+    if (port && frame.length > 0)
+        noteLineAfter(*port, frame.answer.modbus, result.status == 0 && options.answerUsed, options.timeoutMs);
     result.failure = o.failure;
     result.reason = o.reason;
 
@@ -273,8 +364,10 @@ ExchangeResult exchange(const EncodedFrame &frame, const ExchangeOptions &option
 
 void awaitLineSilence()
 {
-    if (Link.CommPortOpen && Link.CommHandle)
-        keepLineSilence(Link.CommHandle->clock());
+    if (!Link.CommPortOpen || !Link.CommHandle)
+        return;
+    settleLine(*Link.CommHandle, linkProtocol() == FrameProtocol::Modbus);
+    keepLineSilence(Link.CommHandle->clock());
 }
 
 ExchangeResult exchangeParameter(int row, const QString &data, const QString &command)

@@ -5,13 +5,19 @@
 // the link check and the identification reads; the transfers, the keypad
 // and the monitoring add no exchange of their own.
 //
-// An exchange on the open port (Link.CommHandle): the silence the last
-// MODBUS answer asks, purge, RTS up, send, wait at most the time-out for the
-// output queue, wait at most the time-out for the whole answer (read once),
-// check it, RTS down. After a MODBUS answer the line keeps a silence before
-// the next request (modbusSilenceUs at the port's settings, counted from the
-// answer's last byte): the next exchange waits for what is left of it.
-// It runs no events. Nothing is retried and nothing is shown to the user: the
+// An exchange on the open port (Link.CommHandle): the settling of the line
+// after a failure, the silence the last MODBUS answer asks, purge, RTS up,
+// send, wait at most the time-out for the output queue, wait at most the
+// time-out for the whole answer (read once), check it, RTS down. After a
+// MODBUS answer the line keeps a silence before the next request
+// (modbusSilenceUs at the port's settings, counted from the answer's last
+// byte): the next exchange waits for what is left of it. After a failed
+// exchange the answer it waited for may still come: the next request on the
+// same device, line settings and protocol waits until nothing has come for
+// the failed exchange's time-out (at most four of them on a line that never
+// falls silent) and discards what came, so that a late answer fails only
+// its own request and is never taken for another's (a MODBUS read answer
+// does not name its register). It runs no events. Nothing is retried and nothing is shown to the user: the
 // result says whether it failed and why, and a failure goes to the program's
 // log with the communication number and the port.
 //
@@ -74,6 +80,11 @@ struct ExchangeOptions {
     // A failure goes to the log. Off only where failing is the expected
     // outcome (the start-up search probing line settings).
     bool logFailure = true;
+    // The caller reads the answer. Off only for a request whose answer no
+    // one looks at (the drive search's second probe, which only brings a
+    // drive back in step): it goes out without waiting for the line to
+    // settle, and the line counts as unsettled after it, as after a failure.
+    bool answerUsed = true;
 };
 
 // What an exchange ended with.
@@ -98,9 +109,9 @@ ExchangeOptions linkExchangeOptions();
 // time-out, the lamp and the log; the addressing is already in the frame.
 ExchangeResult exchange(const EncodedFrame &frame, const ExchangeOptions &options);
 
-// Waits for what is left of the silence after the last MODBUS answer, before
-// the open port goes to someone who sends without the exchange (the safety
-// plug-in).
+// Before the open port goes to someone who sends without the exchange (the
+// safety plug-in): lets the line settle after a failed exchange and waits
+// for what is left of the silence after the last MODBUS answer.
 void awaitLineSilence();
 
 // A request about parameter index `row` over the link settings, as

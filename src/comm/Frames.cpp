@@ -226,6 +226,7 @@ AnswerRule answerRuleFor(const FrameRequest &r, quint16 reg)
     const bool longAnswer = r.command == 'R' && r.longRead;
     rule.checkSum = !longAnswer;
     rule.reg = reg;
+    rule.command = r.command;
     if (rule.modbus) {
         rule.length = r.command == 'R' ? (r.longRead ? 15 : 7) : 8;
         return rule;
@@ -322,7 +323,8 @@ bool answerMeetsRule(const quint8 *answer, const EncodedFrame &frame)
     const AnswerRule &rule = frame.answer;
     if (rule.modbus)
         return CheckModbusAnswer(answer, rule.length, frame.bytes.data(), rule.checkSum);
-    return CheckMakerAnswerWith(answer, rule.length, rule.reg, rule.is32Bit, rule.checkSum, rule.stationByte);
+    return CheckMakerAnswerWith(answer, rule.length, rule.reg, rule.command, rule.is32Bit, rule.checkSum,
+                                rule.stationByte);
 }
 
 FrameRequest linkRowRequest(int row, const QString &data, const QString &command, FrameProtocol protocol)
@@ -418,22 +420,33 @@ int ModbusAnswerLength(const QString &command, bool longRead)
     return answerRuleFor(r, 0).length;
 }
 
-bool CheckMakerAnswer(const quint8 *answer, int length, quint16 reg, bool is32Bit, bool checkSum)
+bool CheckMakerAnswer(const quint8 *answer, int length, quint16 reg, char command, bool is32Bit, bool checkSum)
 {
-    return CheckMakerAnswerWith(answer, length, reg, is32Bit, checkSum, hasStationByte());
+    return CheckMakerAnswerWith(answer, length, reg, command, is32Bit, checkSum, hasStationByte());
 }
 
-bool CheckMakerAnswerWith(const quint8 *answer, int length, quint16 reg, bool is32Bit, bool checkSum,
+bool CheckMakerAnswerWith(const quint8 *answer, int length, quint16 reg, char command, bool is32Bit, bool checkSum,
                           bool stationByte)
 {
     if (length < 2 || length > kFrameBufferSize)
         return false;
     if (checkSum && answer[length - 1] != SumChecksum(answer, length - 2))
         return false;
-    const int at = 1 + (stationByte ? 1 : 0) + (is32Bit ? 1 : 0) + 1;
-    if (at + 1 >= length)
+    const MakerAnswerLayout layout(stationByte, is32Bit);
+    if (layout.address + 1 >= length || answer[0] != kMakerStart)
         return false;
-    return answer[at] == static_cast<quint8>(reg >> 8) && answer[at + 1] == static_cast<quint8>(reg);
+    if (is32Bit && answer[layout.letter - 1] != kMakerLong)
+        return false;
+    if (!isMakerLetterOf(answer[layout.letter], command))
+        return false;
+    return answer[layout.address] == static_cast<quint8>(reg >> 8) &&
+           answer[layout.address + 1] == static_cast<quint8>(reg);
+}
+
+bool isMakerLetterOf(quint8 letter, char command)
+{
+    const auto upper = static_cast<quint8>(command);
+    return letter == upper || (upper >= 'A' && upper <= 'Z' && letter == upper - 'A' + 'a');
 }
 
 bool CheckModbusAnswer(const quint8 *answer, int length, const quint8 *request, bool checkCrc)
@@ -455,15 +468,11 @@ bool CheckModbusAnswer(const quint8 *answer, int length, const quint8 *request, 
 namespace {
 quint32 parseMaker(quint8 *answer, bool is32Bit, bool stationByte)
 {
-    int pos = 1;
-    if (stationByte)
-        ++pos;
-    if (is32Bit)
-        ++pos;
-    if (answer[pos] >= 'a' && answer[pos] <= 'z')
-        answer[pos] = static_cast<quint8>(answer[pos] - 'a' + 'A');
-    pos += 3;
-    return bigEndian(answer + pos, is32Bit ? 4 : 2);
+    const MakerAnswerLayout layout(stationByte, is32Bit);
+    quint8 &letter = answer[layout.letter];
+    if (letter >= 'a' && letter <= 'z')
+        letter = static_cast<quint8>(letter - 'a' + 'A');
+    return bigEndian(answer + layout.address + 2, is32Bit ? 4 : 2);
 }
 } // namespace
 

@@ -97,6 +97,7 @@ struct AnswerRule {
     bool is32Bit = false;  // maker: the answer carries "L"
     bool stationByte = false; // maker: the answer carries a station byte
     quint16 reg = 0;       // maker: the register the answer must name
+    char command = 'R';    // maker: the letter of the request, which its answer carries
 };
 
 // A request ready to send with the rule of its answer.
@@ -165,15 +166,34 @@ int MakerAnswerLengthByNo();
 int ModbusAnswerLength(const QString &command, bool longRead);
 
 // The check of an answer of expected length `length`: the sum or the CRC,
-// and that the answer is about the request (address bytes of a maker answer;
-// slave address, and the register of a write echo, of a MODBUS answer).
-// `reg` is the request's register, `is32Bit` whether the answer carries "L".
-bool CheckMakerAnswer(const quint8 *answer, int length, quint16 reg, bool is32Bit, bool checkSum);
+// and that the answer is the one to the request. A maker answer starts with
+// "/", carries "L" when `is32Bit`, the request's `command` letter ("R", "W"
+// or "P"; the same letter in lower case counts as it) and its register
+// `reg`; the station byte is stepped over. A MODBUS answer names the
+// request's slave address, and a write echo its register.
+bool CheckMakerAnswer(const quint8 *answer, int length, quint16 reg, char command, bool is32Bit, bool checkSum);
 // The same for an answer that carries a station byte or not, whatever the
 // link settings say.
-bool CheckMakerAnswerWith(const quint8 *answer, int length, quint16 reg, bool is32Bit, bool checkSum,
+bool CheckMakerAnswerWith(const quint8 *answer, int length, quint16 reg, char command, bool is32Bit, bool checkSum,
                           bool stationByte);
 bool CheckModbusAnswer(const quint8 *answer, int length, const quint8 *request, bool checkCrc);
+
+// Where the fixed bytes of a maker answer stand: "/" at 0, then the station
+// byte when there is one, "L" for 32 bits, the command letter, the two
+// address bytes, the data.
+constexpr quint8 kMakerStart = '/';
+constexpr quint8 kMakerLong = 'L';
+struct MakerAnswerLayout {
+    int letter;
+    int address;
+    constexpr MakerAnswerLayout(bool stationByte, bool is32Bit)
+        : letter(1 + (stationByte ? 1 : 0) + (is32Bit ? 1 : 0)), address(letter + 1)
+    {
+    }
+};
+// The letter of an answer is the one `command` ("R", "W", "P") carries, in
+// upper or lower case.
+bool isMakerLetterOf(quint8 letter, char command);
 
 // 0 when status is set; else the data as an unsigned big-endian number of 4
 // bytes (row "Byte" 4) or 2 bytes. A lower-case command letter in the answer

@@ -24,6 +24,7 @@
 #include "model/Datas.h"
 #include "model/Language.h"
 #include "model/TypeData.h"
+#include "platform/HiddenCommands.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "platform/ResetForTests.h"
@@ -221,6 +222,7 @@ TRSset::TRSset(QWidget *owner) : QDialog(owner)
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
     connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+    offWhileHidden(*this, {Button1, Button2, Button3, OkBtn, CancelBtn});
 
     FormCreate();
 }

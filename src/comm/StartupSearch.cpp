@@ -122,11 +122,16 @@ int StartupLink::OpenCommPortAt(int portIndex, int speedIndex, int parityIndex)
     return OpenCommPortNamed(ComboPort.value(portIndex), speedIndex, parityIndex);
 }
 
-bool StartupLink::probe(int protocol)
+bool StartupLink::probe(int protocol, bool oneShot)
 {
+    if (oneShot)
+        NoStartChar = 1;
     // Most line settings tried get no answer: that is no failure to log.
     ExchangeOptions options = exchangeOptions(protocol);
     options.logFailure = false;
+    // The one-shot probe only brings a drive back in step: its answer is
+    // not looked at.
+    options.answerUsed = !oneShot;
     return spendOneShot(readDriveNumber(QStringLiteral("0000"), options).failure);
 }
 
@@ -135,11 +140,7 @@ bool StartupLink::tryRow(int portIndex, int row)
     const DetectionRow r = detectionRow(ComboSpeed, ComboParity, ComboProtocol, row);
     const bool answered = tryDetectionRow(
         r, [&](int speed, int parity) { return OpenCommPortAt(portIndex, speed, parity); },
-        [&](int protocol, bool oneShot) {
-            if (oneShot)
-                NoStartChar = 1;
-            return probe(protocol);
-        });
+        [&](int protocol, bool oneShot) { return probe(protocol, oneShot); });
     if (answered) {
         FoundPort = portIndex;
         Baudrate = r.speed;
@@ -163,12 +164,11 @@ void StartupLink::DetectDrive()
         }
     if (savedIndex >= 0) {
         if (OpenCommPortAt(savedIndex, Baudrate, Parity) == 0) {
-            if (probe(Protocol)) {
+            if (probe(Protocol, false)) {
                 FoundPort = savedIndex;
                 return;
             }
-            NoStartChar = 1;
-            probe(Protocol);
+            probe(Protocol, true);
         }
         for (int j = 0; j < rows; ++j) {
             if (stepCancelled(j * 10 / 30 + 10))

@@ -131,7 +131,9 @@ struct StartupLink {
 private:
     // One row of the table on one port: true when the drive answered.
     bool tryRow(int portIndex, int row);
-    bool probe(int protocol);
+    // The "0000" read of the detection; `oneShot`: the second probe after a
+    // failed one, without its lead byte, whose answer is not looked at.
+    bool probe(int protocol, bool oneShot);
     // A request that was built spends the one-shot NoStartChar; true when
     // the exchange succeeded.
     bool spendOneShot(ExchangeFailure failure);

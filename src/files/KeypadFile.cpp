@@ -33,16 +33,6 @@ QString hex4(quint16 value)
     return QString::number(value, 16).toUpper().rightJustified(4, u'0');
 }
 
-// The record's value as the row holds it: signed where the row's lower
-// limit is negative, unless `asUnsigned`.
-qint64 rowValue(int index, quint16 raw, bool asUnsigned)
-{
-    int low = 0;
-    if (!asUnsigned && parseCellInt(Model.Parameters->UPara.Cells(UP::LValue, index + 1), &low) && low < 0)
-        return static_cast<qint16>(raw);
-    return raw;
-}
-
 void setValue(int index, qint64 value)
 {
     StringGrid &up = Model.Parameters->UPara;
@@ -152,8 +142,8 @@ KeypadOpenResult OpenKeypadCfgFile(const QString &path, const QStringList &lines
                 continue;
             const int index = FindParameterIndex(number);
             // A value the row cannot hold is named with the records below.
-            if (index >= 0 && CheckRowValue(index, rowValue(index, r.value, true)) == RowValueFault::None)
-                setValue(index, rowValue(index, r.value, true));
+            if (index >= 0 && CheckRowValue(index, r.value) == RowValueFault::None)
+                setValue(index, r.value);
         }
     }
     CapFileRuleSet(QString());
@@ -170,7 +160,7 @@ KeypadOpenResult OpenKeypadCfgFile(const QString &path, const QStringList &lines
         const int index = FindParameterIndex(number);
         if (index < 0)
             continue;
-        const qint64 value = rowValue(index, r.value, false);
+        const qint64 value = RowValueOfWord16(index, r.value);
         check.take(index, QString::number(value));
         setValue(index, value);
     }
@@ -217,9 +207,10 @@ KeypadCfgBuild BuildKeypadCfg(const QString &disp)
             return build;
         }
         quint16 number = 0;
-        QString digits;
-        if (ParseHex4(comNo, &number) && Hex16Field(value, &digits)) {
-            const quint16 bits = static_cast<quint16>(value & 0xFFFF);
+        // The record holds 16 bits, read back by the row's sign.
+        const std::optional<quint16> word = RowWord16(i, value);
+        if (ParseHex4(comNo, &number) && word) {
+            const quint16 bits = *word;
             bytes.append(static_cast<char>(number >> 8));
             bytes.append(static_cast<char>(number & 0xFF));
             bytes.append(static_cast<char>(bits >> 8));

@@ -110,11 +110,6 @@ bool ParseRawValue(const QString &text, qint64 *value)
     return true;
 }
 
-bool RawValueFits(qint64 value)
-{
-    return value >= -2147483648LL && value <= 4294967295LL;
-}
-
 int AskUnknownParameter(const QString &comNo)
 {
     const QString text = Msg(67) + u'\n' + Msg(80) + u' ' + QuotedField(comNo) + QStringLiteral("\n\n") + Msg(81) + u'\n' +
@@ -188,16 +183,57 @@ QStringList FileValueCheck::refuseOutOfRange()
     return refused;
 }
 
+QStringList RowsOutsideLimits()
+{
+    QStringList rows;
+    TParameters *p = Model.Parameters;
+    if (!p)
+        return rows;
+    for (int i = 0; i <= Model.ParaLastIndex; ++i) {
+        qint64 value = 0;
+        if (!ParseRawValue(p->UPara.Cells(UP::Value, i + 1).trimmed(), &value) ||
+            CheckRowValue(i, value) == RowValueFault::None)
+            continue;
+        int mul = 1;
+        if (!parseCellInt(p->ParaDat.Cells(PD::Mul, i + 1), &mul) || mul == 0)
+            mul = 1;
+        // The limits in effect now, as far as the row can hold them.
+        const RowLimits limits = EffectiveLimits(i);
+        const RowSize size = RowSizeOf(i);
+        const auto shown = [i, mul](const QString &raw) {
+            double v = 0;
+            return parseCellNumber(raw, &v) ? FormatParaValue(i, v / mul).trimmed() : raw;
+        };
+        const auto held = [&](const std::optional<double> &limit, qint64 end) {
+            // (+ 0.0: a limit of minus 0 reads 0)
+            return shown(limit ? HeldLimitText(i, QString::number(*limit + 0.0, 'f', 0)) : QString::number(end));
+        };
+        rows << QStringLiteral("%1 = %2  (%3 .. %4)")
+                    .arg(p->ParaDat.Cells(PD::ComNo, i + 1), shown(QString::number(value)),
+                         held(limits.low, size.lowest), held(limits.high, size.highest));
+    }
+    return rows;
+}
+
 void ReportRefusedValues(const QString &path, const QStringList &refused)
 {
-    if (refused.isEmpty())
+    const QStringList outside = RowsOutsideLimits();
+    if (refused.isEmpty() && outside.isEmpty())
         return;
-    showMessage(path + u'\n' + Msg(41) + u'\n' +
-                    LangText(QStringLiteral("Main"), QStringLiteral("ValuesRefused"),
-                             QStringLiteral("These values lie outside the size or the limits of their parameters "
-                                            "and were not taken:")) +
-                    u'\n' + ListedRows(refused),
-                boxCaption(), MsgIcon::Warning, MsgButtons::Ok);
+    QString text = path;
+    if (!refused.isEmpty())
+        text += u'\n' + Msg(41) + u'\n' +
+                LangText(QStringLiteral("Main"), QStringLiteral("ValuesRefused"),
+                         QStringLiteral("These values lie outside the size or the limits of their parameters "
+                                        "and were not taken:")) +
+                u'\n' + ListedRows(refused);
+    if (!outside.isEmpty())
+        text += (refused.isEmpty() ? QStringLiteral("\n") : QStringLiteral("\n\n")) +
+                LangText(QStringLiteral("Main"), QStringLiteral("ValuesOutside"),
+                         QStringLiteral("These parameters now lie outside their limits; they are not written "
+                                        "to the drive until they are corrected:")) +
+                u'\n' + ListedRows(outside);
+    showMessage(text, boxCaption(), MsgIcon::Warning, MsgButtons::Ok);
 }
 
 QStringList ParaFileLines(const QString &comment, bool blindView)

@@ -52,8 +52,6 @@ QString CsvField(const QStringList &fields, int n);
 // A raw value as the files hold it: an optional sign and decimal digits.
 // A very long number gives a value far outside 32 bits.
 bool ParseRawValue(const QString &text, qint64 *value);
-// The value fits the 32 bits a parameter travels in, signed or not.
-bool RawValueFits(qint64 value);
 
 // A text of a file as a box quotes it: at most a line's worth, the rest
 // left out with "...". A field of a file can be megabytes long.
@@ -92,8 +90,15 @@ private:
     QHash<int, qsizetype> m_at;
 };
 
-// The one box after a load that names the values it did not take; nothing
-// when there are none.
+// The rows of the parameter set whose value lies outside their size or
+// limits, as "ComNo = value  (low .. high)" in the table's units: after a
+// load, a limit that follows another parameter may have moved below or
+// above a value the file did not give.
+QStringList RowsOutsideLimits();
+
+// The one box after a load that names the values it did not take, and the
+// rows that now lie outside their limits (RowsOutsideLimits); nothing when
+// there are neither.
 void ReportRefusedValues(const QString &path, const QStringList &refused);
 
 // The questions of the readers when a line cannot be used (OK skips the

@@ -77,16 +77,6 @@ bool readItems(const QString &line, bool closed, WriterCfgItems *items, int line
     }
 }
 
-// An item's 16 bits as the row holds them: signed where its lower limit
-// is negative.
-qint64 rowValue(const StringGrid &up, int index, quint16 bits)
-{
-    int low = 0;
-    if (parseCellInt(up.Cells(UP::LValue, index + 1), &low) && low < 0)
-        return static_cast<qint16>(bits);
-    return bits;
-}
-
 bool readIntegerField(const QString &what, const QString &text, qint64 *value, QString *error)
 {
     if (CellWholeNumber(text, value))
@@ -252,11 +242,14 @@ WriterCfgBuild BuildWriterCfg()
                 qint64 value = 0;
                 if (!readIntegerField(QStringLiteral("The value of ") + comNo, text, &value, &build.error))
                     return build;
-                QString digits;
-                if (!Hex16Field(value, &digits)) {
+                // The file holds 16 bits, read back by the row's sign.
+                const std::optional<quint16> word = RowWord16(index, value);
+                if (!word) {
                     build.leftOut << comNo + QStringLiteral(" = ") + text;
                     continue;
                 }
+                QString digits;
+                Hex16Field(*word, &digits);
                 items += letter.isEmpty() ? comNo + digits.toLower() : comNo.toLower() + digits;
                 ++count;
             }
@@ -382,7 +375,7 @@ QStringList LoadWriterCfgValues(const WriterCfgItems &items, bool capacity)
             qint64 value = 0;
             if (index < 0 || !ParseRawValue(GetCfgVal(items, number), &value))
                 continue;
-            value = rowValue(up, index, static_cast<quint16>(value));
+            value = RowValueOfWord16(index, static_cast<quint16>(value));
             // A value the row cannot hold is named with the items below.
             if (CheckRowValue(index, value) == RowValueFault::None)
                 up.Cells(UP::Value, index + 1) = QString::number(value);
@@ -404,7 +397,7 @@ QStringList LoadWriterCfgValues(const WriterCfgItems &items, bool capacity)
         if (index < 0 || !ParseRawValue(GetCfgVal(items, number), &raw))
             continue;
         const int row = index + 1;
-        const qint64 value = rowValue(up, index, static_cast<quint16>(raw));
+        const qint64 value = RowValueOfWord16(index, static_cast<quint16>(raw));
         check.take(index, QString::number(value));
         up.Cells(UP::Value, row) = QString::number(value);
         up.Cells(UP::SelectIndex, row) = kZero;

@@ -8,6 +8,8 @@
 #include "platform/MessageService.h"
 #include "platform/ResetForTests.h"
 
+#include <algorithm>
+
 namespace qvl {
 
 TableViewState TableView;
@@ -125,6 +127,12 @@ double LimitParaValue(const QString &text, int index)
         warnBox(Msg(42));
         return leadingInt(up(UP::Value, index));
     }
+    // A limit beyond the row's size is the end of that size: the row cannot
+    // hold more, whatever the limit says.
+    const RowSize size = RowSizeOf(index);
+    high = std::min(high, static_cast<double>(size.highest));
+    low = hasLow ? std::max(low, static_cast<double>(size.lowest)) : static_cast<double>(size.lowest);
+    hasLow = true;
     if (high < v) {
         TableView.LimitHit = 1;
         return high;
@@ -192,20 +200,66 @@ RowLimits EffectiveLimits(int index)
     return limits;
 }
 
+namespace {
+
+RowSize rowSize(int index, const RowLimits &limits)
+{
+    RowSize size;
+    size.isSigned = limits.low && *limits.low < 0;
+    size.bits = isThirtyTwoBit(index) ? 32 : 16;
+    size.lowest = size.isSigned ? -(qint64(1) << (size.bits - 1)) : 0;
+    size.highest = size.isSigned ? (qint64(1) << (size.bits - 1)) - 1 : (qint64(1) << size.bits) - 1;
+    return size;
+}
+
+} // namespace
+
+RowSize RowSizeOf(int index)
+{
+    return rowSize(index, EffectiveLimits(index));
+}
+
 RowValueFault CheckRowValue(int index, qint64 value)
 {
     const RowLimits limits = EffectiveLimits(index);
-    const bool isSigned = limits.low && *limits.low < 0;
-    const int bits = isThirtyTwoBit(index) ? 32 : 16;
-    const qint64 lowest = isSigned ? -(qint64(1) << (bits - 1)) : 0;
-    const qint64 highest = isSigned ? (qint64(1) << (bits - 1)) - 1 : (qint64(1) << bits) - 1;
+    const RowSize size = rowSize(index, limits);
     // The limits are named first: they say more to the user than the size.
     const double v = static_cast<double>(value);
     if ((limits.high && v > *limits.high) || (limits.low && v < *limits.low))
         return RowValueFault::Limits;
-    if (value < lowest || value > highest)
+    if (value < size.lowest || value > size.highest)
         return RowValueFault::Size;
     return RowValueFault::None;
+}
+
+QString HeldLimitText(int index, const QString &limit)
+{
+    if (limit.isEmpty())
+        return kZero;
+    double v = 0;
+    if (!parseCellNumber(limit, &v))
+        return limit;
+    const RowSize size = RowSizeOf(index);
+    if (v > static_cast<double>(size.highest))
+        return QString::number(size.highest);
+    if (v < static_cast<double>(size.lowest))
+        return QString::number(size.lowest);
+    return limit;
+}
+
+std::optional<quint16> RowWord16(int index, qint64 value)
+{
+    const bool isSigned = RowSizeOf(index).isSigned;
+    const qint64 lowest = isSigned ? -32768 : 0;
+    const qint64 highest = isSigned ? 32767 : 65535;
+    if (value < lowest || value > highest)
+        return std::nullopt;
+    return static_cast<quint16>(value & 0xFFFF);
+}
+
+qint64 RowValueOfWord16(int index, quint16 word)
+{
+    return RowSizeOf(index).isSigned ? static_cast<qint16>(word) : static_cast<qint64>(word);
 }
 
 QString FormatParaValue(int index, double value)
@@ -243,8 +297,7 @@ double HexTextToValue(const QString &text, int index, bool *ok)
     if (!good)
         return 0;
     const quint32 bits = static_cast<quint32>(n);
-    double low = 0;
-    if (!parseCellNumber(up(UP::LValue, index), &low) || low >= 0)
+    if (!RowSizeOf(index).isSigned)
         return static_cast<double>(bits);
     // A signed 16-bit parameter shows its own 16 bits (hFC18 is -1000 there),
     // as ValueToHexText writes them.

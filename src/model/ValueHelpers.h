@@ -25,9 +25,10 @@ int FindParameterIndex(const QString &comNo);
 // 1 and *value set when the number is in the table, else 0 (also when its
 // value is not a whole number). "7" looks up "0007".
 int GetParaValue(const QString &comNo, int *value);
-// The typed number clamped to the parameter's limits; sets TableView.LimitHit
-// when it clamped. A text or limit that is not a number: message 42 and the
-// current value.
+// The typed number clamped to what the parameter can hold: its limits, and
+// the size of its row where a limit reaches beyond it; sets
+// TableView.LimitHit when it clamped. A text or limit that is not a number:
+// message 42 and the current value.
 double LimitParaValue(const QString &text, int index);
 // Shipment value text, following references; "Error." after message 32 (a
 // bad DIndex, a number not in the table, or references that go round).
@@ -40,7 +41,7 @@ int UpdateChangedFlag(const QString &comNo, double value);
 // The value in the parameter's display pattern, at least eight characters.
 QString FormatParaValue(int index, double value);
 // The value of a hexadecimal text (no prefix) for parameter `index`: signed
-// when the parameter's lower limit is negative, else unsigned; a signed
+// when the row is signed (RowSizeOf), else unsigned; a signed
 // parameter of 16 bits reads h8000..hFFFF as its own 16 bits (hFFFF is -1),
 // other texts as 32 bits. *ok false when the text is not a hexadecimal number
 // of at most 32 bits. Typed entry and the Dec. command both read hex by it.
@@ -70,12 +71,35 @@ struct RowLimits {
 };
 RowLimits EffectiveLimits(int index);
 
+// The size of a parameter's row: 16 bits, or 32 with "Byte" 4; signed where
+// its effective lower limit (EffectiveLimits) is below 0. `lowest` and
+// `highest` are the ends of what that size holds.
+struct RowSize {
+    int bits = 16;
+    bool isSigned = false;
+    qint64 lowest = 0;
+    qint64 highest = 0xFFFF;
+};
+RowSize RowSizeOf(int index);
+
 // What keeps a whole number from being a parameter's value: the size of its
-// row (16 bits, or 32 with "Byte" 4; signed where the lower limit is below
-// 0), or its limits. Every reader of a file and every write to the drive
-// asks this one question.
+// row (RowSizeOf), or its limits. Every reader of a file and every write to
+// the drive asks this one question; typed entry clamps by the same two.
 enum class RowValueFault { None, Size, Limits };
 RowValueFault CheckRowValue(int index, qint64 value);
+
+// A limit text of a row (UPara HValue or LValue) as the limit columns show
+// it: a limit beyond the row's size is the end of that size, since the row
+// cannot hold more; an empty limit is "0"; a text that is no number stays.
+QString HeldLimitText(int index, const QString &limit);
+
+// The 16 bits in which the configuration files keep a row's value: the
+// row's 16-bit range by its sign (-32768 .. 32767 for a signed row, else
+// 0 .. 65535), whatever the row's own size; none for a value outside it,
+// which such a file cannot give back.
+std::optional<quint16> RowWord16(int index, qint64 value);
+// Such a word as the row's value: signed where the row is signed.
+qint64 RowValueOfWord16(int index, quint16 word);
 // The transfer mark (Flag bit 1, shown in silver): the row's last read from
 // or write to the drive failed. It stays until the row is read or written
 // again. A row that is never written (bit 0) takes no mark.

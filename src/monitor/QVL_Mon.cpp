@@ -52,6 +52,7 @@
 #include "monitor/RatedValues.h"
 #include "platform/Clock.h"
 #include "print/QVL_PrintMon.h"
+#include "platform/HiddenCommands.h"
 #include "platform/IniFile.h"
 #include "state/AppState.h"
 #include "state/MonitorState.h"
@@ -267,6 +268,7 @@ void TMonitoring::buildDisplayTab()
     connect(MonFileOpen, &QPushButton::clicked, this, [this] { qvl::MonFileOpenClick(*this); });
     connect(FreeMemo, &QPushButton::clicked, this, [this] { qvl::FreeMemoClick(*this); });
     connect(MonPrint, &QPushButton::clicked, this, [this] { qvl::MonPrintClick(*this); });
+    offWhileHidden(*this, {MonStart});
 
     // Below the chart: the value range, the time base and zoom, and the
     // trigger's or the continuous recording's state.

@@ -1,12 +1,21 @@
 #include "platform/QtMessageService.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QTimer>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <unistd.h>
 
 #include "platform/Paths.h"
 
@@ -74,6 +83,67 @@ QList<ButtonDef> buttonsOf(MsgButtons b)
     return {{QMessageBox::Ok, IdOk}};
 }
 
+// The file dialog of the program. Qt's own dialog decides by the rows
+// selected in its view before the name in its field; a path typed key by key
+// selects each folder on the way and may leave one selected (its view can
+// report such a row as unselected when a row of the same number in another
+// folder was unselected last), so Enter would open that folder instead of
+// the file typed. What the field holds is what the user asked for: a
+// selection that is not that name is dropped before the dialog decides.
+// The save dialog also says why it stays open on a name the system cannot
+// take (longer than a file name may be in its folder) instead of staying
+// open without a word.
+class FileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void accept() override
+    {
+        dropSelectionNotTyped();
+        const QStringList files = selectedFiles();
+        if (acceptMode() == AcceptSave && !files.isEmpty() && refusedName(QFileInfo(files.first())))
+            return;
+        QFileDialog::accept();
+    }
+
+private:
+    void dropSelectionNotTyped()
+    {
+        auto *field = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        auto *view = findChild<QAbstractItemView *>(QStringLiteral("listView"));
+        QItemSelectionModel *selection = view ? view->selectionModel() : nullptr;
+        if (!field || field->text().isEmpty() || !selection || !selection->hasSelection())
+            return;
+        const QModelIndexList rows = selection->selectedRows();
+        if (rows.size() == 1 && rows.first().data().toString() == field->text())
+            return;
+        selection->clearSelection();
+    }
+
+    bool refusedName(const QFileInfo &file)
+    {
+        if (file.exists())
+            return false;
+        const qsizetype bytes = QFile::encodeName(file.fileName()).size();
+        long most = ::pathconf(QFile::encodeName(file.absolutePath()).constData(), _PC_NAME_MAX);
+        if (most <= 0)
+            most = NAME_MAX;
+        if (bytes <= most)
+            return false;
+        const QString name = file.fileName();
+        MessageRequest r;
+        r.text = (name.size() > 40 ? name.left(40) + QChar(0x2026) : name) + QStringLiteral("\n\n") +
+                 QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)) +
+                 QStringLiteral(": %1 > %2").arg(bytes).arg(most);
+        r.caption = windowTitle();
+        r.icon = MsgIcon::Warning;
+        r.placement = Placement::centredOver(frameGeometry());
+        messageService().showMessage(r);
+        return true;
+    }
+};
+
 QString dialogFolder(const FileDialogRequest &r)
 {
     const QString folder = toInternalPath(r.folder);
@@ -128,18 +198,22 @@ int QtMessageService::showMessage(const MessageRequest &request)
 QString QtMessageService::openFileName(const FileDialogRequest &request)
 {
     const QStringList filters = toQtNameFilters(request.filter);
-    QString chosen = selectedFilter(request, filters);
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), request.title,
-                                        dialogFolder(request), filters.join(QStringLiteral(";;")),
-                                        &chosen);
+    FileDialog dialog(QApplication::activeWindow(), request.title, dialogFolder(request),
+                      filters.join(QStringLiteral(";;")));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (const QString chosen = selectedFilter(request, filters); !chosen.isEmpty())
+        dialog.selectNameFilter(chosen);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
 }
 
 QString QtMessageService::saveFileName(const FileDialogRequest &request)
 {
     const QStringList filters = toQtNameFilters(request.filter);
     QString chosen = selectedFilter(request, filters);
-    QFileDialog dialog(QApplication::activeWindow(), request.title, dialogFolder(request),
-                       filters.join(QStringLiteral(";;")));
+    FileDialog dialog(QApplication::activeWindow(), request.title, dialogFolder(request),
+                          filters.join(QStringLiteral(";;")));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // A name typed without an extension takes that of the filter the user
     // has chosen, not one fixed before the dialog opened.

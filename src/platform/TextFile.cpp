@@ -1,11 +1,11 @@
 #include "platform/TextFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 #include "platform/Log.h"
+#include "platform/SaveFile.h"
 
 namespace qvl {
 
@@ -215,27 +215,15 @@ bool readTextLines(const QString &path, QStringList *lines, QString *error)
 
 bool writeFileAtomic(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    // The device buffers what it is given: a write that fails later, when
-    // the buffer goes out (a full disk), shows only in the flush. The commit
-    // would not see it and would put a cut-off file in place of the old one.
-    if (f.write(bytes) != bytes.size() || !f.flush()) {
-        if (error)
-            *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    return saveFile(
+        path,
+        [&bytes](QIODevice &device, QString *why) {
+            if (device.write(bytes) == bytes.size())
+                return true;
+            *why = device.errorString();
+            return false;
+        },
+        error);
 }
 
 bool writeTextFile(const QString &path, const QString &text, TextEncoding encoding, QString *error)

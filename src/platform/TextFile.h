@@ -42,8 +42,9 @@ QStringList splitLines(const QString &text);
 // Reads a text file as lines; on failure returns false and leaves *error set.
 bool readTextLines(const QString &path, QStringList *lines, QString *error = nullptr);
 
-// Writes bytes atomically. Returns false with *error set when the file could
-// not be written; the old file then stays as it was.
+// Writes bytes atomically (saveFile, platform/SaveFile.h). Returns false
+// with *error set when the file could not be written; the old file then
+// stays as it was.
 bool writeFileAtomic(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 bool writeTextFile(const QString &path, const QString &text,
                    TextEncoding encoding = TextEncoding::Auto, QString *error = nullptr);

@@ -5,6 +5,7 @@ target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MessageService.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Paths.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResetForTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SaveFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SecretStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SpreadsheetLauncher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextFile.cpp
@@ -15,6 +16,7 @@ target_sources(qarvelt_core PRIVATE
 target_sources(qarvelt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/QtMessageService.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowActivation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HiddenCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HelpWindow.cpp
 )
 

@@ -191,9 +191,11 @@ QString ReportCell(int column, int index, const ReportView &view, bool clearValu
         return raw.isEmpty() ? QString() : formatRaw(raw, index, view);
     }
     case RepCol::Low:
-        return formatRaw(upCell(UP::LValue, index), index, view);
-    case RepCol::High:
-        return formatRaw(upCell(UP::HValue, index), index, view);
+    case RepCol::High: {
+        // As the table's limit columns: what the row can hold.
+        const QString &limit = upCell(column == RepCol::Low ? UP::LValue : UP::HValue, index);
+        return formatRaw(limit.isEmpty() ? limit : HeldLimitText(index, limit), index, view);
+    }
     case RepCol::Unit:
         return unitText(index, view);
     case RepCol::Notes:

@@ -23,6 +23,7 @@
 #include "model/Language.h"
 #include "model/TypeData.h"
 #include "model/WaitCursor.h"
+#include "platform/HiddenCommands.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "print/PageSetup.h"
@@ -168,6 +169,7 @@ TPrintWindowA::TPrintWindowA(QWidget *owner) : QWidget(owner, Qt::Window)
     connect(Button1, &QPushButton::clicked, this, &TPrintWindowA::Button1Click);
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(Button3, &QPushButton::clicked, this, &TPrintWindowA::Button3Click);
+    offWhileHidden(*this, {Back, Next, Button1, Button2, Button3});
 
     auto *help = new QAction(this);
     help->setShortcut(QKeySequence(Qt::Key_F1));

@@ -22,6 +22,7 @@
 #include "monitor/MonitorChart.h"
 #include "monitor/MonitorValues.h"
 #include "monitor/QVL_Mon.h"
+#include "platform/HiddenCommands.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "print/PageSetup.h"
@@ -76,6 +77,7 @@ TPrintWindowM::TPrintWindowM(QWidget *owner) : QWidget(owner, Qt::Window)
     named(Button2, "Button2");
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { close(); });
+    offWhileHidden(*this, {Button1, Button2});
 
     auto *panel = new QWidget(this);
     named(panel, "Panel1");

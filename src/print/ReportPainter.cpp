@@ -8,10 +8,10 @@
 #include <QPainter>
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <algorithm>
 
 #include "comm/Keypad.h"
+#include "platform/SaveFile.h"
 #include "print/PageSetup.h"
 #include "state/QVL_EnvOp.h"
 
@@ -362,35 +362,15 @@ bool PaintParameterReport(QPagedPaintDevice &device, const ParameterReportDocume
 bool WritePdfFile(const QString &path, const std::function<bool(QPagedPaintDevice &, QString *)> &paint,
                   QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(300);
-        writer.setCreator(QStringLiteral("QARVELT"));
-        if (!paint(writer, error)) {
-            file.cancelWriting();
-            return false;
-        }
-    }
-    // The buffered bytes are written by the flush: a full disk shows there,
-    // and the old file must then stay as it was.
-    if (!file.flush()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return saveFile(
+        path,
+        [&paint](QIODevice &device, QString *why) {
+            QPdfWriter writer(&device);
+            writer.setResolution(300);
+            writer.setCreator(QStringLiteral("QARVELT"));
+            return paint(writer, why);
+        },
+        error);
 }
 
 bool WriteParameterReportPdf(const QString &path, const ParameterReportDocument &doc, QString *error)

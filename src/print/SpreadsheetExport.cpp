@@ -1,21 +1,13 @@
 #include "print/SpreadsheetExport.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include "model/Datas.h"
 #include "model/Language.h"
 #include "model/WaitCursor.h"
 #include "platform/MessageService.h"
+#include "platform/SaveFile.h"
 #include "print/PageSetup.h"
 #include "print/ParameterReport.h"
 #include "state/AppState.h"
@@ -29,73 +21,6 @@ namespace {
 QByteArray utf8(const QString &s)
 {
     return s.toUtf8();
-}
-
-// The workbook is written to a temporary file beside the target,
-// ".<name>.XXXXXX" (six letters and digits), then renamed over it.
-QString temporaryPrefix(const QFileInfo &target)
-{
-    return QStringLiteral(".") + target.fileName() + u'.';
-}
-
-bool isTemporaryName(const QString &name, const QString &prefix)
-{
-    if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
-        return false;
-    for (qsizetype i = prefix.size(); i < name.size(); ++i)
-        if (name[i].unicode() > 127 || !name[i].isLetterOrNumber())
-            return false;
-    return true;
-}
-
-// A save that was killed leaves its temporary file: the next save of the
-// same file removes it (regular files of this user only, never a link).
-void clearLeftOverTemporaries(const QFileInfo &target)
-{
-    const QString prefix = temporaryPrefix(target);
-    const QDir dir(target.absolutePath());
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        if (!isTemporaryName(name, prefix))
-            continue;
-        const QByteArray path = QFile::encodeName(dir.filePath(name));
-        struct stat st {};
-        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
-            ::unlink(path.constData());
-    }
-}
-
-// Creates the temporary file: with the mode of the file it replaces, else a
-// new file's mode (what the umask leaves of 0666, applied by the system).
-// Its path, or empty with *error.
-QString createTemporary(const QFileInfo &target, QString *error)
-{
-    const QString prefix = target.absolutePath() + u'/' + temporaryPrefix(target);
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    struct stat old {};
-    const bool replaces = ::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &old) == 0;
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        QString path = prefix;
-        for (int i = 0; i < 6; ++i)
-            path += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              0666);
-        if (fd < 0 && errno == EEXIST)
-            continue;
-        if (fd < 0)
-            break;
-        const bool ok = !replaces || ::fchmod(fd, old.st_mode & 07777) == 0;
-        const int e = errno;
-        ::close(fd);
-        if (ok)
-            return path;
-        ::unlink(QFile::encodeName(path).constData());
-        errno = e;
-        break;
-    }
-    if (error)
-        *error = QString::fromLocal8Bit(std::strerror(errno));
-    return QString();
 }
 
 } // namespace
@@ -159,18 +84,18 @@ double SheetTimeFraction(const QTime &time)
 
 bool WriteParameterSheet(const QString &path, const ParameterSheet &sheet, QString *error)
 {
-    const QFileInfo target(path);
-    clearLeftOverTemporaries(target);
-    const QString temp = createTemporary(target, error);
-    if (temp.isEmpty())
+    SaveTemporary temporary(path);
+    if (temporary.path().isEmpty()) {
+        if (error)
+            *error = temporary.error();
         return false;
-    const QByteArray tempPath = QFile::encodeName(temp);
+    }
+    const QByteArray tempPath = QFile::encodeName(temporary.path());
 
     lxw_workbook *book = workbook_new(tempPath.constData());
     if (!book) {
         if (error)
             *error = QStringLiteral("The workbook cannot be made.");
-        ::unlink(tempPath.constData());
         return false;
     }
     lxw_worksheet *ws = workbook_add_worksheet(book, nullptr);
@@ -208,16 +133,9 @@ bool WriteParameterSheet(const QString &path, const ParameterSheet &sheet, QStri
     if (closed != LXW_NO_ERROR) {
         if (error)
             *error = QString::fromUtf8(lxw_strerror(closed));
-        ::unlink(tempPath.constData());
         return false;
     }
-    if (std::rename(tempPath.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        ::unlink(tempPath.constData());
-        return false;
-    }
-    return true;
+    return temporary.replaceTarget(error);
 }
 
 void ExportToExcel()

@@ -213,6 +213,11 @@ namespace {
 const QByteArray kStoredMark = QByteArrayLiteral("stored:");
 } // namespace
 
+QString KeptLoginSecretKey(const QString &keepPath)
+{
+    return kSharedKeptLoginSecretKey + QStringLiteral(" (") + QFileInfo(keepPath).absoluteFilePath() + u')';
+}
+
 bool WriteKeepFile(const QString &path, const QString &text, QString *error)
 {
     QByteArray bytes;
@@ -232,12 +237,13 @@ KeepResult writeKept(const QString &path, const QString &text)
 
 KeepResult KeepUser(const QString &path, const UserEntry &entry, const QString &password)
 {
+    const QString key = KeptLoginSecretKey(path);
     if (entry.digest.isEmpty()) {
-        secretStore().remove(kKeptLoginSecretKey, nullptr);
+        secretStore().remove(key, nullptr);
         return writeKept(path, MakePasswordDigest(password));
     }
     QString storeError;
-    if (!secretStore().store(kKeptLoginSecretKey, kKeptLoginSecretKey, password, &storeError)) {
+    if (!secretStore().store(key, key, password, &storeError)) {
         logWarning(QStringLiteral("The maintenance login cannot be kept: %1").arg(storeError));
         KeepResult r = ForgetKeptUser(path);
         r.kept = false;
@@ -252,7 +258,7 @@ KeepResult ForgetKeptUser(const QString &path)
 {
     if (ReadKeepFile(path).kind == KeptUser::Nobody)
         return {true, false, {}};
-    secretStore().remove(kKeptLoginSecretKey, nullptr);
+    secretStore().remove(KeptLoginSecretKey(path), nullptr);
     return writeKept(path, QString());
 }
 
@@ -328,20 +334,62 @@ UserMatch MatchCurrentUser(const QString &currentUser, const QList<UserEntry> &u
     return MatchKeptUser(user, users);
 }
 
+namespace {
+
+// The password kept for the keep file at `keepPath`: under its own key, else
+// under the key all installations once shared. False when the store did not
+// answer; an empty password when it holds none.
+struct StoredLogin {
+    QString password;
+    bool shared = false; // found under the shared key
+};
+bool lookUpKeptLogin(const QString &keepPath, StoredLogin *login, QString *error)
+{
+    for (const QString &key : {KeptLoginSecretKey(keepPath), kSharedKeptLoginSecretKey}) {
+        bool found = false;
+        QString password;
+        if (!secretStore().lookup(key, &password, &found, error))
+            return false;
+        if (found) {
+            login->password = password;
+            login->shared = key == kSharedKeptLoginSecretKey;
+            return true;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 LoadedUser LoadKeptUser(const QString &keepPath, const QString &infoIniPath)
 {
     LoadedUser r;
     KeptUser kept = ReadKeepFile(keepPath);
     if (kept.kind == KeptUser::Nobody || Access.UserLevel == -1)
         return r;
+    StoredLogin stored;
+    if (kept.kind == KeptUser::Stored) {
+        // A store that does not answer says nothing about the kept login.
+        if (!lookUpKeptLogin(keepPath, &stored, &r.error)) {
+            logWarning(QStringLiteral("The kept maintenance login cannot be restored: %1").arg(r.error));
+            r.storeUnavailable = true;
+            return r;
+        }
+        kept.password = stored.password;
+    }
     r.changed = true;
-    bool found = false;
-    if (kept.kind == KeptUser::Stored && !secretStore().lookup(kKeptLoginSecretKey, &kept.password, &found, nullptr))
-        kept.password.clear();
     const UserMatch m = MatchKeptUser(kept, ReadUserList(infoIniPath));
     if (!m.matched) {
         r.lost = true;
         return r;
+    }
+    if (stored.shared) {
+        // Taken over under this keep file's own key; the shared entry stays
+        // for other installations that have not read it yet.
+        const QString key = KeptLoginSecretKey(keepPath);
+        QString error;
+        if (!secretStore().store(key, key, stored.password, &error))
+            logWarning(QStringLiteral("The kept maintenance login stays under the shared key: %1").arg(error));
     }
     r.level = m.level;
     r.currentUser = m.password;

@@ -63,8 +63,12 @@ inline const QByteArray kKeepFileMark = QByteArrayLiteral("QVLUSER1");
 // User.bin beside the program ini: in the user's data folder when the
 // program folder cannot be written.
 QString KeepFilePath();
-// The secret store's key of a kept digest entry's password.
-inline const QString kKeptLoginSecretKey = QStringLiteral("QARVELT maintenance login");
+// The secret store's key of a kept digest entry's password: one for each
+// keep file, so that each installation keeps a login of its own.
+QString KeptLoginSecretKey(const QString &keepPath);
+// The one key that every installation shared before: still read, and taken
+// over by the installation whose kept entry its password fits.
+inline const QString kSharedKeptLoginSecretKey = QStringLiteral("QARVELT maintenance login");
 
 // Empty text: an empty file; else the mark and the text.
 bool WriteKeepFile(const QString &path, const QString &text, QString *error = nullptr);
@@ -113,12 +117,16 @@ UserMatch MatchCurrentUser(const QString &currentUser, const QList<UserEntry> &u
 
 // The start's restore of the kept user. After a match the keep file is
 // rewritten in the safe form when it held the older one. Leaves everything
-// alone while UserLevel is -1.
+// alone while UserLevel is -1, and while the secret store that holds the
+// kept password does not answer.
 struct LoadedUser {
     bool changed = false; // a user was kept: level and currentUser apply
     bool lost = false;    // a user was kept but no entry of the list matches
     bool notKept = false; // restored from the older form, but cannot be kept on
-    QString error;        // why not
+    // The secret store did not answer: nothing is restored this time, and
+    // the keep file stays as it is for the next start.
+    bool storeUnavailable = false;
+    QString error;        // why not (notKept, storeUnavailable)
     int level = 0;
     QString currentUser;
 };

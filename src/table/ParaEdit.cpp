@@ -279,7 +279,12 @@ void ParaTable::commitValue()
     const bool cv = PopCVDisp->isChecked();
     double raw = 0;
     bool hexEntry = false;
-    switch (readEntry(StringGrid1.Cells(GridCol::Value, CurrentRow), i, cv, &raw, &hexEntry)) {
+    const QString shown = StringGrid1.Cells(GridCol::Value, CurrentRow);
+    // A text nobody edited is the stored value as the view shows it: read
+    // back, its rounding (amps and volts above all) would change the value.
+    const bool edited = Typing && shown != PriorText;
+    const bool unchanged = !edited && !shown.isEmpty() && parseCellNumber(up(UP::Value, i), &raw);
+    switch (unchanged ? Entry::Ok : readEntry(shown, i, cv, &raw, &hexEntry)) {
     case Entry::Empty:
         box(40);
         // The next character starts a new entry.
@@ -305,7 +310,7 @@ void ParaTable::commitValue()
     }
     if (hexEntry)
         up(UP::HexIndex, i) = kOne;
-    else if (!cv)
+    else if (!cv && !unchanged)
         up(UP::HexIndex, i) = kZero;
 
     const int changed = UpdateChangedFlag(pd(PD::ComNo, i), v);

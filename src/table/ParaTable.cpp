@@ -60,6 +60,12 @@ double cellNumber(const QString &text)
     return parseCellNumber(text, &v) ? v : 0.0;
 }
 
+// A limit column's number (UPara HValue or LValue) as the row can hold it.
+double heldLimit(int col, int index)
+{
+    return cellNumber(HeldLimitText(index, upCell(col, index)));
+}
+
 // The divisor of a parameter; never 0.
 int mulOf(int index)
 {
@@ -332,8 +338,8 @@ void ParaTable::FillParaTable()
         else
             StringGrid1.Cells(GridCol::Shipment, r) = FormatParaValue(i, shipment / mul);
 
-        StringGrid1.Cells(GridCol::Low, r) = FormatParaValue(i, cellNumber(upCell(UP::LValue, i)) / mul);
-        StringGrid1.Cells(GridCol::High, r) = FormatParaValue(i, cellNumber(upCell(UP::HValue, i)) / mul);
+        StringGrid1.Cells(GridCol::Low, r) = FormatParaValue(i, heldLimit(UP::LValue, i) / mul);
+        StringGrid1.Cells(GridCol::High, r) = FormatParaValue(i, heldLimit(UP::HValue, i) / mul);
 
         QString unit = LocalizeDecimalPoint(pdCell(PD::Unit, i));
         if (cv) {
@@ -385,10 +391,8 @@ void ParaTable::UpdateLimitColumns()
             const QString low = GetParaValueText(pdCell(PD::Low, i));
             p.UPara.Cells(UP::LValue, i + 1) = lIndex == QLatin1String("-1") ? u'-' + low : low;
         }
-        const QString &high = upCell(UP::HValue, i);
-        const QString &lowText = upCell(UP::LValue, i);
-        StringGrid1.Cells(GridCol::High, g) = FormatParaDisplay(high.isEmpty() ? kZero : high, i);
-        StringGrid1.Cells(GridCol::Low, g) = FormatParaDisplay(lowText.isEmpty() ? kZero : lowText, i);
+        StringGrid1.Cells(GridCol::High, g) = FormatParaDisplay(HeldLimitText(i, upCell(UP::HValue, i)), i);
+        StringGrid1.Cells(GridCol::Low, g) = FormatParaDisplay(HeldLimitText(i, upCell(UP::LValue, i)), i);
     }
     Q_EMIT cellsChanged();
 }
@@ -616,8 +620,8 @@ bool ParaTable::hexOrDecOnMarkedRows(bool toHex)
             StringGrid1.Cells(GridCol::Value, g) = u'h' + ValueToHexText(std::round(shown * mul), i);
             if (shipmentShown)
                 StringGrid1.Cells(GridCol::Shipment, g) = u'h' + ValueToHexText(shipmentValue(i), i);
-            StringGrid1.Cells(GridCol::High, g) = u'h' + ValueToHexText(cellNumber(upCell(UP::HValue, i)), i);
-            StringGrid1.Cells(GridCol::Low, g) = u'h' + ValueToHexText(cellNumber(upCell(UP::LValue, i)), i);
+            StringGrid1.Cells(GridCol::High, g) = u'h' + ValueToHexText(heldLimit(UP::HValue, i), i);
+            StringGrid1.Cells(GridCol::Low, g) = u'h' + ValueToHexText(heldLimit(UP::LValue, i), i);
             up().Cells(UP::HexIndex, i + 1) = kOne;
         } else if (!toHex && isHex) {
             QString t = StringGrid1.Cells(GridCol::Value, g);
@@ -636,8 +640,8 @@ bool ParaTable::hexOrDecOnMarkedRows(bool toHex)
             StringGrid1.Cells(GridCol::Value, g) = FormatParaValue(i, v / mul);
             if (shipmentShown)
                 StringGrid1.Cells(GridCol::Shipment, g) = FormatParaValue(i, shipmentValue(i) / mul);
-            StringGrid1.Cells(GridCol::High, g) = FormatParaValue(i, cellNumber(upCell(UP::HValue, i)) / mul);
-            StringGrid1.Cells(GridCol::Low, g) = FormatParaValue(i, cellNumber(upCell(UP::LValue, i)) / mul);
+            StringGrid1.Cells(GridCol::High, g) = FormatParaValue(i, heldLimit(UP::HValue, i) / mul);
+            StringGrid1.Cells(GridCol::Low, g) = FormatParaValue(i, heldLimit(UP::LValue, i) / mul);
             up().Cells(UP::HexIndex, i + 1) = kZero;
         }
         up().Cells(UP::OneSelectIndex, i + 1) = kZero;

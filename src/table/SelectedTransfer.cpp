@@ -6,12 +6,14 @@
 #include <cmath>
 
 #include "comm/CommState.h"
+#include "comm/Exchange.h"
 #include "comm/Link.h"
 #include "comm/LinkCheck.h"
 #include "files/ParaFile.h"
 #include "identify/AulTimeUnit.h"
 #include "model/CellNumbers.h"
 #include "model/Datas.h"
+#include "model/Language.h"
 #include "model/ValueHelpers.h"
 #include "state/MonitorState.h"
 #include "state/QVL_EnvOp.h"
@@ -43,24 +45,45 @@ bool writeCarried(int index, double raw, const QString &command)
     return LinkCarriesWhole(index, command, wireText(index, raw));
 }
 
-// The box about the rows `comNos` that the link cannot carry whole.
-void notCarriedBox(const QStringList &comNos)
+// One box about the rows `lines` (FailedRowLine), under `text`; none when
+// there are none.
+void rowsBox(const QString &text, MsgIcon icon, const QStringList &lines)
 {
-    if (!comNos.isEmpty())
-        box(NotCarriedText() + u'.', MsgIcon::Warning, comNos.join(QStringLiteral(", ")));
+    if (!lines.isEmpty())
+        box(text, icon, ListedRows(lines));
 }
 
-// Writes `raw` to parameter `index`; true when the drive answered with the
-// value sent.
-bool writeValue(int index, double raw, const QString &command)
+void rowsBox(int message, MsgIcon icon, const QStringList &lines)
 {
-    quint8 status = 0;
-    const quint32 echo = TransactParameter(index, wireText(index, raw), status, commandFor(index, command));
-    Link.CommError = status;
-    if (status != 0)
-        return false;
+    rowsBox(Msg(message), icon, lines);
+}
+
+// The box about the rows `lines` that the link cannot carry whole.
+void notCarriedBox(const QStringList &lines)
+{
+    rowsBox(NotCarriedText() + u'.', MsgIcon::Warning, lines);
+}
+
+// The box about the writes that failed: the link itself may work, so it
+// names each row with what went wrong.
+void notWrittenBox(const QStringList &lines)
+{
+    rowsBox(LangText(QStringLiteral("Parameter"), QStringLiteral("NotWritten"),
+                     QStringLiteral("Some parameters could not be confirmed as written.")),
+            MsgIcon::Warning, lines);
+}
+
+// Writes `raw` to parameter `index`: empty when the drive answered with the
+// value sent, else what went wrong.
+QString writeValue(int index, double raw, const QString &command)
+{
+    const ExchangeResult r = exchangeParameter(index, wireText(index, raw), commandFor(index, command));
+    Link.CommError = r.status;
+    if (!r.ok())
+        return ExchangeFailureText(r);
+    const QString echo = DriveValueText(index, r.value);
     double answered = 0;
-    return parseCellNumber(DriveValueText(index, echo), &answered) && answered == raw;
+    return parseCellNumber(echo, &answered) && answered == raw ? QString() : EchoDiffersText(index, echo);
 }
 
 // Why a whole value must not be sent to row `index` (the one check of the
@@ -135,7 +158,7 @@ void ParaTable::ImportSelectedParameters()
 {
     if (!beginSelectedTransfer(SharedActions::instance().PopDownLoad2->isEnabled()))
         return;
-    bool failed = false;
+    QStringList failed;
     QStringList notCarried;
     for (int r = 1; r <= LastGridIndex + 1; ++r) {
         const int i = FindParameterIndex(StringGrid1.Cells(GridCol::ComNo, r));
@@ -144,19 +167,18 @@ void ParaTable::ImportSelectedParameters()
         if (marked(i) && !LinkCarriesWhole(i, QStringLiteral("R"))) {
             // Not read: the table keeps its value.
             markTransfer(i, true);
-            notCarried.append(pd(PD::ComNo, i));
+            notCarried.append(FailedRowLine(i));
         } else if (marked(i)) {
-            quint8 status = 0;
-            const quint32 answer = TransactParameter(i, QString(), status, QStringLiteral("R"));
-            Link.CommError = status;
-            if (status != 0) {
+            const ExchangeResult read = exchangeParameter(i, QString(), QStringLiteral("R"));
+            Link.CommError = read.status;
+            if (!read.ok()) {
                 // The table keeps its value, and a value not yet written
                 // stays marked so.
-                failed = true;
+                failed.append(FailedRowLine(i, ExchangeFailureText(read)));
                 markTransfer(i, true);
             } else {
                 markTransfer(i, false);
-                const QString text = DriveValueText(i, answer);
+                const QString text = DriveValueText(i, read.value);
                 double v = 0;
                 parseCellNumber(text, &v);
                 const int changed = UpdateChangedFlag(pd(PD::ComNo, i), v);
@@ -176,8 +198,7 @@ void ParaTable::ImportSelectedParameters()
     clearOneSelect();
     UpdateLimitColumns();
     Q_EMIT cellsChanged();
-    if (failed)
-        box(149);
+    rowsBox(149, MsgIcon::Warning, failed);
     notCarriedBox(notCarried);
 }
 
@@ -185,6 +206,9 @@ void ParaTable::ExportSelectedParameters(const QString &command)
 {
     if (!beginSelectedTransfer(SharedActions::instance().PopUpLoad2->isEnabled()))
         return;
+    // The rows not written, by reason: one box for each.
+    QStringList guarded;
+    QStringList notNumbers;
     QStringList outside;
     QStringList failures;
     QStringList notCarried;
@@ -193,39 +217,41 @@ void ParaTable::ExportSelectedParameters(const QString &command)
         if (i < 0 || !marked(i))
             continue;
         up(UP::OneSelectIndex, i) = kZero;
-        const QString &comNo = pd(PD::ComNo, i);
         if (neverWritten(i)) {
-            box(46, MsgIcon::Error, comNo);
+            guarded.append(FailedRowLine(i));
             continue;
         }
         // The table's own value, not the rounded or 16-bit text the cell shows.
         double raw = 0;
         if (!parseCellNumber(up(UP::Value, i), &raw)) {
-            box(42, MsgIcon::Warning, comNo);
+            notNumbers.append(FailedRowLine(i));
             continue;
         }
         raw = std::round(raw);
         if (const QString why = refusal(i, raw); !why.isEmpty()) {
             Clamped = true;
-            outside.append(comNo + QStringLiteral(": ") + why);
+            outside.append(FailedRowLine(i, why));
             continue;
         }
         const bool carried = writeCarried(i, raw, command);
-        const bool ok = carried && writeValue(i, raw, command);
+        const QString failure = carried ? writeValue(i, raw, command) : QString();
+        const bool ok = carried && failure.isEmpty();
         up(UP::WriteIndex, i) = ok ? kZero : kOne;
         markTransfer(i, !ok);
         if (ok)
             up(UP::Value, i) = numberText(raw);
+        else if (carried)
+            failures.append(FailedRowLine(i, failure));
         else
-            (carried ? failures : notCarried).append(comNo);
+            notCarried.append(FailedRowLine(i));
         setValueCell(r, i, raw);
     }
     clearOneSelect();
     Q_EMIT cellsChanged();
-    if (!outside.isEmpty())
-        box(41, MsgIcon::Warning, ListedRows(outside));
-    if (!failures.isEmpty())
-        box(3, MsgIcon::Warning, failures.join(QStringLiteral(", ")));
+    rowsBox(46, MsgIcon::Error, guarded);
+    rowsBox(42, MsgIcon::Warning, notNumbers);
+    rowsBox(41, MsgIcon::Warning, outside);
+    notWrittenBox(failures);
     notCarriedBox(notCarried);
 }
 
@@ -269,7 +295,8 @@ void ParaTable::ExportEditedParameter(const QString &command)
         return;
     }
     const bool carried = writeCarried(i, raw, command);
-    const bool ok = carried && writeValue(i, raw, command);
+    const QString failure = carried ? writeValue(i, raw, command) : QString();
+    const bool ok = carried && failure.isEmpty();
 
     // The typed value becomes the table's value either way; a failed write
     // leaves it marked as not yet written.
@@ -292,9 +319,9 @@ void ParaTable::ExportEditedParameter(const QString &command)
     StringGrid1.Cells(GridCol::Changed, CurrentRow) = changed == 1 ? Msg(30) : kNoMark;
     Q_EMIT cellsChanged();
     if (!carried)
-        notCarriedBox({comNo});
+        notCarriedBox({FailedRowLine(i)});
     else if (!ok)
-        box(3, MsgIcon::Warning, comNo);
+        notWrittenBox({FailedRowLine(i, failure)});
 }
 
 } // namespace qvl

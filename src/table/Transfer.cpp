@@ -44,9 +44,7 @@ bool is32Bit(int index)
 
 bool isSigned(int index)
 {
-    bool ok = false;
-    const double low = up(UP::LValue, index).trimmed().toDouble(&ok);
-    return ok && low < 0;
+    return RowSizeOf(index).isSigned;
 }
 
 // A whole number as the table and the files write it.
@@ -139,6 +137,39 @@ int lastRunRow()
     return std::min({Model.WorkLastRow, Model.ParaLastIndex, kMaxParameterRows - 1});
 }
 
+// A raw value of row `index` as the table shows it.
+QString shownValue(int index, double raw)
+{
+    bool ok = false;
+    double mul = pd(PD::Mul, index).trimmed().toDouble(&ok);
+    if (!ok || mul == 0)
+        mul = 1;
+    return FormatParaValue(index, raw / mul).trimmed();
+}
+
+QString maintenanceName()
+{
+    return LangText(kWorkingRep, QStringLiteral("Buff"), QStringLiteral("Maintenance Parameter"));
+}
+
+// A row's line followed by why it was not transferred.
+QString withReason(const QString &line, const QString &reason)
+{
+    return reason.isEmpty() ? line : line + QStringLiteral("  (") + reason + u')';
+}
+
+// The line of a row in the comparison with the drive: every row by its function.
+QString compareRowLine(int index, const QString &reason)
+{
+    return withReason(displayName(index) + QStringLiteral(": ") + pd(PD::FName, index), reason);
+}
+
+// A row the user does not see at this access level: counted, not named.
+bool unseenRow(int index)
+{
+    return (maintenanceOnly(index) && !Access.MaintenanceMode) || IsParaHidden(index);
+}
+
 } // namespace
 
 QStringList LoadReportTexts(int width)
@@ -152,8 +183,7 @@ QStringList LoadReportTexts(int width)
         LangText(kWorkingRep, QStringLiteral("Info4"), QStringLiteral("* Parameters not exist in Parameter Table"));
     t[ReportText::NotInDrive] =
         LangText(kWorkingRep, QStringLiteral("Info5"), QStringLiteral("* Parameters not exist in Inverter"));
-    t[ReportText::MaintenanceName] =
-        LangText(kWorkingRep, QStringLiteral("Buff"), QStringLiteral("Maintenance Parameter"));
+    t[ReportText::MaintenanceName] = maintenanceName();
     t[ReportText::Skipped] =
         LangText(kWorkingRep, QStringLiteral("Info6"), QStringLiteral("* Comparison skip Parameters"));
     t[ReportText::NoError] =
@@ -176,6 +206,10 @@ QStringList LoadReportTexts(int width)
                                   + t[ReportText::TitleTitle];
     t[ReportText::FileColumns] = six + t[ReportText::FileTitle] + two + t[ReportText::ProgramTitle] + two
                                  + t[ReportText::TitleTitle];
+    t[ReportText::NotTransferred] =
+        LangText(kWorkingRep, QStringLiteral("NotTransferred"), QStringLiteral("* Parameters not transferred"));
+    t[ReportText::NotInFile] =
+        LangText(kWorkingRep, QStringLiteral("NotInFile"), QStringLiteral("* Parameters not exist in File"));
     return t;
 }
 
@@ -185,13 +219,7 @@ QString WriteRefusal(int index, const QString &value)
     if (!v)
         return LangText(kWorkingRep, QStringLiteral("NotNumber"), QStringLiteral("not written: %1 is no number"))
             .arg(value.left(20));
-    const auto shown = [index](double raw) {
-        bool ok = false;
-        double mul = pd(PD::Mul, index).trimmed().toDouble(&ok);
-        if (!ok || mul == 0)
-            mul = 1;
-        return FormatParaValue(index, raw / mul).trimmed();
-    };
+    const auto shown = [index](double raw) { return shownValue(index, raw); };
     switch (CheckRowValue(index, *v)) {
     case RowValueFault::None:
         return QString();
@@ -249,6 +277,41 @@ QString NotCarriedText()
                     QStringLiteral("Not transferred: a 32-bit value does not fit in one MODBUS register"));
 }
 
+QString ExchangeFailureText(const ExchangeResult &result)
+{
+    switch (result.failure) {
+    case ExchangeFailure::TimeOut:
+        return LangText(kWorkingRep, QStringLiteral("NoAnswer"), QStringLiteral("no answer"));
+    case ExchangeFailure::ShortAnswer:
+    case ExchangeFailure::BadCheck:
+    case ExchangeFailure::WrongEcho:
+        return LangText(kWorkingRep, QStringLiteral("BadAnswer"), QStringLiteral("bad answer"));
+    case ExchangeFailure::Exception:
+        return LangText(kWorkingRep, QStringLiteral("DriveRefused"), QStringLiteral("refused by the drive"));
+    case ExchangeFailure::PortError:
+        return LangText(kWorkingRep, QStringLiteral("PortFailed"), QStringLiteral("the port failed"));
+    case ExchangeFailure::Refused:
+    case ExchangeFailure::SendTimeOut:
+    case ExchangeFailure::None:
+        break;
+    }
+    return LangText(kWorkingRep, QStringLiteral("NotSent"), QStringLiteral("not sent"));
+}
+
+QString EchoDiffersText(int index, const QString &echo)
+{
+    const std::optional<qint64> v = wholeNumber(echo);
+    return LangText(kWorkingRep, QStringLiteral("EchoDiffers"), QStringLiteral("the drive answered %1"))
+        .arg(v ? shownValue(index, static_cast<double>(*v)) : echo);
+}
+
+QString FailedRowLine(int index, const QString &reason)
+{
+    const bool generic = (maintenanceOnly(index) || pd(PD::FTitle, index).isEmpty()) && !Access.MaintenanceMode;
+    return withReason(displayName(index) + QStringLiteral(": ") + (generic ? maintenanceName() : pd(PD::FName, index)),
+                      reason);
+}
+
 int TransferProgress(qint64 index, int lastRow)
 {
     if (lastRow <= 0)
@@ -300,6 +363,9 @@ void TransferRun::StBtnClick()
     if (ReportTexts.size() != ReportText::Count)
         ReportTexts = LoadReportTexts(ValueColumnWidth);
     m_outcome = Outcome();
+    m_skipped = 0;
+    m_notTransferred.clear();
+    m_notTransferredUnseen = 0;
     Running = true;
     m_view.setRunning(true);
     Model.WorkStarted = true;
@@ -391,43 +457,57 @@ void markTransferFailed(int index)
 
 void TransferRun::listFailedRow(int index, const QString &reason)
 {
-    const bool maintenance = Access.MaintenanceMode;
     // A row the user does not see at this access level is counted, not
     // named: the list ends with their number.
-    if ((maintenanceOnly(index) && !maintenance) || IsParaHidden(index)) {
+    if (unseenRow(index)) {
         ++m_outcome.unlisted;
         return;
     }
-    const bool generic = (maintenanceOnly(index) || pd(PD::FTitle, index).isEmpty()) && !maintenance;
-    QString line =
-        displayName(index) + QStringLiteral(": ") + (generic ? text(ReportText::MaintenanceName) : pd(PD::FName, index));
-    if (!reason.isEmpty())
-        line += QStringLiteral("  (") + reason + u')';
-    append(line);
+    append(FailedRowLine(index, reason));
 }
 
 bool TransferRun::skipRow(int &index, const QString &reason, bool notCarried)
 {
     ++m_outcome.failures;
+    ++m_skipped;
     if (notCarried)
         ++m_outcome.notCarried;
+    // No request went out: listed apart from the communication errors.
     if (Model.WorkMode == 2) {
         // The comparison keeps the table's value: only the row's transfer failed.
         SetTransferFailedMark(index, true);
-        if (m_report)
-            m_report->appendBuffer(displayName(index) + QStringLiteral(": ") + pd(PD::FName, index)
-                                   + QStringLiteral("  (") + reason + u')');
+        m_notTransferred.append(compareRowLine(index, reason));
     } else {
         markTransferFailed(index);
-        listFailedRow(index, reason);
+        if (unseenRow(index)) {
+            ++m_outcome.unlisted;
+            ++m_notTransferredUnseen;
+        } else {
+            m_notTransferred.append(FailedRowLine(index, reason));
+        }
     }
     ++index;
     return rowStep(index);
 }
 
-TransferRun::Flow TransferRun::afterFailedRow(int &index)
+void TransferRun::appendNotTransferred()
 {
-    const Step step = failedRow(index);
+    if (m_notTransferred.isEmpty() && m_notTransferredUnseen == 0)
+        return;
+    append(QString());
+    append(text(ReportText::NotTransferred));
+    for (const QString &line : std::as_const(m_notTransferred))
+        append(line);
+    if (m_notTransferredUnseen > 0)
+        append(LangText(kWorkingRep, QStringLiteral("UnlistedNotTransferred"),
+                        QStringLiteral("%1 more parameter(s) not shown at this access level are not transferred "
+                                       "either."))
+                   .arg(m_notTransferredUnseen));
+}
+
+TransferRun::Flow TransferRun::afterFailedRow(int &index, const QString &reason)
+{
+    const Step step = failedRow(index, reason);
     if (step == Step::Abort) {
         abortRun();
         return Flow::Aborted;
@@ -441,17 +521,18 @@ void TransferRun::finishRowTransfer()
 {
     if (!m_outcome.cancelled)
         m_view.setProgress(100);
-    if (m_outcome.unlisted > 0)
+    if (const int unseen = m_outcome.unlisted - m_notTransferredUnseen; unseen > 0)
         append(LangText(kWorkingRep, QStringLiteral("Unlisted"),
                         QStringLiteral("%1 more parameter(s) not shown at this access level failed as well."))
-                   .arg(m_outcome.unlisted));
+                   .arg(unseen));
+    appendNotTransferred();
     const bool completion = QVLOption.ParaResult.Checked() && m_outcome.failures < 1;
     if (completion)
         Model.ShowWorkResult = false;
     finish(completion, QString(), false, ReportText::NoError, m_outcome.failures > 0);
 }
 
-TransferRun::Step TransferRun::failedRow(int index)
+TransferRun::Step TransferRun::failedRow(int index, const QString &reason)
 {
     markTransferFailed(index);
     if (QVLOption.ParaErrDisp.Checked()) {
@@ -462,7 +543,7 @@ TransferRun::Step TransferRun::failedRow(int index)
             return Step::Again;
     }
     ++m_outcome.failures;
-    listFailedRow(index);
+    listFailedRow(index, reason);
     return Step::Next;
 }
 
@@ -529,6 +610,7 @@ void TransferRun::runImport()
     // The value of each row read so far; none keeps the row's Value (a
     // fallback that is no number).
     std::vector<std::optional<qint64>> values(static_cast<size_t>(std::max(last + 1, 0)));
+    std::vector<bool> read(values.size(), false);
     int i = 0;
     while (i <= last) {
         if (!LinkCarriesWhole(i, QStringLiteral("R"))) {
@@ -537,14 +619,13 @@ void TransferRun::runImport()
                 break;
             continue;
         }
-        quint8 status = 0;
-        const quint32 answer = TransactParameter(i, up(UP::Value, i), status, QStringLiteral("R"));
-        Link.CommError = status;
-        if (status == 0) {
-            values[i] = answer;
-            SetTransferFailedMark(i, false);
-            up(UP::WriteIndex, i) = QStringLiteral("0");
-            up(UP::CommErrIndex, i) = QStringLiteral("0");
+        const ExchangeResult got = exchangeParameter(i, up(UP::Value, i), QStringLiteral("R"));
+        Link.CommError = got.status;
+        if (got.ok()) {
+            // The row counts as read when its value is stored, below: an
+            // aborted run stores nothing and keeps the row's marks.
+            values[i] = got.value;
+            read[static_cast<size_t>(i)] = true;
             ++i;
             if (!rowStep(i))
                 break;
@@ -568,7 +649,7 @@ void TransferRun::runImport()
             ++i;
             continue;
         }
-        const Flow flow = afterFailedRow(i);
+        const Flow flow = afterFailedRow(i, ExchangeFailureText(got));
         if (flow == Flow::Aborted)
             return;
         if (flow == Flow::Stop)
@@ -577,12 +658,21 @@ void TransferRun::runImport()
 
     // Store the rows the loop completed: 0 .. i - 1.
     for (int r = 0; r < i && r <= last; ++r) {
+        if (read[static_cast<size_t>(r)]) {
+            SetTransferFailedMark(r, false);
+            up(UP::WriteIndex, r) = QStringLiteral("0");
+            up(UP::CommErrIndex, r) = QStringLiteral("0");
+        }
         if (!values[r])
             continue;
         const QString t = valueText(r, *values[r]);
         up(UP::Value, r) = t;
         UpdateChangedFlag(pd(PD::ComNo, r), t.toDouble());
     }
+    // A cancelled run did not read the rows after the cut: their values are
+    // not the drive's, as those of failed rows.
+    for (int r = std::max(i, 0); r <= last; ++r)
+        markTransferFailed(r);
 
     // The KX90's CPU versions below 300 keep 0630 at 0.
     if (Model.CurrentInverter.TypeForm == QLatin1String("KX90")) {
@@ -634,10 +724,10 @@ void TransferRun::runExport()
                 break;
             continue;
         }
-        quint8 status = 0;
-        const quint32 echo = TransactParameter(i, data, status, command);
-        Link.CommError = status;
-        if (status == 0 && value == valueText(i, echo)) {
+        const ExchangeResult write = exchangeParameter(i, data, command);
+        Link.CommError = write.status;
+        const QString echo = valueText(i, write.value);
+        if (write.ok() && value == echo) {
             SetTransferFailedMark(i, false);
             up(UP::WriteIndex, i) = QStringLiteral("0");
             up(UP::CommErrIndex, i) = QStringLiteral("0");
@@ -646,7 +736,7 @@ void TransferRun::runExport()
                 break;
             continue;
         }
-        const Flow flow = afterFailedRow(i);
+        const Flow flow = afterFailedRow(i, write.ok() ? EchoDiffersText(i, echo) : ExchangeFailureText(write));
         if (flow == Flow::Aborted)
             return;
         if (flow == Flow::Stop)
@@ -676,11 +766,10 @@ void TransferRun::runCompareDrive()
                 break;
             continue;
         }
-        quint8 status = 0;
-        const quint32 answer = TransactParameter(i, up(UP::Value, i), status, QStringLiteral("R"));
-        Link.CommError = status;
+        const ExchangeResult read = exchangeParameter(i, up(UP::Value, i), QStringLiteral("R"));
+        Link.CommError = read.status;
         Step step = Step::Next;
-        if (status != 0) {
+        if (!read.ok()) {
             SetTransferFailedMark(i, true);
             if (QVLOption.ParaErrDisp.Checked()) {
                 const int a = askTransferError(i);
@@ -689,10 +778,10 @@ void TransferRun::runCompareDrive()
             if (step == Step::Next) {
                 ++m_outcome.failures;
                 if (m_report)
-                    m_report->appendBuffer(displayName(i) + QStringLiteral(": ") + pd(PD::FName, i));
+                    m_report->appendBuffer(compareRowLine(i, ExchangeFailureText(read)));
             }
         } else {
-            const QString driveText = valueText(i, answer);
+            const QString driveText = valueText(i, read.value);
             const QString table = tableText(i);
             if (driveText != table && reportedDifference(i))
                 step = difference(i, differenceLine(i, driveText, table));
@@ -713,10 +802,12 @@ void TransferRun::runCompareDrive()
     const int differences = m_outcome.differences;
     if (differences == 0)
         append(text(ReportText::NoItem));
-    if (failures > 0 && m_report) {
+    // The rows the link failed, then the rows no request went out for.
+    if (failures > m_skipped && m_report) {
         m_report->ResultDisp.append(QString());
         m_report->ResultDisp.append(m_report->ResultBuff);
     }
+    appendNotTransferred();
     bool completion = false;
     QString hint;
     bool hintVisible = false;
@@ -740,7 +831,9 @@ void TransferRun::runCompareFile()
     append(text(ReportText::DiffHeading));
     append(text(ReportText::FileColumns));
     QString notInTable = text(ReportText::NotInTable);
-    QString notInFile = text(ReportText::NotInDrive);
+    // The comparison is with a file: what the table has besides is missing
+    // from the file.
+    QString notInFile = text(ReportText::NotInFile);
     QString skipped = text(ReportText::Skipped);
     const bool capa = Model.CompareCapaParams;
     const bool suMode = QVLOption.SUMode.Checked();

@@ -27,6 +27,7 @@
 namespace qvl {
 
 class ResultReport;
+struct ExchangeResult;
 
 // What the run needs of the transfer window. Every call comes from the run,
 // on the user-interface thread.
@@ -74,6 +75,8 @@ enum : int {
     ProgramTitle,      // "QARVELT"
     TitleTitle,        // "Title"
     FileTitle,         // "File"
+    NotTransferred,    // "* Parameters not transferred": rows no request went out for
+    NotInFile,         // "* Parameters not exist in File": the table rows a compared file lacks
     Count
 };
 }
@@ -108,6 +111,19 @@ bool LinkCarriesWhole(int index, const QString &command, const QString &data = Q
 // Why such a row was not transferred: in the result window's line of the row
 // and in the box of the selected transfers.
 QString NotCarriedText();
+// What went wrong in a failed exchange about a row, in the words of the
+// reports and of the selected transfers' boxes: no answer, a bad answer,
+// refused by the drive, not sent, or the port failed.
+QString ExchangeFailureText(const ExchangeResult &result);
+// A write of row `index` that the drive answered with the raw value `echo`
+// (decimal text), not the one sent; the value as the table shows it.
+QString EchoDiffersText(int index, const QString &echo);
+// A row that was not transferred, as the result window and the selected
+// transfers' boxes list it: its display name, ": ", its function and, when
+// given, the reason in brackets. Outside maintenance mode a maintenance-only
+// or untitled row shows the "Maintenance Parameter" stand-in for its
+// function.
+QString FailedRowLine(int index, const QString &reason = QString());
 // Why the table's `value` of row `index` must not be written to the drive:
 // it is no whole number, does not fit the row's size or lies outside its
 // limits (the row's one check, CheckRowValue); empty when it may be.
@@ -170,12 +186,13 @@ private:
     // The row step: events, progress at `index`, the cancel question. False
     // when the loop is to stop (cancelled).
     bool rowStep(qint64 index);
-    // The failed-row handling of import and export (question, count, list).
-    Step failedRow(int index);
+    // The failed-row handling of import and export (question, count, list
+    // with the `reason`).
+    Step failedRow(int index, const QString &reason);
     // After a failed row: the answer repeats the row or moves `index` on,
     // and the row step runs. Aborted: the run has ended; Stop: cancelled.
     enum class Flow { Go, Stop, Aborted };
-    Flow afterFailedRow(int &index);
+    Flow afterFailedRow(int &index, const QString &reason);
     // The end of an import or export: progress, completion box, result.
     void finishRowTransfer();
     // The difference handling of the comparisons; `line` is what is listed.
@@ -184,18 +201,22 @@ private:
     int askTransferError(int index);
     int askDifference(int index);
     void abortRun();
-    // The failed row's line; `reason` (why it was not transferred) follows it.
-    void listFailedRow(int index, const QString &reason = QString());
+    // The failed row's line, with what went wrong; a row the user does not
+    // see at this access level is counted, not named.
+    void listFailedRow(int index, const QString &reason);
     // A row that is not transferred for `reason` (a value the row cannot
     // hold, or a request the link cannot carry whole): its value kept, marked
-    // failed, counted and listed with the reason (counted only, where the
-    // user does not see it). Moves `index` on and runs the row step: false
-    // when the run is to stop.
+    // failed, counted and listed with the reason among the rows not
+    // transferred (counted only, where the user does not see it). Moves
+    // `index` on and runs the row step: false when the run is to stop.
     bool skipRow(int &index, const QString &reason, bool notCarried);
     bool skipNotCarried(int &index) { return skipRow(index, NotCarriedText(), true); }
     QString differenceLine(int index, const QString &otherText, const QString &tableText) const;
     // The end of a run: progress, completion display or close, automatic save.
     void finish(bool completion, const QString &hintText, bool hintVisible, int completionText, bool autoSave);
+    // The rows not transferred, after an empty line under their own heading
+    // (nothing when there are none).
+    void appendNotTransferred();
 
     void append(const QString &line);
     QString text(int entry) const;
@@ -203,6 +224,11 @@ private:
     TransferView &m_view;
     ResultReport *m_report = nullptr;
     Outcome m_outcome;
+    // The rows skipped (of Outcome::failures), their lines and how many of
+    // them are counted only (of Outcome::unlisted).
+    int m_skipped = 0;
+    QStringList m_notTransferred;
+    int m_notTransferredUnseen = 0;
 };
 
 } // namespace qvl

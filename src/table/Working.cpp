@@ -14,6 +14,7 @@
 #include "model/Language.h"
 #include "model/TypeData.h"
 #include "platform/Clock.h"
+#include "platform/HiddenCommands.h"
 #include "table/QVL_Rep.h"
 
 namespace qvl {
@@ -51,6 +52,8 @@ TWorkBar::TWorkBar(QWidget *owner) : QDialog(owner)
         b->setAutoDefault(false);
     StBtn->setDefault(true);
 
+    // Hidden between transfers: an assistive tool can still reach the buttons.
+    offWhileHidden(*this, {StBtn, Button1, Button2});
     connect(StBtn, &QPushButton::clicked, this, &TWorkBar::StBtnClick);
     connect(Button1, &QPushButton::clicked, this, &TWorkBar::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TWorkBar::Button2Click);
@@ -95,7 +98,7 @@ void TWorkBar::FormShow()
         const QRect m = CentreOver->frameGeometry();
         move(m.left() + (m.width() - frameGeometry().width()) / 2, y());
     }
-    Run.setReport(ResultForm1 ? &ResultForm1->Report : nullptr);
+    m_result = ResultForm1;
     ApplyWorkBarLanguage();
     StBtn->show();
     StBtn->setEnabled(true);
@@ -119,9 +122,12 @@ void TWorkBar::ApplyWorkBarLanguage()
 
 void TWorkBar::StBtnClick()
 {
-    if (Run.Running)
+    if (Run.Running || !StBtn->isVisible())
         return;
+    // The run reports into the result window only while it runs.
+    Run.setReport(m_result ? &m_result->Report : nullptr);
     Run.StBtnClick();
+    Run.setReport(nullptr);
 }
 
 void TWorkBar::Button1Click()
@@ -186,8 +192,10 @@ void TWorkBar::setRunning(bool running)
     m_frameMs = framePeriodMs();
     if (!running)
         ProgressBar1->setValue(m_progress);
-    StBtn->setEnabled(!running);
-    if (!running)
+    // A run that closed the window or ended in the completion display
+    // leaves the buttons that are gone off.
+    StBtn->setEnabled(!running && StBtn->isVisible());
+    if (!running && Button1->isVisible())
         Button1->setEnabled(true);
 }
 
@@ -213,8 +221,10 @@ void TWorkBar::processEvents()
 
 void TWorkBar::showCompletion()
 {
-    StBtn->hide();
-    Button1->hide();
+    for (QPushButton *b : {StBtn, Button1}) {
+        b->hide();
+        b->setEnabled(false);
+    }
     Button2->show();
     Button2->setEnabled(true);
     Button2->setDefault(true);

@@ -7,6 +7,7 @@
 // ten times a second.
 
 #include <QDialog>
+#include <QPointer>
 
 #include "table/Transfer.h"
 
@@ -15,6 +16,8 @@ class QProgressBar;
 class QPushButton;
 
 namespace qvl {
+
+class TResultForm1;
 
 class TWorkBar : public QDialog, public TransferView {
     Q_OBJECT
@@ -61,6 +64,9 @@ protected:
     void reject() override;
 
 private:
+    // The caller's result window of this showing; its caller deletes it
+    // after the window is hidden.
+    QPointer<TResultForm1> m_result;
     // The run's progress, shown when the bar next moves.
     int m_progress = 0;
     // The program clock's tick of the last frame; none yet in this run.

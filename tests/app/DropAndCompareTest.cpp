@@ -352,6 +352,29 @@ TEST_F(ParaFileCompare, AnOlderSingleMarkFileIsComparedWithItsCapacityParameters
     EXPECT_EQ(value("0009"), capaValue);
 }
 
+// A short file against the table: the rows the file lacks are listed as
+// missing from the file; no drive takes part, so nothing says the drive
+// lacks them.
+TEST_F(ParaFileCompare, AShortFileListsTheRowsItLacksAsMissingFromTheFile)
+{
+    const QString path = writeQvl("short.qvl", {"KX120", "-0.4", "V101"},
+                                  {"0001," + value("0001"), "0002," + value("0002"), "0003," + value("0003")});
+    boxes().fileAnswers = {path};
+    test::UserAtTheWindows user;
+    FileCompMenuAdd(*main)->trigger();
+    ASSERT_EQ(user.runs, 1);
+    ASSERT_EQ(user.results.size(), 1);
+    const QStringList report = user.results[0].split(u'\n');
+    EXPECT_FALSE(report.contains("* Parameters not exist in Inverter")) << user.results[0].toStdString();
+    const qsizetype heading = report.indexOf("* Parameters not exist in File");
+    ASSERT_GE(heading, 0) << user.results[0].toStdString();
+    // Every other row of the standard range follows it, by number and value.
+    EXPECT_EQ(report.value(heading + 1), "0000: " + value("0000"));
+    EXPECT_EQ(report.value(heading + 2), "0004: " + value("0004"));
+    EXPECT_EQ(report.size() - heading - 1, Model.UserParaLastIndex + 1 - 3) << user.results[0].toStdString();
+    EXPECT_TRUE(differenceLines(user.results[0]).isEmpty()) << user.results[0].toStdString();
+}
+
 TEST_F(ParaFileCompare, TheHeaderDecidesWhetherAndHowTheComparisonRuns)
 {
     struct Case {

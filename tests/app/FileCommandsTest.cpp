@@ -27,6 +27,7 @@
 #include "state/AppState.h"
 #include "state/MonitorState.h"
 #include "state/QVL_EnvOp.h"
+#include "support/InterruptedSave.h"
 #include "support/ProgramFolder.h"
 #include "support/SampleDrive.h"
 #include "table/QVL_ParaTable.h"
@@ -392,6 +393,35 @@ TEST_F(FileCommands, ASaveThatCannotBeWrittenKeepsTheUnsavedState)
     QStringList lines;
     ASSERT_TRUE(readTextLines(folder.file("keep.qvl"), &lines));
     EXPECT_EQ(lines, QStringList{"old"});
+}
+
+// Save killed between its writing and its rename: the old file stays as it
+// was, and the Save repeated leaves no stray file beside it.
+TEST_F(FileCommands, SaveAfterAKilledSaveLeavesNoStrayFile)
+{
+    QDir().mkpath(folder.file("sets"));
+    App.LoadFolder = folder.file("sets");
+    App.CurrentFileName = "victim.qvl";
+    const QString victim = folder.file("sets/victim.qvl");
+    main->setCommandEnabled(main->ParaSaveOverWrite, true);
+    const auto files = [&] { return QDir(App.LoadFolder).entryList(QDir::Files | QDir::Hidden | QDir::System); };
+    edit("0009", 31);
+    main->ParaSaveOverWrite->trigger();
+    ASSERT_EQ(files(), QStringList{"victim.qvl"}) << boxes().texts().join('|').toStdString();
+    const QByteArray saved = test::readBytes(victim);
+
+    edit("0009", 32);
+    QString why;
+    ASSERT_TRUE(test::killSaveBeforeItsRename(victim, [&] { main->ParaSaveOverWrite->trigger(); }, &why))
+        << why.toStdString();
+    EXPECT_EQ(test::readBytes(victim), saved);
+    EXPECT_EQ(files().size(), 2) << files().join(' ').toStdString(); // the temporary
+
+    main->ParaSaveOverWrite->trigger();
+    EXPECT_EQ(files(), QStringList{"victim.qvl"});
+    QStringList lines;
+    ASSERT_TRUE(readTextLines(victim, &lines));
+    EXPECT_TRUE(lines.contains("0009,32,0,1")) << lines.join('|').toStdString();
 }
 
 TEST_F(FileCommands, SaveAsTakesTheExtensionThatIsThereElseOneByTheFilter)

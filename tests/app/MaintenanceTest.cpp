@@ -4,6 +4,7 @@
 // wrong entries.
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,6 +26,8 @@
 #include "state/AppState.h"
 #include "state/MaintenanceAccess.h"
 #include "state/QVL_EnvOp.h"
+#include "support/AssistiveToggle.h"
+#include "support/MemorySecretStore.h"
 #include "support/ProgramFolder.h"
 
 using namespace qvl;
@@ -257,6 +260,96 @@ TEST_F(Maintenance, AMasterCodeOpensTheMastersTabOfTheOptions)
     EXPECT_EQ(IniFile(App.ProgramIniPath).readString("Options", "MZV"), "1");
 }
 
+// Enter in the password field answers as OK does, once: one box and one
+// link check for each entry, and the pause starts after the third wrong
+// password, not the second.
+TEST_F(Maintenance, EnterInThePasswordFieldAnswersOnce)
+{
+    TMain main;
+    int checks = 0;
+    const QString pause = LangText("Maintenance", "Wait", "").left(10);
+    ASSERT_FALSE(pause.isEmpty());
+    struct Case {
+        const char *what;
+        QStringList typed;
+        QStringList boxes; // their texts begin so
+    };
+    const Case cases[] = {
+        {"a wrong password", {"nothing"}, {Msg(59)}},
+        {"code A on a dead link", {"a1b2c3d"}, {Msg(3)}},
+        {"three wrong passwords, then the right one", {"nothing", "nothing", "nothing", "ABC"},
+         {Msg(59), Msg(59), Msg(59), pause}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MaintenanceAttempts.reset();
+        boxes().clear();
+        checks = 0;
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(MMIMtpass && MMIMtpass->isVisible());
+            shown = true;
+            MMIMtpass->CheckLink = [&checks] {
+                ++checks;
+                return false;
+            };
+            for (const QString &typed : c.typed) {
+                MMIMtpass->Pass->selectAll();
+                QTest::keyClicks(MMIMtpass->Pass, typed);
+                QTest::keyClick(MMIMtpass->Pass, Qt::Key_Return);
+            }
+            QTest::mouseClick(MMIMtpass->Button2, Qt::LeftButton);
+        });
+        main.MMIMt->trigger();
+        ASSERT_TRUE(shown);
+        const QStringList texts = boxes().texts();
+        ASSERT_EQ(texts.size(), c.boxes.size()) << texts.join('|').toStdString();
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            EXPECT_TRUE(texts[i].startsWith(c.boxes[i])) << texts[i].toStdString();
+        // The link is checked once for each entry the dialog looked at.
+        EXPECT_EQ(checks, std::min<qsizetype>(c.typed.size(), 3));
+        EXPECT_EQ(Access.UserLevel, 0);
+    }
+}
+
+// Between uses the dialog is hidden, not closed. A press that reaches its
+// buttons anyway, through their accessible actions, does nothing: the
+// password typed last is not taken again, nor is an empty entry.
+TEST_F(Maintenance, TheHiddenDialogTakesNoPress)
+{
+    TMain main;
+    QTimer::singleShot(0, [] {
+        MMIMtpass->CheckLink = [] { return false; };
+        QTest::keyClicks(MMIMtpass->Pass, "ABC");
+        QTest::keyClick(MMIMtpass->Pass, Qt::Key_Return);
+    });
+    main.MMIMt->trigger();
+    ASSERT_EQ(boxes().texts(), QStringList{Msg(158)});
+    ASSERT_EQ(Access.UserLevel, 3);
+    ASSERT_FALSE(MMIMtpass->isVisible());
+    const QByteArray kept = keepFile();
+
+    Access.UserLevel = 7;
+    boxes().clear();
+    for (QPushButton *b : {MMIMtpass->Button1, MMIMtpass->Button2}) {
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+        test::pressAccessibly(b);
+        ASSERT_TRUE(QTest::qWaitFor([b] { return !b->isDown(); }, 10000)) << "the hidden button stays down";
+    }
+    EXPECT_TRUE(MMIMtpass->Pass->text().isEmpty());
+    EXPECT_TRUE(boxes().shown.isEmpty()) << boxes().texts().join('|').toStdString();
+    EXPECT_EQ(Access.UserLevel, 7);
+    EXPECT_EQ(keepFile(), kept);
+
+    // Shown again, it takes its commands.
+    QTimer::singleShot(0, [] {
+        EXPECT_TRUE(MMIMtpass->Pass->text().isEmpty());
+        QTest::mouseClick(MMIMtpass->Button1, Qt::LeftButton);
+    });
+    main.MMIMt->trigger();
+    EXPECT_EQ(Access.UserLevel, 0);
+}
+
 TEST_F(Maintenance, UsersFirstInTheDialogLastAtTheStart)
 {
     ok("ABC");
@@ -321,7 +414,9 @@ TEST_F(Maintenance, AKeptLoginNeedsThePasswordItWasKeptWith)
     const QString infoDigest = ReadUserList(App.TypeInfoIniPath)[3].digest;
     ASSERT_FALSE(infoDigest.isEmpty());
     const auto writeKeep = [&](const QByteArray &text) { test::writeBytes(KeepFilePath(), kKeepFileMark + '\n' + text + '\n'); };
-    const auto storeHolds = [&](const QString &secret) { folder.secrets.secrets.insert(kKeptLoginSecretKey, secret); };
+    const auto storeHolds = [&](const QString &secret) {
+        folder.secrets.secrets.insert(KeptLoginSecretKey(KeepFilePath()), secret);
+    };
     struct Case {
         const char *what;
         std::function<void()> arrange;
@@ -383,6 +478,96 @@ TEST_F(Maintenance, AKeptLoginNeedsThePasswordItWasKeptWith)
         LoadCurrentUser(main);
         EXPECT_TRUE(boxes().shown.isEmpty());
     }
+}
+
+// A kept digest login at a start with the secret store answering, not
+// answering, and holding another password. Only a password that no longer
+// fits forgets the login; a store that does not answer is said once, and
+// the login comes back at the next start with the store.
+TEST_F(Maintenance, AKeptLoginIsForgottenOnlyWhenItsPasswordNoLongerFits)
+{
+    const QString lost = LangText("Maintenance", "KeptLost", "");
+    const QString unavailable = LangText("Maintenance", "KeptUnavailable", "");
+    ASSERT_FALSE(lost.isEmpty());
+    ASSERT_FALSE(unavailable.isEmpty());
+    const QString key = KeptLoginSecretKey(KeepFilePath());
+    struct Case {
+        const char *what;
+        std::function<void()> arrange;
+        int level;
+        QString told; // the one box's text begins so; empty: no box
+        bool stillKept;
+    };
+    const Case cases[] = {
+        {"the store answering", [] {}, 5, {}, true},
+        {"the store not answering", [&] { folder.secrets.available = false; }, 0, unavailable + "\n", true},
+        {"the store holding another password", [&] { folder.secrets.secrets.insert(key, "other"); }, 0, lost, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.secrets = MemorySecretStore();
+        ok("secret");
+        ASSERT_EQ(folder.secrets.secrets.value(key), "secret");
+        const QByteArray kept = keepFile();
+        c.arrange();
+        Access.reset();
+        boxes().clear();
+        TMain main;
+        LoadCurrentUser(main);
+        EXPECT_EQ(Access.UserLevel, c.level);
+        if (c.told.isEmpty()) {
+            EXPECT_TRUE(boxes().shown.isEmpty()) << boxes().texts().join('|').toStdString();
+        } else {
+            ASSERT_EQ(boxes().shown.size(), 1);
+            EXPECT_TRUE(boxes().texts()[0].startsWith(c.told)) << boxes().texts()[0].toStdString();
+        }
+        EXPECT_EQ(keepFile() == kept, c.stillKept);
+        EXPECT_EQ(keepFile().isEmpty(), !c.stillKept);
+        // The next start, with the store answering again.
+        folder.secrets.available = true;
+        Access.reset();
+        boxes().clear();
+        LoadCurrentUser(main);
+        EXPECT_EQ(Access.UserLevel, c.stillKept ? 5 : 0);
+        EXPECT_TRUE(boxes().shown.isEmpty()) << boxes().texts().join('|').toStdString();
+    }
+}
+
+// Each installation keeps a login of its own. The entry that every
+// installation shared before is still read, and the installation whose kept
+// entry its password fits takes it over.
+TEST_F(Maintenance, EachInstallationKeepsALoginOfItsOwn)
+{
+    IniFile(App.TypeInfoIniPath).writeString("User", "u6", MakePasswordDigest("other", kTestRounds) + ",6");
+    const QList<UserEntry> users = ReadUserList(App.TypeInfoIniPath);
+    ASSERT_EQ(users.size(), 6);
+    const QString first = KeepFilePath();
+    ASSERT_TRUE(QDir().mkpath(folder.file("second")));
+    const QString second = folder.file("second/User.bin");
+    ASSERT_NE(KeptLoginSecretKey(first), KeptLoginSecretKey(second));
+
+    ASSERT_TRUE(KeepUser(first, users[3], "secret").kept);
+    ASSERT_TRUE(KeepUser(second, users[5], "other").kept);
+    EXPECT_EQ(LoadKeptUser(first, App.TypeInfoIniPath).level, 5);
+    EXPECT_EQ(LoadKeptUser(second, App.TypeInfoIniPath).level, 6);
+
+    // Both keep files as an earlier version left them, the shared entry
+    // holding the password the first one kept.
+    folder.secrets = MemorySecretStore();
+    folder.secrets.secrets.insert(kSharedKeptLoginSecretKey, "secret");
+    EXPECT_EQ(LoadKeptUser(first, App.TypeInfoIniPath).level, 5);
+    EXPECT_EQ(folder.secrets.secrets.value(KeptLoginSecretKey(first)), "secret");
+    EXPECT_EQ(folder.secrets.secrets.value(kSharedKeptLoginSecretKey), "secret");
+    const LoadedUser other = LoadKeptUser(second, App.TypeInfoIniPath);
+    EXPECT_TRUE(other.lost);
+    EXPECT_FALSE(folder.secrets.secrets.contains(KeptLoginSecretKey(second)));
+
+    // Forgetting one installation's login leaves the other's.
+    ASSERT_TRUE(KeepUser(second, users[5], "other").kept);
+    ASSERT_TRUE(ForgetKeptUser(first).kept);
+    EXPECT_TRUE(test::readBytes(first).isEmpty());
+    EXPECT_FALSE(folder.secrets.secrets.contains(KeptLoginSecretKey(first)));
+    EXPECT_EQ(LoadKeptUser(second, App.TypeInfoIniPath).level, 6);
 }
 
 // Without a secret store a digest entry's login cannot be kept: it is said

@@ -98,6 +98,40 @@ TEST_F(OptionsDialog, LeavingAFieldChecksItOnceButLeavingTheWindowOrCancellingDo
     EXPECT_EQ(QVLOption.UndoMaxSet.Position, 10);
 }
 
+// Enter in a field checks it, once, and does nothing else: no button of the
+// dialog answers it as well (none restores the factory settings over what
+// the user set, none closes the dialog).
+TEST_F(OptionsDialog, EnterInAFieldChecksItAndNothingElse)
+{
+    TQVLOptionDialog dlg;
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    for (QPushButton *b : dlg.findChildren<QPushButton *>())
+        EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
+    const bool factory = dlg.ParaResult->isChecked();
+    dlg.ParaResult->click();
+    ASSERT_NE(dlg.ParaResult->isChecked(), factory);
+    const struct {
+        const char *typed;
+        QStringList boxes;
+    } cases[] = {
+        {"abc", {Msg(67)}},
+        {"25", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        folder.boxes.clear();
+        dlg.Edit1->setFocus();
+        dlg.Edit1->selectAll();
+        QTest::keyClicks(dlg.Edit1, c.typed);
+        QTest::keyClick(dlg.Edit1, Qt::Key_Return);
+        EXPECT_EQ(folder.boxes.texts(), c.boxes);
+        EXPECT_NE(dlg.ParaResult->isChecked(), factory);
+        EXPECT_TRUE(dlg.isVisible());
+    }
+    EXPECT_EQ(dlg.UndoMaxSet->Position(), 25);
+}
+
 TEST_F(OptionsDialog, FieldsLeftOnTheirOwnAndTheRecordingPointsAtClose)
 {
     TQVLOptionDialog dlg;

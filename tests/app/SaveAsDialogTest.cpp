@@ -7,19 +7,26 @@
 
 #include <QApplication>
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <unistd.h>
 
 #include "AppTestSupport.h"
 #include "app/FileCommands.h"
@@ -35,6 +42,7 @@
 #include "state/MonitorState.h"
 #include "support/ProgramFolder.h"
 #include "support/SampleDrive.h"
+#include "support/WindowReport.h"
 #include "table/QVL_ParaTable.h"
 
 using namespace qvl;
@@ -54,13 +62,25 @@ private:
     QtMessageService m_real;
 };
 
-// Works the next file dialog as a user does: moves the type list with the
-// arrow keys to the filter that starts with `filter` (none: leaves it),
-// types `name` over what the name field holds (a null name: leaves it) and
-// presses Enter. The dialog's own question (the file exists) gets Yes.
+// Works the next file dialog as a user does: once the dialog is up with the
+// keys in its name field, moves the type list with the arrow keys to the
+// filter that starts with `filter` (none: leaves it), enters `name` over what
+// the name field holds (a null name: leaves it) and presses Enter. The
+// dialog's own question (the file exists) gets Yes.
+//
+// A name is typed; a path into another folder is pasted, as a user enters a
+// path copied from elsewhere (or typed key by key, which Qt's dialog alone
+// does not always take: the program's dialog drops a folder left selected
+// on the way, see AFullPathTypedKeyByKeyIsTheFileOpenedOrWritten).
+//
+// Every wait is bounded: a dialog that never has the keys in its name field,
+// a dialog still open a while after Enter, and a box other than its question
+// fail the test with what they show, and are closed.
 class FileDialogUser : public QObject {
 public:
-    FileDialogUser(QString filter, QString name) : m_filter(std::move(filter)), m_name(std::move(name))
+    enum class Entry { AsUsersDo, KeyByKey };
+    FileDialogUser(QString filter, QString name, Entry entry = Entry::AsUsersDo)
+        : m_filter(std::move(filter)), m_name(std::move(name)), m_entry(entry)
     {
         QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
         connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
@@ -70,49 +90,89 @@ public:
     QString folderShown, nameShown;
 
 private:
+    static constexpr qint64 kBoundMs = 30000;
+
+    void fail(QWidget *window, const std::string &what)
+    {
+        ADD_FAILURE() << what << ": " << test::windowReport(window).toStdString() << "\nWindows open:\n"
+                      << test::openWindowsReport().toStdString();
+        if (auto *d = qobject_cast<QDialog *>(window))
+            d->reject();
+        else
+            window->close();
+    }
+
     void poll()
     {
         QWidget *modal = QApplication::activeModalWidget();
         if (auto *question = qobject_cast<QMessageBox *>(modal)) {
             if (m_worked && question->button(QMessageBox::Yes))
                 QTest::mouseClick(question->button(QMessageBox::Yes), Qt::LeftButton);
+            else
+                fail(question, "a box where the file dialog was expected");
             return;
         }
         auto *dialog = qobject_cast<QFileDialog *>(modal);
         if (!dialog || !dialog->isVisible())
             return;
-        // A dialog still open a while after Enter lost the keys to its own
-        // start (it fills its name field once it has read its folder): the
-        // user types again.
-        if (m_worked && ++m_waited < 10)
+        if (dialog != m_dialog) {
+            if (m_worked) {
+                fail(dialog, "a second file dialog");
+                return;
+            }
+            m_dialog = dialog;
+            m_since.start();
+        }
+        if (m_worked) {
+            if (m_since.elapsed() > kBoundMs)
+                fail(dialog, "the file dialog is still open after Enter");
             return;
-        m_waited = 0;
+        }
         auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
         auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         if (!types || !field) {
-            ADD_FAILURE() << "not the dialog's own widgets";
-            dialog->reject();
+            fail(dialog, "not the dialog's own widgets");
             return;
         }
-        if (!m_worked) {
-            folderShown = dialog->directory().absolutePath();
-            nameShown = field->text();
+        // The user types once the dialog is the active window with the keys
+        // in its name field: keys sent before go to a field the dialog still
+        // fills in from its selection.
+        if (!dialog->isActiveWindow() || !field->hasFocus()) {
+            if (m_since.elapsed() > kBoundMs)
+                fail(dialog, "the file dialog never had the keys in its name field");
+            return;
         }
         m_worked = true;
+        m_since.restart();
+        folderShown = dialog->directory().absolutePath();
+        nameShown = field->text();
         if (!m_filter.isEmpty()) {
             const int target = types->findText(m_filter, Qt::MatchStartsWith);
             if (target < 0) {
-                ADD_FAILURE() << "no filter " << m_filter.toStdString();
-                dialog->reject();
+                fail(dialog, "no filter " + m_filter.toStdString());
                 return;
             }
-            while (types->currentIndex() != target)
+            for (int keys = 0; types->currentIndex() != target; ++keys) {
+                if (keys > types->count()) {
+                    fail(dialog, "the type list does not move to " + m_filter.toStdString());
+                    return;
+                }
                 QTest::keyClick(types, types->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+            }
         }
         if (!m_name.isNull()) {
             field->selectAll();
-            QTest::keyClick(field, Qt::Key_Delete);
-            QTest::keyClicks(field, m_name);
+            if (m_name.contains(u'/') && m_entry == Entry::AsUsersDo) {
+                QGuiApplication::clipboard()->setText(m_name);
+                QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            } else {
+                QTest::keyClick(field, Qt::Key_Delete);
+                QTest::keyClicks(field, m_name);
+            }
+            if (field->text() != m_name) {
+                fail(dialog, "the name field does not hold what was entered, " + m_name.toStdString());
+                return;
+            }
         }
 
         // Enter may bring up the dialog's own question: this poll must be
@@ -126,9 +186,11 @@ private:
     }
 
     QString m_filter, m_name;
+    Entry m_entry;
     QTimer m_timer;
+    QPointer<QFileDialog> m_dialog;
+    QElapsedTimer m_since;
     bool m_worked = false;
-    int m_waited = 0;
 };
 
 class SaveAsDialog : public ::testing::Test {
@@ -281,6 +343,84 @@ TEST_F(SaveAsDialog, SaveOfAnOpenedWriterUnitFileWritesItWhereItIs)
     EXPECT_NE(bytes(folder.file("f/c_copy.cfg")), before);
     EXPECT_FALSE(QFile::exists(folder.file("f2/c_copy.cfg")));
     EXPECT_EQ(App.LoadFolder, folder.file("f"));
+}
+
+// A full path typed key by key into Open or Save As, with the current folder
+// beside the one the file lies in: that file is opened or written, not a
+// folder the dialog had selected on the way.
+TEST_F(SaveAsDialog, AFullPathTypedKeyByKeyIsTheFileOpenedOrWritten)
+{
+    QDir().mkpath(folder.file("f"));
+    QDir().mkpath(folder.file("f2"));
+    App.LoadFolder = folder.file("f");
+    {
+        FileDialogUser user("TOLBREX", "c_copy");
+        ParaSaveChangeNameClick(*main);
+        ASSERT_TRUE(user.worked());
+    }
+    ASSERT_TRUE(QFile::exists(folder.file("f/c_copy.cfg")));
+
+    // The program was started from a folder beside the one holding the
+    // file's folder, which has folders of its own before and after it.
+    QTemporaryDir top;
+    ASSERT_TRUE(top.isValid());
+    const QDir root(top.path());
+    for (const char *dir : {"a", "d/e", "d/f", "d/f2"})
+        ASSERT_TRUE(root.mkpath(dir));
+    ASSERT_TRUE(QFile::copy(folder.file("f/c_copy.cfg"), root.filePath("d/f/c_copy.cfg")));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root.filePath("a")));
+    App.LoadFolder = root.filePath("d/f2");
+    App.CurrentFileName.clear();
+    {
+        FileDialogUser user("All Files", root.filePath("d/f/c_copy.cfg"), FileDialogUser::Entry::KeyByKey);
+        ParaOpenClick(*main);
+        EXPECT_TRUE(user.worked());
+    }
+    EXPECT_EQ(App.CurrentFileName, "c_copy.cfg") << folder.boxes.texts().join('|').toStdString();
+    // Save As takes a path typed so as well.
+    App.LoadFolder = root.filePath("d/f2");
+    {
+        FileDialogUser user("Parameter Datas", root.filePath("d/f/typed.qvl"), FileDialogUser::Entry::KeyByKey);
+        ParaSaveChangeNameClick(*main);
+        EXPECT_TRUE(user.worked());
+    }
+    QDir::setCurrent(before);
+    EXPECT_TRUE(QFile::exists(root.filePath("d/f/typed.qvl"))) << folder.boxes.texts().join('|').toStdString();
+}
+
+// A name longer than the folder's file system takes: the dialog says so and
+// stays open for a shorter one; nothing is written.
+TEST_F(SaveAsDialog, ANameTooLongIsSaidAndNothingIsWritten)
+{
+    const long most = ::pathconf(QFile::encodeName(App.LoadFolder).constData(), _PC_NAME_MAX);
+    ASSERT_TRUE(most > 0 && most < 300) << most;
+    const QStringList before = namesIn(App.LoadFolder);
+    App.CurrentFileName = "start.qvl";
+    folder.boxes.clear();
+    // The user reads the box and leaves the dialog.
+    bool stayedOpen = false;
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (dialog && !folder.boxes.shown.isEmpty()) {
+            stayedOpen = true;
+            dialog->reject();
+        }
+    });
+    reader.start(5);
+    FileDialogUser user("Parameter Datas", QString(300, u'a'));
+    ParaSaveChangeNameClick(*main);
+    ASSERT_TRUE(user.worked());
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_FALSE(folder.boxes.shown.isEmpty());
+    for (const QString &text : folder.boxes.texts()) {
+        EXPECT_TRUE(text.startsWith(QString(40, u'a') + QChar(0x2026) + "\n\n")) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)) + QString(": 304 > %1").arg(most)))
+            << text.toStdString();
+    }
+    EXPECT_EQ(namesIn(App.LoadFolder), before);
+    EXPECT_EQ(App.CurrentFileName, "start.qvl");
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 // state after the file is opened.
 
 #include <QFile>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <unistd.h>
 
 #include "AppTestSupport.h"
 #include "app/QVL_Main.h"
@@ -80,6 +82,7 @@ TEST_F(StartWithFileTest, AFileIsRefusedBeforeAnythingChanges)
         QString mark;
         QString caption;
         bool missing = false;
+        QString shown = kFileStartRefused; // what the box says
     } cases[] = {
         {"another extension, checked before reading", "p.txt", good, "###", kFileTypeErrorCaption},
         {"a missing file", "gone.qvl", good, "###", kDataErrorCaption, true},
@@ -88,12 +91,25 @@ TEST_F(StartWithFileTest, AFileIsRefusedBeforeAnythingChanges)
          kDataErrorCaption},
         {"a value that is no number", "v.qvl", good + QStringList{"0008,7000", "0009,1e3"}, "###",
          kDataErrorCaption},
-        {"a value beyond 32 bits", "w.qvl", good + QStringList{"0008,99999999999"}, "###", kDataErrorCaption},
         {"a capacity leading out of the folder", "c.qvl", header("KX120", "-0.4/../../../x", "V101"), "###",
          kDataErrorCaption},
         {"a language that is not offered", "l.qvl", header("KX120", "-0.4", "V101", "Klingon"), "###",
          kLanguageErrorCaption},
+        // The name as the system hands it over: the bytes that are no UTF-8
+        // text replaced. The file is there under its own bytes.
+        {"a name that is no UTF-8 text", QFile::decodeName("set\xff\xfe.qvl"), good, "###", kDataErrorCaption, true,
+         kFileStartRefused + "\n\n" + folder.file(QFile::decodeName("set\xff\xfe.qvl")) + "\n" + kFileNameNotText},
     };
+    {
+        QStringList lines{"###"};
+        lines << good;
+        const QByteArray raw = QFile::encodeName(folder.path()) + "/set\xff\xfe.qvl";
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const QByteArray bytes = lines.join("\r\n").toLatin1() + "\r\n";
+        ASSERT_EQ(::write(fd, bytes.constData(), bytes.size()), bytes.size());
+        ::close(fd);
+    }
     const QByteArray iniBefore = test::readBytes(App.ProgramIniPath);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -106,7 +122,7 @@ TEST_F(StartWithFileTest, AFileIsRefusedBeforeAnythingChanges)
         EXPECT_EQ(r.outcome, Outcome::Aborted);
         EXPECT_TRUE(App.StartupAbort);
         ASSERT_EQ(boxes().shown.size(), 1) << boxes().texts().join('|').toStdString();
-        EXPECT_EQ(boxes().shown[0].request.text, kFileStartRefused);
+        EXPECT_EQ(boxes().shown[0].request.text, c.shown);
         EXPECT_EQ(boxes().shown[0].request.caption, c.caption);
         EXPECT_EQ(Model.Parameters, nullptr);
         EXPECT_TRUE(boxes().fileRequests.isEmpty());
@@ -143,6 +159,27 @@ TEST_F(StartWithFileTest, AnUpperCaseExtensionOpensTheFileWithItsValuesAndLangua
     EXPECT_EQ(App.SaveFolder, App.AppDir);
     EXPECT_EQ(Monitor.MonitorFolder, App.AppDir);
     EXPECT_EQ(App.CurrentFileName, "SET.QVL");
+}
+
+TEST_F(StartWithFileTest, NumbersTheirRowsCannotHoldAreNamedAndTheRestIsTaken)
+{
+    const QString path = writeFile("big.qvl", header("KX120", "-0.4", "V101"),
+                                   {"0000,99999999999999999999", "0006,-2147483649", "0009,77",
+                                    "0010," + QString(5 * 1000 * 1000, u'9'), "0011,4294967296"});
+    TMain main;
+    StartWithFileArgument(main, path);
+    ASSERT_FALSE(App.StartupAbort) << boxes().texts().join('|').toStdString();
+    EXPECT_EQ(value("0009"), "77");
+    for (const char *comNo : {"0000", "0006", "0010", "0011"})
+        EXPECT_EQ(value(comNo), GetShipmentValue(comNo)) << comNo;
+    // One box after the values are in names every refused field.
+    ASSERT_EQ(boxes().shown.size(), 1) << boxes().texts().join('|').toStdString();
+    const QStringList lines = boxes().shown[0].request.text.split(u'\n');
+    EXPECT_EQ(lines.mid(3).join('|').toStdString(),
+              QStringList({"0000 = 99999999999999999999", "0006 = -2147483649", "0010 = " + QString(60, u'9') + "...",
+                           "0011 = 4294967296"})
+                  .join('|')
+                  .toStdString());
 }
 
 TEST_F(StartWithFileTest, ATypeNotInstalledLoadsTheFirstTypeWithTheWarning)

@@ -24,6 +24,7 @@
 #include "model/TypeData.h"
 #include "model/ValueHelpers.h"
 #include "state/AppState.h"
+#include "state/MonitorState.h"
 #include "state/QVL_EnvOp.h"
 #include "state/SharedActions.h"
 #include "platform/IniFile.h"
@@ -308,6 +309,48 @@ TEST_F(TableWindow, KeysTypedIntoTheGridCommitAndTheUndoCommandsFollowOnBothWind
     table->close();
     EXPECT_FALSE(undoItem->isEnabled());
     EXPECT_FALSE(toolButton("ToolBundo")->isEnabled());
+}
+
+TEST_F(TableWindow, EnterWithoutTypingInTheCurrentVoltageViewKeepsEveryValue)
+{
+    table->resize(1000, 400);
+    main->ParameterEditorClick();
+    QVLOption.ParaEnt.init(true);
+    // 0251 at 33.4 % of a rated 3 A shows 1.00A, which read back is 33.3 %.
+    Monitor.CurrentBase = 3.0;
+    up(UP::Value, FindParameterIndex("0251")) = "334";
+    toolButton("ToolBCV")->click();
+    ASSERT_TRUE(main->PopCVDisp2->isChecked());
+    QTableView *grid = table->StringGrid1;
+    const StringGrid &cells = table->Table.StringGrid1;
+    int row = 1;
+    while (row < cells.RowCount() && cells.Cells(GridCol::ComNo, row) != "0251")
+        ++row;
+    ASSERT_LT(row, cells.RowCount());
+    const QModelIndex shown = grid->model()->index(row - 1, GridCol::Value);
+    EXPECT_EQ(shown.data().toString().trimmed(), "1.00A");
+
+    QStringList before;
+    for (int i = 0; i <= Model.ParaLastIndex; ++i)
+        before << up(UP::Value, i);
+    grid->setCurrentIndex(shown);
+    ASSERT_EQ(table->Table.CurrentRow, row);
+    // Enter walks down the table and rewrites nothing.
+    for (int n = 0; n < 5; ++n)
+        QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(table->Table.CurrentRow, row + 5);
+    for (int i = 0; i <= Model.ParaLastIndex; ++i)
+        EXPECT_EQ(up(UP::Value, i), before[i]) << Model.Parameters->ParaDat.Cells(PD::ComNo, i + 1).toStdString();
+    EXPECT_EQ(shown.data().toString().trimmed(), "1.00A");
+
+    // Amps typed are read as the percentage they are.
+    grid->setCurrentIndex(shown);
+    QTest::keyClicks(grid, "1.00");
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(up(UP::Value, FindParameterIndex("0251")), "333");
+    EXPECT_EQ(shown.data().toString().trimmed(), "1.00A");
+    EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join("|").toStdString();
+    QVLOption.ParaEnt.init(false);
 }
 
 TEST_F(TableWindow, DoubleClickOpensTheRowsHelpExceptOnTheBlindColumn)

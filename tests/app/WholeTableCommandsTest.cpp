@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -28,7 +30,9 @@
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
 #include "state/SharedActions.h"
+#include "support/AssistiveToggle.h"
 #include "support/ProgramFolder.h"
+#include "TransferCommandsFixture.h"
 #include "TransferUser.h"
 #include "table/QVL_ParaTable.h"
 #include "table/QVL_Rep.h"
@@ -38,87 +42,9 @@ using namespace qvl;
 
 namespace {
 
-// Keeps the table's multi-rating and time unit (no question pops up).
-class KeepTable final : public AulTimeUnitDialog {
-public:
-    AulTimeUnitAnswer ask(const AulTimeUnitQuestion &) override { return {2, 0}; }
-};
-
-void loadSampleType(test::ProgramFolder &folder)
-{
-    setLanguage("English");
-    App.TypeFolder = folder.file("dat/KX120_V101");
-    App.CapFolder = App.TypeFolder;
-    App.TypeInfoIniPath = App.TypeFolder + "/Info.ini";
-    Model.CurrentInverter.TypeForm = "KX120";
-    Model.CurrentInverter.CpuVer = "V101";
-    Model.CurrentInverter.CapaForm = "-0.4";
-    NewParameters()->FormCreate();
-    LoadInvTable();
-    LoadCapFile();
-    ASSERT_TRUE(InitUParaTable());
-    Model.DispLastIndex = Model.UserParaLastIndex;
-    // The main window's catalogue lists, as the start-up leaves them: the
-    // drive check reads the type's numbers there.
-    I_TypeFormSet();
-    I_TypeNoSet();
-    I_CpuFormSet("KX120");
-    I_CapaChk("KX120", "V101");
-    inverter &inv = Model.CurrentInverter;
-    const int type = MainData.I_TypeForm.indexOf("KX120");
-    const int cpu = MainData.I_CpuForm.indexOf("V101");
-    const int capa = MainData.I_CapaForm.indexOf("-0.4");
-    ASSERT_TRUE(type >= 0 && cpu >= 0 && capa >= 0);
-    inv.TypeNo = MainData.I_TypeNo.value(type);
-    inv.AreaNo = MainData.I_AreaNo.value(type);
-    inv.CpuNo = MainData.I_CpuNo.value(cpu);
-    inv.CapaNo = MainData.I_CapaNo.value(capa);
-    inv.CapaArea = MainData.I_CapaArea.value(capa);
-}
-
-class WholeTableCommands : public ::testing::Test {
+class WholeTableCommands : public test::TransferCommandsFixture {
 protected:
-    void SetUp() override
-    {
-        QString error;
-        ASSERT_TRUE(table.load(folder.file("dat/KX120_V101"), &error)) << error.toStdString();
-        drive = std::make_unique<drivesim::SimulatedDrive>(drivesim::DriveConfig(), table);
-        drivesim::IdentityProfile profile;
-        profile.capacity = "-0.4";
-        ASSERT_TRUE(drivesim::applyIdentity(*drive, table, profile, &error)) << error.toStdString();
-        ASSERT_TRUE(drive->start(&error)) << error.toStdString();
-        test::pointCom1At(drive->portPath());
-        // The last drive is offered: activations do not check the link.
-        IniFile(App.ProgramIniPath).writeString("Options", "CheckInv", "1");
-        ListCommPorts();
-        LoadCommSettings();
-        loadSampleType(folder);
-        setAulTimeUnitDialog(&keep);
-
-        main = std::make_unique<TMain>();
-        auto *t = new TParameter(main.get());
-        main->connectTableWindow(t);
-        new TWorkBar(main.get());
-        t->InitParaTable(true, true, false);
-        drive->clearRequests();
-    }
-    void TearDown() override
-    {
-        setAulTimeUnitDialog(nullptr);
-        main.reset();
-        drive->stop();
-    }
-    QString value(const char *comNo) const { return GetParaValueText(QLatin1String(comNo)); }
-    void setTableValue(const char *comNo, const QString &v)
-    {
-        Model.Parameters->UPara.Cells(UP::Value, FindParameterIndex(QLatin1String(comNo)) + 1) = v;
-    }
-
-    test::ProgramFolder folder;
-    drivesim::TypeTable table;
-    std::unique_ptr<drivesim::SimulatedDrive> drive;
-    KeepTable keep;
-    std::unique_ptr<TMain> main;
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(start(false)); }
 };
 
 TEST_F(WholeTableCommands, ImportReadsTheDriveIntoTheTableBehindTheAccessGuard)
@@ -213,6 +139,49 @@ TEST_F(WholeTableCommands, CancelBeforeStartChangesNothing)
     EXPECT_EQ(value("0001"), before);
     EXPECT_TRUE(user.results.isEmpty());
     EXPECT_FALSE(WorkBar->isVisible());
+}
+
+// After a run the transfer window is hidden, not closed, and the result
+// window its run reported into is gone. A press that reaches its buttons
+// anyway, through their accessible actions as a screen reader or an
+// automation tool presses them, starts nothing; the next command's showing
+// takes the presses again.
+TEST_F(WholeTableCommands, TheHiddenTransferWindowTakesNoPress)
+{
+    QVLOption.ParaResult.init(true);
+    QVLOption.CompResult.init(true);
+    const struct {
+        const char *what;
+        void (TMain::*command)();
+    } commands[] = {
+        {"import", &TMain::DownLoadClick},
+        {"export", &TMain::UpLoadClick},
+        {"comparison", &TMain::PopCompClick},
+    };
+    for (const auto &c : commands) {
+        SCOPED_TRACE(c.what);
+        {
+            test::UserAtTheWindows user;
+            (main.get()->*c.command)();
+            ASSERT_EQ(user.runs, 1);
+        }
+        ASSERT_FALSE(WorkBar->isVisible());
+        drive->clearRequests();
+        Model.WorkStarted = false;
+        const QList<QPushButton *> buttons = {WorkBar->StBtn, WorkBar->Button1, WorkBar->Button2};
+        for (QPushButton *b : buttons) {
+            EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+            test::pressAccessibly(b);
+        }
+        // A press lands once the button has shown itself down for a moment.
+        const bool settled = QTest::qWaitFor(
+            [&] { return std::none_of(buttons.begin(), buttons.end(), [](QPushButton *b) { return b->isDown(); }); },
+            10000);
+        ASSERT_TRUE(settled) << "a button of the hidden window stays down";
+        EXPECT_TRUE(drive->requests().isEmpty());
+        EXPECT_FALSE(Model.WorkStarted);
+        EXPECT_FALSE(WorkBar->isVisible());
+    }
 }
 
 TEST_F(WholeTableCommands, ADriveOfAnotherCapacityStopsTheTransfersByTheOption)

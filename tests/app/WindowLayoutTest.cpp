@@ -51,6 +51,7 @@
 #include "state/AppState.h"
 #include "state/MonitorState.h"
 #include "support/ProgramFolder.h"
+#include "support/WindowReport.h"
 #include "table/QVL_ParaTable.h"
 #include "table/QVL_Rep.h"
 #include "table/Working.h"
@@ -141,14 +142,18 @@ private:
     bool m_reached = false;
 };
 
-// Waits, letting events run, until `done` holds (or a minute passed).
+// Waits, letting events run, until `done` holds; after a minute, fails the
+// test with what the windows show.
 bool waitFor(const std::function<bool()> &done)
 {
     QElapsedTimer t;
     t.start();
     while (!done()) {
-        if (t.elapsed() > 60000)
+        if (t.elapsed() > 60000) {
+            ADD_FAILURE() << "Still waiting after a minute. Windows open:\n"
+                          << test::openWindowsReport().toStdString();
             return false;
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "CommTestSupport.h"
@@ -95,9 +97,21 @@ TEST_F(DriveDetection, ADriveAt4800IsNeverFound)
     EXPECT_EQ(RSset.FoundSpeed, 99);
     EXPECT_EQ(RSset.FoundParity, 99);
     EXPECT_EQ(RSset.FoundPort, 7);
-    // The last probes went unanswered: the drive may log them a moment later.
-    drive->waitForRequests(60, 10000);
-    EXPECT_EQ(drive->requests().size(), 60);
+    // Two probes a row: 15 rows of the maker's read and its one-shot (5 and
+    // 4 bytes), 15 of MODBUS-RTU (8 and 8). The drive logs what it could not
+    // take as one piece per silence, and a busy machine may join two probes
+    // into one piece: count the bytes. The last probes went unanswered: the
+    // drive may log them a moment later.
+    const auto bytesLogged = [drive] {
+        qsizetype n = 0;
+        for (const drivesim::LoggedRequest &r : drive->requests())
+            n += r.raw.size();
+        return n;
+    };
+    const qsizetype probeBytes = 15 * (5 + 4) + 15 * (8 + 8);
+    for (QDeadlineTimer until(10000); bytesLogged() < probeBytes && !until.hasExpired();)
+        QThread::msleep(20);
+    EXPECT_EQ(bytesLogged(), probeBytes);
     ASSERT_EQ(fixture.folder.boxes.shown.size(), 1);
     EXPECT_EQ(fixture.folder.boxes.shown[0].request.text, Msg(3));
     // The settings stay as they were.

@@ -224,8 +224,8 @@ TEST_P(EndToEnd, FaultsOnTheLine)
         {"leading garbage", Fault::garbage(QByteArray(1, '\0')), false, false, false},
         {"bad sum or CRC", Fault::badCheck(), false, false, false},
         {"wrong address", Fault::wrongAddress(), false, false, false},
-        {"wrong function code", Fault::wrongFunction(4), false, false, true},
-        {"exception answer", Fault::exception(2), false, false, true},
+        {"wrong function code or command letter", Fault::wrongFunction(4), false, false, false},
+        {"exception answer or NAK", Fault::exception(2), false, false, false},
         {"lower-case command letter", Fault::lowerCase(), true, true, false},
         {"station byte added", Fault::extraStation(1), false, true, false},
         {"silence", Fault::silence(), false, false, false},
@@ -240,6 +240,53 @@ TEST_P(EndToEnd, FaultsOnTheLine)
         // The next exchange is not disturbed.
         EXPECT_EQ(read("0003"), 1234u) << c.name;
         EXPECT_EQ(Link.CommError, 0) << c.name;
+    }
+}
+
+// Whatever goes wrong with one answer fails its own row and no other: the
+// rows read after it hold exactly the drive's values, also when the faulty
+// answer comes after its time-out (a MODBUS read answer does not name its
+// register, so only the wait for a quiet line keeps it from the next row).
+TEST_P(EndToEnd, AFaultFailsItsOwnRowAndTheNextRowsHoldTheDrivesValues)
+{
+    startDrive(); // time-out 1000 ms
+    ASSERT_TRUE(CheckCommunication());
+    const char *const rows[] = {"0001", "0002", "0003", "FE00", "FE01"};
+    const char *const faulty = "0002";
+    // Values of their own, so that a value taken for another row shows.
+    for (quint32 i = 0; i < std::size(rows); ++i)
+        drive->setValue(address(rows[i]), 101 + i);
+    struct Case {
+        const char *name;
+        Fault fault;
+        bool fails; // the faulty row fails
+    } cases[] = {
+        {"late beyond the time-out", Fault::late(1400), true},
+        {"the answer's last piece beyond the time-out", Fault::pieces(3, 1400), true},
+        {"cut short", Fault::cut(4), true},
+        {"garbage before the answer", Fault::garbage(QByteArray("\xFF\x00\x5A", 3)), true},
+        {"bad sum or CRC", Fault::badCheck(), true},
+        {"wrong command letter or function code", Fault::wrongFunction(4), true},
+        {"NAK or exception", Fault::exception(2), true},
+        {"about another number, or from another slave", Fault::wrongAddress(), true},
+        {"silence", Fault::silence(), true},
+        {"late within the time-out", Fault::late(300), false},
+        {"extra bytes after the answer", Fault::extra(QByteArray("\xAA\xBB", 2)), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        drive->addFault(c.fault.on(address(faulty)));
+        for (quint32 i = 0; i < std::size(rows); ++i) {
+            const quint32 value = read(rows[i]);
+            const bool own = QLatin1String(rows[i]) == QLatin1String(faulty);
+            if (own && c.fails) {
+                EXPECT_EQ(Link.CommError, 1) << rows[i] << " read " << value;
+                continue;
+            }
+            EXPECT_EQ(Link.CommError, 0) << rows[i];
+            EXPECT_EQ(value, 101 + i) << rows[i];
+        }
+        drive->clearFaults();
     }
 }
 

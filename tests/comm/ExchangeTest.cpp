@@ -76,6 +76,12 @@ TEST_F(ExchangeOnCom3, EachFailureHasItsReasonAndOneLogLineNamingNumberAndPort)
          "bad sum"},
         {"answer about another number", false, "0001", "R", "", answering(withSum(hex("2F 52 00 02 04 D2"))),
          ExchangeFailure::WrongEcho, "about 0002, not 0001"},
+        {"answer with the drive's wrong letter", false, "0001", "R", "", answering(withSum(hex("2F 58 00 01 04 D2"))),
+         ExchangeFailure::WrongEcho, "command letter X, not R"},
+        {"write answered as a read", false, "0001", "P", "12", answering(withSum(hex("2F 52 00 01 00 0C"))),
+         ExchangeFailure::WrongEcho, "command letter R, not P"},
+        {"answer without its start byte", false, "0001", "R", "", answering(withSum(hex("00 52 00 01 04 D2"))),
+         ExchangeFailure::WrongEcho, "starts with 00, not 2F"},
         {"bad CRC", true, "0001", "R", "", answering(hex("FB 03 02 04 D2 00 00")), ExchangeFailure::BadCheck,
          "bad CRC"},
         {"answer of another slave", true, "0001", "R", "", answering(withCrc(hex("01 03 02 04 D2"))),
@@ -209,6 +215,74 @@ TEST_F(ExchangeOnCom3, ReadTakesTheCallersOptionsNotTheSettings)
     EXPECT_LT(waited, 200u);
     EXPECT_EQ(LinkLamp::instance().image(), LinkLamp::Idle);
     EXPECT_TRUE(exchangeLog().isEmpty());
+}
+
+// The line settles where the exchange failed: on that device, at those line
+// settings and in that protocol (an answer of the other protocol cannot pass
+// this one's checks, nor can bytes sent at another rate or parity), also
+// when the port was opened again meanwhile; time spent since the failure
+// counts.
+TEST_F(ExchangeOnCom3, TheLineSettlesWhereTheExchangeFailed)
+{
+    FakeClock &clock = fixture.folder.fakeClock;
+    struct Case {
+        const char *name;
+        std::function<void()> between;
+        int protocol; // of the next request
+        quint32 waitMs;
+    } cases[] = {
+        {"the same port", [] {}, 0, 200},
+        {"the port opened again at the same settings", [this] { openCom3(); }, 0, 200},
+        {"the port opened again at another rate", [] { OpenCommPortNamed("COM3", 4, 1); }, 0, 0},
+        {"the port opened again at another parity", [] { OpenCommPortNamed("COM3", 3, 2); }, 0, 0},
+        {"the other protocol", [] {}, 1, 0},
+        {"after some work of the program", [&clock] { clock.advance(150); }, 0, 50},
+        {"after more work than the time-out", [&clock] { clock.advance(250); }, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        openCom3();
+        RSset.ProtocolGr1 = 0;
+        exchangeParameter(rowOf("0001"), QString(), "R"); // no answer
+        const quint32 failedAt = now();
+        c.between();
+        RSset.ProtocolGr1 = c.protocol;
+        const quint32 before = now();
+        exchangeParameter(rowOf("0003"), QString(), "R");
+        const quint32 sentAt = port->timeOf("write", static_cast<int>(port->writes.size()) - 1);
+        EXPECT_EQ(sentAt, before + c.waitMs) << "failed at " << failedAt;
+    }
+}
+
+// A request whose answer nobody looks at (the drive search's second probe,
+// which only brings a drive back in step) goes out at once; whatever it
+// took, even a late answer to the request before it, the line is not
+// settled after it. The open port handed to the safety plug-in settles
+// first too.
+TEST_F(ExchangeOnCom3, ARequestWhoseAnswerIsNotUsedGoesAtOnceAndLeavesTheLineUnsettled)
+{
+    const QByteArray late0001 = hex("2F 52 00 01 04 D2 58");
+    int writes = 0;
+    port->onWrite = [&](const QByteArray &) {
+        if (writes++ == 0)
+            port->feed(late0001, 230);
+    };
+    const quint32 start = now();
+    exchangeParameter(rowOf("0001"), QString(), "R"); // ends at +201
+    ExchangeOptions unused = linkExchangeOptions();
+    unused.answerUsed = false;
+    exchangeNumber("0001", QString(), "R", unused); // takes the late answer at +230
+    EXPECT_EQ(port->timeOf("write", 1), start + 201);
+    exchangeParameter(rowOf("0003"), QString(), "R");
+    EXPECT_EQ(port->timeOf("write", 2), start + 230 + 200);
+
+    // The plug-in's turn: the late answer is discarded before it.
+    openCom3();
+    port->onWrite = [this](const QByteArray &) { port->feed(hex("2F 52 00 01 04 D2 58"), 230); };
+    exchangeParameter(rowOf("0001"), QString(), "R");
+    awaitLineSilence();
+    EXPECT_EQ(now(), port->timeOf("write") + 230 + 200);
+    EXPECT_EQ(port->inputQueue(), 0);
 }
 
 TEST_F(ExchangeOnCom3, TheSearchProbesQuietlyButLogsTheReadsThatFollow)

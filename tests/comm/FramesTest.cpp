@@ -288,26 +288,81 @@ TEST_F(FrameRules, MakerAnswerCheckAndValue)
 {
     QByteArray good = hex("2F 52 00 00 12 34 C7");
     auto *bytes = reinterpret_cast<quint8 *>(good.data());
-    EXPECT_TRUE(CheckMakerAnswer(bytes, 7, 0x0000, false, true));
+    EXPECT_TRUE(CheckMakerAnswer(bytes, 7, 0x0000, 'R', false, true));
     EXPECT_EQ(ParseMakerAnswerByNo(bytes, 0, "R"), 4660u);
     EXPECT_EQ(ParseMakerAnswerByNo(bytes, 1, "R"), 0u);
 
     for (int i = 0; i < good.size(); ++i) {
         QByteArray bad = good;
         bad[i] = static_cast<char>(bad[i] ^ 0x10);
-        EXPECT_FALSE(CheckMakerAnswer(reinterpret_cast<quint8 *>(bad.data()), 7, 0x0000, false, true)) << i;
+        EXPECT_FALSE(CheckMakerAnswer(reinterpret_cast<quint8 *>(bad.data()), 7, 0x0000, 'R', false, true)) << i;
     }
     // An answer about another number, with a right sum, is not this answer.
     QByteArray stale = hex("2F 52 00 01 12 34 C8");
-    EXPECT_FALSE(CheckMakerAnswer(reinterpret_cast<quint8 *>(stale.data()), 7, 0x0000, false, true));
+    EXPECT_FALSE(CheckMakerAnswer(reinterpret_cast<quint8 *>(stale.data()), 7, 0x0000, 'R', false, true));
     // Without the sum (long read) the address still counts.
-    EXPECT_FALSE(CheckMakerAnswer(reinterpret_cast<quint8 *>(stale.data()), 7, 0x0000, false, false));
+    EXPECT_FALSE(CheckMakerAnswer(reinterpret_cast<quint8 *>(stale.data()), 7, 0x0000, 'R', false, false));
 
     // A lower-case command letter is accepted and made upper case.
     QByteArray lower = hex("2F 72 00 00 12 34 E7");
-    EXPECT_TRUE(CheckMakerAnswer(reinterpret_cast<quint8 *>(lower.data()), 7, 0x0000, false, true));
+    EXPECT_TRUE(CheckMakerAnswer(reinterpret_cast<quint8 *>(lower.data()), 7, 0x0000, 'R', false, true));
     EXPECT_EQ(ParseMakerAnswerByNo(reinterpret_cast<quint8 *>(lower.data()), 0, "R"), 4660u);
     EXPECT_EQ(lower.at(1), 'R');
+}
+
+// What a maker answer must look like besides its sum and its address: the
+// start byte "/", "L" exactly where a 32-bit request put it, and the letter
+// of the request (a lower-case one is the same letter). Each answer below
+// has a right sum, so that only its form decides.
+TEST_F(FrameRules, MakerAnswerFormOfTheRequest)
+{
+    struct Case {
+        const char *name;
+        FrameRequest request;
+        const char *answer; // without its sum
+        bool accepted;
+    };
+    const auto req = [](const char *command, const char *data, int station, bool is32Bit, bool longRead = false) {
+        FrameRequest r = frameRequest(FrameProtocol::Maker, longRead ? "FC10" : is32Bit ? "0102" : "0001",
+                                      QString::fromLatin1(data), QString::fromLatin1(command));
+        r.station = station;
+        r.is32Bit = is32Bit;
+        r.longRead = longRead;
+        return r;
+    };
+    const Case cases[] = {
+        {"read", req("R", "", -1, false), "2F 52 00 01 04 D2", true},
+        {"read, letter in lower case", req("R", "", -1, false), "2F 72 00 01 04 D2", true},
+        {"read answered with the drive's wrong letter", req("R", "", -1, false), "2F 58 00 01 04 D2", false},
+        {"read answered as a write", req("R", "", -1, false), "2F 57 00 01 04 D2", false},
+        {"read answered without the start byte", req("R", "", -1, false), "00 52 00 01 04 D2", false},
+        {"read answered with another start byte", req("R", "", -1, false), "2E 52 00 01 04 D2", false},
+        {"EEPROM write", req("W", "12", -1, false), "2F 57 00 01 00 0C", true},
+        {"EEPROM write, lower case", req("W", "12", -1, false), "2F 77 00 01 00 0C", true},
+        {"EEPROM write answered as a RAM write", req("W", "12", -1, false), "2F 50 00 01 00 0C", false},
+        {"RAM write", req("P", "12", -1, false), "2F 50 00 01 00 0C", true},
+        {"RAM write answered as a read", req("P", "12", -1, false), "2F 52 00 01 00 0C", false},
+        {"read of station 5", req("R", "", 5, false), "2F 05 52 00 01 04 D2", true},
+        {"broadcast read, the drive names its station", req("R", "", 0xFF, false), "2F 03 52 00 01 04 D2", true},
+        {"read of station 5 with a wrong letter", req("R", "", 5, false), "2F 05 58 00 01 04 D2", false},
+        {"32-bit read", req("R", "", -1, true), "2F 4C 52 01 02 00 01 86 A0", true},
+        {"32-bit read, lower case", req("R", "", -1, true), "2F 4C 72 01 02 00 01 86 A0", true},
+        {"32-bit read answered without L", req("R", "", -1, true), "2F 4D 52 01 02 00 01 86 A0", false},
+        {"32-bit write of station 5", req("W", "100000", 5, true), "2F 05 4C 57 01 02 00 01 86 A0", true},
+        {"32-bit write answered as a read", req("W", "100000", 5, true), "2F 05 4C 52 01 02 00 01 86 A0", false},
+        {"long read (no sum)", req("R", "", -1, false, true), "2F 52 FC 10 00 01 02 03 04 05 06 07 08 09", true},
+        {"long read with a wrong letter", req("R", "", -1, false, true),
+         "2F 58 FC 10 00 01 02 03 04 05 06 07 08 09", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const EncodedFrame frame = encodeRequest(c.request);
+        ASSERT_GT(frame.length, 0);
+        QByteArray answer = withSum(hex(c.answer));
+        ASSERT_EQ(answer.size(), frame.answer.length);
+        answer.append(QByteArray(kFrameBufferSize - answer.size(), '\0'));
+        EXPECT_EQ(answerMeetsRule(reinterpret_cast<const quint8 *>(answer.constData()), frame), c.accepted);
+    }
 }
 
 TEST_F(FrameRules, MakerRowAnswersStepOverStationAndLongMarker)
@@ -315,7 +370,7 @@ TEST_F(FrameRules, MakerRowAnswersStepOverStationAndLongMarker)
     setStation(Mode::Number, 5);
     QByteArray a = hex("2F 05 4C 52 01 02 00 01 86 A0 00");
     EXPECT_EQ(ParseMakerAnswer(reinterpret_cast<quint8 *>(a.data()), rowOf("0102"), 0, "R"), 100000u);
-    EXPECT_TRUE(CheckMakerAnswer(reinterpret_cast<quint8 *>(a.data()), 11, 0x0102, true, false));
+    EXPECT_TRUE(CheckMakerAnswer(reinterpret_cast<quint8 *>(a.data()), 11, 0x0102, 'R', true, false));
     setStation(Mode::None);
     QByteArray b = hex("2F 52 00 01 FF FB 00");
     EXPECT_EQ(ParseMakerAnswer(reinterpret_cast<quint8 *>(b.data()), rowOf("0001"), 0, "R"), 0xFFFBu);

@@ -30,7 +30,8 @@ namespace {
 
 struct FaultCase {
     const char *name;
-    std::function<Fault()> make;
+    // The fault, for a request of that time-out.
+    std::function<Fault(int timeoutMs)> make;
     bool maker;  // the answer is taken (maker's protocol)
     bool modbus; // the answer is taken (MODBUS-RTU)
     int settleMs = 0; // the drive may still send this long after the request
@@ -38,18 +39,20 @@ struct FaultCase {
 };
 
 // The time-out of these tests is 1000 ms (twice that for the maker's image).
+// A late answer comes after the time-out of its request and within twice it:
+// what a failed request's late answer is waited out for.
 const FaultCase kFaults[] = {
-    {"Silence", [] { return Fault::silence(-1); }, false, false, 0, false},
-    {"LateWithinTheTimeOut", [] { return Fault::late(60); }, true, true},
-    {"LateBeyondTheTimeOut", [] { return Fault::late(4500); }, false, false, 4500},
-    {"AnswerInPieces", [] { return Fault::pieces(3, 60); }, true, true},
-    {"GarbageBeforeTheAnswer", [] { return Fault::garbage(QByteArray("\xA5\x5A", 2), -1); }, false, false},
-    {"BadSumOrCrc", [] { return Fault::badCheck(-1); }, false, false},
-    // The maker's answer is taken by its number and sum, not its command letter.
-    {"WrongFunction", [] { return Fault::wrongFunction(4, -1); }, true, false},
-    {"ExceptionAnswer", [] { return Fault::exception(2, -1); }, false, false, 0, false},
-    {"WrongEcho", [] { return Fault::wrongAddress(-1); }, false, false},
-    {"DriveDisappears", [] { return Fault::disappear(); }, false, false, 0, false},
+    {"Silence", [](int) { return Fault::silence(-1); }, false, false, 0, false},
+    {"LateWithinTheTimeOut", [](int) { return Fault::late(60); }, true, true},
+    {"LateBeyondTheTimeOut", [](int t) { return Fault::late(t * 13 / 10); }, false, false, 2600},
+    {"AnswerInPieces", [](int) { return Fault::pieces(3, 60); }, true, true},
+    {"GarbageBeforeTheAnswer", [](int) { return Fault::garbage(QByteArray("\xA5\x5A", 2), -1); }, false, false},
+    {"BadSumOrCrc", [](int) { return Fault::badCheck(-1); }, false, false},
+    {"WrongFunction", [](int) { return Fault::wrongFunction(4, -1); }, false, false},
+    // A MODBUS exception; the maker's NAK.
+    {"ExceptionAnswer", [](int) { return Fault::exception(2, -1); }, false, false, 0, false},
+    {"WrongEcho", [](int) { return Fault::wrongAddress(-1); }, false, false},
+    {"DriveDisappears", [](int) { return Fault::disappear(); }, false, false, 0, false},
 };
 
 std::string caseName(bool modbus, const FaultCase &c)
@@ -101,15 +104,13 @@ TEST_F(KeypadFaults, AnImageIsShownOnlyWhenItCameWholeAndChecked)
     for (const bool modbus : {false, true}) {
         startDrive(modbus);
         for (const FaultCase &c : kFaults) {
-            if (c.name == std::string("ExceptionAnswer") && !modbus)
-                continue; // the maker's protocol has none
             SCOPED_TRACE(caseName(modbus, c));
             KeypadSession session;
             ASSERT_TRUE(session.KeyPadTransfer());
             session.updateDisplay();
             ASSERT_EQ(session.display(), QStringLiteral("1+50"));
 
-            drive->addFault(c.make().on(0xFC10).reads());
+            drive->addFault(c.make(modbus ? 1000 : 2000).on(0xFC10).reads());
             const bool shown = modbus ? c.modbus : c.maker;
             EXPECT_EQ(session.KeyPadTransfer(), shown);
             session.updateDisplay();
@@ -130,12 +131,10 @@ TEST_F(KeypadFaults, ATypedFrequencyIsTakenOnlyWhenTheDriveConfirmedIt)
     for (const bool modbus : {false, true}) {
         startDrive(modbus);
         for (const FaultCase &c : kFaults) {
-            if (c.name == std::string("ExceptionAnswer") && !modbus)
-                continue;
             SCOPED_TRACE(caseName(modbus, c));
             panel->setFrequency(1000);
             fixture.folder.boxes.clear();
-            drive->addFault(c.make().on(0xFA01).writes());
+            drive->addFault(c.make(1000).on(0xFA01).writes());
             KeypadSession session;
             session.toggleDirectInput();
             for (QChar ch : QStringLiteral("25"))
@@ -166,8 +165,6 @@ TEST_F(KeypadFaults, AKeyTheLineLostLeavesTheDisplayShowingTheDrive)
         startDrive(modbus);
         panel->clearScript(); // the drive's own image: RUN lamp while it runs
         for (const FaultCase &c : kFaults) {
-            if (c.name == std::string("ExceptionAnswer") && !modbus)
-                continue;
             SCOPED_TRACE(caseName(modbus, c));
             panel->setRunning(false);
             fixture.folder.boxes.clear();
@@ -179,7 +176,7 @@ TEST_F(KeypadFaults, AKeyTheLineLostLeavesTheDisplayShowingTheDrive)
                 if (pass == 1) {
                     // RUN pressed; the line then fails the pass's key code.
                     session.pressKey(KeypadKey::Run);
-                    drive->addFault(c.make().on(0xFA11).writes());
+                    drive->addFault(c.make(1000).on(0xFA11).writes());
                 } else if (pass == 2) {
                     // The image read after the key: the lamp is the drive's.
                     EXPECT_EQ(panel->running(), c.acts);

@@ -30,6 +30,7 @@
 #include "platform/IniFile.h"
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
+#include "support/WindowReport.h"
 
 using namespace qvl;
 using namespace qvl::test;
@@ -102,6 +103,33 @@ bool serveOnCom1(LinkFixture &fixture, drivesim::SimulatedDrive &drive)
     return true;
 }
 
+// Runs the event loop until `step` says it is done (it runs every 20 ms,
+// inside the keypad's own loop once that polls) or a minute has passed: then
+// the test fails with what the windows show.
+bool runSteps(const std::function<bool()> &step)
+{
+    QEventLoop wait;
+    QTimer poll;
+    poll.setInterval(20);
+    bool done = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!done && step()) {
+            done = true;
+            wait.quit();
+        }
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&wait] {
+        ADD_FAILURE() << "Still waiting after a minute. Windows open:\n" << openWindowsReport().toStdString();
+        wait.quit();
+    });
+    poll.start();
+    deadline.start(60000);
+    wait.exec();
+    return done;
+}
+
 TEST(KeypadWindowPty, ShowsThePanelAndClosesAfterTheWarning)
 {
     LinkFixture fixture;
@@ -169,20 +197,8 @@ TEST(KeypadWindowPty, ShowsThePanelAndClosesAfterTheWarning)
     });
     user.start();
 
-    QEventLoop wait;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &wait, &QEventLoop::quit);
-    QTimer closed;
-    closed.setInterval(20);
-    QObject::connect(&closed, &QTimer::timeout, [&] {
-        if (step == 4 && !w.isVisible() && !w.session().loopRunning())
-            wait.quit();
-    });
     w.show();
-    closed.start();
-    deadline.start(60000);
-    wait.exec();
+    runSteps([&] { return step == 4 && !w.isVisible() && !w.session().loopRunning(); });
     // The loop may still be finishing inside the event loop above.
     for (int i = 0; i < 100 && w.session().loopRunning(); ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -195,29 +211,6 @@ TEST(KeypadWindowPty, ShowsThePanelAndClosesAfterTheWarning)
     EXPECT_EQ(w.FLED->text(), "    ");
     EXPECT_EQ(Link.CommPortOpen, 0);
     drive.stop();
-}
-
-// Runs the event loop until `step` says it is done (it runs every 20 ms,
-// inside the keypad's own loop once that polls) or a minute has passed.
-bool runSteps(const std::function<bool()> &step)
-{
-    QEventLoop wait;
-    QTimer poll;
-    poll.setInterval(20);
-    bool done = false;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!done && step()) {
-            done = true;
-            wait.quit();
-        }
-    });
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &wait, &QEventLoop::quit);
-    poll.start();
-    deadline.start(60000);
-    wait.exec();
-    return done;
 }
 
 QList<QWidget *> shownControls(TRunPLKV &w)

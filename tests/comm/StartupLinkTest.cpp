@@ -193,8 +193,14 @@ TEST_F(DetectionOnFakePorts, TriesTheSavedPortFirstThenEveryPortRowByRowAndFinds
     link.Baudrate = 4;
     link.Parity = 2;
     link.Protocol = 1;
+    const quint32 start = fixture.folder.fakeClock.tickCount();
     link.DetectDrive();
 
+    // Two probes a row, each its time-out and no more: a failed probe's
+    // one-shot follows at once (its answer is not looked at), and each row
+    // opens other line settings or speaks the other protocol, which a late
+    // answer to the row before cannot pass.
+    EXPECT_EQ(fixture.folder.fakeClock.tickCount() - start, (1u + 30 + 60) * 2 * (40 + 1));
     EXPECT_EQ(link.Baudrate, 99);
     EXPECT_EQ(link.Parity, 99);
     EXPECT_EQ(link.Protocol, 99);

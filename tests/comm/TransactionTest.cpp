@@ -3,6 +3,8 @@
 // the MODBUS silence before the next request, and the lamp.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "CommTestSupport.h"
 #include "comm/CommState.h"
 #include "support/FakePort.h"
@@ -169,37 +171,76 @@ TEST_F(Transaction, ModbusSilenceBeforeTheNextRequestByBaudRate)
     }
 }
 
-TEST_F(Transaction, ModbusSilenceFollowsWhatCameNotTheOutcome)
+// After a failed exchange the answer it waited for may still come, late or
+// in its last pieces: the next request goes out only once nothing has come
+// for the time-out, and what came meanwhile is discarded, so that it can
+// fail only its own request, never fill the next one. A good exchange
+// leaves nothing to wait for (in MODBUS-RTU the silence after its answer).
+TEST_F(Transaction, AfterAFailureTheNextRequestWaitsForTheLineToSettle)
 {
-    RSset.ProtocolGr1 = 1;
-    Link.CommDcb = {9600, 8, LineSettings::StopBits::One, LineSettings::Parity::Even};
-    Link.ModbusFrameGap = ModbusFrameGapFor(3);
-    const auto gapBeforeNext = [this](const QByteArray &first, int afterMs) {
-        port->events.clear();
-        answerWith(first, afterMs);
-        TransactParameter(rowOf("0001"), QString(), status, "R");
-        const qint64 end = fixture.folder.fakeClock.microseconds();
-        answerWith(withCrc(hex("FB 03 02 04 D2")));
-        TransactParameter(rowOf("0001"), QString(), status, "R");
-        return port->microsecondsOf("write", 1) - end;
+    using Script = std::function<void(FakePort &)>; // what the line does after the first request
+    const QByteArray maker0001 = hex("2F 52 00 01 04 D2 58");
+    const QByteArray modbus0001 = withCrc(hex("FB 03 02 04 D2"));
+    const auto feeds = [](std::initializer_list<std::pair<QByteArray, int>> pieces) {
+        return Script([pieces = QList<std::pair<QByteArray, int>>(pieces)](FakePort &p) {
+            for (const auto &[bytes, afterMs] : pieces)
+                p.feed(bytes, afterMs);
+        });
     };
-    // A bad answer read whole: the silence after it.
-    QByteArray spoilt = withCrc(hex("FB 03 02 04 D2"));
-    spoilt[5] = static_cast<char>(spoilt[5] ^ 1);
-    EXPECT_EQ(gapBeforeNext(spoilt, 2), 4011);
-    // Part of an answer when the time-out ended: the silence from then.
-    EXPECT_EQ(gapBeforeNext(hex("FB 03"), 2), 4011);
-    // Nothing came: the time-out was silence enough.
-    EXPECT_EQ(gapBeforeNext(QByteArray(), 2), 0);
-
-    // The maker's protocol keeps no silence.
-    RSset.ProtocolGr1 = 0;
-    port->events.clear();
-    answerWith(hex("2F 52 00 01 04 D2 58"));
-    TransactParameter(rowOf("0001"), QString(), status, "R");
-    const qint64 end = fixture.folder.fakeClock.microseconds();
-    TransactParameter(rowOf("0001"), QString(), status, "R");
-    EXPECT_EQ(port->microsecondsOf("write", 1), end);
+    QList<std::pair<QByteArray, int>> noise;
+    for (int ms = 2; ms < 1500; ms += 50)
+        noise.append({hex("A5"), ms});
+    struct Case {
+        const char *name;
+        bool modbus;
+        Script first;
+        int nextWriteMs; // the second request goes out this long after the first
+        bool nextOk = true;
+    } cases[] = {
+        {"good answer (maker)", false, feeds({{maker0001, 2}}), 2},
+        {"late answer (maker)", false, feeds({{maker0001, 230}}), 430},
+        {"late answer (MODBUS)", true, feeds({{modbus0001, 230}}), 430},
+        {"the answer's last piece late", false, feeds({{maker0001.left(3), 2}, {maker0001.mid(3), 260}}), 460},
+        {"no answer", true, feeds({}), 401},
+        {"exception answer", true, feeds({{withCrc(hex("FB 83 02")), 2}}), 401},
+        {"bad sum, then more of the line's noise", false,
+         feeds({{hex("2F 52 00 01 04 D2 59"), 2}, {hex("00 FF 00"), 100}}), 300},
+        {"garbage, then the answer", false, feeds({{hex("FF 00 5A"), 2}, {maker0001, 100}}), 300},
+        // Four time-outs at most: then the request goes out whatever the line does.
+        {"a line that never falls silent", false,
+         [noise](FakePort &p) {
+             for (const auto &[bytes, afterMs] : noise)
+                 p.feed(bytes, afterMs);
+         },
+         201 + 800, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Link.reset();
+        port = std::make_shared<FakePort>(fixture.folder.fakeClock);
+        Link.CommHandle = port;
+        Link.CommPortOpen = 1;
+        Link.CommTimeout = 200;
+        RSset.ProtocolGr1 = c.modbus ? 1 : 0;
+        Link.CommDcb = {19200, 8, LineSettings::StopBits::One, LineSettings::Parity::Even};
+        // 0003's own answer comes 40 ms after its request.
+        const QByteArray own = c.modbus ? withCrc(hex("FB 03 02 00 07")) : withSum(hex("2F 52 00 03 00 07"));
+        int writes = 0;
+        port->onWrite = [&](const QByteArray &) {
+            if (writes++ == 0)
+                c.first(*port);
+            else
+                port->feed(own, 40);
+        };
+        TransactParameter(rowOf("0001"), QString(), status, "R");
+        const quint32 value = TransactParameter(rowOf("0003"), QString(), status, "R");
+        ASSERT_EQ(port->writes.size(), 2);
+        EXPECT_EQ(port->timeOf("write", 1) - port->timeOf("write", 0), static_cast<quint32>(c.nextWriteMs));
+        if (c.nextOk) {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(value, 7u);
+        }
+    }
 }
 
 TEST_F(Transaction, MakerAnswerFaults)

@@ -160,4 +160,97 @@ TEST(DriveBehaviours, CommandLineProfile)
     EXPECT_FALSE(parseCommandLine({"--type-folder", "/t", "--capacity"}, &o, &error));
 }
 
+// --fault takes a kind, its value and where it applies; each number named
+// gets a fault of its own.
+TEST(DriveBehaviours, FaultsOnTheCommandLine)
+{
+    struct Expect {
+        Fault::Kind kind;
+        int every;
+        int address;
+        int delayMs, splitAt, code;
+        const char *bytes;
+    };
+    struct Case {
+        const char *spec;
+        QList<Expect> faults;
+    };
+    const Case cases[] = {
+        {"late:230@every:7", {{Fault::Kind::Late, 7, -1, 230, 0, 0, ""}}},
+        {"silence", {{Fault::Kind::Silence, 0, -1, 0, 0, 0, ""}}},
+        {"cut@0212,FD04",
+         {{Fault::Kind::Cut, 0, 0x0212, 0, 0, 0, ""}, {Fault::Kind::Cut, 0, 0xFD04, 0, 0, 0, ""}}},
+        {"cut:3@every:2", {{Fault::Kind::Cut, 2, -1, 0, 3, 0, ""}}},
+        {"garbage", {{Fault::Kind::LeadingGarbage, 0, -1, 0, 0, 0, "ff005a"}}},
+        {"garbage:00 11", {{Fault::Kind::LeadingGarbage, 0, -1, 0, 0, 0, "0011"}}},
+        {"extra", {{Fault::Kind::ExtraBytes, 0, -1, 0, 0, 0, "aabb"}}},
+        {"wrong-letter", {{Fault::Kind::WrongFunction, 0, -1, 0, 0, 4, ""}}},
+        {"wrong-letter:16@every:5", {{Fault::Kind::WrongFunction, 5, -1, 0, 0, 16, ""}}},
+        {"nak", {{Fault::Kind::Exception, 0, -1, 0, 0, 2, ""}}},
+        {"nak:6@0003", {{Fault::Kind::Exception, 0, 0x0003, 0, 0, 6, ""}}},
+        {"pieces:40", {{Fault::Kind::Pieces, 0, -1, 40, 0, 0, ""}}},
+        {"bad-check@every:1", {{Fault::Kind::BadCheck, 1, -1, 0, 0, 0, ""}}},
+        {"extra-station:7", {{Fault::Kind::ExtraStation, 0, -1, 0, 0, 7, ""}}},
+        {"disappear@every:100", {{Fault::Kind::Disappear, 100, -1, 0, 0, 0, ""}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.spec);
+        Options o;
+        QString error;
+        ASSERT_TRUE(parseCommandLine({"--type-folder", "/t", "--fault", c.spec}, &o, &error)) << error.toStdString();
+        ASSERT_EQ(o.faults.size(), c.faults.size());
+        for (int i = 0; i < o.faults.size(); ++i) {
+            const Fault &f = o.faults[i];
+            const Expect &e = c.faults[i];
+            EXPECT_EQ(f.kind, e.kind);
+            EXPECT_EQ(f.count, -1); // as long as the drive runs
+            EXPECT_EQ(f.every, e.every);
+            EXPECT_EQ(f.address, e.address);
+            EXPECT_EQ(f.delayMs, e.delayMs);
+            EXPECT_EQ(f.splitAt, e.splitAt);
+            EXPECT_EQ(f.code, e.code);
+            EXPECT_EQ(f.bytes.toHex(), QByteArray(e.bytes));
+            EXPECT_EQ(f.request, Fault::Request::Any);
+        }
+    }
+
+    // Several --fault options add up, after --fail-read's.
+    Options o;
+    QString error;
+    ASSERT_TRUE(parseCommandLine({"--type-folder", "/t", "--fail-read", "0003", "--fault", "late:230@every:7",
+                                  "--fault", "nak@every:11"},
+                                 &o, &error));
+    ASSERT_EQ(o.faults.size(), 3);
+    EXPECT_EQ(o.faults[1].kind, Fault::Kind::Late);
+    EXPECT_EQ(o.faults[2].kind, Fault::Kind::Exception);
+
+    const struct {
+        const char *spec;
+        const char *reason;
+    } bad[] = {
+        {"slow", "unknown fault \"slow\""},
+        {"late", "late needs late:MS"},
+        {"late:0", "late needs late:MS"},
+        {"late:x@every:7", "late needs late:MS"},
+        {"silence:3", "silence takes no value"},
+        {"cut:0", "cut takes the bytes sent"},
+        {"garbage:F", "garbage takes 1 to 16 bytes"},
+        {"garbage:zz", "garbage takes 1 to 16 bytes"},
+        {"nak:0", "nak takes a MODBUS exception code"},
+        {"extra-station", "extra-station needs extra-station:N"},
+        {"late:230@every:0", "every needs every:N"},
+        {"late:230@every:", "every needs every:N"},
+        {"late:230@", "is neither every:N nor a communication number"},
+        {"late:230@212", "\"212\" is neither every:N nor a communication number"},
+        {"late:230@0212,", "is neither every:N nor a communication number"},
+    };
+    for (const auto &b : bad) {
+        EXPECT_FALSE(parseCommandLine({"--type-folder", "/t", "--fault", b.spec}, &o, &error)) << b.spec;
+        EXPECT_TRUE(error.contains(QLatin1String(b.reason))) << b.spec << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(b.spec))) << error.toStdString();
+    }
+    EXPECT_FALSE(parseCommandLine({"--type-folder", "/t", "--fault"}, &o, &error));
+    EXPECT_TRUE(error.contains("--fault needs KIND")) << error.toStdString();
+}
+
 } // namespace

@@ -208,6 +208,23 @@ TEST(DriveEngineRules, WriteGoesToEepromAndRamPToRamOnly)
     EXPECT_EQ(engine.width(0x0102), 4);
 }
 
+// A NAK (MODBUS: an exception) refuses the request: a write is not kept.
+TEST(DriveEngineRules, ARefusedWriteIsNotKept)
+{
+    for (const Protocol protocol : {Protocol::Maker, Protocol::Modbus}) {
+        DriveConfig config;
+        config.protocol = protocol;
+        DriveEngine engine(config, table());
+        engine.addFault(Fault::exception());
+        const QByteArray write = protocol == Protocol::Maker ? hex("2F 57 00 01 00 06 8D") // W 6
+                                                             : hex("FB 06 00 01 00 06 4C 52");
+        const QByteArray answer = answerTo(engine, write);
+        EXPECT_EQ(hexText(answer), protocol == Protocol::Maker ? "15" : "FB 86 02 E3 90");
+        EXPECT_EQ(engine.ram(0x0001), 1234u);
+        EXPECT_EQ(engine.eeprom(0x0001), 1234u);
+    }
+}
+
 TEST(DriveEngineRules, LeftoversAndFramingNeedTheRightStart)
 {
     DriveConfig c;
@@ -255,10 +272,14 @@ TEST(DriveEngineRules, FaultsChangeTheNextAnswers)
         {"extra bytes", Protocol::Maker, Fault::extra(hex("AA BB")), "2F 52 00 01 04 D2 58 AA BB"},
         {"leading garbage", Protocol::Maker, Fault::garbage(hex("00")), "00 2F 52 00 01 04 D2 58"},
         {"extra station", Protocol::Maker, Fault::extraStation(7), "2F 07 52 00 01 04 D2 5F"},
+        {"cut short", Protocol::Maker, Fault::cut(4), "2F 52 00 01"},
+        {"cut in half", Protocol::Maker, Fault::cut(0), "2F 52 00"},
+        {"NAK", Protocol::Maker, Fault::exception(), "15"},
         {"bad CRC", Protocol::Modbus, Fault::badCheck(), "FB 03 02 04 D2 E2 CE"},
         {"wrong function", Protocol::Modbus, Fault::wrongFunction(4), "FB 04 02 04 D2 E3 B9"},
         {"exception", Protocol::Modbus, Fault::exception(2), "FB 83 02 E0 C0"},
         {"wrong slave", Protocol::Modbus, Fault::wrongAddress(), "FA 03 02 04 D2 DF 0D"},
+        {"cut MODBUS", Protocol::Modbus, Fault::cut(5), "FB 03 02 04 D2"},
     };
     for (const Case &c : cases) {
         DriveConfig config;
@@ -270,6 +291,35 @@ TEST(DriveEngineRules, FaultsChangeTheNextAnswers)
         // Used up: the next answer is good again.
         const QByteArray good = c.protocol == Protocol::Maker ? hex("2F 52 00 01 04 D2 58") : hex("FB 03 02 04 D2 E2 CD");
         EXPECT_EQ(hexText(answerTo(engine, request)), hexText(good)) << c.name;
+    }
+}
+
+// A fault on every n-th request counts every request addressed to the drive,
+// whatever it is about; a fault on a number takes every request about it.
+TEST(DriveEngineRules, FaultsOnEveryNthRequestOrOnNumbers)
+{
+    DriveEngine engine(DriveConfig{}, table());
+    engine.addFault(Fault::late(230).everyNth(3));
+    engine.addFault(Fault::badCheck(-1).on(0x0002));
+    const QByteArray read1 = hex("2F 52 00 01 82");
+    const QByteArray read2 = hex("2F 52 00 02 83");
+    struct Step {
+        const QByteArray &request;
+        const char *fault; // the log's name of the fault applied, "" none
+    } steps[] = {
+        {read1, ""}, {read1, ""}, {read1, "late"}, {read2, "bad-check"}, {read1, ""},
+        {read2, "late"}, // the first fault that applies counts
+        {read1, ""}, {read2, "bad-check"}, {read1, "late"},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i + 1);
+        LoggedRequest log;
+        QList<Emission> pieces;
+        answerTo(engine, steps[i].request, &log, &pieces);
+        EXPECT_EQ(log.fault.toStdString(), steps[i].fault);
+        ASSERT_EQ(pieces.size(), 1);
+        EXPECT_EQ(pieces[0].delayUs, log.fault == "late" ? 230000 : 0);
+        EXPECT_EQ(log.toLine().contains(QLatin1String("fault late")), log.fault == "late");
     }
 }
 

@@ -86,6 +86,18 @@ protected:
     std::unique_ptr<SimulatedDrive> drive;
 };
 
+// The drive answers one request at a time, as a drive busy with its EEPROM
+// does: a request that comes while an answer is late is answered after it.
+TEST_F(PtyDrive, ALateAnswerHoldsBackTheAnswersAfterIt)
+{
+    start(DriveConfig{});
+    drive->addFault(Fault::late(400).on(0x0001));
+    Line line(drive->portPath(), B19200, true);
+    EXPECT_EQ(line.exchange(hex("2F 52 00 01 82"), 7, 50), QByteArray()); // not yet
+    const QByteArray both = line.exchange(hex("2F 52 00 03 84"), 14, 5000);
+    EXPECT_EQ(both.toHex(' ').toStdString(), (hex("2F 52 00 01 04 D2 58") + hex("2F 52 00 03 04 D2 5A")).toHex(' ').toStdString());
+}
+
 TEST_F(PtyDrive, AnswersOnlyAtItsOwnLineSettings)
 {
     start(DriveConfig{});

@@ -116,7 +116,9 @@ protected:
 
 TEST_F(KeypadFile, WritesEveryRowAsNumberAndSixteenBitValue)
 {
-    f.load({{.comNo = "FA10", .value = "300"}, {.comNo = "0002", .value = "-1"}, {.comNo = "a00b", .value = "65535"}});
+    f.load({{.comNo = "FA10", .value = "300"},
+            {.comNo = "0002", .value = "-1", .low = "-10"},
+            {.comNo = "a00b", .value = "65535", .high = "65535"}});
     const KeypadCfgBuild b = BuildKeypadCfg("0*");
     ASSERT_TRUE(b.ok);
     EXPECT_EQ(b.bytes, records({{0xFA10, 300}, {0x0002, 0xFFFF}, {0xA00B, 0xFFFF}}));
@@ -126,16 +128,17 @@ TEST_F(KeypadFile, WritesEveryRowAsNumberAndSixteenBitValue)
 TEST_F(KeypadFile, RowsTheFileCannotHoldAreLeftOutAndNamed)
 {
     // "G000" would turn into F000 and land on another parameter; 70000 would
-    // land as 4464.
+    // land as 4464, -1 in an unsigned row as 65535.
     f.load({{.comNo = "0001", .value = "1"},
             {.comNo = "G000", .value = "2"},
             {.comNo = "0003", .value = "70000"},
             {.comNo = "003", .value = "4"},
-            {.comNo = "0005", .value = "-32768"}});
+            {.comNo = "0005", .value = "-32768", .low = "-32768"},
+            {.comNo = "0006", .value = "-1"}});
     const KeypadCfgBuild b = BuildKeypadCfg("0*");
     ASSERT_TRUE(b.ok);
     EXPECT_EQ(b.bytes, records({{0x0001, 1}, {0x0005, 0x8000}}));
-    EXPECT_THAT(b.leftOut, ElementsAre("G000 = 2", "0003 = 70000", "003 = 4"));
+    EXPECT_THAT(b.leftOut, ElementsAre("G000 = 2", "0003 = 70000", "003 = 4", "0006 = -1"));
 }
 
 TEST_F(KeypadFile, DispEndsTheFileWithTheFirstRowOfItsRange)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "FilesTestSupport.h"
+#include "files/ParaFile.h"
 #include "files/PclFile.h"
 
 using namespace qvl;
@@ -127,6 +128,43 @@ TEST_F(FilesPcl, AValueOutsideItsSizeOrLimitsIsNotTakenAndNamed)
     EXPECT_EQ(r.merged, 3);
     EXPECT_TRUE(r.refused.isEmpty());
     EXPECT_THAT(f.snapshot(), ElementsAre(before[0], "0002,1000,1,0,0,0", "0003,3,0,0,1,0", "0004,-100,1,0,0,0"));
+    EXPECT_TRUE(f.boxes().shown.isEmpty());
+}
+
+TEST_F(FilesPcl, RowsWhoseLimitTheListMovesAreNamedWhenTheMergeEnds)
+{
+    // 0005 and 0006 reach up to 0002's value, 0007 down to minus it.
+    f.load({{.comNo = "0002", .value = "100", .shipment = "100"},
+            {.comNo = "0005", .value = "80", .shipment = "80"},
+            {.comNo = "0006", .value = "20", .shipment = "20"},
+            {.comNo = "0007", .value = "-90", .shipment = "0", .low = "-100"}});
+    StringGrid &pd = Model.Parameters->ParaDat;
+    for (int r : {2, 3}) {
+        pd.Cells(PD::HIndex, r) = "1";
+        pd.Cells(PD::High, r) = "0002";
+    }
+    pd.Cells(PD::LIndex, 4) = "-1";
+    pd.Cells(PD::Low, 4) = "0002";
+    pd.Cells(PD::HIndex, 4) = pd.Cells(PD::HIndex, 1) = pd.Cells(PD::LIndex, 1) = "0";
+    EXPECT_TRUE(RowsOutsideLimits().isEmpty());
+
+    const PclMergeResult r = read({"KXB2", "English", "0002,50"});
+    EXPECT_EQ(r.merged, 1);
+    EXPECT_TRUE(r.refused.isEmpty());
+    EXPECT_EQ(f.cell("0002", UP::Value), "50");
+    EXPECT_EQ(RowsOutsideLimits(), QStringList({"0005 = 80  (0 .. 50)", "0007 = -90  (-50 .. 1000)"}));
+    // The one box after the merge names them.
+    ReportRefusedValues("/sets/list.pcl", r.refused);
+    ASSERT_EQ(f.boxes().shown.size(), 1);
+    EXPECT_EQ(f.boxes().shown[0].request.text,
+              "/sets/list.pcl\nThese parameters now lie outside their limits; they are not written to the drive "
+              "until they are corrected:\n0005 = 80  (0 .. 50)\n0007 = -90  (-50 .. 1000)");
+
+    // A list that moves the limit back leaves nothing to name.
+    f.boxes().clear();
+    const PclMergeResult back = read({"KXB2", "English", "0002,100"});
+    ReportRefusedValues("/sets/list.pcl", back.refused);
+    EXPECT_TRUE(RowsOutsideLimits().isEmpty());
     EXPECT_TRUE(f.boxes().shown.isEmpty());
 }
 

@@ -2,11 +2,14 @@
 // the whole new file is written. A write that fails part way (the file size
 // limit of a full disk, in a child process) and a process killed while it
 // saves over and over both leave a file that is whole: the previous one, or
-// (after a kill) one of the complete saves.
+// (after a kill) one of the complete saves; the next save leaves no
+// temporary file of a killed one behind.
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <functional>
 
@@ -146,6 +149,9 @@ TEST_P(SaveUnderFaults, AKillDuringSavesLeavesAWholeFile)
     ASSERT_TRUE(GetParam().write(path(), 2));
     const QByteArray two = contents(path());
     ASSERT_NE(one, two);
+    const QDir dir = QFileInfo(path()).dir();
+    const auto files = [&dir] { return dir.entryList(QDir::Files | QDir::Hidden | QDir::System).join(u' '); };
+    const QString before = files();
 
     // The child saves the two sets in turn and says so after each save; it
     // is killed at a different point of its loop each round.
@@ -174,6 +180,9 @@ TEST_P(SaveUnderFaults, AKillDuringSavesLeavesAWholeFile)
         const QByteArray now = contents(path());
         EXPECT_TRUE(now == one || now == two) << "round " << round << ": " << now.size() << " bytes";
     }
+    // What a killed save left goes with the next save.
+    ASSERT_TRUE(GetParam().write(path(), 1));
+    EXPECT_EQ(files().toStdString(), before.toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWriter, SaveUnderFaults, ::testing::ValuesIn(kWriters),

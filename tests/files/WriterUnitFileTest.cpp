@@ -100,10 +100,10 @@ TEST_F(WriterUnitFile, AnEmptyTableGivesTheFrameAndTheChecksumOnly)
 
 TEST_F(WriterUnitFile, BlocksOfHundredsCarryTheirSizeAndIdAndTheFamiliesTheirCase)
 {
-    const WriterCfgBuild b = build({{.comNo = "0010", .value = "-1"},
+    const WriterCfgBuild b = build({{.comNo = "0010", .value = "-1", .low = "-10"},
                                     {.comNo = "0011", .value = "8000"},
                                     {.comNo = "0999", .value = "65535"},
-                                    {.comNo = "A007", .value = "-1"},
+                                    {.comNo = "A007", .value = "-1", .low = "-10"},
                                     {.comNo = "a008", .value = "1"}, // not the family's spelling
                                     {.comNo = "C900", .value = "171"},
                                     {.comNo = "FB72", .value = "0"}});

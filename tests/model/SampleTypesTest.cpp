@@ -11,6 +11,7 @@
 #include "model/ValueHelpers.h"
 #include "platform/Paths.h"
 #include "support/ProgramFolder.h"
+#include "support/SampleDriveData.h"
 #include "TypeTestSupport.h"
 
 using namespace qvl;
@@ -176,6 +177,28 @@ TEST_F(SampleTypes, TheOlderCpuAndTheQuickViewTypeLoad)
     EXPECT_EQ(GetParaValueText("FB05"), "1");
     EXPECT_EQ(GetParaValueText("FB06"), "4");
     EXPECT_TRUE(folder_.boxes.shown.isEmpty());
+}
+
+TEST_F(SampleTypes, EveryShipmentValueFitsItsRowAtEveryCapacity)
+{
+    // The shipment set as the program makes it: the table with its links,
+    // the capacity file, the identification values and the capacity rules;
+    // limits that follow another parameter follow its shipment value. A
+    // value outside its row is refused by every file the set is saved to.
+    const QList<typeFolderInf> types = MainData.TypeFolderList;
+    ASSERT_FALSE(types.isEmpty());
+    for (const typeFolderInf &t : types) {
+        ASSERT_EQ(I_CapaChk(t.TypeForm, t.CpuVer), 1) << t.Folder.toStdString();
+        const QStringList capacities = MainData.I_CapaForm;
+        ASSERT_FALSE(capacities.isEmpty()) << t.Folder.toStdString();
+        for (const QString &capa : capacities) {
+            SCOPED_TRACE((t.Folder + capa).toStdString());
+            ASSERT_TRUE(test::loadShippedType(folder_.path(), t.Folder, t.TypeForm, t.CpuVer, capa));
+            for (int i = 0; i <= Model.ParaLastIndex; ++i)
+                EXPECT_EQ(test::RowValueFaultText(i, Model.Parameters->UPara.Cells(UP::Value, i + 1)).toStdString(), "");
+        }
+    }
+    EXPECT_TRUE(folder_.boxes.shown.isEmpty()) << folder_.boxes.texts().join("|").toStdString();
 }
 
 TEST_F(SampleTypes, EveryRowHasAShortTitleAndALongFunctionName)

@@ -32,6 +32,7 @@ struct P {
     QString value = "0";
     QString lvalue = "0";
     QString hex = "0";
+    QString hvalue = "";
 };
 
 class Values : public ::testing::Test {
@@ -59,6 +60,7 @@ protected:
             g.Cells(PD::Byte, r) = x.byte;
             p->UPara.Cells(UP::Value, r) = x.value;
             p->UPara.Cells(UP::LValue, r) = x.lvalue;
+            p->UPara.Cells(UP::HValue, r) = x.hvalue;
             p->UPara.Cells(UP::HexIndex, r) = x.hex;
             p->UPara.Cells(UP::ChangeIndex, r) = "0";
         }
@@ -124,7 +126,8 @@ TEST_F(Values, LimitParaValueClampsToTheLimitsUpperFirst)
     };
     const Case cases[] = {
         {"150", 0, 100, 1},  {"100", 0, 100, 0}, {"-5", 0, 0, 1},    {"50", 0, 50, 0},   {" 12.5 ", 0, 12.5, 0},
-        {"90", 1, 80, 1},    {"-70", 1, -50, 1}, {"-50", 1, -50, 0}, {"40", 2, 50, 1},   {"-900", 5, -900, 0},
+        {"90", 1, 80, 1},    {"-70", 1, -50, 1}, {"-50", 1, -50, 0}, {"40", 2, 50, 1},
+        {"-900", 5, 0, 1}, // no lower limit, but an unsigned row holds nothing below 0
         {"15", 7, 10, 1}, // the upper limit is tested first
     };
     for (const Case &c : cases) {
@@ -151,6 +154,81 @@ TEST_F(Values, LimitParaValueClampsToTheLimitsUpperFirst)
     App.DecimalComma = true;
     EXPECT_DOUBLE_EQ(LimitParaValue("12,5", 0), 12.5);
     EXPECT_DOUBLE_EQ(LimitParaValue("12.5", 0), 12.5);
+}
+
+TEST_F(Values, ARowHoldsWhatItsLimitsAllowWithinItsSizeAndSign)
+{
+    load({
+        {.comNo = "0008", .value = "40000"},
+        // 16 bits, signed: limits that follow 0008 reach beyond the size.
+        {.comNo = "0211", .hIndex = "1", .high = "0008", .lIndex = "-1", .low = "0008", .lvalue = "-40000",
+         .hvalue = "40000"},
+        // 16 bits, unsigned, an upper limit beyond them.
+        {.comNo = "0100", .high = "70000", .hvalue = "70000"},
+        // 32 bits, signed and unsigned.
+        {.comNo = "0452", .high = "2000000000", .low = "-2000000000", .byte = "4", .lvalue = "-2000000000",
+         .hvalue = "2000000000"},
+        {.comNo = "0453", .high = "5000000000", .byte = "4", .hvalue = "5000000000"},
+    });
+    struct Case {
+        int index;
+        qint64 value;
+        double entered;   // LimitParaValue of the value typed
+        RowValueFault fault;
+        std::optional<quint16> word; // in a configuration file
+    };
+    using F = RowValueFault;
+    const std::optional<quint16> none;
+    const Case cases[] = {
+        {1, 35000, 32767, F::Size, none},
+        {1, -35000, -32768, F::Size, none},
+        {1, 45000, 32767, F::Limits, none},
+        {1, 32767, 32767, F::None, 0x7FFF},
+        {1, -30536, -30536, F::None, 0x88B8},
+        {1, -1, -1, F::None, 0xFFFF},
+        {2, 70000, 65535, F::Size, none},
+        {2, 65535, 65535, F::None, 0xFFFF},
+        {2, -1, 0, F::Limits, none},
+        // A 32-bit row holds what its 16-bit word in a file cannot.
+        {3, 40000, 40000, F::None, none},
+        {3, 32768, 32768, F::None, none},
+        {3, -32769, -32769, F::None, none},
+        {3, -32768, -32768, F::None, 0x8000},
+        {3, 2000000001, 2000000000, F::Limits, none},
+        {4, 4294967296, 4294967295.0, F::Size, none},
+        {4, 65536, 65536, F::None, none},
+        {4, 65535, 65535, F::None, 0xFFFF},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString("%1 @%2").arg(c.value).arg(c.index).toStdString());
+        TableView.LimitHit = 0;
+        EXPECT_DOUBLE_EQ(LimitParaValue(QString::number(c.value), c.index), c.entered);
+        EXPECT_EQ(TableView.LimitHit, c.entered != static_cast<double>(c.value) ? 1 : 0);
+        EXPECT_EQ(CheckRowValue(c.index, c.value), c.fault);
+        EXPECT_EQ(RowWord16(c.index, c.value), c.word);
+        if (c.word) {
+            EXPECT_EQ(RowValueOfWord16(c.index, *c.word), c.value);
+        }
+    }
+    EXPECT_TRUE(boxes().shown.isEmpty()) << texts().join("|").toStdString();
+
+    // The limit columns show what the row can hold.
+    struct Limits {
+        int index;
+        const char *high, *low;
+    };
+    for (const Limits &l : {Limits{1, "32767", "-32768"}, Limits{2, "65535", "0"},
+                            Limits{3, "2000000000", "-2000000000"}, Limits{4, "4294967295", "0"}}) {
+        SCOPED_TRACE(l.index);
+        EXPECT_EQ(HeldLimitText(l.index, Model.Parameters->UPara.Cells(UP::HValue, l.index + 1)), l.high);
+        EXPECT_EQ(HeldLimitText(l.index, Model.Parameters->UPara.Cells(UP::LValue, l.index + 1)), l.low);
+    }
+    EXPECT_EQ(HeldLimitText(2, ""), "0");
+    EXPECT_EQ(HeldLimitText(2, "abc"), "abc");
+    // The sign follows the limit as it is now: 0008 at 0 leaves 0211 unsigned.
+    Model.Parameters->UPara.Cells(UP::Value, 1) = "0";
+    EXPECT_FALSE(RowSizeOf(1).isSigned);
+    EXPECT_EQ(RowValueOfWord16(1, 0x88B8), 0x88B8);
 }
 
 TEST_F(Values, GetShipmentValueFollowsReferencesAndStopsOnBrokenOnes)

@@ -48,21 +48,21 @@ struct FaultCase {
     bool modbusOnly = false;
 };
 
-// The time-out of these tests is 700 ms.
+// The time-out of these tests is 700 ms. A late answer comes after it, and
+// within twice it: what a failed read's late answer is waited out for.
 const FaultCase kFaults[] = {
     {"SilenceThenRecovery", [] { return Fault::silence(1); }, true, true},
     {"SilenceOnEveryLaterRead", [] { return Fault::silence(-1); }, true, true, true},
     {"LateWithinTheTimeOut", [] { return Fault::late(60); }, false, false},
-    {"LateBeyondTheTimeOut", [] { return Fault::late(1800); }, true, true, false, false, 1800},
+    {"LateBeyondTheTimeOut", [] { return Fault::late(910); }, true, true, false, false, 910},
     {"AnswerInPieces", [] { return Fault::pieces(2, 60); }, false, false},
     {"ExtraBytesAfterTheAnswer", [] { return Fault::extra(QByteArray("\x00\x5A", 2)); }, false, false},
     {"GarbageBeforeTheAnswer", [] { return Fault::garbage(QByteArray("\xA5\x5A", 2)); }, true, true},
     {"GarbageOnEveryLaterRead", [] { return Fault::garbage(QByteArray("\xA5\x5A", 2), -1); }, true, true, true},
     {"BadSumOrCrc", [] { return Fault::badCheck(); }, true, true},
-    // The maker's answer is taken by the number it names and its sum; its
-    // command letter is not compared (the value it carries is the drive's).
-    {"WrongFunction", [] { return Fault::wrongFunction(4); }, false, true},
-    {"ExceptionAnswer", [] { return Fault::exception(2); }, true, true, false, false, 0, true},
+    {"WrongFunction", [] { return Fault::wrongFunction(4); }, true, true},
+    // A MODBUS exception; the maker's NAK.
+    {"ExceptionAnswer", [] { return Fault::exception(2); }, true, true},
     {"WrongEcho", [] { return Fault::wrongAddress(); }, true, true},
     {"DriveDisappears", [] { return Fault::disappear(); }, true, true, true, true},
 };

@@ -3,6 +3,7 @@
 // submits, and its loads against the local test site: cookies, redirects, a
 // site that never answers, addresses it refuses.
 
+#include <QElapsedTimer>
 #include <QNetworkCookieJar>
 #include <gtest/gtest.h>
 
@@ -20,11 +21,21 @@ inline void PrintTo(const QString &s, std::ostream *os)
 
 namespace {
 
-// Lets the browser finish its load (its own time-outs bound the wait).
+// Lets the browser finish its load. Its own time-outs end every load; one
+// still under way well after them fails the test and is stopped.
 void settle(WebBrowser &b)
 {
-    while (b.busy())
+    QElapsedTimer waited;
+    waited.start();
+    const qint64 bound = 4LL * b.transferTimeout() + 30000;
+    while (b.busy()) {
+        if (waited.elapsed() > bound) {
+            ADD_FAILURE() << "The load is still under way after " << waited.elapsed() / 1000 << " s";
+            b.stop();
+            return;
+        }
         b.waitForStateChange(100);
+    }
 }
 
 const QUrl kPage(QStringLiteral("https://example.invalid/member/login_ji.asp"));

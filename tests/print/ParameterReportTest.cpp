@@ -133,7 +133,9 @@ TEST_F(ReportContent, ColumnTextsAreFormattedAsTheTableShowsThem)
            .low = "-100", .changed = "1", .title = "ACC"},
           {.comNo = "0002", .value = "abc", .mul = "10", .tmul = "#.#"},
           {.comNo = "0003", .value = "5", .mul = "0"},
-          {.comNo = "0004", .value = "65535", .mul = "1", .hex = "1"}});
+          {.comNo = "0004", .value = "65535", .mul = "1", .hex = "1"},
+          // Limits beyond the row's 16 bits: the report shows what it holds.
+          {.comNo = "0211", .value = "30000", .mul = "100", .tmul = "#.##", .high = "40000", .low = "-40000"}});
     const ReportView v = view();
     struct Case {
         int index, column;
@@ -154,6 +156,8 @@ TEST_F(ReportContent, ColumnTextsAreFormattedAsTheTableShowsThem)
         {2, RepCol::Value, "-"},   // divisor 0
         {2, RepCol::Low, "-"},
         {3, RepCol::Value, "   65535"}, // hexadecimal only in the current/voltage view
+        {4, RepCol::Low, " -327.68"},
+        {4, RepCol::High, "  327.67"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QString("%1/%2").arg(c.index).arg(c.column).toStdString());

@@ -2,6 +2,7 @@
 // the captions, every listed row and the page numbers, page by page as the
 // layout splits them.
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "print/PageSetup.h"
 #include "print/ReportPainter.h"
 #include "state/QVL_EnvOp.h"
+#include "support/InterruptedSave.h"
 
 using namespace qvl;
 using qvl::test::PrintFolder;
@@ -172,6 +174,34 @@ TEST(ReportOutput, AFailedWriteKeepsTheOldFile)
     EXPECT_FALSE(WriteParameterReportPdf(f.path("missing/folder/r.pdf"), doc, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(f.path("missing/folder/r.pdf")));
+}
+
+// A report save killed before its rename: the old report stays, and the
+// next save leaves no stray file.
+TEST(ReportOutput, TheNextSaveClearsTheTemporaryFileOfAKilledOne)
+{
+    PrintFolder f(3);
+    PageSetupState s;
+    ParameterReportDocument doc(PrepareParameterReport(s, allRows(), kStamp), s);
+    const QString path = f.path("r.pdf");
+    QString error, why;
+    ASSERT_TRUE(WriteParameterReportPdf(path, doc, &error)) << error.toStdString();
+    const QStringList before = QDir(f.path(".")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    const QByteArray old = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    ASSERT_TRUE(qvl::test::killSaveBeforeItsRename(path, [&] { WriteParameterReportPdf(path, doc, &error); }, &why))
+        << why.toStdString();
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), old);
+    EXPECT_EQ(QDir(f.path(".")).entryList(QDir::Files | QDir::Hidden).size(), before.size() + 1);
+
+    ASSERT_TRUE(WriteParameterReportPdf(path, doc, &error)) << error.toStdString();
+    EXPECT_EQ(QDir(f.path(".")).entryList(QDir::Files | QDir::Hidden, QDir::Name), before);
+    EXPECT_TRUE(qvl::test::pdfText(path).contains("Name 0002"));
 }
 
 TEST(ReportOutput, PageImagesHaveThePaperSizeAndInk)

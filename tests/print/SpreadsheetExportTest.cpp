@@ -16,6 +16,7 @@
 #include "print/ParameterReport.h"
 #include "print/SpreadsheetExport.h"
 #include "state/QVL_EnvOp.h"
+#include "support/InterruptedSave.h"
 
 using namespace qvl;
 using qvl::test::PrintFolder;
@@ -219,26 +220,42 @@ TEST(Spreadsheet, ANewWorkbooksModeFollowsTheUmask)
     }
 }
 
-// A save that was killed leaves its temporary file; the next save of that
-// file clears it, and nothing else.
+// A save killed before its rename leaves the old workbook and its own
+// temporary file; the next save of that workbook removes the temporary, and
+// nothing of the user's that is merely named like one.
 TEST(Spreadsheet, TheNextSaveClearsTheTemporaryFileOfAKilledOne)
 {
     PrintFolder f(2);
     const ParameterSheet sheet = BuildParameterSheet(PageSetupState(), allRows(), kGrid, false, kStamp);
-    const QStringList leftOver = {".list.xlsx.Ab3xY9", ".list.xlsx.000000"};
-    const QStringList kept = {".other.xlsx.Ab3xY9", ".list.xlsx.backup1", ".list.xlsx.ab_cd!", "list.xlsx.Ab3xY9",
-                              ".list.xlsx.Ab3xY9.keep"};
-    for (const QString &name : leftOver + kept)
-        f.m.write(name, QByteArray("partial"));
-    // A link of that form is not ours to remove.
-    ASSERT_EQ(::symlink("list.xlsx", QFile::encodeName(f.path(".list.xlsx.LnK123")).constData()), 0);
-    QString error;
+    f.m.write("list.xlsx", QByteArray("old"));
+    const char *mine[] = {"list.xlsx.backup", "list.xlsx.AbCxYz", ".list.xlsx.Ab3xY9", ".other.xlsx.qarvelt-AbC123",
+                          ".list.xlsx.qarvelt-AbC12"};
+    for (const char *name : mine)
+        f.m.write(name, QByteArray("mine"));
+    // A link named as a temporary of the workbook is not ours to remove.
+    ASSERT_EQ(::symlink("list.xlsx", QFile::encodeName(f.path(".list.xlsx.qarvelt-LnK123")).constData()), 0);
+    const auto names = [&f] {
+        return QDir(f.path(".")).entryList({"*list.xlsx*", "*other*"}, QDir::Files | QDir::Hidden | QDir::System,
+                                           QDir::Name);
+    };
+    const QStringList before = names();
+    const auto bytesOf = [&f](const char *name) {
+        QFile file(f.path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    QString why, error;
+    ASSERT_TRUE(qvl::test::killSaveBeforeItsRename(
+        f.path("list.xlsx"), [&] { WriteParameterSheet(f.path("list.xlsx"), sheet, &error); }, &why))
+        << why.toStdString();
+    EXPECT_EQ(bytesOf("list.xlsx"), "old");
+    EXPECT_EQ(names().size(), before.size() + 1) << names().join(' ').toStdString(); // the temporary
+
     ASSERT_TRUE(WriteParameterSheet(f.path("list.xlsx"), sheet, &error)) << error.toStdString();
-    QStringList expected = kept + QStringList{".list.xlsx.LnK123", "list.xlsx"};
-    QStringList names = QDir(f.path(".")).entryList({"*list.xlsx*", "*other*"}, QDir::Files | QDir::Hidden | QDir::System);
-    expected.sort();
-    names.sort();
-    EXPECT_EQ(names, expected);
+    EXPECT_EQ(names(), before);
+    EXPECT_FALSE(member(f.path("list.xlsx"), "xl/worksheets/sheet1.xml").isEmpty());
+    for (const char *name : mine)
+        EXPECT_EQ(bytesOf(name), "mine") << name;
 }
 
 TEST(Spreadsheet, ExportAsksForTheNameAndReportsTheOutcome)

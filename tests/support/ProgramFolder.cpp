@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 
 #include "app/ProgramOptionEffects.h"
 #include "comm/PortDirectory.h"
@@ -32,6 +33,9 @@ void hideSystemSerialDevices()
     setSystemSerialDeviceLister([] { return QStringList(); });
 }
 
+// The desktop's folders a program folder points into itself.
+constexpr const char *kDesktopVariables[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS"};
+
 } // namespace
 
 void resetLinkGlobals()
@@ -57,6 +61,11 @@ ProgramFolder::ProgramFolder(bool copyData)
     setClock(&fakeClock);
     setSecretStore(&secrets);
     setOptionEffects(&programOptionEffects());
+    // Qt's file dialogs start from Qt's defaults, not from the folders and
+    // the view that an earlier test of this run left in Qt's own settings.
+    QSettings(QSettings::UserScope, QStringLiteral("QtProject")).remove(QStringLiteral("FileDialog"));
+    for (const char *name : kDesktopVariables)
+        m_desktop.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
     qputenv("XDG_DATA_HOME", (m_dir.path() + QStringLiteral("/.xdg/data")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (m_dir.path() + QStringLiteral("/.xdg/config")).toLocal8Bit());
     qputenv("XDG_DATA_DIRS", (m_dir.path() + QStringLiteral("/.xdg/system")).toLocal8Bit());
@@ -69,6 +78,14 @@ ProgramFolder::~ProgramFolder()
     setSecretStore(nullptr);
     setOptionEffects(nullptr);
     resetGlobals();
+    // What comes after this test finds the desktop it had before, not
+    // folders that are gone with this one.
+    for (const Variable &v : std::as_const(m_desktop)) {
+        if (v.wasSet)
+            qputenv(v.name, v.value);
+        else
+            qunsetenv(v.name);
+    }
 }
 
 QString ProgramFolder::file(const QString &relative) const

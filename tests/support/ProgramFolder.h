@@ -3,8 +3,11 @@
 // program sees it, with the ini, the language files and the type data copied
 // from data/ (or written by the test), and the process-wide state reset.
 // The desktop's folders (XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_DATA_DIRS) point
-// into it too, so that nothing a test does reaches the user's desktop.
+// into it too while it lives, so that nothing a test does reaches the user's
+// desktop; Qt's file dialogs start from Qt's defaults.
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -30,6 +33,12 @@ public:
     MemorySecretStore secrets;
 
 private:
+    struct Variable {
+        const char *name;
+        QByteArray value;
+        bool wasSet;
+    };
+    QList<Variable> m_desktop;
     QTemporaryDir m_dir;
 };
 

@@ -12,4 +12,15 @@ namespace qvl::test {
 // the type's tables do not load.
 bool loadSampleDriveFrom(const QString &programFolder);
 
+// Loads a shipped type of `programFolder` ("dat/<folder>") at one capacity
+// as the start-up does: its table, its capacity file, the values of UPara
+// and the capacity rules. False when the type's tables do not load.
+bool loadShippedType(const QString &programFolder, const QString &folder, const QString &typeForm,
+                     const QString &cpuVer, const QString &capaForm);
+
+// Why `value` cannot be the value of row `index` of the loaded type (not a
+// whole number, outside its size or limits), as "ComNo = value, limits ..";
+// empty when it can.
+QString RowValueFaultText(int index, const QString &value);
+
 } // namespace qvl::test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "DriveProfile.h"
 #include "SimulatedDrive.h"
 #include "TypeTable.h"
 #include "comm/CommState.h"
@@ -15,6 +16,26 @@
 #include "support/SampleDrive.h"
 
 namespace qvl::test {
+
+// Starts the simulated drive of the sample type in `folder` (its type data
+// loaded into `types`), answering as its capacity -0.4, in the maker's
+// protocol or MODBUS-RTU, at its own line settings.
+inline ::testing::AssertionResult startSampleTypeDrive(const ProgramFolder &folder, drivesim::TypeTable &types,
+                                                       std::unique_ptr<drivesim::SimulatedDrive> &drive,
+                                                       bool modbus)
+{
+    QString error;
+    if (!types.load(folder.file(QStringLiteral("dat/KX120_V101")), &error))
+        return ::testing::AssertionFailure() << error.toStdString();
+    drivesim::DriveConfig config;
+    config.protocol = modbus ? drivesim::Protocol::Modbus : drivesim::Protocol::Maker;
+    drive = std::make_unique<drivesim::SimulatedDrive>(config, types);
+    drivesim::IdentityProfile profile;
+    profile.capacity = QStringLiteral("-0.4");
+    if (!drivesim::applyIdentity(*drive, types, profile, &error) || !drive->start(&error))
+        return ::testing::AssertionFailure() << error.toStdString();
+    return ::testing::AssertionSuccess();
+}
 
 // Loads the sample drive into `folder`, starts the simulated drive of its
 // type and points COM1 at it: the maker's protocol (or MODBUS-RTU), 19200

@@ -1,8 +1,13 @@
 // Test programs run headless with one application object, as the program does.
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <cerrno>
+#include <chrono>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include "support/ModalWatchdog.h"
 
 namespace {
 
@@ -39,7 +44,20 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The desktop's folders of this run, never the user's: Qt reads its own
+    // settings (the file dialogs' folders, history and view, its logging
+    // rules) from the config folder, and fixes that folder the first time it
+    // uses it, so it must be the run's from the start. A test's program
+    // folder points them into its own while it runs.
+    QTemporaryDir desktop;
+    if (desktop.isValid()) {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(desktop.filePath(QStringLiteral("config"))));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(desktop.filePath(QStringLiteral("data"))));
+    }
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // A modal window nothing closes fails its test instead of waiting until
+    // the test's time-out ends the program without a word.
+    const qvl::test::ModalWatchdog watchdog(std::chrono::minutes(2));
     return RUN_ALL_TESTS();
 }

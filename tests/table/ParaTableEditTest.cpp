@@ -133,6 +133,9 @@ TEST_F(Edit, TypedEntryReadsDecimalHexAndAmpsChecksLimitsAndRounds)
     const P tenths{.comNo = "0001", .value = "5", .mul = "10", .tmul = "#.#"};
     const P signed16{.comNo = "0001", .value = "5", .low = "-100"};
     const P amps{.comNo = "0001", .value = "5", .mul = "10", .tmul = "#.#", .high = "2000", .cv = "C"};
+    // Limits beyond the row's 16 bits: what the row holds ends with them.
+    const P beyondSigned{.comNo = "0211", .value = "0", .mul = "100", .tmul = "#.##", .high = "40000", .low = "-40000"};
+    const P beyondUnsigned{.comNo = "0001", .value = "5", .high = "70000"};
     const Case cases[] = {
         {"decimal", plain, false, false, "17", "17", "17", -1, "0"},
         {"hex digits", plain, false, false, "h1F", "31", "h1F", -1, "1"},
@@ -149,6 +152,12 @@ TEST_F(Edit, TypedEntryReadsDecimalHexAndAmpsChecksLimitsAndRounds)
         {"decimal comma: point refused", tenths, false, true, "1.5", "5", "0,5", 42, "0"},
         {"decimal point: comma refused", tenths, false, false, "1,5", "5", "0.5", 42, "0"},
         {"a minus anywhere: no number", plain, false, false, "1-2", "5", "5", 42, "0"},
+        {"above a signed row's 16 bits", beyondSigned, false, false, "350", "32767", "327.67", 41, "0"},
+        {"below a signed row's 16 bits", beyondSigned, false, false, "-350", "-32768", "-327.68", 41, "0"},
+        {"a signed row's own 16 bits in hex", beyondSigned, false, false, "h88B8", "-30536", "h88B8", -1, "1"},
+        {"within the size and the limits", beyondSigned, false, false, "300", "30000", "300.00", -1, "0"},
+        {"above an unsigned row's 16 bits", beyondUnsigned, false, false, "70000", "65535", "65535", 41, "0"},
+        {"hex beyond 16 bits", beyondUnsigned, false, false, "h10000", "65535", "hFFFF", 41, "1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,6 +207,71 @@ TEST_F(Edit, ANegativeSigned16BitValueGoesThroughHexAndDecAndBack)
     commit(1, "h8000");
     EXPECT_EQ(value(0), "-2500");
     EXPECT_EQ(texts(), QStringList{Msg(41)});
+}
+
+TEST_F(Edit, TheLimitColumnsHexAndDecShowWhatARowBeyondItsLimitsSizeHolds)
+{
+    // 0211 at 0008 = 400.00 Hz: limits of -400.00 .. 400.00 in a signed 16-bit row.
+    load({{.comNo = "0211", .value = "30000", .mul = "100", .tmul = "#.##", .high = "40000", .low = "-40000"},
+          {.comNo = "0212"}});
+    EXPECT_EQ(cell(GridCol::High, 1).trimmed(), "327.67");
+    EXPECT_EQ(cell(GridCol::Low, 1).trimmed(), "-327.68");
+    commit(1, "350");
+    EXPECT_EQ(value(0), "32767");
+    EXPECT_EQ(texts(), QStringList{Msg(41)});
+    m.folder.boxes.clear();
+
+    at(1);
+    t.PopHexDispClick();
+    EXPECT_EQ(cell(GridCol::Value, 1), "h7FFF");
+    EXPECT_EQ(cell(GridCol::High, 1), "h7FFF");
+    EXPECT_EQ(cell(GridCol::Low, 1), "h8000");
+    t.PopDecDispClick();
+    EXPECT_EQ(cell(GridCol::Value, 1).trimmed(), "327.67");
+    EXPECT_EQ(cell(GridCol::High, 1).trimmed(), "327.67");
+    EXPECT_EQ(cell(GridCol::Low, 1).trimmed(), "-327.68");
+    enter();
+    EXPECT_EQ(value(0), "32767");
+    EXPECT_TRUE(texts().isEmpty()) << texts().join("|").toStdString();
+}
+
+TEST_F(Edit, EnterWithoutTypingKeepsTheStoredValue)
+{
+    // 33.4 % of a rated 3 A shows 1.00A, which read back is 33.3 %; 12.34
+    // shown with one decimal is 12.3.
+    Monitor.CurrentBase = 3.0;
+    QVLOption.ParaEnt.init(true);
+    load({{.comNo = "0251", .value = "334", .mul = "10", .tmul = "#.#", .high = "1000", .cv = "C"},
+          {.comNo = "0252", .value = "1234", .mul = "100", .tmul = "#.#", .high = "10000"},
+          {.comNo = "0253", .value = "335", .mul = "10", .tmul = "#.#", .high = "1000", .cv = "C"}});
+    for (bool cvView : {true, false}) {
+        SCOPED_TRACE(cvView);
+        if (cvView != t.PopCVDisp->isChecked())
+            t.PopCVDispClick();
+        at(1);
+        ASSERT_EQ(cell(GridCol::Value, 1).trimmed(), cvView ? "1.00A" : "33.4");
+        // Down the table with "Move to Cell on Enter Key".
+        for (int row = 1; row <= 3; ++row)
+            enter();
+        EXPECT_EQ(value(0), "334");
+        EXPECT_EQ(value(1), "1234");
+        EXPECT_EQ(value(2), "335");
+        EXPECT_EQ(cell(GridCol::Value, 1).trimmed(), cvView ? "1.00A" : "33.4");
+        EXPECT_TRUE(texts().isEmpty()) << texts().join("|").toStdString();
+        // "h" alone gives the old text back (message 40): Enter on it then
+        // changes no text either.
+        at(1);
+        type("h");
+        enter();
+        EXPECT_EQ(texts(), QStringList{Msg(40)});
+        m.folder.boxes.clear();
+        enter();
+        EXPECT_EQ(value(0), "334");
+    }
+    // A typed text is read: amps become the percentage they are.
+    t.PopCVDispClick();
+    commit(1, "1.00");
+    EXPECT_EQ(value(0), "333");
 }
 
 TEST_F(Edit, TypingBufferTakesTwelveCharactersAndAnHOnlyFirst)
@@ -321,8 +395,10 @@ TEST_F(Edit, EditsOfAFileSetEnableSaveAndStayCountedWhateverTheUndoStackHolds)
         EXPECT_TRUE(actions.ParaSaveOverWrite->isEnabled());
         commit(1, "6");
         EXPECT_EQ(t.PopUndo->isEnabled(), c.depth > 0);
-        while (t.PopUndo->isEnabled())
+        for (int undone = 0; t.PopUndo->isEnabled(); ++undone) {
+            ASSERT_LT(undone, 2) << "Undo is still enabled after both edits were undone";
             t.PopUndoClick();
+        }
         EXPECT_GT(t.EditCount, 0);
         // A new depth empties the stacks, not the count.
         t.ClearUndoRedo();
@@ -591,7 +667,9 @@ TEST_F(Edit, ExportComparesTheEchoAndReportsAWriteTheDriveDidNotTake)
     setPortOpener({});
 
     EXPECT_EQ(written, QStringList({"W 0001=5", "W 0002=7"}));
-    EXPECT_EQ(texts(), QStringList{Msg(3) + "\n0001"});
+    // The link works: the box names the row and what the drive answered.
+    EXPECT_EQ(texts(),
+              QStringList{"Some parameters could not be confirmed as written.\nTitle 0001: Name 0001  (the drive answered 6)"});
     // The table keeps what it had; the row is marked as not on the drive.
     EXPECT_EQ(value(0), "5");
     EXPECT_EQ(up(UP::WriteIndex, 0), "1");

@@ -96,7 +96,11 @@ TEST_F(SelectedTransferEdit, ImportReadsTheMarkedRowsAndReportsFailedReadsOnce)
     at(marked[0]);
     t->PopDownLoadClick();
 
-    EXPECT_EQ(texts(), QStringList{Msg(149)});
+    // One box naming the rows not read, and why.
+    QStringList named{Msg(149)};
+    for (const QString &comNo : silent)
+        named.append(pd(PD::FTitle, comNo) + ": " + pd(PD::FName, comNo) + "  (no answer)");
+    EXPECT_EQ(texts(), QStringList{named.join(u'\n')});
     for (const QString &comNo : marked) {
         SCOPED_TRACE(comNo.toStdString());
         const bool failed = silent.contains(comNo);
@@ -163,9 +167,16 @@ TEST_F(SelectedTransferEdit, ExportWritesTheTablesValueWithinItsLimitsAndReports
     EXPECT_TRUE(writes.contains("P 0007=1")) << writes.join("|").toStdString();
     for (const QString &w : writes)
         EXPECT_FALSE(w.contains(" 0001=") || w.contains(" 0002=")) << w.toStdString();
-    // The value outside the limits is named with the reason.
-    EXPECT_EQ(texts(), QStringList({Msg(46) + "\n0002", Msg(41) + "\n0001: not written: 7 is outside the limits 0 to 6",
-                                    Msg(3) + "\n0003, 0004"}));
+    // Each box names its rows as the grid does; the value outside the
+    // limits and the writes that failed with the reason. The link works:
+    // nothing says it cannot be established.
+    EXPECT_EQ(texts(),
+              QStringList({Msg(46) + "\nF002: Command mode selection",
+                           Msg(41) + "\nF001: Frequency setting mode selection 1  (not written: 7 is outside the "
+                                     "limits 0 to 6)",
+                           "Some parameters could not be confirmed as written.\n"
+                           "F003: Forward/reverse run selection (panel)  (no answer)\n"
+                           "F004: Panel display selection  (no answer)"}));
     EXPECT_EQ(up(UP::Value, "0451"), "123456");
     EXPECT_EQ(up(UP::WriteIndex, "0451"), "0");
     EXPECT_EQ(up(UP::Value, "0001"), "7");
@@ -175,6 +186,28 @@ TEST_F(SelectedTransferEdit, ExportWritesTheTablesValueWithinItsLimitsAndReports
         EXPECT_EQ(up(UP::Value, comNo), "1");
     }
     EXPECT_EQ(t->Clamped, true);
+    expectNoOneSelectMark();
+}
+
+TEST_F(SelectedTransferEdit, RowsRefusedForOneReasonAreNamedInOneBox)
+{
+    // 0997 and 0998 may never be written; 0005 and 0006 hold no number;
+    // 0004 is written. Each refusal is one box naming its rows.
+    for (const char *comNo : {"0004", "0005", "0006", "0997", "0998"})
+        up(UP::SelectIndex, comNo) = "1";
+    up(UP::Value, "0004") = "1";
+    up(UP::Value, "0005") = "x";
+    up(UP::Value, "0006") = "";
+    t->FillParaTable();
+    ASSERT_GT(rowOf("0997"), 0);
+    ASSERT_GT(rowOf("0998"), 0);
+    at("0004");
+    t->PopUpLoadClick();
+
+    EXPECT_EQ(texts(), QStringList({Msg(46) + "\nF997: Parameter writing counter\nF998: Parameter table revision",
+                                    Msg(42) + "\nF005: " + pd(PD::FName, "0005") + "\nF006: " +
+                                        pd(PD::FName, "0006")}));
+    EXPECT_EQ(drive->writeLog(), QStringList{"W 0004=1"});
     expectNoOneSelectMark();
 }
 
@@ -205,6 +238,16 @@ TEST_F(SelectedTransferEdit, F2WritesTheTypedValueAndCommitsItOrRefusesItOutside
     EXPECT_GT(t->EditCount, 0);
     t->PopUndoClick();
     EXPECT_EQ(up(UP::Value, "0002"), "0");
+
+    // A write the drive does not answer: the row is named with the reason.
+    folder.boxes.clear();
+    drive->failWrite(address("0002"));
+    at("0002");
+    t->StringGrid1KeyPress(u'2');
+    t->PopUpLoadClick();
+    EXPECT_EQ(texts(), QStringList{"Some parameters could not be confirmed as written.\nF002: Command mode selection  (no answer)"});
+    EXPECT_EQ(up(UP::Value, "0002"), "2");
+    EXPECT_EQ(up(UP::WriteIndex, "0002"), "1");
 }
 
 TEST_F(SelectedTransferEdit, NothingHappensWhileMonitoringOwnsTheLink)

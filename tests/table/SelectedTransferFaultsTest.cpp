@@ -37,26 +37,32 @@ struct FaultCase {
     std::function<Fault()> make; // about the target parameter only
     bool makerFails;             // the target's transfer fails
     bool modbusFails;
+    const char *reason = "";     // why, as the box says it
     bool gone = false;           // and every one after it
     int settleMs = 0;            // the drive may still send this long after the command
     bool modbusOnly = false;
+    const char *makerReason = nullptr; // where the maker's protocol says another
 };
 
-// The time-out of these tests is 1000 ms, generous for a busy machine.
+// The time-out of these tests is 1000 ms, generous for a busy machine. A late
+// answer comes after it, and within twice it: what a failed transfer's late
+// answer is waited out for.
 const FaultCase kFaults[] = {
-    {"Silence", [] { return Fault::silence(-1); }, true, true},
+    {"Silence", [] { return Fault::silence(-1); }, true, true, "no answer"},
     {"LateWithinTheTimeOut", [] { return Fault::late(60); }, false, false},
-    {"LateBeyondTheTimeOut", [] { return Fault::late(2500); }, true, true, false, 2500},
+    {"LateBeyondTheTimeOut", [] { return Fault::late(1300); }, true, true, "no answer", false, 1300},
     {"AnswerInPieces", [] { return Fault::pieces(2, 60); }, false, false},
     {"ExtraBytesAfterTheAnswer", [] { return Fault::extra(QByteArray("\x00\x5A", 2)); }, false, false},
-    {"GarbageBeforeTheAnswer", [] { return Fault::garbage(QByteArray("\xA5\x5A", 2), -1); }, true, true},
-    {"BadSumOrCrc", [] { return Fault::badCheck(-1); }, true, true},
-    // The maker's answer is taken by the number it names and its sum; its
-    // command letter is not compared (the value it carries is the drive's).
-    {"WrongFunction", [] { return Fault::wrongFunction(4, -1); }, false, true},
-    {"ExceptionAnswer", [] { return Fault::exception(2, -1); }, true, true, false, 0, true},
-    {"WrongEcho", [] { return Fault::wrongAddress(-1); }, true, true},
-    {"DriveDisappears", [] { return Fault::disappear(); }, true, true, true},
+    {"GarbageBeforeTheAnswer", [] { return Fault::garbage(QByteArray("\xA5\x5A", 2), -1); }, true, true,
+     "bad answer"},
+    {"BadSumOrCrc", [] { return Fault::badCheck(-1); }, true, true, "bad answer"},
+    {"WrongFunction", [] { return Fault::wrongFunction(4, -1); }, true, true, "bad answer"},
+    // A MODBUS exception; the maker's NAK, a single byte where an answer
+    // belongs.
+    {"ExceptionAnswer", [] { return Fault::exception(2, -1); }, true, true, "refused by the drive", false, 0, false,
+     "bad answer"},
+    {"WrongEcho", [] { return Fault::wrongAddress(-1); }, true, true, "bad answer"},
+    {"DriveDisappears", [] { return Fault::disappear(); }, true, true, "no answer", true},
 };
 
 class SelectedTransferFaults : public test::SelectedTransferFixture, public ::testing::WithParamInterface<Proto> {
@@ -85,11 +91,30 @@ protected:
         }
     }
     // The marked parameters whose transfer fails in a case.
+    QString reasonOf(const FaultCase &c) const
+    {
+        return QString::fromUtf8(!modbus && c.makerReason ? c.makerReason : c.reason);
+    }
     QStringList failedIn(const FaultCase &c) const
     {
         if (!(modbus ? c.modbusFails : c.makerFails))
             return {};
         return c.gone ? marked.mid(1) : QStringList{marked[1]};
+    }
+    // The box about the marked parameters that failed in a case: its first
+    // line, then each parameter as the grid names it, with the reason.
+    QStringList boxesFor(const FaultCase &c, const QString &first) const
+    {
+        const QStringList failed = failedIn(c);
+        if (failed.isEmpty())
+            return {};
+        QStringList lines{first};
+        for (const QString &comNo : failed) {
+            const int i = FindParameterIndex(comNo);
+            lines.append(Model.Parameters->ParaDat.Cells(PD::FTitle, i + 1) + ": " +
+                         Model.Parameters->ParaDat.Cells(PD::FName, i + 1) + "  (" + reasonOf(c) + ")");
+        }
+        return {lines.join(u'\n')};
     }
     void arm(const FaultCase &c, bool write)
     {
@@ -121,7 +146,8 @@ TEST_P(SelectedTransferFaults, ImportTakesOnlyWhatTheDriveAnswered)
         QThread::msleep(static_cast<unsigned long>(c.settleMs));
 
         const QStringList failed = failedIn(c);
-        EXPECT_EQ(folder.boxes.texts(), failed.isEmpty() ? QStringList() : QStringList{Msg(149)});
+        // One box naming each parameter not read and why.
+        EXPECT_EQ(folder.boxes.texts(), boxesFor(c, Msg(149)));
         for (const QString &comNo : marked) {
             const bool bad = failed.contains(comNo);
             EXPECT_EQ(up(UP::Value, comNo), bad ? "0" : "1") << comNo.toStdString();
@@ -148,8 +174,8 @@ TEST_P(SelectedTransferFaults, ExportWritesOnlyTheTablesValues)
         QThread::msleep(static_cast<unsigned long>(c.settleMs));
 
         const QStringList failed = failedIn(c);
-        EXPECT_EQ(folder.boxes.texts(),
-                  failed.isEmpty() ? QStringList() : QStringList{Msg(3) + "\n" + failed.join(QStringLiteral(", "))});
+        // The link works: one box naming each parameter not written and why.
+        EXPECT_EQ(folder.boxes.texts(), boxesFor(c, "Some parameters could not be confirmed as written."));
         for (const QString &comNo : marked) {
             // The table keeps its value; the drive holds it or its own.
             EXPECT_EQ(up(UP::Value, comNo), "1") << comNo.toStdString();
@@ -166,7 +192,7 @@ TEST_P(SelectedTransferFaults, A32BitValueIsCarriedWholeOrNamedWithTheReason)
     // per number: F3 does not read 0451 and F2 does not write a value beyond
     // 16 bits; the box names it with the reason. The maker's protocol
     // carries the whole value.
-    const QString notCarried = NotCarriedText() + ".\n0451";
+    const QString notCarried = NotCarriedText() + ".\nF451: Pulse counter preset value";
     drive->setValue(address("0451"), 3000000000u);
     up(UP::Value, "0451") = "7";
     up(UP::Value, marked[0]) = "0";

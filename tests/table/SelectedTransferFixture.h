@@ -19,6 +19,7 @@
 #include "state/QVL_EnvOp.h"
 #include "state/SharedActions.h"
 #include "support/ProgramFolder.h"
+#include "support/SampleDriveLink.h"
 #include "table/ParaTable.h"
 
 namespace qvl::test {
@@ -35,15 +36,7 @@ protected:
     // time-out, generous for a busy machine (each failed transfer waits it).
     void startSampleDrive(bool modbus, int delayMs)
     {
-        QString error;
-        ASSERT_TRUE(types.load(folder.file("dat/KX120_V101"), &error)) << error.toStdString();
-        drivesim::DriveConfig config;
-        config.protocol = modbus ? drivesim::Protocol::Modbus : drivesim::Protocol::Maker;
-        drive = std::make_unique<drivesim::SimulatedDrive>(config, types);
-        drivesim::IdentityProfile profile;
-        profile.capacity = "-0.4";
-        ASSERT_TRUE(drivesim::applyIdentity(*drive, types, profile, &error)) << error.toStdString();
-        ASSERT_TRUE(drive->start(&error)) << error.toStdString();
+        ASSERT_TRUE(startSampleTypeDrive(folder, types, drive, modbus));
         IniFile ini(App.ProgramIniPath);
         ini.writeString("Ports", "COM1", drive->portPath());
         ini.writeString("Comms", "Commport", "COM1");

@@ -51,34 +51,40 @@ struct FaultCase {
     std::function<Fault(bool modbus)> make; // about the target parameter only
     Expect maker;
     Expect modbus;
+    // Why the report says the row failed.
+    const char *reason = "";
     Answer answer = Answer::Ignore;
     bool modbusOnly = false;
     // How long the drive may still send after the run: a MODBUS read answer
     // names no register, so an answer that comes later still would be taken
     // for a read of the next case.
     int settleMs = 0;
+    const char *makerReason = nullptr; // where the maker's protocol says another
 };
 
-// Every fault: the time-out of these tests is 1000 ms, generous for a busy machine.
+// Every fault: the time-out of these tests is 1000 ms, generous for a busy
+// machine. A late answer comes after it, and within twice it: what a failed
+// transfer's late answer is waited out for.
 const FaultCase kFaults[] = {
-    {"Silence", [](bool) { return Fault::silence(-1); }, Expect::Fails, Expect::Fails},
-    {"SilenceThenRecovery", [](bool) { return Fault::silence(1); }, Expect::Ok, Expect::Ok, Answer::RetryOnce},
+    {"Silence", [](bool) { return Fault::silence(-1); }, Expect::Fails, Expect::Fails, "no answer"},
+    {"SilenceThenRecovery", [](bool) { return Fault::silence(1); }, Expect::Ok, Expect::Ok, "", Answer::RetryOnce},
     {"LateWithinTheTimeOut", [](bool) { return Fault::late(60); }, Expect::Ok, Expect::Ok},
-    {"LateBeyondTheTimeOut", [](bool) { return Fault::late(2500); }, Expect::Fails, Expect::Fails, Answer::Ignore,
-     false, 2500},
+    {"LateBeyondTheTimeOut", [](bool) { return Fault::late(1300); }, Expect::Fails, Expect::Fails, "no answer",
+     Answer::Ignore, false, 1300},
     {"AnswerInPieces", [](bool) { return Fault::pieces(2, 60); }, Expect::Ok, Expect::Ok},
     {"ExtraBytesAfterTheAnswer", [](bool) { return Fault::extra(QByteArray("\x00\x5A", 2)); }, Expect::Ok,
      Expect::Ok},
     {"GarbageBeforeTheAnswer", [](bool) { return Fault::garbage(QByteArray("\xA5\x5A", 2), -1); }, Expect::Fails,
-     Expect::Fails},
-    {"BadSumOrCrc", [](bool) { return Fault::badCheck(-1); }, Expect::Fails, Expect::Fails},
-    // The maker's answer is taken by the number it names and its sum; its
-    // command letter is not compared (the value it carries is the drive's).
-    {"WrongFunction", [](bool) { return Fault::wrongFunction(4, -1); }, Expect::Ok, Expect::Fails},
-    {"ExceptionAnswer", [](bool) { return Fault::exception(2, -1); }, Expect::Fails, Expect::Fails, Answer::Ignore,
-     true},
-    {"WrongEcho", [](bool) { return Fault::wrongAddress(-1); }, Expect::Fails, Expect::Fails},
-    {"DriveDisappears", [](bool) { return Fault::disappear(); }, Expect::Fails, Expect::Fails, Answer::Abort},
+     Expect::Fails, "bad answer"},
+    {"BadSumOrCrc", [](bool) { return Fault::badCheck(-1); }, Expect::Fails, Expect::Fails, "bad answer"},
+    {"WrongFunction", [](bool) { return Fault::wrongFunction(4, -1); }, Expect::Fails, Expect::Fails, "bad answer"},
+    // A MODBUS exception; the maker's NAK, a single byte where an answer
+    // belongs.
+    {"ExceptionAnswer", [](bool) { return Fault::exception(2, -1); }, Expect::Fails, Expect::Fails,
+     "refused by the drive", Answer::Ignore, false, 0, "bad answer"},
+    {"WrongEcho", [](bool) { return Fault::wrongAddress(-1); }, Expect::Fails, Expect::Fails, "bad answer"},
+    {"DriveDisappears", [](bool) { return Fault::disappear(); }, Expect::Fails, Expect::Fails, "no answer",
+     Answer::Abort},
 };
 
 constexpr int kTarget = 4;   // the parameter the fault is about
@@ -170,6 +176,13 @@ protected:
         EXPECT_EQ(run.outcome().aborted, aborted);
         if (!aborted) {
             EXPECT_EQ(run.outcome().failures, fails(c) ? 1 : 0) << report.text().toStdString();
+            // The failed row is listed with what went wrong, under the
+            // heading of communication errors.
+            const QString line = pd(PD::FTitle, kTarget) + ": " + pd(PD::FName, kTarget) + "  (" + reasonOf(c) + ")";
+            const qsizetype heading = report.ResultDisp.indexOf("* Communication Error Parameters");
+            const qsizetype at = report.ResultDisp.indexOf(line);
+            EXPECT_EQ(at >= 0, fails(c)) << line.toStdString() << "\n" << report.text().toStdString();
+            EXPECT_TRUE(at < 0 || (heading >= 0 && heading < at)) << report.text().toStdString();
         }
         drive->clearFaults();
         QThread::msleep(static_cast<unsigned long>(c.settleMs));
@@ -180,6 +193,10 @@ protected:
         for (const drivesim::LoggedRequest &r : drive->requests())
             lines.append(r.toLine());
         return lines.join(u'\n');
+    }
+    QString reasonOf(const FaultCase &c) const
+    {
+        return QString::fromUtf8(!modbus && c.makerReason ? c.makerReason : c.reason);
     }
     bool applies(const FaultCase &c) const { return !c.modbusOnly || modbus; }
     bool fails(const FaultCase &c) const { return (modbus ? c.modbus : c.maker) == Expect::Fails; }

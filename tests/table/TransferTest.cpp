@@ -180,14 +180,22 @@ protected:
     }
     // The result list of an import or export outside maintenance mode whose
     // only failures are `hiddenFailures` rows the user does not see and the
-    // rows MODBUS-RTU cannot carry whole: those named, the unseen counted.
+    // rows MODBUS-RTU cannot carry whole: the failures counted under their
+    // heading; the rows not transferred in a section of their own, those
+    // the user sees named, the others counted.
     QStringList notCarriedReport(int last, int hiddenFailures = 0) const
     {
+        QStringList list{"* Communication Error Parameters"};
+        if (hiddenFailures > 0)
+            list.append(
+                QString("%1 more parameter(s) not shown at this access level failed as well.").arg(hiddenFailures));
         const QStringList named = notCarriedLines(last);
-        const int unseen = hiddenFailures + notCarriedCount(last) - static_cast<int>(named.size());
-        QStringList list = QStringList{"* Communication Error Parameters"} + named;
+        const int unseen = notCarriedCount(last) - static_cast<int>(named.size());
+        if (notCarriedCount(last) > 0)
+            list << "" << "* Parameters not transferred" << named;
         if (unseen > 0)
-            list.append(QString("%1 more parameter(s) not shown at this access level failed as well.").arg(unseen));
+            list.append(QString("%1 more parameter(s) not shown at this access level are not transferred either.")
+                            .arg(unseen));
         return list;
     }
     // A value of every row that its size and limits allow, as near to
@@ -308,9 +316,14 @@ TEST_P(TransferDrive, WholeTableImportExportAndComparisonAgree)
         EXPECT_EQ(report.ResultDisp.last(), "No Item.");
         EXPECT_EQ(view.hint, "No Different Value.");
     } else {
-        EXPECT_TRUE(report.ResultDisp.contains("No Item."));
-        EXPECT_TRUE(report.ResultDisp.last().endsWith("(" + NotCarriedText() + ")"))
-            << report.text().toStdString();
+        // Not compared is not a communication error: the rows have a heading
+        // of their own.
+        const QStringList expected =
+            QStringList{"* Different Value Parameters", "        Inverter     QARVELT  Title", "No Item.", "",
+                        "* Parameters not transferred"} +
+            notCarriedLines(last);
+        EXPECT_EQ(report.ResultDisp.mid(0, expected.size()), expected) << report.text().toStdString();
+        EXPECT_FALSE(report.ResultDisp.contains("* Communication Error Parameters")) << report.text().toStdString();
     }
 }
 
@@ -329,7 +342,11 @@ TEST_P(TransferDrive, A32BitValueBeyond16BitsIsNeverCutByTheProtocol)
     runMode(0);
     EXPECT_EQ(valueOf("0451"), modbus ? "7" : "3000000000");
     EXPECT_EQ(run.outcome().notCarried, modbus ? 1 : 0);
+    // Under a heading of its own, not among the communication errors.
+    const QStringList section{"", "* Parameters not transferred", line};
+    const auto endsWithSection = [&] { return report.ResultDisp.mid(report.ResultDisp.size() - 3) == section; };
     EXPECT_EQ(report.ResultDisp.contains(line), modbus);
+    EXPECT_EQ(endsWithSection(), modbus) << report.text().toStdString();
     EXPECT_EQ(readsOf("0451"), modbus ? 0 : 1);
     // No question: a retry could not carry it either.
     EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join("|").toStdString();
@@ -341,6 +358,8 @@ TEST_P(TransferDrive, A32BitValueBeyond16BitsIsNeverCutByTheProtocol)
     EXPECT_EQ(run.outcome().differences, 0);
     EXPECT_EQ(run.outcome().notCarried, modbus ? 1 : 0);
     EXPECT_EQ(report.ResultDisp.contains(line), modbus) << report.text().toStdString();
+    EXPECT_EQ(endsWithSection(), modbus) << report.text().toStdString();
+    EXPECT_FALSE(report.ResultDisp.contains("* Communication Error Parameters")) << report.text().toStdString();
     EXPECT_EQ(readsOf("0451"), modbus ? 0 : 2);
 
     // The export lists it likewise; the drive keeps its value.
@@ -348,6 +367,7 @@ TEST_P(TransferDrive, A32BitValueBeyond16BitsIsNeverCutByTheProtocol)
     runMode(1);
     EXPECT_EQ(run.outcome().notCarried, modbus ? 1 : 0);
     EXPECT_EQ(report.ResultDisp.contains(line), modbus) << report.text().toStdString();
+    EXPECT_EQ(endsWithSection(), modbus) << report.text().toStdString();
     EXPECT_EQ(drive->ram(address(i)), modbus ? 3000000000u : 3000000001u);
     EXPECT_EQ(valueOf("0451"), "3000000001");
     EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join("|").toStdString();
@@ -427,8 +447,9 @@ TEST_P(TransferDrive, AValueOutsideItsRowIsNotWrittenAndIsListedWithTheReason)
     }
     EXPECT_EQ(drive->ram(address(QStringLiteral("0007"))), 2u);
     EXPECT_EQ(run.outcome().failures, 3);
+    // Nothing went over the line for them: they are not communication errors.
     EXPECT_EQ(report.ResultDisp,
-              QStringList({"* Communication Error Parameters",
+              QStringList({"* Communication Error Parameters", "", "* Parameters not transferred",
                            "F008: Maximum frequency  (not written: 999.99 is outside the limits 30.00 to 400.00)",
                            "F009: Acceleration time 1  (not written: 6553.6 does not fit the parameter's 16 bits)",
                            "F010: Deceleration time 1  (not written: -0.5 is outside the limits 0.1 to 3600.0)"}))
@@ -468,10 +489,16 @@ TEST_P(TransferDrive, CancelAfterRowNineStoresRowsZeroToNine)
             }
             return int(IdOk);
         };
+        for (int i = 0; i <= Model.ParaLastIndex; ++i)
+            upCell(UP::CommErrIndex, i) = "0";
         runMode(0);
         EXPECT_TRUE(run.outcome().cancelled);
-        for (int i = 0; i <= Model.ParaLastIndex; ++i)
+        for (int i = 0; i <= Model.ParaLastIndex; ++i) {
             EXPECT_EQ(upCell(UP::Value, i), i <= c.lastStored ? QString::number(1000 + i) : before[i]) << i;
+            // The rows after the cut were not read: marked as failed rows are.
+            EXPECT_EQ(upCell(UP::CommErrIndex, i), i <= c.lastStored ? "0" : "1") << i;
+        }
+        EXPECT_EQ(CountUnreadValues(), Model.ParaLastIndex - c.lastStored);
         const QString next = pdCell(PD::ComNo, c.lastStored + 1);
         EXPECT_EQ(readsOf(next.toLatin1().constData()), 0); // never read
         EXPECT_NE(view.progress.last(), 100);
@@ -496,7 +523,8 @@ TEST_P(TransferDrive, RetriesReadTheRowAgainAndListItOnce)
     EXPECT_EQ(folder.boxes.shown[0].request.buttons, MsgButtons::AbortRetryIgnore);
     EXPECT_EQ(folder.boxes.shown[0].request.caption, Model.MsgBoxCaption);
     EXPECT_EQ(folder.boxes.shown[0].request.placement.kind(), Placement::Kind::MainWindow);
-    EXPECT_EQ(report.ResultDisp, QStringList({"* Communication Error Parameters", "F009: Acceleration time 1"}));
+    EXPECT_EQ(report.ResultDisp,
+              QStringList({"* Communication Error Parameters", "F009: Acceleration time 1  (no answer)"}));
     EXPECT_EQ(run.outcome().failures, 1);
     EXPECT_EQ(pdCell(PD::Flag, indexOf("0009")), "2");
     EXPECT_EQ(valueOf("0009"), before); // ReadError: the table value stays
@@ -514,9 +542,15 @@ TEST_P(TransferDrive, AbortStoresNothingAndNeedsNoResultWindow)
     drive->failRead(address(QStringLiteral("0005")));
     folder.boxes.answers = {IdAbort};
     const QString before = valueOf("0001");
+    // An edit not yet written, on a row an earlier import did not read.
+    upCell(UP::WriteIndex, indexOf("0001")) = "1";
+    upCell(UP::CommErrIndex, indexOf("0001")) = "1";
     runMode(0);
     EXPECT_TRUE(run.outcome().aborted);
     EXPECT_EQ(valueOf("0001"), before);
+    // Read, but not stored: the row keeps its marks with its value.
+    EXPECT_EQ(upCell(UP::WriteIndex, indexOf("0001")), "1");
+    EXPECT_EQ(upCell(UP::CommErrIndex, indexOf("0001")), "1");
     EXPECT_EQ(pdCell(PD::Flag, indexOf("0005")), "2");
     EXPECT_FALSE(Model.ShowWorkResult);
     EXPECT_TRUE(Model.WorkStarted);
@@ -584,10 +618,10 @@ TEST_P(TransferDrive, FailedRowsTheUserDoesNotSeeAreCountedAndListedByNumber)
     drive->failRead(address(QStringLiteral("FD01")));
     runMode(0);
     // In maintenance mode the maintenance-only FD18 is listed too.
-    QStringList listed = QStringList{"* Communication Error Parameters"} + notCarriedLines(last);
-    listed.append("FD01: Inverter status 1");
+    QStringList listed{"* Communication Error Parameters", "FD01: Inverter status 1  (no answer)"};
     if (modbus)
-        listed.append("FD18: Cumulative input power  (" + NotCarriedText() + ")");
+        listed << "" << "* Parameters not transferred" << notCarriedLines(last)
+               << "FD18: Cumulative input power  (" + NotCarriedText() + ")";
     EXPECT_EQ(report.ResultDisp, listed);
     Access.MaintenanceMode = false;
 }
@@ -649,7 +683,8 @@ TEST_P(TransferDrive, FailedWriteIsListedAndKeepsTheTable)
     Model.WorkLastRow = indexOf("0009");
     drive->failWrite(address(QStringLiteral("0004")));
     runMode(1);
-    EXPECT_EQ(report.ResultDisp, QStringList({"* Communication Error Parameters", "F004: Panel display selection"}));
+    EXPECT_EQ(report.ResultDisp,
+              QStringList({"* Communication Error Parameters", "F004: Panel display selection  (no answer)"}));
     EXPECT_EQ(pdCell(PD::Flag, indexOf("0004")), "2");
     EXPECT_EQ(readsOf("0004"), 0);
 
@@ -728,7 +763,7 @@ TEST_P(TransferDrive, ComparisonListsFailedReadsAfterTheDifferences)
     runMode(2);
     EXPECT_EQ(report.ResultDisp,
               QStringList({"* Different Value Parameters", "        Inverter     QARVELT  Title", "No Item.", "",
-                           "* Communication Error Parameters", "F004: Panel display selection"}));
+                           "* Communication Error Parameters", "F004: Panel display selection  (no answer)"}));
     EXPECT_TRUE(run.outcome().autoSaved);
     QStringList saved;
     ASSERT_TRUE(readTextLines(run.outcome().savedPath, &saved));
@@ -851,19 +886,24 @@ TEST_F(TransferRunTest, EchoThatDiffersFailsTheRow)
 {
     load({{.comNo = "0001", .value = "5", .title = "Speed"},
           {.comNo = "0002", .value = "07", .title = "Mode"},
-          {.comNo = "0003", .value = "9", .title = "Gain"}});
+          {.comNo = "0003", .value = "9", .title = "Gain"},
+          {.comNo = "0004", .value = "125", .title = "Time", .mul = "10", .tmul = "#.#"}});
     fakeDrive();
     echo["0001"] = 6; // the drive took another value
-    for (int i = 0; i < 3; ++i)
+    echo["0004"] = 120;
+    for (int i = 0; i < 4; ++i)
         upCell(UP::WriteIndex, i) = QStringLiteral("1");
     runMode(1);
-    EXPECT_EQ(written, QStringList({"W 0001=5", "W 0002=7", "W 0003=9"}));
-    // A leading zero: the echo text "7" differs from "07".
-    EXPECT_EQ(report.ResultDisp, QStringList({"* Communication Error Parameters", "Speed: F0001", "Mode: F0002"}));
+    EXPECT_EQ(written, QStringList({"W 0001=5", "W 0002=7", "W 0003=9", "W 0004=125"}));
+    // A leading zero: the echo text "7" differs from "07". What the drive
+    // answered is named as the table shows the row's values.
+    EXPECT_EQ(report.ResultDisp, QStringList({"* Communication Error Parameters", "Speed: F0001  (the drive answered 6)",
+                                              "Mode: F0002  (the drive answered 7)",
+                                              "Time: F0004  (the drive answered 12.0)"}));
     EXPECT_EQ(pdCell(PD::Flag, 0), "2");
     EXPECT_EQ(upCell(UP::WriteIndex, 0), "1");
     EXPECT_EQ(upCell(UP::WriteIndex, 2), "0");
-    EXPECT_EQ(run.outcome().failures, 2);
+    EXPECT_EQ(run.outcome().failures, 3);
 }
 
 TEST_F(TransferRunTest, Kx90CpuFixUpComparesNumbers)
@@ -1031,7 +1071,8 @@ TEST_F(TransferRunTest, FileComparisonListsDifferencesAndTheThreeSections)
         "* Parameters not exist in Parameter Table",
         "0099: 12",
         "",
-        "* Parameters not exist in Inverter",
+        // Rows the file lacks: missing from the file, not from the drive.
+        "* Parameters not exist in File",
         "0007: 2",
         "",
         "* Comparison skip Parameters",
@@ -1072,7 +1113,7 @@ TEST_F(TransferRunTest, FileComparisonRules)
         {"beyond Disp with SUMode", "00", true, true, {"0001,7", "0002,3", "0100,1"},
          {heading, columns, "No Item.", "", "* Parameters not exist in Parameter Table", "0100: 1"}, false, true},
         {"only rows missing from the file", "0*", false, true, {"0001,7"},
-         {heading, columns, "No Item.", "", "* Parameters not exist in Inverter", "0002: 3"}, false, false},
+         {heading, columns, "No Item.", "", "* Parameters not exist in File", "0002: 3"}, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

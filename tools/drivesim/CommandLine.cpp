@@ -9,6 +9,108 @@ namespace drivesim {
 
 namespace {
 const int kBauds[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400};
+
+// A whole number from `low` to `high`.
+bool wholeIn(const QString &text, int low, int high, int *value)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok || v < low || v > high)
+        return false;
+    *value = v;
+    return true;
+}
+
+// One to 16 bytes as hex digits, spaces allowed.
+bool hexBytesOf(const QString &text, QByteArray *bytes)
+{
+    QString digits = text;
+    digits.remove(u' ');
+    if (digits.isEmpty() || digits.size() % 2 != 0 || digits.size() > 32
+        || !QRegularExpression(QStringLiteral("^[0-9A-Fa-f]+$")).match(digits).hasMatch())
+        return false;
+    *bytes = QByteArray::fromHex(digits.toLatin1());
+    return true;
+}
+
+} // namespace
+
+bool parseFaultSpec(const QString &spec, QList<Fault> *faults, QString *error)
+{
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = QStringLiteral("\"%1\": %2").arg(spec, why);
+        return false;
+    };
+    const int at = spec.indexOf(u'@');
+    const QString what = at < 0 ? spec : spec.left(at);
+    const QString where = at < 0 ? QString() : spec.mid(at + 1);
+    const int colon = what.indexOf(u':');
+    const QString name = colon < 0 ? what : what.left(colon);
+    const QString arg = colon < 0 ? QString() : what.mid(colon + 1);
+    const bool hasArg = colon >= 0;
+
+    Fault::Kind kind = Fault::Kind::Silence;
+    if (!faultKindNamed(name, &kind))
+        return fail(QStringLiteral("unknown fault \"%1\"").arg(name));
+    Fault f = Fault::make(kind, -1);
+    const auto needsNoArg = [&] { return hasArg ? fail(QStringLiteral("%1 takes no value").arg(name)) : true; };
+    switch (kind) {
+    case Fault::Kind::Late:
+    case Fault::Kind::Pieces:
+        if (!wholeIn(arg, 1, 600000, &f.delayMs))
+            return fail(QStringLiteral("%1 needs %1:MS, 1 to 600000 milliseconds").arg(name));
+        break;
+    case Fault::Kind::Cut:
+        if (hasArg && !wholeIn(arg, 1, 30, &f.splitAt))
+            return fail(QStringLiteral("cut takes the bytes sent, 1 to 30"));
+        break;
+    case Fault::Kind::LeadingGarbage:
+    case Fault::Kind::ExtraBytes:
+        f.bytes = kind == Fault::Kind::LeadingGarbage ? QByteArray("\xFF\x00\x5A", 3) : QByteArray("\xAA\xBB", 2);
+        if (hasArg && !hexBytesOf(arg, &f.bytes))
+            return fail(QStringLiteral("%1 takes 1 to 16 bytes as hex digits").arg(name));
+        break;
+    case Fault::Kind::WrongFunction:
+        f.code = 4;
+        if (hasArg && !wholeIn(arg, 0, 255, &f.code))
+            return fail(QStringLiteral("wrong-letter takes a MODBUS function code, 0 to 255"));
+        break;
+    case Fault::Kind::Exception:
+        f.code = 2;
+        if (hasArg && !wholeIn(arg, 1, 255, &f.code))
+            return fail(QStringLiteral("nak takes a MODBUS exception code, 1 to 255"));
+        break;
+    case Fault::Kind::ExtraStation:
+        if (!wholeIn(arg, 0, 255, &f.code))
+            return fail(QStringLiteral("extra-station needs extra-station:N, 0 to 255"));
+        break;
+    default:
+        if (!needsNoArg())
+            return false;
+        break;
+    }
+
+    if (where.isEmpty() && at < 0) {
+        faults->append(f);
+        return true;
+    }
+    if (where.startsWith(QLatin1String("every:"))) {
+        int n = 0;
+        if (!wholeIn(where.mid(6), 1, 1000000, &n))
+            return fail(QStringLiteral("every needs every:N, N at least 1"));
+        faults->append(f.everyNth(n));
+        return true;
+    }
+    QList<Fault> onNumbers;
+    for (const QString &number : where.split(u',')) {
+        quint16 address = 0;
+        if (number.size() != 4 || !addressOf(number, &address))
+            return fail(QStringLiteral("\"%1\" is neither every:N nor a communication number").arg(number));
+        onNumbers.append(f.on(address));
+    }
+    faults->append(onNumbers);
+    return true;
 }
 
 QString usage()
@@ -49,6 +151,28 @@ QString usage()
         "  --fail-read NUMBER[:N]     the first N reads (default 1) of the\n"
         "                             communication number NUMBER get no answer\n"
         "  --fail-write NUMBER[:N]    the same for its writes (W and P)\n"
+        "  --fault KIND[:ARG][@WHERE]\n"
+        "                             answer as a bad line or a slow drive does; repeat\n"
+        "                             for more (the first that applies counts). KIND:\n"
+        "                               silence            no answer\n"
+        "                               late:MS            the answer MS milliseconds late\n"
+        "                               pieces:MS          half the answer, the rest MS later\n"
+        "                               cut[:BYTES]        only the first BYTES (half)\n"
+        "                               garbage[:HEX]      bytes before the answer (FF005A)\n"
+        "                               extra[:HEX]        bytes after the answer (AABB)\n"
+        "                               bad-check          the sum or the CRC spoilt\n"
+        "                               wrong-letter[:FC]  maker: command letter X; MODBUS:\n"
+        "                                                  function code FC (4)\n"
+        "                               nak[:CODE]         maker: the byte NAK (15h); MODBUS:\n"
+        "                                                  exception CODE (2)\n"
+        "                               wrong-address      another number (MODBUS: slave)\n"
+        "                               lower-case         maker: the letter in lower case\n"
+        "                               missing-station    maker: no station byte\n"
+        "                               extra-station:N    maker: station byte N put in\n"
+        "                               disappear          from then on nothing answered\n"
+        "                             WHERE: every:N (the N-th, 2N-th, ... request to the\n"
+        "                             drive) or NUMBER,... (the requests about these\n"
+        "                             communication numbers); none: every request\n"
         "  --panel HEX                answer these ten panel bytes (20 hex digits) for\n"
         "                             FC10 instead of the live panel\n"
         "  --fd01 N                   the bits of the status word FD01 (0-65535; bit 10,\n"
@@ -191,6 +315,12 @@ bool parseCommandLine(const QStringList &args, Options *o, QString *error)
                 return fail(QStringLiteral("%1: \"%2\" is not NUMBER or NUMBER:N").arg(a, v));
             const Fault f = Fault::silence(times).on(address);
             o->faults.append(reads ? f.reads() : f.writes());
+        } else if (a == QLatin1String("--fault")) {
+            QString why;
+            if (!value(&v))
+                return fail(QStringLiteral("--fault needs KIND[:ARG][@WHERE]"));
+            if (!parseFaultSpec(v, &o->faults, &why))
+                return fail(QStringLiteral("--fault %1").arg(why));
         } else if (a == QLatin1String("--panel")) {
             if (!value(&v) || !parsePanelScript(v, &o->panelScript))
                 return fail(QStringLiteral("--panel needs ten bytes as 20 hex digits"));

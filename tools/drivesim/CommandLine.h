@@ -25,7 +25,8 @@ struct Options {
     // terminal (its link when there is one), and that name.
     QString programIni;
     QString portName = QStringLiteral("COM1");
-    // --fail-read / --fail-write: requests that get no answer.
+    // --fail-read / --fail-write: requests that get no answer; --fault: the
+    // answers a bad line or a slow drive gives.
     QList<Fault> faults;
     // --panel: the ten panel bytes answered instead of the live panel.
     QByteArray panelScript;
@@ -38,6 +39,10 @@ struct Options {
     int rampRate = DriveMonitor::kDefaultRampRate; // 0.01 Hz per second
     bool help = false;
 };
+
+// One --fault specification, KIND[:ARG][@WHERE], as the faults it adds
+// (one for each number it names). False with the reason.
+bool parseFaultSpec(const QString &spec, QList<Fault> *faults, QString *error);
 
 // Parses the arguments after the program name. False with the reason.
 bool parseCommandLine(const QStringList &arguments, Options *options, QString *error);

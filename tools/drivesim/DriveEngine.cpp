@@ -40,7 +40,46 @@ QString hexBytes(const QByteArray &b)
     return QString::fromLatin1(b.toHex(' ').toUpper());
 }
 
+struct KindName {
+    Fault::Kind kind;
+    const char *name;
+};
+const KindName kKindNames[] = {
+    {Fault::Kind::Silence, "silence"},
+    {Fault::Kind::Late, "late"},
+    {Fault::Kind::Pieces, "pieces"},
+    {Fault::Kind::Cut, "cut"},
+    {Fault::Kind::ExtraBytes, "extra"},
+    {Fault::Kind::BadCheck, "bad-check"},
+    {Fault::Kind::WrongFunction, "wrong-letter"},
+    {Fault::Kind::Exception, "nak"},
+    {Fault::Kind::WrongAddress, "wrong-address"},
+    {Fault::Kind::LowerCaseCommand, "lower-case"},
+    {Fault::Kind::LeadingGarbage, "garbage"},
+    {Fault::Kind::MissingStation, "missing-station"},
+    {Fault::Kind::ExtraStation, "extra-station"},
+    {Fault::Kind::Disappear, "disappear"},
+};
+
 } // namespace
+
+QString faultKindName(Fault::Kind kind)
+{
+    for (const KindName &k : kKindNames)
+        if (k.kind == kind)
+            return QString::fromLatin1(k.name);
+    return QString();
+}
+
+bool faultKindNamed(const QString &name, Fault::Kind *kind)
+{
+    for (const KindName &k : kKindNames)
+        if (name == QLatin1String(k.name)) {
+            *kind = k.kind;
+            return true;
+        }
+    return false;
+}
 
 quint8 makerSum(const QByteArray &bytes, int count)
 {
@@ -80,7 +119,7 @@ QString LoggedRequest::toLine() const
         .arg(QLatin1Char(command))
         .arg(number())
         .arg(value)
-        .arg(verdict, hexBytes(raw));
+        .arg(fault.isEmpty() ? verdict : QStringLiteral("%1, fault %2").arg(verdict, fault), hexBytes(raw));
 }
 
 DriveEngine::DriveEngine(const DriveConfig &config, const TypeTable &table) : m_config(config)
@@ -105,8 +144,11 @@ void DriveEngine::setValue(quint16 address, quint32 value)
 
 std::optional<Fault> DriveEngine::takeFault(quint16 address, bool write)
 {
+    const qint64 taken = ++m_requestsTaken;
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
         if (it->address >= 0 && it->address != address)
+            continue;
+        if (it->every > 0 && taken % it->every != 0)
             continue;
         if ((it->request == Fault::Request::Read && write) || (it->request == Fault::Request::Write && !write))
             continue;
@@ -266,6 +308,7 @@ LoggedRequest DriveEngine::handle(const QByteArray &frame, bool lineOk, QList<Em
         delayUs = (frame.size() + answer.size()) * m_config.bitsPerChar() * 1000000LL / m_config.baud;
 
     if (fault) {
+        log.fault = faultKindName(fault->kind);
         if (m_config.protocol == Protocol::Maker)
             applyMakerFault(*fault, &answer);
         else
@@ -280,6 +323,9 @@ LoggedRequest DriveEngine::handle(const QByteArray &frame, bool lineOk, QList<Em
             out->append({delayUs + fault->delayMs * 1000LL, answer.mid(first)});
             return log;
         }
+        case Fault::Kind::Cut:
+            answer.truncate(fault->splitAt > 0 ? qMin<int>(fault->splitAt, answer.size()) : answer.size() / 2);
+            break;
         case Fault::Kind::ExtraBytes:
             answer.append(fault->bytes);
             break;
@@ -324,6 +370,12 @@ LoggedRequest DriveEngine::handleMaker(const QByteArray &frame, QByteArray *answ
     *fault = takeFault(address, cmd != 'R');
     if (*fault && (*fault)->kind == Fault::Kind::Silence) {
         log.verdict = QStringLiteral("silenced");
+        return log;
+    }
+    if (*fault && (*fault)->kind == Fault::Kind::Exception) {
+        // The request is refused: one NAK byte, and nothing is done.
+        answer->append('\x15');
+        log.verdict = QStringLiteral("NAK");
         return log;
     }
 
@@ -433,6 +485,8 @@ LoggedRequest DriveEngine::handleModbus(const QByteArray &frame, QByteArray *ans
 void DriveEngine::applyMakerFault(const Fault &f, QByteArray *answer) const
 {
     int letter = 1 + (m_config.makerHasStation() ? 1 : 0);
+    if (answer->size() <= letter + 2)
+        return; // no answer of the protocol's form (a NAK)
     if (at(*answer, letter) == 'L')
         ++letter;
     switch (f.kind) {

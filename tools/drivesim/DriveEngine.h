@@ -44,10 +44,11 @@ struct Fault {
         Silence,          // no answer (the request does not reach the drive)
         Late,             // the answer comes delayMs later
         Pieces,           // the first splitAt bytes, then the rest delayMs later
+        Cut,              // only the first splitAt bytes; the rest never comes
         ExtraBytes,       // `bytes` appended to the answer
         BadCheck,         // the sum or the CRC spoilt
         WrongFunction,    // MODBUS function code `code` (maker: command letter "X")
-        Exception,        // MODBUS exception answer with code `code`
+        Exception,        // MODBUS exception answer with code `code` (maker: the one byte NAK, 15h)
         WrongAddress,     // the address bytes (MODBUS: the slave, and the register of an echo) changed
         LowerCaseCommand, // maker: the command letter in lower case
         LeadingGarbage,   // `bytes` sent before the answer
@@ -57,6 +58,9 @@ struct Fault {
     };
     Kind kind = Kind::Silence;
     int count = 1;    // requests it applies to; -1: until cleared
+    // Only every n-th request the drive takes (the n-th, 2n-th, ...,
+    // counted over all requests addressed to it); 0: each request.
+    int every = 0;
     int delayMs = 0;
     int splitAt = 0;  // 0: half the answer
     int code = 0;
@@ -72,6 +76,15 @@ struct Fault {
     {
         Fault f = *this;
         f.address = number;
+        return f;
+    }
+
+    // The same fault on every n-th request, until cleared.
+    Fault everyNth(int n) const
+    {
+        Fault f = *this;
+        f.every = n;
+        f.count = -1;
         return f;
     }
 
@@ -107,6 +120,7 @@ struct Fault {
     {
         return make(Kind::Pieces, requests, gapMs, firstBytes);
     }
+    static Fault cut(int firstBytes, int requests = 1) { return make(Kind::Cut, requests, 0, firstBytes); }
     static Fault extra(const QByteArray &b, int requests = 1) { return make(Kind::ExtraBytes, requests, 0, 0, 0, b); }
     static Fault badCheck(int requests = 1) { return make(Kind::BadCheck, requests); }
     static Fault wrongFunction(int fc = 4, int requests = 1) { return make(Kind::WrongFunction, requests, 0, 0, fc); }
@@ -124,6 +138,11 @@ struct Fault {
     }
     static Fault disappear() { return make(Kind::Disappear, 1); }
 };
+
+// The name of each kind of fault, as the command line and the log give it.
+QString faultKindName(Fault::Kind kind);
+// The kind of that name; false when there is none.
+bool faultKindNamed(const QString &name, Fault::Kind *kind);
 
 // Per-number behaviour that later features plug in (identity profiles, a
 // value taking effect late, the keypad panel, monitor items, trip history).
@@ -164,6 +183,7 @@ struct LoggedRequest {
     quint16 address = 0;
     quint32 value = 0;      // the value answered or written
     QString verdict;        // "answered", "bad sum", "line settings differ", ...
+    QString fault;          // the fault that changed the answer ("late"), if any
     QByteArray raw;
     // The silence of the line before the request: from the drive's last
     // answer on that terminal to the request's first bytes, microseconds;
@@ -247,6 +267,8 @@ private:
     QHash<quint16, Settling> m_settling;
     QHash<quint16, std::deque<quint32>> m_queued;
     std::deque<Fault> m_faults;
+    // Requests addressed to the drive so far (what `Fault::every` counts).
+    qint64 m_requestsTaken = 0;
 };
 
 // Sum and CRC as the drive computes them.

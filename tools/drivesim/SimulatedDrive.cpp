@@ -489,8 +489,15 @@ void SimulatedDrive::takeFrames(size_t index, qint64 now)
         LoggedRequest log = m_engine.handle(frame, lineMatches(port), &out);
         if (port.lastTxUs >= 0)
             log.silenceUs = port.rxStartUs - port.lastTxUs;
+        // One request at a time: an answer still to go out on this line (a
+        // late one) goes first, and this answer keeps its own timing after it.
+        qint64 busyUntilUs = 0;
+        for (const Pending &p : m_pending)
+            if (p.port == index)
+                busyUntilUs = qMax(busyUntilUs, p.dueUs);
+        const qint64 heldUs = out.isEmpty() ? 0 : qMax<qint64>(0, busyUntilUs - (now + out.first().delayUs));
         for (const Emission &e : out)
-            m_pending.push_back({index, now + e.delayUs, e.bytes});
+            m_pending.push_back({index, now + e.delayUs + heldUs, e.bytes});
         logRequest(log);
     }
 }

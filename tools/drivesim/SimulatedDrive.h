@@ -5,6 +5,8 @@
 // open, so that a program opening and closing the terminal never hangs it
 // up, and reads there the line settings that program set: a frame sent at
 // another baud rate, data size or parity gets no answer, as on a real line.
+// It answers one request at a time on each line: an answer that is late
+// holds back the answers to the requests after it.
 
 #include <QFile>
 #include <QList>
