@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "comm/Exchange.h"
 #include "platform/Clock.h"
 
 namespace qvl {
@@ -36,11 +37,18 @@ ReadTimeMeasure MeasureItemReadTime(bool linkUp, const MonitorSelect &item, int 
     qint64 spent = 0;
     int good = 0;
     QString text;
+    bool lastFailed = false;
     while (good < wanted && m.reads < most) {
+        // After a failed exchange (an earlier one of the program's, or a read
+        // here) the next request first lets the line settle, as its late
+        // answer may still come; that wait is not read time.
+        if (m.reads == 0 || lastFailed)
+            awaitLineSilence();
         const quint32 t0 = clock.tickCount();
         const bool ok = ReadMonitorItemText(item, &text);
         const quint32 t1 = clock.tickCount();
         ++m.reads;
+        lastFailed = !ok;
         if (!ok) {
             ++m.failed;
             continue;

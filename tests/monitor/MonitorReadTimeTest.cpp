@@ -105,6 +105,28 @@ TEST_F(ReadTimeOnTheFakePort, FailedReadsAreLeftOutOfTheMeasureAndRepeated)
     }
 }
 
+TEST_F(ReadTimeOnTheFakePort, AnExchangeThatFailedJustBeforeIsNotInTheMeasure)
+{
+    const MonitorSelect item = MonitorSelectFor(timed);
+    ASSERT_GE(item.ParaIndex, 0);
+    const ReadTimeMeasure clean = measure(item, 3);
+    ASSERT_EQ(clean.source, ReadTimeMeasure::Measured);
+
+    // The program's last exchange before the window is activated got no
+    // answer: the line must settle before the next request, and that wait
+    // belongs to no read.
+    fail({0});
+    ASSERT_EQ(OpenCommPort(), 0);
+    QString text;
+    ASSERT_FALSE(ReadMonitorItemText(item, &text));
+    const ReadTimeMeasure m = MeasureItemReadTime(true, item, 3, RSset.CommSpeed);
+    CloseCommPort();
+    EXPECT_EQ(m.source, ReadTimeMeasure::Measured);
+    EXPECT_EQ(m.failed, 0);
+    EXPECT_EQ(m.readTime, clean.readTime);
+    EXPECT_EQ(timeBaseFor(m, 1200), 1200);
+}
+
 TEST_F(ReadTimeOnTheFakePort, WithoutALinkOrAnItemTheLineTimeStandsIn)
 {
     const MonitorSelect item = MonitorSelectFor(timed);
