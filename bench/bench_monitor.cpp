@@ -3,10 +3,13 @@
 // protocol. The figures are reported, never compared with a target.
 //
 // BM_ChartCostPerSample/<channels>/<points>: a run of that many points per
-// channel, the points before the last ten in place as the run leaves them;
-// then ten samples one by one, each handed to the chart at once (as at any
-// time base of a frame or more) and the chart view repainted. Counters:
-// "ms/sample" the mean cost of one sample, "max_ms" the slowest.
+// channel at 3 s/div, with its time labels and grid as Start leaves them, the
+// points before the last 500 in place as the run leaves them; then 500
+// samples one by one, each handed to the chart at once (as at any time base
+// of a frame or more) and painted by the events that follow, once, as in a
+// run. Counters: "ms/sample" the mean time of one sample, "cpu_ms/sample"
+// the window thread's processor time of one (steadier on a busy machine),
+// "max_ms" the slowest.
 //
 // BM_SamplingAtSmallestTimeBase/<channels>: a run of 300 samples (the chart
 // scrolls from the 96th on) at the smallest time base the window offers for
@@ -23,14 +26,17 @@
 // bound, so that the samples follow each other at once. "read_ratio" is the
 // achieved period over the time the same reads take outside a run.
 //
-// BM_MemoryLongRun/<continuous>: a long run of two channels, the clock's
-// waits skipped (so that hours pass in seconds), the simulated drive in a
+// BM_MemoryLongRun/<continuous>: a long run of all ten channels through the
+// program's windows (the main window shown and locked during the run, its
+// link lamp lighting at every read), the clock's waits skipped (so that
+// hours pass in seconds; the lamp goes out a millisecond after a read, so
+// that it lights once a sample as in real time), the simulated drive in a
 // process of its own, the line time not emulated: a normal run of 8000
-// points at the smallest time base (N = 1000), or a continuous run of 110
-// minutes at 10 s a sample, each sample a point of the chart (N = 150).
-// Counters: "rss_N_MB" and "rss_4N_MB" the resident memory after N and 4N
-// samples, "KB/sample" the growth between them per sample, "heap_KB/sample"
-// the same of the memory allocated (mallinfo2).
+// points at the smallest time base (N = 1000; its recording grows with it),
+// or a continuous run of 110 minutes at 10 s a sample, one chart point for
+// five samples (N = 150). Counters: "rss_N_MB" and "rss_4N_MB" the resident
+// memory after N and 4N samples, "KB/sample" the growth between them per
+// sample, "heap_KB/sample" the same of the memory allocated (mallinfo2).
 //
 // BM_CpuWhileWaiting: a run of two channels at 2.5 s/div (500 ms a sample);
 // the processor time of the whole process (getrusage) over the waits between
@@ -66,14 +72,16 @@
 
 #include "SimulatedDrive.h"
 #include "TypeTable.h"
+#include "app/MonitorCommands.h"
+#include "app/QVL_Main.h"
 #include "comm/CommState.h"
 #include "comm/Frames.h"
 #include "comm/Link.h"
+#include "comm/LinkLamp.h"
 #include "comm/PortDirectory.h"
 #include "model/Datas.h"
 #include "model/TypeData.h"
 #include "monitor/MonitorRun.h"
-#include "monitor/MonitorTriggerRun.h"
 #include "monitor/QVL_Mon.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -210,10 +218,12 @@ private:
 // its simulated drive and the monitoring window created and shown
 // offscreen. The drive runs in this process, or with `apart` as a process
 // of its own, so that its log of requests is not counted in this one's
-// memory.
+// memory. With `program` the main window is made and shown first and the
+// monitoring window is its own, as the program makes them: a run then also
+// locks the main window and lights its link lamp at every read.
 class Session {
 public:
-    explicit Session(bool lineTime = true, bool apart = false)
+    explicit Session(bool lineTime = true, bool apart = false, bool program = false)
     {
         resetAllForTests();
         setSystemSerialDeviceLister([] { return QStringList(); });
@@ -260,9 +270,17 @@ public:
         ListCommPorts();
         LoadCommSettings();
 
-        window = std::make_unique<TMonitoring>();
-        window->FormCreate();
-        if (!window->MonItemsAvailable) {
+        if (program) {
+            main = std::make_unique<TMain>();
+            main->show();
+            CreateMonitoringWindow(*main);
+            window = Monitoring;
+        } else {
+            m_window = std::make_unique<TMonitoring>();
+            window = m_window.get();
+            window->FormCreate();
+        }
+        if (!window || !window->MonItemsAvailable) {
             error = QStringLiteral("the monitor items are not available");
             return;
         }
@@ -276,7 +294,8 @@ public:
     }
     ~Session()
     {
-        window.reset();
+        m_window.reset();
+        main.reset();
         CloseCommPort();
         if (drive)
             drive->stop();
@@ -343,13 +362,15 @@ public:
 
     BoxCounter boxes;
     std::unique_ptr<drivesim::SimulatedDrive> drive;
-    std::unique_ptr<TMonitoring> window;
+    std::unique_ptr<TMain> main;
+    TMonitoring *window = nullptr;
     QString error;
 
 private:
     bool loadSample() { return test::loadSampleDriveFrom(m_dir.path()) && !App.StartupAbort; }
 
     QTemporaryDir m_dir;
+    std::unique_ptr<TMonitoring> m_window;
     drivesim::TypeTable m_types;
     QProcess m_driveProcess;
 };
@@ -425,6 +446,18 @@ void BM_SamplingUnpaced(benchmark::State &state)
 }
 BENCHMARK(BM_SamplingUnpaced)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// Counts the paints of a widget.
+class PaintCounter final : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++count;
+        return QObject::eventFilter(watched, e);
+    }
+    int count = 0;
+};
+
 // Sample k of channel i: a wave, each channel in its own phase.
 QPointF samplePoint(int k, int i)
 {
@@ -435,7 +468,7 @@ void BM_ChartCostPerSample(benchmark::State &state)
 {
     const int channels = int(state.range(0));
     const int points = int(state.range(1));
-    constexpr int kTimed = 50;
+    constexpr int kTimed = 500;
     Session s;
     if (!s.ok() || !s.selectChannels(channels)) {
         state.SkipWithError(s.ok() ? "the channels cannot be selected" : s.error.toStdString().c_str());
@@ -443,34 +476,43 @@ void BM_ChartCostPerSample(benchmark::State &state)
     }
     TMonitoring &w = *s.window;
     QWidget *view = w.Chart2->viewport();
-    double sum = 0, slowest = 0;
+    PaintCounter paints;
+    view->installEventFilter(&paints);
+    double sum = 0, slowest = 0, cpu = 0;
     for (auto _ : state) {
-        // The state Start leaves for the loop, and the points before the
-        // timed samples as the run leaves them (untimed).
+        // The state Start leaves for the loop (the run's time base on the
+        // chart, its time labels and grid), and the points before the timed
+        // samples as the run leaves them (untimed).
         w.PointsPerChannel = points;
+        Monitor.MonitorRunning = true;
+        w.TimeVal->setText(QStringLiteral("3"));
+        w.SetRecordingTimeBase(w.TimeVal->text(), false);
         w.LockControlsForRun();
         w.BottomAxis->setRange(0, 100);
+        w.BuildTimeAxisLabels();
         w.startRunPoints();
-        Monitor.MonitorRunning = true;
         const int before = points - kTimed;
         for (int k = 0; k < before; ++k)
             for (int i = 0; i < channels; ++i)
                 w.addRunPoint(i, samplePoint(k, i));
         w.showRunPoints(true);
         QApplication::processEvents();
-        view->repaint();
         sum = slowest = 0;
+        paints.count = 0;
+        const double cpu0 = threadCpuSeconds();
         for (int k = before; k < points; ++k) {
             const auto start = SteadyClock::now();
             for (int i = 0; i < channels; ++i)
                 w.addRunPoint(i, samplePoint(k, i));
+            // As in a run: the chart takes the points and the events that
+            // follow paint it once.
             w.showRunPoints(true);
             QApplication::processEvents();
-            view->repaint();
             const double t = secondsSince(start);
             sum += t;
             slowest = std::max(slowest, t);
         }
+        cpu = threadCpuSeconds() - cpu0;
         Monitor.MonitorRunning = false;
         w.finishRunPoints();
         w.UnlockControlsAfterRun();
@@ -479,7 +521,12 @@ void BM_ChartCostPerSample(benchmark::State &state)
         state.SkipWithError("the series did not take every point");
         return;
     }
+    if (paints.count < kTimed) {
+        state.SkipWithError("the chart was not painted at every sample");
+        return;
+    }
     state.counters["ms/sample"] = sum * 1000.0 / kTimed;
+    state.counters["cpu_ms/sample"] = cpu * 1000.0 / kTimed;
     state.counters["max_ms"] = slowest * 1000.0;
     state.SetLabel(QStringLiteral("chart view %1x%2").arg(view->width()).arg(view->height()).toStdString());
 }
@@ -489,25 +536,35 @@ BENCHMARK(BM_ChartCostPerSample)
     ->UseRealTime()
     ->Iterations(1);
 
+// The channels of a long run: all ten, as a recording of a whole drive reads
+// them.
+constexpr int kChannels = 10;
+
 void BM_MemoryLongRun(benchmark::State &state)
 {
     const bool continuous = state.range(0) != 0;
-    // A continuous run of 110 minutes at 10 s plots every sample.
+    // A continuous run of 110 minutes at 10 s (660 samples).
     const int kN = continuous ? 150 : 1000;
-    Session s(false, true);
-    if (!s.ok() || !s.selectChannels(2)) {
+    Session s(false, true, true);
+    if (!s.ok() || !s.selectChannels(kChannels)) {
         state.SkipWithError(s.ok() ? "the channels cannot be selected" : s.error.toStdString().c_str());
         return;
     }
     TMonitoring &w = *s.window;
     SkippingClock clock;
     const ScopedClock use(clock);
+    // The waits are skipped, not the time between two reads: the link lamp
+    // goes back to idle after a millisecond, so that it lights and goes out
+    // once a sample, as between the samples of a real run.
+    LinkLamp &lamp = LinkLamp::instance();
+    const int lampIdle = lamp.Timer1.interval();
+    lamp.Timer1.setInterval(1);
     double period = 0;
     if (continuous) {
         QVLOption.CntMon.setChecked(true);
         QVLOption.CntMonTime.Position = 110;
         QVLOption.CntMonSmp.Position = 10;
-        SetContinuousLayout(w);
+        w.SetContinuousLayout();
         period = 10000;
     } else {
         w.MeasureReadTime();
@@ -542,6 +599,7 @@ void BM_MemoryLongRun(benchmark::State &state)
         w.MonStartClick();
     }
     clock.onWait = nullptr;
+    lamp.Timer1.setInterval(lampIdle);
     QVLOption.CntMon.setChecked(false);
     if (rss[1] == 0) {
         state.SkipWithError("the run ended before 4N samples");
@@ -551,9 +609,13 @@ void BM_MemoryLongRun(benchmark::State &state)
     state.counters["rss_4N_MB"] = rss[1];
     state.counters["KB/sample"] = (rss[1] - rss[0]) * 1024.0 / (3 * kN);
     state.counters["heap_KB/sample"] = (heap[1] - heap[0]) / 1024.0 / (3 * kN);
-    state.SetLabel(QStringLiteral("%1, N = %2 samples").arg(continuous ? "continuous" : "normal").arg(kN).toStdString());
+    state.SetLabel(QStringLiteral("%1, %2 channels, N = %3 samples")
+                       .arg(continuous ? "continuous" : "normal")
+                       .arg(kChannels)
+                       .arg(kN)
+                       .toStdString());
 }
-BENCHMARK(BM_MemoryLongRun)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_MemoryLongRun)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_CpuWhileWaiting(benchmark::State &state)
 {

@@ -247,7 +247,7 @@ QString mainText(const MainText &t)
     return mainText(t.key, t.english);
 }
 
-// The link lamp: error, idle, busy.
+// The link lamp's picture: error, idle, busy.
 QIcon lampIcon(int image)
 {
     QColor c;
@@ -482,8 +482,14 @@ void TMain::fitHeightToToolBar()
 
 void TMain::setLampImage(int image)
 {
+    // Each picture is made once: the lamp changes at every read, and a new
+    // picture each time left a new greyed copy in the pixmap cache while the
+    // tool bar was disabled (during every monitoring run).
+    const int k = image >= 0 && image < 3 ? image : LinkLamp::Idle;
+    if (m_lampIcons[k].isNull())
+        m_lampIcons[k] = lampIcon(k);
     if (QAction *a = ToolBline->defaultAction())
-        a->setIcon(lampIcon(image));
+        a->setIcon(m_lampIcons[k]);
     ToolBline->repaint();
 }
 

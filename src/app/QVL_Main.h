@@ -226,6 +226,8 @@ private:
     // The commands in the order of the table they are built from.
     QList<QAction *> m_commands;
     QPointer<QWindow> m_lastFocus;
+    // The link lamp's pictures (error, idle, busy), made when first shown.
+    QIcon m_lampIcons[3];
 };
 
 // The main window, for the program's life.

@@ -10,12 +10,6 @@ namespace qvl {
 
 // --- Timing -------------------------------------------------------------------
 
-int ContinuousSizeEstimate(int samples)
-{
-    const qint64 estimate = (static_cast<qint64>(samples) - 163) * 110 / 1000;
-    return estimate < 0 ? 1 : static_cast<int>(estimate);
-}
-
 QString HoursMinutesSeconds(qint64 ms)
 {
     const qint64 seconds = qMax<qint64>(0, ms) / 1000;
@@ -38,7 +32,6 @@ ContinuousTiming ComputeContinuousTiming(int minutes, int secondsPerSample, int 
     t.minutes = minutes;
     t.secondsPerSample = secondsPerSample;
     t.samples = secondsPerSample > 0 ? minutes * 60 / secondsPerSample : 0;
-    t.sizeEstimate = ContinuousSizeEstimate(t.samples);
     t.fullTimeMs = static_cast<qint64>(minutes) * 60000;
     t.periodMs = static_cast<qint64>(secondsPerSample) * 1000;
     t.fullTimeText = HoursMinutesSeconds(t.fullTimeMs);
@@ -125,6 +118,19 @@ QString RecordingDataLine(qint64 stamp, const double (&values)[10], bool decimal
     return line;
 }
 
+int RecordingSizeEstimate(const QStringList &headerLines, bool decimalComma, const ContinuousTiming &timing,
+                          const double (&values)[10])
+{
+    const QString header = headerLines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    qint64 bytes =
+        encodeText(header, fitsWindows1252(header) ? TextEncoding::Windows1252 : TextEncoding::Utf8Bom).size();
+    // A data line without its stamp, with its CR LF.
+    const qint64 line = RecordingDataLine(0, values, decimalComma).size() - 1 + 2;
+    for (qint64 k = 0; k <= timing.samples; ++k)
+        bytes += line + QString::number(k * timing.periodMs).size();
+    return static_cast<int>(qMax<qint64>(1, (bytes + 512) / 1024));
+}
+
 bool RecordingFile::create(const QString &path, const QStringList &headerLines, QString *error)
 {
     m_path = path;
@@ -187,7 +193,11 @@ ContinuousRunResult RunContinuousSampling(const ContinuousTiming &timing, bool d
             r.writeFailed = true;
             break;
         }
-        if (stop || stamp > timing.fullTimeMs)
+        if (stamp > timing.fullTimeMs) {
+            r.complete = true;
+            break;
+        }
+        if (stop)
             break;
     }
     return r;

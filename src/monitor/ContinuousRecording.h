@@ -20,8 +20,6 @@ struct ContinuousTiming {
     int secondsPerSample = 0;
     // Planned samples: minutes x 60 / seconds per sample.
     int samples = 0;
-    // The size estimate in KB (0 or more).
-    int sizeEstimate = 0;
     // The chart gets one point per this many samples (at least 1).
     int decimation = 1;
     // Seconds per division of the chart: 5 x seconds per sample x decimation.
@@ -32,9 +30,6 @@ struct ContinuousTiming {
     qint64 periodMs = 0;
 };
 
-// The size estimate of a recording of `samples` samples in KB:
-// (samples - 163) x 110 / 1000, rounded toward zero; a negative result is 1.
-int ContinuousSizeEstimate(int samples);
 // The figures of a recording of `minutes` at `secondsPerSample` with a chart
 // of `pointsPerChannel` points. Without points (no channel chosen yet) every
 // sample is a point.
@@ -103,6 +98,22 @@ private:
     bool m_utf8 = false;
 };
 
+// The recording file chosen at Start, its header written, and the dialect
+// that the run keeps.
+struct PreparedRecording {
+    RecordingFile file;
+    bool decimalComma = false;
+};
+
+// The size of a recording in KB (1024 bytes, rounded to the nearest, at
+// least 1) as its file is written: the header lines, then a data line for
+// each planned sample and for the one that passes the full time, each with
+// its stamp (whole sample periods) and the ten values as the dialect writes
+// `values`. A value written wider than its stand-in (a larger number, or in
+// the general form more digits) adds as many bytes a line.
+int RecordingSizeEstimate(const QStringList &headerLines, bool decimalComma, const ContinuousTiming &timing,
+                          const double (&values)[10]);
+
 // --- The run ------------------------------------------------------------------
 
 // What the continuous run asks of the window besides a sample.
@@ -117,6 +128,8 @@ public:
 struct ContinuousRunResult {
     int samples = 0;
     int points = 0;
+    // The recording ran its full time (not stopped, not cut short).
+    bool complete = false;
     // The file could not be written: the run ended at that sample.
     bool writeFailed = false;
     QString error;

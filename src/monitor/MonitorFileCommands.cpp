@@ -24,7 +24,6 @@
 #include "model/Datas.h"
 #include "model/Language.h"
 #include "model/WaitCursor.h"
-#include "monitor/MonitorTriggerRun.h"
 #include "monitor/MonitorValues.h"
 #include "monitor/QVL_FreeMemo.h"
 #include "monitor/QVL_Mon.h"
@@ -236,12 +235,12 @@ void ApplyMonitorFile(TMonitoring &w, const MonitorFileData &d, const QString &f
             w.TrigCh.ItemIndex = d.TrigCh;
         if (d.TrigSlope >= 0 && d.TrigSlope < w.TrigSlope.Items.size())
             w.TrigSlope.ItemIndex = d.TrigSlope;
-        TrigSlopeChange(w);
+        w.TrigSlopeChange();
         w.Edit3->setText(d.TrigLevel);
         w.Edit3Exit();
         w.Edit4->setText(d.TrigDelay);
         w.Edit4Exit();
-        SetCheckedAndHandle(w.Trigger, d.Trigger, [&w] { TriggerClick(w); });
+        SetCheckedAndHandle(w.Trigger, d.Trigger, [&w] { w.TriggerClick(); });
         if (d.HasMemo)
             w.Memo1 = d.Memo;
         for (int i = 0; i < 10; ++i)

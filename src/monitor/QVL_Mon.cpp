@@ -16,7 +16,6 @@
 #include <QStyleOptionFrame>
 #include <QVBoxLayout>
 #include <QFontMetrics>
-#include <QGraphicsLineItem>
 #include <QGraphicsSimpleTextItem>
 #include <QPainter>
 #include <QVarLengthArray>
@@ -47,12 +46,10 @@
 #include "model/WaitCursor.h"
 #include "monitor/MonitorChart.h"
 #include "monitor/MonitorFile.h"
-#include "monitor/InverterInfoReports.h"
 #include "monitor/MonitorFileCommands.h"
 #include "monitor/MonitorRun.h"
-#include "monitor/MonitorTriggerRun.h"
+#include "monitor/MonitorTimeBase.h"
 #include "monitor/RatedValues.h"
-#include "monitor/WindowChannelReader.h"
 #include "platform/Clock.h"
 #include "print/QVL_PrintMon.h"
 #include "platform/HiddenCommands.h"
@@ -90,13 +87,6 @@ QSpinBox *upDown(QWidget *parent, const QString &name, int low, int high, int st
     u->setValue(position);
     u->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     return u;
-}
-
-// The baud rates of the settings' speed list, by index.
-int baudOfSpeedIndex(int index)
-{
-    static const int rates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-    return index >= 0 && index < 8 ? rates[index] : 9600;
 }
 
 QString oneDecimal(double v)
@@ -560,7 +550,7 @@ void TMonitoring::FormCreate()
     // The trigger box's handler runs on its toggled signal from here on,
     // the restored settings included.
     if (!m_created)
-        InstallTriggerControls(*this);
+        InstallTriggerControls();
     if (MonItemsAvailable) {
         LoadMonitorSettings();
         IdleValueText = QStringLiteral("0");
@@ -617,7 +607,7 @@ void TMonitoring::FormActivate()
     InvRun->setEnabled(drive);
     InvStop->setEnabled(drive);
     if (QVLOption.CntMon.Checked()) {
-        SetContinuousLayout(*this);
+        SetContinuousLayout();
     } else {
         SetNormalLayout();
     }
@@ -1052,12 +1042,12 @@ void TMonitoring::LoadMonitorSettings()
     SetCheckedAndHandle(CheckBoxZoom, s.Zoom, [this] { CheckBoxZoomClick(); });
     TrigCh.ItemIndex = s.TrigCh >= 0 && s.TrigCh < TrigCh.Items.size() ? s.TrigCh : -1;
     TrigSlope.ItemIndex = s.TrigSlope >= 0 && s.TrigSlope < TrigSlope.Items.size() ? s.TrigSlope : -1;
-    TrigSlopeChange(*this);
+    TrigSlopeChange();
     Edit3->setText(s.TrigLv);
     Edit3Exit();
     Edit4->setText(s.TrigPos);
     Edit4Exit();
-    SetCheckedAndHandle(Trigger, s.Trig, [this] { TriggerClick(*this); });
+    SetCheckedAndHandle(Trigger, s.Trig, [this] { TriggerClick(); });
     MonMulti[10] = 1.0f;
 }
 
@@ -1110,32 +1100,34 @@ void TMonitoring::showError(int count)
 
 void TMonitoring::ShowAlarmWord()
 {
-    const QString t = ReadMonitorItem(10);
-    if (Link.CommError) {
+    QString text;
+    if (!ReadAlarmWord(MonSelect[10], fc91Buff, &text)) {
         // A failed read says nothing about the alarms: the display stays.
         showError(++m_errors);
         return;
     }
-    int word = 0;
-    parseCellInt(t, &word);
-    SetChartLabel(Label_Alarm, AlarmWordText(word, fc91Buff));
+    SetChartLabel(Label_Alarm, text);
 }
 
 void TMonitoring::ShowTripCode()
 {
-    const QString t = ReadMonitorItem(11);
-    if (Link.CommError) {
+    QString text;
+    bool tripped = false;
+    if (!ReadTripCode(MonSelect[11], fc90BuffNo, fc90Buff, Msg(127), &text, &tripped)) {
         showError(++m_errors);
         return;
     }
-    int code = 0;
-    parseCellInt(t, &code);
-    if (code > 0) {
+    showTrip(text, tripped);
+}
+
+void TMonitoring::showTrip(const QString &text, bool tripped)
+{
+    if (tripped) {
         Tripped = true;
         if (TripDatas)
             StopRequest = true;
     }
-    SetChartLabel(Label_Trip, TripCodeText(t, fc90BuffNo, fc90Buff, Msg(127)));
+    SetChartLabel(Label_Trip, text);
 }
 
 double TMonitoring::ConvertMonitorUnit(int i, double x) const
@@ -1164,20 +1156,19 @@ void TMonitoring::MeasureReadTime()
     LinkOk = CheckCommunication();
     Monitor.LinkOk = LinkOk;
     MonStart->setEnabled(LinkOk);
-    const int margin = QVLOption.ComSpMarg.Position;
-    if (LinkOk && MonSelect[1].ParaIndex >= 0) {
-        const int n = qMax(1, QVLOption.ComChkTimes.Position);
-        Clock &clock = programClock();
-        const quint32 t0 = clock.tickCount();
-        for (int k = 0; k < n; ++k)
-            ReadMonitorItem(1);
-        ReadTime = static_cast<int>((clock.tickCount() - t0) / static_cast<quint32>(n));
-    } else {
-        // Without a link (or without an item on CH2 to time) the line time
-        // of the chosen baud rate stands in for the measure.
-        ReadTime = ReadTimeFromBaudText(QLocale(QLocale::English).toString(baudOfSpeedIndex(RSset.CommSpeed)));
+    const ReadTimeMeasure m =
+        MeasureItemReadTime(LinkOk, MonSelect[1], QVLOption.ComChkTimes.Position, RSset.CommSpeed);
+    ReadTime = m.readTime;
+    MinReadPeriod = MinReadPeriodFor(ReadTime, QVLOption.ComSpMarg.Position);
+    if (m.source != ReadTimeMeasure::NoReadSucceeded) {
+        m_noReadSaid = false;
+    } else if (!m_noReadSaid) {
+        // Said once until a read succeeds again: every activation measures.
+        m_noReadSaid = true;
+        showMessage(text("ReadTimeNone", "No read of the item of CH2 succeeded: the shortest time base follows from "
+                                         "the baud rate alone."),
+                    Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok, boxPlacement());
     }
-    MinReadPeriod = MinReadPeriodFor(ReadTime, margin);
 }
 
 // --- Channel rows --------------------------------------------------------
@@ -1214,19 +1205,19 @@ void TMonitoring::AryCheckBoxClick()
     PointsPerChannel = c.PointsPerChannel;
     SeriesGrowthStep = c.GrowthStep;
     if (QVLOption.CntMon.Checked())
-        UpdateContinuousTiming(*this);
-    const int m = c.MinTimePerDiv;
-    if (m != 0 && m != UpDownSPD->minimum()) {
-        // The time base is raised only when it falls below the new minimum.
-        const int before = UpDownSPD->value();
-        const int after = TimeBaseAfterMinimum(before, m);
+        UpdateContinuousTiming();
+    // The time base is raised only when it falls below the new minimum.
+    const int before = UpDownSPD->value();
+    const TimeBaseLimit limit =
+        LimitTimeBase(c.MinTimePerDiv, UpDownSPD->minimum(), UpDownSPD->maximum(), before);
+    if (limit.changed) {
         {
             const QSignalBlocker block(UpDownSPD);
-            UpDownSPD->setMinimum(qMin(m, UpDownSPD->maximum()));
-            UpDownSPD->setValue(after);
+            UpDownSPD->setMinimum(limit.minimum);
+            UpDownSPD->setValue(limit.position);
         }
-        if (after != before) {
-            TimeVal->setText(oneDecimal(after * 0.001));
+        if (limit.position != before) {
+            TimeVal->setText(oneDecimal(limit.position * 0.001));
             TimeValExit();
         }
     }
@@ -1587,14 +1578,6 @@ void TMonitoring::Edit4Exit()
 
 // --- The run -------------------------------------------------------------
 
-namespace {
-
-// Longest stretch of a wait between two looks at Stop and at the drive
-// commands; the wait itself is a timer-ended event loop, not a spin.
-constexpr int kWakeSliceMs = 10;
-
-} // namespace
-
 void TMonitoring::setSampleCell(int column, int row, const QString &text)
 {
     if (row >= ArySeriesBaseGrid->rowCount())
@@ -1670,6 +1653,55 @@ public:
 
 private:
     TMonitoring &m_m;
+};
+
+// The grid lines at the divisions of the bottom axis, one item for all of
+// them: an item a line had the scene place each line anew and paint it
+// apart at every step of the view.
+class TMonitoring::TimeGrid final : public QGraphicsItem {
+public:
+    explicit TimeGrid(QGraphicsItem *parent) : QGraphicsItem(parent) { setZValue(-0.5); }
+
+    QRectF boundingRect() const override { return m_bounds; }
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
+    {
+        // A thin solid line is drawn pixel by pixel, which cost about as
+        // much as the traces; the same column of pixels filled as a
+        // rectangle is one span a row.
+        const bool thin = m_pen.style() == Qt::SolidLine && m_pen.widthF() <= 1.0 &&
+                          m_pen.brush().style() == Qt::SolidPattern &&
+                          !painter->testRenderHint(QPainter::Antialiasing) && painter->transform().isIdentity();
+        if (!thin) {
+            painter->setPen(m_pen);
+            painter->drawLines(m_lines.constData(), static_cast<int>(m_lines.size()));
+            return;
+        }
+        const QColor colour = m_pen.color();
+        for (const QLineF &l : m_lines) {
+            const int x = static_cast<int>(std::floor(l.x1()));
+            const int top = qRound(qMin(l.y1(), l.y2()));
+            const int bottom = qRound(qMax(l.y1(), l.y2()));
+            painter->fillRect(QRect(x, top, 1, bottom - top + 1), colour);
+        }
+    }
+    void setLines(const QPen &pen, const QList<QLineF> &lines, const QRectF &plot)
+    {
+        const double margin = qMax(1.0, pen.widthF());
+        const QRectF bounds = plot.adjusted(-margin, -margin, margin, margin);
+        if (pen == m_pen && lines == m_lines && bounds == m_bounds)
+            return;
+        if (bounds != m_bounds)
+            prepareGeometryChange();
+        m_pen = pen;
+        m_lines = lines;
+        m_bounds = bounds;
+        update();
+    }
+
+private:
+    QPen m_pen;
+    QList<QLineF> m_lines;
+    QRectF m_bounds;
 };
 
 void TMonitoring::startRunPoints()
@@ -1814,283 +1846,6 @@ void TMonitoring::ShowWholeRecording()
     ZoomVal->setText(QStringLiteral("100"));
     const QSignalBlocker block(UpDownZoom);
     UpDownZoom->setValue(100);
-}
-
-void TMonitoring::MonStartClick()
-{
-    Model.WorkMode = 5;
-    // A command asked for after the last run's final sample belongs to no run.
-    PendingRun = false;
-    PendingStop = false;
-    LinkOk = CheckCommunication();
-    if (!LinkOk) {
-        showMessage(Msg(3), Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok, boxPlacement());
-        return;
-    }
-    if (SampledCount < 1) {
-        showMessage(Msg(49), Model.MsgBoxCaption, MsgIcon::Error, MsgButtons::Ok, boxPlacement());
-        return;
-    }
-    const bool continuous = QVLOption.CntMon.Checked();
-    const bool triggered = !continuous && Trigger->isChecked();
-    // A trigger source that is not read could never fire.
-    if (triggered && !TriggerStartAllowed(*this))
-        return;
-    StopRequest = false;
-    Monitor.MonitorRunning = true;
-    Tripped = false;
-    // The recording file is chosen before the last run is cleared, so that
-    // a cancelled choice leaves it on the chart; the run flag is already set,
-    // so the dialog's return does not check (and close) the link again.
-    if (continuous && !PrepareContinuousRecording(*this)) {
-        Monitor.MonitorRunning = false;
-        UpdateBusyLock();
-        if (Link.CommPortOpen)
-            CloseCommPort();
-        return;
-    }
-
-    SetRecordingTimeBase(continuous ? ContTimeVal->text() : TimeVal->text(), continuous);
-    Label_Err->hide();
-    Label_ErrNo->hide();
-    SetChartLabel(Label_ErrNo, QStringLiteral("0"));
-    m_errors = 0;
-    UpdateBusyLock();
-
-    startRunPoints();
-    // Every column of the sample table: the time stamps and all ten channels.
-    for (int r = 1; r <= PointsPerChannel && r < ArySeriesBaseGrid->rowCount(); ++r)
-        for (int c = 0; c < ArySeriesBaseGrid->columnCount(); ++c)
-            if (QTableWidgetItem *item = ArySeriesBaseGrid->item(r, c))
-                item->setText(QString());
-
-    SecondsPerDiv = ParseDecimal(TimeVal->text());
-    for (int i = 0; i < 10; ++i) {
-        MonMulti[i] = static_cast<float>(AryUpDown[i]->value() * 0.01);
-        MonOffset[i] = static_cast<qint16>(AryOUpDown[i]->value());
-    }
-    BottomAxis->setRange(0, 100);
-    VisibleEnd = 100;
-    TriggerShift = 0;
-    Triggered = false;
-    BuildTimeAxisLabels();
-
-    LockControlsForRun();
-    programClock().processEvents();
-
-    if (continuous)
-        RunContinuousMonitoring(*this);
-    else if (triggered)
-        RunTriggerMonitoring(*this);
-    else
-        RunNormalMonitoring();
-    ShowWholeRecording();
-    UnlockControlsAfterRun();
-    // A run that a trip ended reports the drive's state while the port is
-    // still open.
-    ShowTripReport(*this);
-    if (Link.CommPortOpen)
-        CloseCommPort();
-}
-
-void TMonitoring::MonStopClick()
-{
-    StopRequest = true;
-}
-
-void TMonitoring::LockControlsForRun()
-{
-    for (QWidget *w : std::initializer_list<QWidget *>{Label_Min, Label_Max, XValMin, XValMax, Label_Time, TimeVal,
-                                                       UpDownSPD, Label_TimeUnit, Label_Zoom, ZoomVal, UpDownZoom,
-                                                       Label21, CheckBoxZoom, Trigger})
-        w->setEnabled(false);
-    for (int i = 0; i < 10; ++i)
-        for (QWidget *w : std::initializer_list<QWidget *>{AryCheckBox[i], AryMonName[i], AryDisp[i], AryTCMax[i],
-                                                           AryUpDown[i], AryPlus[i], AryOUpDown[i], AryMonCHSet[i]})
-            w->setEnabled(false);
-    MonStart->setEnabled(false);
-    MonStop->setEnabled(true);
-    MonFileOpen->setEnabled(false);
-    MonFile->setEnabled(false);
-    MonPrint->setEnabled(false);
-    ArySeriesBaseGrid->setRowCount(PointsPerChannel + 1);
-}
-
-void TMonitoring::UnlockControlsAfterRun()
-{
-    for (QWidget *w : std::initializer_list<QWidget *>{Label_Min, Label_Max, XValMin, XValMax, Label_Time, TimeVal,
-                                                       Label_TimeUnit, Label_Zoom, ZoomVal, UpDownZoom, Label21,
-                                                       CheckBoxZoom, Trigger})
-        w->setEnabled(true);
-    // The time base and the file opening as the layout has them.
-    EnableLayoutControls();
-    for (int i = 0; i < 10; ++i) {
-        AryCheckBox[i]->setEnabled(true);
-        AryMonCHSet[i]->setEnabled(true);
-        if (!AryCheckBox[i]->isChecked() || AryCheckBox[i]->isHidden())
-            continue;
-        AryMonName[i]->setEnabled(true);
-        AryDisp[i]->setEnabled(unitOnText(i) != QLatin1String("(-)"));
-        for (QWidget *w : std::initializer_list<QWidget *>{AryTCMax[i], AryUpDown[i], AryPlus[i], AryOUpDown[i],
-                                                           AryTrgCH[i], AryValue[i], AryUnit[i]})
-            w->setEnabled(true);
-    }
-    CheckBoxZoomClick();
-    MonStart->setEnabled(true);
-    MonStop->setEnabled(false);
-    MonFile->setEnabled(true);
-    MonPrint->setEnabled(true);
-    SetChartLabel(Label_Alarm, QString());
-    SetChartLabel(Label_Trip, QString());
-
-    if (!QVLOption.CntMon.Checked() && PointsTaken > 0 &&
-        SamplesFellBehind(ParseDecimal(TimeVal->text()), PointsTaken, SampleTimes[PointsTaken - 1])) {
-        showMessage(Msg(155) + u'\n' + Msg(156) + QStringLiteral("\n\n") + Msg(157), Model.MsgBoxCaption,
-                    MsgIcon::Warning, MsgButtons::Ok, boxPlacement());
-    }
-}
-
-void TMonitoring::RunNormalMonitoring()
-{
-    for (int i = 0; i < 10; ++i) {
-        ArySeries[i]->setVisible(AryCheckBox[i]->isChecked());
-        ShowValue(i, IdleValueText);
-    }
-    Clock &clock = programClock();
-    const float period = SamplePeriodMs(SecondsPerDiv);
-    const SampleDeadlines grid(clock.tickCount(), period);
-    const int base = RunningCommandBase(period);
-    WindowChannelReader reader(*this, false);
-    ChannelSample sample;
-    int k = 0;
-    for (; k < PointsPerChannel && k < static_cast<int>(std::size(SampleTimes)); ++k) {
-        const quint32 stamp = grid.elapsed(clock.tickCount());
-        SampleTimes[k] = static_cast<int>(stamp);
-        setSampleCell(0, k + 1, QString::number(stamp));
-        reader.read(&sample, true);
-        // The table keeps what was read: a sample not read is marked, its
-        // stand-in value only drawn (a failed read that stands for 0 at 0).
-        for (int i = 0; i < 10; ++i) {
-            if (!AryCheckBox[i]->isChecked())
-                continue;
-            setSampleCell(i + 1, k + 1, sampleCellText(sample, i));
-            addRunPoint(i, QPointF(k, reader.standsAtZero(i) ? 0.0 : plottedY(*this, i, sample.value[i])));
-        }
-        showRunPoints();
-
-        // The wait for the next deadline; a drive command asked for
-        // meanwhile goes out at once.
-        while (!StopRequest) {
-            sendPendingDriveCommands(base);
-            const qint64 left = grid.remaining(k + 1, clock.tickCount());
-            if (left <= 0)
-                break;
-            clock.wait(static_cast<int>(qMin<qint64>(left, kWakeSliceMs)));
-        }
-        clock.processEvents();
-        sendPendingDriveCommands(base);
-        if (StopRequest)
-            break;
-    }
-    PointsTaken = k < PointsPerChannel ? k + 1 : PointsPerChannel;
-    finishRunPoints();
-    PendingRun = false;
-    PendingStop = false;
-    Monitor.MonitorRunning = false;
-    UpdateBusyLock();
-}
-
-bool TMonitoring::writeDriveWord(int index, const QString &data)
-{
-    TransactParameter(index, data, Link.CommError, QStringLiteral("P"));
-    return Link.CommError == 0;
-}
-
-bool TMonitoring::sendDriveCommand(int code)
-{
-    bool ok = writeDriveWord(FA10Index, QStringLiteral("1"));
-    ok = writeDriveWord(FA11Index, QString::number(code)) && ok;
-    ok = writeDriveWord(FA10Index, QStringLiteral("0")) && ok;
-    return ok;
-}
-
-void TMonitoring::sendPendingDriveCommands(int base)
-{
-    bool ok = true;
-    if (PendingRun) {
-        PendingRun = false;
-        ok = sendDriveCommand(RunCommandCode(base)) && ok;
-    }
-    if (PendingStop) {
-        PendingStop = false;
-        ok = sendDriveCommand(StopCommandCode(base)) && ok;
-    }
-    if (!ok)
-        showMessage(Msg(3), Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok, boxPlacement());
-}
-
-void TMonitoring::driveCommand(bool run)
-{
-    if (Monitor.MonitorRunning) {
-        const bool ok = writeDriveWord(FA11Index, QStringLiteral("0x0000"));
-        (run ? PendingRun : PendingStop) = true;
-        if (!ok)
-            showMessage(Msg(3), Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok, boxPlacement());
-        return;
-    }
-    CheckCommunication();
-    const int base = IdleCommandBase(ReadTime);
-    bool ok = writeDriveWord(FA11Index, QStringLiteral("0x0000"));
-    ok = sendDriveCommand(run ? RunCommandCode(base) : StopCommandCode(base)) && ok;
-    if (Link.CommPortOpen)
-        CloseCommPort();
-    if (!ok)
-        showMessage(Msg(3), Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok, boxPlacement());
-}
-
-void TMonitoring::SetupAlarmTripItems()
-{
-    const bool alarm = QVLOption.MonAlrmDisp.Checked() && QVLOption.MonAlrmDisp.Enabled;
-    const bool trip = QVLOption.MonTripDisp.Checked() && QVLOption.MonTripDisp.Enabled;
-    auto showRow = [this](int i, bool show) {
-        for (QWidget *w : std::initializer_list<QWidget *>{AryCheckBox[i], AryMonName[i], AryDisp[i], AryTCMax[i],
-                                                           AryUpDown[i], AryPlus[i], AryOUpDown[i], AryColor[i],
-                                                           AryMonCHSet[i], AryTrgCH[i], AryValue[i], AryUnit[i]})
-            w->setVisible(show);
-        ArySeries[i]->setVisible(show);
-    };
-    showRow(9, !(alarm || trip));
-    showRow(8, !(alarm && trip));
-    AlarmChk = alarm;
-    if (alarm)
-        MonSelect[10] = MonitorSelectFor(QStringLiteral("FC91"));
-    TripChk = trip;
-    if (trip)
-        MonSelect[11] = MonitorSelectFor(QStringLiteral("FC90"));
-    AryCheckBoxClick();
-    TripDatas = QVLOption.MonTripDataDisp.Checked() && QVLOption.MonTripDataDisp.Enabled;
-}
-
-void TMonitoring::DriveRun()
-{
-    driveCommand(true);
-}
-
-void TMonitoring::DriveStop()
-{
-    driveCommand(false);
-}
-
-void MonitoringInverterRun()
-{
-    if (Monitoring && Monitoring->isVisible())
-        Monitoring->DriveRun();
-}
-
-void MonitoringInverterStop()
-{
-    if (Monitoring && Monitoring->isVisible())
-        Monitoring->DriveStop();
 }
 
 } // namespace qvl
@@ -2315,7 +2070,7 @@ void TMonitoring::placeTimeLabels()
     const double min = BottomAxis->min();
     const double max = BottomAxis->max();
     int drawn = 0;
-    int grid = 0;
+    QList<QLineF> grid;
     if (max > min && plot.width() > 0) {
         // When the texts are wider than the divisions, only every k-th of
         // them is drawn (the same ones wherever the view stands), so that
@@ -2326,23 +2081,14 @@ void TMonitoring::placeTimeLabels()
         // else at the labels drawn.
         const double division = m_timeLabels.size() > 1 ? m_timeLabels.at(1).at - m_timeLabels.at(0).at : 5;
         const bool everyDivision = division * perPoint >= 6;
-        const QPen gridPen = LeftAxis->gridLinePen();
         auto before = [](const TimeAxisLabel &l, double x) { return l.at < x; };
         auto it = std::lower_bound(m_timeLabels.cbegin(), m_timeLabels.cend(), min, before);
         for (; it != m_timeLabels.cend() && it->at <= max; ++it) {
             const int ordinal = m_labelOrdinal[it - m_timeLabels.cbegin()];
             const bool text = ordinal >= 0 && ordinal % every == 0;
             const double x = plot.left() + (it->at - min) * perPoint;
-            if (everyDivision || text) {
-                if (grid == m_gridLineItems.size()) {
-                    m_gridLineItems.append(new QGraphicsLineItem(Chart));
-                    m_gridLineItems.last()->setZValue(-0.5);
-                }
-                QGraphicsLineItem *line = m_gridLineItems[grid++];
-                line->setPen(gridPen);
-                line->setLine(x, plot.top(), x, plot.bottom());
-                line->show();
-            }
+            if (everyDivision || text)
+                grid.append(QLineF(x, plot.top(), x, plot.bottom()));
             if (!text)
                 continue;
             if (drawn == m_timeLabelItems.size())
@@ -2357,9 +2103,9 @@ void TMonitoring::placeTimeLabels()
     for (int k = drawn; k < m_timeLabelsDrawn; ++k)
         m_timeLabelItems[k]->hide();
     m_timeLabelsDrawn = drawn;
-    for (int k = grid; k < m_gridLinesDrawn; ++k)
-        m_gridLineItems[k]->hide();
-    m_gridLinesDrawn = grid;
+    if (!m_timeGrid)
+        m_timeGrid = new TimeGrid(Chart);
+    m_timeGrid->setLines(LeftAxis->gridLinePen(), grid, plot);
 }
 
 void TMonitoring::XValMinDummyChange()

@@ -14,10 +14,14 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "comm/CommState.h"
+#include "monitor/ContinuousRecording.h"
 #include "monitor/MonitorCatalogue.h"
 #include "monitor/MonitorChart.h"
+#include "monitor/MonitorDriveCommands.h"
+#include "monitor/MonitorSampleReader.h"
 #include "monitor/MonitorValues.h"
 #include "platform/MessageService.h"
 
@@ -25,7 +29,6 @@ class QAction;
 class QChart;
 class QChartView;
 class QCheckBox;
-class QGraphicsLineItem;
 class QGraphicsSimpleTextItem;
 class QComboBox;
 class QFrame;
@@ -116,6 +119,18 @@ public:
     // fixed grid of deadlines; between samples events run, so Stop and the
     // drive commands act.
     void RunNormalMonitoring();
+    // The sampling loop of a level-trigger run, in place of the normal loop
+    // when the trigger is on (and continuous monitoring is off). It leaves
+    // Triggered, TriggerShift (after a fired trigger the trigger sample,
+    // time 0), PointsTaken, SampleTimes, the series and the sample table.
+    void RunTriggerMonitoring();
+    // The sampling loop of a continuous run, in place of the other loops
+    // when continuous monitoring is on: the recording file that Start chose
+    // gets every sample. A file that can no longer be written ends the run
+    // and is reported.
+    void RunContinuousMonitoring();
+    // The channels as a run takes them at Start.
+    RunChannels TakeRunChannels() const;
     // The Display tab for a normal or triggered run.
     void SetNormalLayout();
     // The time base's arrows and the opening of a monitor file: usable in
@@ -190,6 +205,48 @@ public:
     void UpDownZoomClick();
     void InvRunClick() { DriveRun(); }
     void InvStopClick() { DriveStop(); }
+
+    // --- Level trigger and continuous monitoring ----------------------------
+    // Whether Start may begin a level-trigger run: the trigger source channel
+    // must be one of the selected channels, or it would never be read. Shows
+    // the refusal (error icon) and returns false otherwise.
+    bool TriggerStartAllowed();
+    // The timing figures from the options and the points per channel:
+    // recording time, sample period, decimation, size estimate, the time
+    // labels and the seconds per division (the result, also shown in
+    // ContTimeVal).
+    int UpdateContinuousTiming();
+    // The Display tab for continuous monitoring (SetNormalLayout undoes it).
+    void SetContinuousLayout();
+    // The start box and the choice of the recording file, with its header
+    // written; called by Start before it clears the last run, so that a
+    // cancelled choice leaves it as it was. False when cancelled or when the
+    // file could not be created (reported).
+    bool PrepareContinuousRecording();
+    // The recording file's header for the channels and the timing figures
+    // as they stand.
+    RecordingHeader recordingHeader() const;
+    // Channel i's last value in the sample table; 0 when it holds none.
+    double lastTableValue(int i) const;
+    // Connects the trigger controls' events to the handlers below: the
+    // Trigger check box, the channel labels, the source and slope displays,
+    // the level up-down and the level marker's mouse.
+    void InstallTriggerControls();
+    void TriggerClick();
+    // A click on channel `channel`'s trigger label.
+    void AryTrgCHClick(int channel);
+    void TrgCHDispDblClick();
+    void Image6DblClick();
+    void TrigSlopeChange();
+    // The level up-down stepped to `position` (thousandths): the level field
+    // takes it and is checked.
+    void TrigLvlStep(int position);
+    void Edit3DummyChange();
+    void TrigLvlClick();
+    // The marker's mouse, `y` within the marker.
+    void TrigMakMouseDown(int y);
+    void TrigMakMouseMove(int y);
+    void TrigMakMouseUp(int y);
 
     // --- Channel rows -------------------------------------------------------
     // Every change of a channel box's state (a click, a key, a screen
@@ -373,13 +430,22 @@ public:
     // 2 to 4); with `zeros` also the points whose value is 0.
     void recomputePoints(int i, bool zeros);
     void showError(int count);
+    // A trip code read: its name shown; a code above 0 marks the trip and,
+    // with the trip report on, ends the run after its sample.
+    void showTrip(const QString &text, bool tripped);
     QString unitOnText(int i) const;
-    // One write of a drive command word; false when it failed.
-    bool writeDriveWord(int index, const QString &data);
-    // The framed command FA10 := 1, FA11 := code, FA10 := 0.
-    bool sendDriveCommand(int code);
-    // Sends what DriveRun and DriveStop left for the running loop.
+    DriveCommandRows driveCommandRows() const;
+    // Sends what DriveRun and DriveStop left for the running loop; a failed
+    // write is reported.
     void sendPendingDriveCommands(int base);
+    // A recording file that could not be written, with the reason.
+    void reportRecordingFailure(const QString &path, const QString &error);
+    // Before a run: each selected channel's series shown and its value box
+    // idle. After it (every way out): the series get the run's points, the
+    // drive commands left are dropped and the program is let back onto the
+    // link.
+    void startChannels();
+    void endRun();
     void driveCommand(bool run);
     void setSampleCell(int column, int row, const QString &text);
     // A point of the running recording for channel i.
@@ -405,6 +471,10 @@ public:
     // Run state the run modes share.
     int m_swatch[10] = {};
     int m_errors = 0;
+    // The recording file that Start chose for a continuous run.
+    std::unique_ptr<PreparedRecording> m_prepared;
+    // The channels of the current (or last) run, as it took them at Start.
+    RunChannels m_runChannels;
     // The points of the running recording: drawn over the plot while it runs
     // (the view follows the newest point and cannot be moved meanwhile) and
     // handed to the series when it ends.
@@ -423,9 +493,9 @@ public:
     QList<TimeAxisLabel> m_timeLabels;
     QList<QGraphicsSimpleTextItem *> m_timeLabelItems;
     int m_timeLabelsDrawn = 0;
-    // The grid lines at the divisions, kept the same way.
-    QList<QGraphicsLineItem *> m_gridLineItems;
-    int m_gridLinesDrawn = 0;
+    // The grid lines at the divisions.
+    class TimeGrid;
+    TimeGrid *m_timeGrid = nullptr;
     // The running recording's traces over the plot.
     class RunTrace;
     RunTrace *m_runTrace = nullptr;
@@ -441,6 +511,8 @@ public:
     double m_panStartX = 0, m_panMin = 0, m_panMax = 0;
 private:
     bool m_checking = false;
+    // No read of CH2's item succeeded at the last measure, and that was said.
+    bool m_noReadSaid = false;
     bool m_created = false;
 };
 

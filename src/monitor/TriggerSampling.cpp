@@ -122,6 +122,12 @@ TriggerRunResult LevelTriggerRun::run()
             detector.test(current.value[channel], m_source.triggerLevel(), m_source.triggerSlope())) {
             r.triggered = true;
             buffer.back().stamp = 0;
+            // Time 0 marks the trigger sample alone, so that a file of the
+            // run finds it after a larger time: a sample taken in the wait's
+            // first millisecond counts 1.
+            for (Buffered &b : buffer)
+                if (&b != &buffer.back())
+                    b.stamp = qMax<qint64>(1, b.stamp);
             break;
         }
         if (++shift > capacity) {
@@ -129,6 +135,12 @@ TriggerRunResult LevelTriggerRun::run()
             shift = capacity;
         }
     }
+    // A buffer of P + 1 samples leaves no room to record: the run keeps the
+    // P latest, so that every sample it holds (the trigger sample last) is
+    // among the P that it takes.
+    const bool full = points > 0 && static_cast<int>(buffer.size()) > points;
+    if (full)
+        buffer.pop_front();
     shift = static_cast<int>(buffer.size());
     r.triggerShift = shift;
     m_source.recordingStarts(shift, r.triggered);
@@ -143,7 +155,7 @@ TriggerRunResult LevelTriggerRun::run()
     bool took = false;
     quint32 began = recordStart;
     int i = shift;
-    for (int n = 1; i <= points; ++i, ++n) {
+    for (int n = 1; !full && i <= points; ++i, ++n) {
         began = clock.tickCount();
         took = true;
         r.stamps[i - 1] = static_cast<qint64>(began - recordStart);

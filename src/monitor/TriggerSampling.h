@@ -85,14 +85,17 @@ public:
 struct TriggerRunResult {
     bool triggered = false;
     // Samples before the first recorded one; after a trigger the trigger
-    // sample is X = triggerShift - 1 with time 0.
+    // sample is X = triggerShift - 1 with time 0. A buffer that held P + 1
+    // samples (the delay at 100 %) leaves no room to record: the run keeps
+    // its P latest, so that the trigger sample lies among the P it takes.
     int triggerShift = 0;
     // P after a complete run (which holds P + 1 samples, X = 0..P), else
     // one past the last sample.
     int pointsTaken = 0;
     // Sample X at index X: its time stamp in ms (the buffered samples since
-    // the wait began, the trigger sample 0, the recorded samples since the
-    // trigger sample) and its values.
+    // the wait began, at least 1 before a trigger sample so that 0 marks it
+    // alone; the trigger sample 0; the recorded samples since the trigger
+    // sample) and its values.
     QList<qint64> stamps;
     QList<ChannelSample> samples;
 };

@@ -477,6 +477,29 @@ TEST_F(MainWindow, TheFirstToolButtonShowsTheLinkLampAndChecksTheLink)
     EXPECT_EQ(Link.CommPortOpen, 0);
 }
 
+// The lamp changes at every read. While a monitoring run locks the tool bar
+// its picture is drawn greyed, and the greyed copy is kept for that
+// picture: the lamp shows the same picture each time it comes back to a
+// state, not a new one that would leave a new copy at every read.
+TEST_F(MainWindow, TheLinkLampKeepsOnePictureForEachState)
+{
+    loadLanguage();
+    folder.write("QARVELT.ini", "[Language]\r\nEnglish=1\r\n");
+    TMain main;
+    LinkLamp &lamp = LinkLamp::instance();
+    lamp.transactionStarted();
+    const qint64 busy = main.ToolBline->icon().cacheKey();
+    lamp.setImage(LinkLamp::Idle);
+    const qint64 idle = main.ToolBline->icon().cacheKey();
+    EXPECT_NE(busy, idle);
+    for (int read = 0; read < 3; ++read) {
+        lamp.transactionStarted();
+        EXPECT_EQ(main.ToolBline->icon().cacheKey(), busy) << read;
+        lamp.setImage(LinkLamp::Idle);
+        EXPECT_EQ(main.ToolBline->icon().cacheKey(), idle) << read;
+    }
+}
+
 TEST_F(MainWindow, ContentsOpensTheProgramHelpOfTheLanguageOrSaysItIsMissing)
 {
     // Without the shipped program help.

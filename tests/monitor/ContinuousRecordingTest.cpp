@@ -4,6 +4,7 @@
 // longer be written.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -14,22 +15,10 @@ using namespace qvl;
 
 namespace {
 
-TEST(ContinuousTiming, SizeEstimateByTheTable)
-{
-    const struct {
-        int samples, estimate;
-    } cases[] = {{6, 1}, {154, 0}, {163, 0}, {172, 0}, {173, 1}, {720, 61}, {8640, 932}, {0, 1}};
-    for (const auto &c : cases)
-        EXPECT_EQ(ContinuousSizeEstimate(c.samples), c.estimate) << c.samples;
-    EXPECT_EQ(ComputeContinuousTiming(30, 300, 1500).sizeEstimate, 1);
-    EXPECT_EQ(ComputeContinuousTiming(1440, 10, 1500).sizeEstimate, 932);
-}
-
 TEST(ContinuousTiming, TwoHoursAtTenSecondsFitTheChart)
 {
     const ContinuousTiming t = ComputeContinuousTiming(120, 10, 1500);
     EXPECT_EQ(t.samples, 720);
-    EXPECT_EQ(t.sizeEstimate, 61);
     EXPECT_EQ(t.decimation, 2) << "50 s is not above 57.6, 100 s is";
     EXPECT_EQ(t.secondsPerDiv, 100);
     EXPECT_EQ(t.fullTimeText, QStringLiteral("2:00:00"));
@@ -191,6 +180,31 @@ TEST_F(ContinuousRun, SamplesALittleLateEndAtTheFirstStampPastTheFullTime)
     EXPECT_TRUE(f.readAll().startsWith("KX120-4.0\r\n120(min)\r\n10(s/point)\r\n"));
 }
 
+// The start box's estimate against the file a run writes, samples a little
+// late as on a real link: the header, a line for each planned sample and
+// one past the full time.
+TEST_F(ContinuousRun, TheEstimateIsTheSizeTheRunWrites)
+{
+    const struct {
+        int minutes, seconds;
+        bool decimalComma;
+    } cases[] = {{3, 1, false}, {30, 10, false}, {30, 10, true}, {1440, 300, false}, {10, 1, true}};
+    clock.onProcessEvents = [this] { clock.advance(1); };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.minutes << " min at " << c.seconds << " s");
+        source = ScriptedContinuousSource();
+        const ContinuousTiming t = ComputeContinuousTiming(c.minutes, c.seconds, 1500);
+        const ContinuousRunResult r = run(t, c.decimalComma);
+        EXPECT_TRUE(r.complete);
+        const double written = static_cast<double>(QFileInfo(path).size()) / 1024.0;
+        // Channel 1 counts the samples; the others record 0.
+        const double values[10] = {t.samples / 2.0 + 1};
+        const int estimate =
+            RecordingSizeEstimate(RecordingHeaderLines(sampleHeader(), c.decimalComma), c.decimalComma, t, values);
+        EXPECT_NEAR(estimate, written, written * 0.03 + 0.5) << "written " << written << " KB";
+    }
+}
+
 TEST_F(ContinuousRun, StopDuringTheWaitStillAppendsThatSample)
 {
     clock.onProcessEvents = [this] {
@@ -198,6 +212,7 @@ TEST_F(ContinuousRun, StopDuringTheWaitStillAppendsThatSample)
             source.stop = true;
     };
     const ContinuousRunResult r = run(ComputeContinuousTiming(120, 10, 1500), true);
+    EXPECT_FALSE(r.complete);
     const QStringList lines = dataLines();
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("20000;3;0"))) << lines[2].toStdString();

@@ -27,7 +27,6 @@
 #include "model/Datas.h"
 #include "monitor/MonitorCatalogue.h"
 #include "monitor/MonitorChart.h"
-#include "monitor/MonitorTriggerRun.h"
 #include "monitor/QVL_Mon.h"
 #include "state/AppState.h"
 #include "state/MonitorState.h"
@@ -235,7 +234,7 @@ TEST_F(MonitorDisplayRun, ARecordingKeepsItsTimeBase)
     EXPECT_EQ(readoutAt(10), readout);
 
     QVLOption.CntMon.setChecked(true);
-    SetContinuousLayout(*w);
+    w->SetContinuousLayout();
     QVLOption.CntMon.setChecked(false);
     w->SetNormalLayout();
     EXPECT_EQ(labelTexts(), labels);

@@ -380,7 +380,7 @@ TEST_F(MonitorRun, ReplyThatIsNoNumberMidRunIsMarkedNotReadAtItsRow)
         if (!Monitor.MonitorRunning)
             return;
         const qsizetype taken = window->m_runPoints[0].size();
-        window->MonSelect[0].BitNo = taken == 1 || taken == 2 ? QStringLiteral("x") : QString();
+        window->m_runChannels.items[0].BitNo = taken == 1 || taken == 2 ? QStringLiteral("x") : QString();
     };
     window->MonStartClick();
     folder.fakeClock.onProcessEvents = nullptr;

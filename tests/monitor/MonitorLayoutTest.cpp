@@ -21,7 +21,6 @@
 #include <memory>
 
 #include "MonitorTestSupport.h"
-#include "monitor/MonitorTriggerRun.h"
 #include "monitor/QVL_Mon.h"
 #include "state/MonitorState.h"
 #include "state/QVL_EnvOp.h"
@@ -158,14 +157,14 @@ TEST_F(MonitorLayout, NothingCoversAnotherAndEveryTextFits)
         QVLOption.CntMon.setChecked(c.continuous);
         if (c.continuous) {
             QVLOption.CntMonTime.Position = 1440;
-            SetContinuousLayout(*w);
+            w->SetContinuousLayout();
             w->CntLeftTime->setText(QStringLiteral("23:59:59"));
         } else {
             if (!w->Trigger->isChecked())
                 QTest::mouseClick(w->Trigger, Qt::LeftButton);
             w->SetNormalLayout();
             w->AryTrgCH[9]->setEnabled(true);
-            TrgCHDispDblClick(*w);
+            w->TrgCHDispDblClick();
         }
         w->resize(c.size);
         settle();
@@ -178,9 +177,9 @@ TEST_F(MonitorLayout, NothingCoversAnotherAndEveryTextFits)
                                                                    w->Label_Left}
                                                  : QList<QLabel *>{w->Label_CH, w->TrgCHDisp, w->Label_Slope};
         if (c.continuous)
-            UpdateContinuousTiming(*w);
+            w->UpdateContinuousTiming();
         else
-            TrgCHDispDblClick(*w);
+            w->TrgCHDispDblClick();
         for (QLabel *l : row)
             EXPECT_EQ(l->geometry().center().y(), row.first()->geometry().center().y()) << qPrintable(l->objectName());
     }

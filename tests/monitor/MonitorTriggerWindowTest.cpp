@@ -27,7 +27,6 @@
 #include "comm/Link.h"
 #include "model/Datas.h"
 #include "monitor/MonitorCatalogue.h"
-#include "monitor/MonitorTriggerRun.h"
 #include "monitor/QVL_Mon.h"
 #include "platform/IniFile.h"
 #include "state/AppState.h"
@@ -49,7 +48,7 @@ protected:
         Model.InvalidInputMessage = Msg(67);
         w = std::make_unique<TMonitoring>();
         w->FormCreate();
-        InstallTriggerControls(*w);
+        w->InstallTriggerControls();
         boxes().clear();
     }
     ScriptedMessageService &boxes() { return folder.model.folder.boxes; }
@@ -74,12 +73,12 @@ TEST_F(MonitorTriggerWindow, SourceByClickingAChannelLabel)
 {
     select({0, 2});
     w->Trigger->setChecked(true);
-    TriggerClick(*w);
+    w->TriggerClick();
     EXPECT_FALSE(w->Label_Trg->isHidden());
     EXPECT_FALSE(w->TrgCHDisp->isHidden());
     EXPECT_TRUE(redAndBold(0));
 
-    AryTrgCHClick(*w, 2);
+    w->AryTrgCHClick(2);
     EXPECT_EQ(w->TriggerChannel, 2);
     EXPECT_EQ(w->TrigCh.ItemIndex, 2);
     EXPECT_EQ(w->TrgCHDisp->text(), QStringLiteral("CH3"));
@@ -89,16 +88,16 @@ TEST_F(MonitorTriggerWindow, SourceByClickingAChannelLabel)
 
     // Refused during a run and in continuous mode.
     Monitor.MonitorRunning = true;
-    AryTrgCHClick(*w, 0);
+    w->AryTrgCHClick(0);
     EXPECT_EQ(w->TriggerChannel, 2);
     Monitor.MonitorRunning = false;
     QVLOption.CntMon.setChecked(true);
-    AryTrgCHClick(*w, 0);
+    w->AryTrgCHClick(0);
     EXPECT_EQ(w->TriggerChannel, 2);
     QVLOption.CntMon.setChecked(false);
 
     w->Trigger->setChecked(false);
-    TriggerClick(*w);
+    w->TriggerClick();
     EXPECT_TRUE(w->Label_Trg->isHidden());
     EXPECT_TRUE(w->TrgCHDisp->isHidden());
     EXPECT_FALSE(redAndBold(2));
@@ -142,10 +141,10 @@ TEST_F(MonitorTriggerWindow, SourceDisplayStepsThroughTheSelectedChannels)
 {
     select({0, 3, 6});
     w->Trigger->setChecked(true);
-    AryTrgCHClick(*w, 3);
-    TrgCHDispDblClick(*w);
+    w->AryTrgCHClick(3);
+    w->TrgCHDispDblClick();
     EXPECT_EQ(w->TrgCHDisp->text(), QStringLiteral("CH7"));
-    TrgCHDispDblClick(*w);
+    w->TrgCHDispDblClick();
     EXPECT_EQ(w->TrgCHDisp->text(), QStringLiteral("CH1"));
     EXPECT_EQ(w->TriggerChannel, 0);
 }
@@ -155,13 +154,13 @@ TEST_F(MonitorTriggerWindow, SlopePictureCycles)
     w->TrigSlope.ItemIndex = 0;
     QStringList hints;
     for (int k = 0; k < 3; ++k) {
-        Image6DblClick(*w);
+        w->Image6DblClick();
         hints << w->Image6->toolTip();
         EXPECT_FALSE(w->Image6->pixmap().isNull());
     }
     EXPECT_EQ(hints, (QStringList{QStringLiteral("Down"), QStringLiteral("Both"), QStringLiteral("Up")}));
     w->Trigger->setEnabled(false);
-    Image6DblClick(*w);
+    w->Image6DblClick();
     EXPECT_EQ(w->TrigSlope.ItemIndex, 0) << "refused while the trigger is locked";
 }
 
@@ -169,12 +168,12 @@ TEST_F(MonitorTriggerWindow, UnselectedSourceRefusesStart)
 {
     select({0, 1});
     w->TrigCh.ItemIndex = 4;
-    EXPECT_FALSE(TriggerStartAllowed(*w));
+    EXPECT_FALSE(w->TriggerStartAllowed());
     ASSERT_EQ(boxes().shown.size(), 1);
     EXPECT_EQ(boxes().shown[0].request.icon, MsgIcon::Error);
     boxes().clear();
     w->TrigCh.ItemIndex = 1;
-    EXPECT_TRUE(TriggerStartAllowed(*w));
+    EXPECT_TRUE(w->TriggerStartAllowed());
     EXPECT_TRUE(boxes().shown.isEmpty());
 }
 
@@ -215,7 +214,7 @@ TEST_F(MonitorTriggerWindow, LevelCheckDoesNotReenterWhileItsBoxShows)
     boxes().responder = [&](const MessageRequest &) {
         ++reentries;
         w->Edit3Exit();
-        TrigLvlClick(*w);
+        w->TrigLvlClick();
         return static_cast<int>(IdOk);
     };
     w->Edit3->setText(QStringLiteral("letters"));
@@ -254,10 +253,10 @@ TEST_F(MonitorTriggerWindow, MarkerDraggedToTheTopAndTheCentre)
         w->Edit3->setText(QStringLiteral("25"));
         w->Edit3Exit();
         const int grab = 6;
-        TrigMakMouseDown(*w, grab);
-        TrigMakMouseMove(*w, grab + c.targetTop - w->TrigMak->y());
+        w->TrigMakMouseDown(grab);
+        w->TrigMakMouseMove(grab + c.targetTop - w->TrigMak->y());
         EXPECT_EQ(w->Edit3->text(), QStringLiteral("25.00")) << "the field waits for the release";
-        TrigMakMouseUp(*w, grab);
+        w->TrigMakMouseUp(grab);
         EXPECT_FALSE(w->MarkerDragging);
         EXPECT_EQ(w->TriggerLevel, c.level);
         EXPECT_EQ(w->Edit3->text(), QString::fromLatin1(c.text));
@@ -265,7 +264,7 @@ TEST_F(MonitorTriggerWindow, MarkerDraggedToTheTopAndTheCentre)
     }
     // A move without a press does nothing.
     const int before = w->TrigMak->y();
-    TrigMakMouseMove(*w, 50);
+    w->TrigMakMouseMove(50);
     EXPECT_EQ(w->TrigMak->y(), before);
 }
 
@@ -275,13 +274,26 @@ TEST_F(MonitorTriggerWindow, ContinuousLayoutAndItsTiming)
     QVLOption.CntMonTime.Position = 120;
     QVLOption.CntMonSmp.Position = 10;
     w->PointsPerChannel = 1500;
-    SetContinuousLayout(*w);
+    w->SetContinuousLayout();
     EXPECT_EQ(w->CntMonDecimation, 2);
     EXPECT_EQ(w->ContTimeVal->text(), QStringLiteral("100"));
     EXPECT_EQ(w->Label_TimeVal->text(), QStringLiteral("100"));
     EXPECT_EQ(w->CntAllTime->text(), QStringLiteral("2:00:00"));
     EXPECT_EQ(w->CntLeftTime->text(), QStringLiteral("2:00:00"));
-    EXPECT_EQ(w->CntMonSizeText, QStringLiteral("61"));
+    // 721 lines (the planned samples and one past the full time) of about
+    // 99 bytes: before any run each value stands at the width of 0.
+    App.DecimalComma = false;
+    for (int i = 0; i < 10; ++i)
+        w->SetChannelChecked(i, i == 0);
+    w->UpdateContinuousTiming();
+    EXPECT_EQ(w->CntMonSizeText, QStringLiteral("70"));
+    // After a run a recorded channel stands at its last value: 1234.5 is
+    // written three characters wider than 0.
+    w->ArySeriesBaseGrid->setRowCount(3);
+    w->setSampleCell(1, 1, QStringLiteral("1234.5"));
+    w->setSampleCell(1, 2, QStringLiteral("Err."));
+    w->UpdateContinuousTiming();
+    EXPECT_EQ(w->CntMonSizeText, QStringLiteral("72"));
     EXPECT_TRUE(w->Trigger->isHidden());
     EXPECT_TRUE(w->TimeVal->isHidden());
     EXPECT_FALSE(w->ContTimeVal->isHidden());
@@ -290,7 +302,7 @@ TEST_F(MonitorTriggerWindow, ContinuousLayoutAndItsTiming)
 
     // Before any channel counted its points the figures stay finite.
     w->PointsPerChannel = 0;
-    EXPECT_EQ(UpdateContinuousTiming(*w), 50);
+    EXPECT_EQ(w->UpdateContinuousTiming(), 50);
     QVLOption.CntMon.setChecked(false);
 }
 
@@ -301,14 +313,14 @@ TEST_F(MonitorTriggerWindow, CancelledFileChoiceWritesNothingAndEndsTheRun)
     w->CntMonSmpTime = 10;
     w->CntMonSizeText = QStringLiteral("61");
     w->ArySeries[0]->append(3, 4);
-    EXPECT_FALSE(PrepareContinuousRecording(*w));
+    EXPECT_FALSE(w->PrepareContinuousRecording());
     ASSERT_EQ(boxes().shown.size(), 1);
     EXPECT_TRUE(boxes().shown[0].request.text.contains(Msg(53) + QStringLiteral(" 61") + Msg(54)));
     EXPECT_EQ(boxes().fileRequests.size(), 1);
 
     // The loop itself asks when nothing was prepared, and a cancel ends it.
     Monitor.MonitorRunning = true;
-    RunContinuousMonitoring(*w);
+    w->RunContinuousMonitoring();
     EXPECT_FALSE(Monitor.MonitorRunning);
     EXPECT_EQ(w->ArySeries[0]->count(), 1) << "the last run's points stay";
 }
@@ -324,7 +336,7 @@ protected:
         w = std::make_unique<TMonitoring>();
         w->FormCreate();
         ASSERT_TRUE(w->MonItemsAvailable);
-        InstallTriggerControls(*w);
+        w->InstallTriggerControls();
         for (int i = 0; i < 10; ++i)
             w->AryCheckBox[i]->setChecked(i < 2);
         w->AryCheckBoxClick();
@@ -348,10 +360,10 @@ protected:
         QVLOption.CntMonSmp.Position = 10;
         App.DecimalComma = false;
         w->PointsPerChannel = 1500;
-        SetContinuousLayout(*w);
+        w->SetContinuousLayout();
         folder.boxes.fileAnswers = {path};
         drive->queueReads(0xFD01, {40, 50, 60});
-        ASSERT_TRUE(PrepareContinuousRecording(*w));
+        ASSERT_TRUE(w->PrepareContinuousRecording());
     }
     void frame(const char *timeBase, int points)
     {
@@ -392,7 +404,7 @@ TEST_F(MonitorTriggerRun, TriggerCatchesAStepWithItsPreTriggerPart)
             w->MonStopClick();
     };
     frame("0.3", 10);
-    RunTriggerMonitoring(*w);
+    w->RunTriggerMonitoring();
     folder.fakeClock.onProcessEvents = nullptr;
 
     EXPECT_FALSE(Monitor.MonitorRunning);
@@ -427,7 +439,7 @@ TEST_F(MonitorTriggerRun, StopWhileWaitingRecordsOneMoreSample)
             w->MonStopClick();
     };
     frame("0.3", 10);
-    RunTriggerMonitoring(*w);
+    w->RunTriggerMonitoring();
     folder.fakeClock.onProcessEvents = nullptr;
     EXPECT_FALSE(w->Triggered);
     EXPECT_EQ(w->TriggerPoint(), -1) << "no trigger point: time 0 is the first sample";
@@ -457,7 +469,7 @@ TEST_F(MonitorTriggerRun, FailedReadIsMarkedAndDrawnAtThePreviousValueInTheFirst
             w->MonStopClick();
     };
     frame("0.3", 4);
-    RunTriggerMonitoring(*w);
+    w->RunTriggerMonitoring();
     folder.fakeClock.onProcessEvents = nullptr;
     ASSERT_TRUE(w->Triggered);
     ASSERT_EQ(w->ArySeries[0]->count(), 5);
@@ -495,14 +507,14 @@ TEST_F(MonitorTriggerRun, AnUnreadTriggerChannelDecidesNothing)
         // below CH2's last value.
         ++waits;
         if (waits == 10)
-            w->MonSelect[0].BitNo = QStringLiteral("x");
+            w->m_runChannels.items[0].BitNo = QStringLiteral("x");
         if (waits == 50)
             w->TriggerLevel = 5.0f;
         if (waits == 100)
             w->MonStopClick();
     };
     frame("0.3", 10);
-    RunTriggerMonitoring(*w);
+    w->RunTriggerMonitoring();
     folder.fakeClock.onProcessEvents = nullptr;
     EXPECT_GE(waits, 100);
     EXPECT_FALSE(w->Triggered);
@@ -523,7 +535,7 @@ TEST_F(MonitorTriggerRun, ContinuousRunWritesTheRecordingFile)
             w->MonStopClick();
     };
     frame("0.3", 1500);
-    RunContinuousMonitoring(*w);
+    w->RunContinuousMonitoring();
     folder.fakeClock.onProcessEvents = nullptr;
     EXPECT_FALSE(Monitor.MonitorRunning);
     ASSERT_FALSE(zoomShown.isEmpty());
@@ -547,6 +559,31 @@ TEST_F(MonitorTriggerRun, ContinuousRunWritesTheRecordingFile)
     QVLOption.CntMon.setChecked(false);
 }
 
+TEST_F(MonitorTriggerRun, ARecordingThatRanItsTimeEndsTheBarAtAHundred)
+{
+    QTemporaryDir dir;
+    QVLOption.CntMon.setChecked(true);
+    QVLOption.CntMonTime.Position = 1;
+    QVLOption.CntMonSmp.Position = 10;
+    w->PointsPerChannel = 1500;
+    w->SetContinuousLayout();
+    folder.boxes.fileAnswers = {dir.filePath(QStringLiteral("minute.csv"))};
+    ASSERT_TRUE(w->PrepareContinuousRecording());
+    int highest = 0;
+    folder.fakeClock.onProcessEvents = [&] {
+        if (Monitor.MonitorRunning)
+            highest = qMax(highest, w->ProgressBar1->value());
+    };
+    frame("0.3", 1500);
+    w->RunContinuousMonitoring();
+    folder.fakeClock.onProcessEvents = nullptr;
+    EXPECT_LT(highest, 100) << "while it runs the bar shows what has passed";
+    EXPECT_EQ(w->ProgressBar1->value(), 100);
+    EXPECT_EQ(w->CntLeftTime->text(), QStringLiteral("0:00:00"));
+    EXPECT_EQ(w->CntAllTime->text(), QStringLiteral("0:01:00"));
+    QVLOption.CntMon.setChecked(false);
+}
+
 // Once a run ends, the time base's arrows and the file opening come back
 // as the layout has them: in the normal layout, not in the continuous one,
 // where the recording's timing takes the place of the time base.
@@ -565,7 +602,7 @@ TEST_F(MonitorTriggerRun, AfterARunTheTimeBaseFollowsTheLayout)
         SCOPED_TRACE(c.what);
         QVLOption.CntMon.setChecked(c.continuous);
         if (c.continuous)
-            SetContinuousLayout(*w);
+            w->SetContinuousLayout();
         else
             w->SetNormalLayout();
         ASSERT_EQ(w->UpDownSPD->isEnabled(), !c.continuous);
@@ -605,7 +642,7 @@ TEST_F(MonitorTriggerRun, ContinuousRunAfterTheDriveStoppedWritesTheSamplesAsNot
             w->MonStopClick();
     };
     frame("0.3", 1500);
-    RunContinuousMonitoring(*w);
+    w->RunContinuousMonitoring();
     folder.fakeClock.onProcessEvents = nullptr;
     QVLOption.CntMon.setChecked(false);
     ASSERT_TRUE(stopped);
@@ -631,11 +668,11 @@ TEST_F(MonitorTriggerRun, RecordingFileLostDuringTheRunStopsAndReports)
     QVLOption.CntMonTime.Position = 30;
     QVLOption.CntMonSmp.Position = 10;
     w->PointsPerChannel = 1500;
-    UpdateContinuousTiming(*w);
+    w->UpdateContinuousTiming();
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("rec")));
     folder.boxes.fileAnswers = {dir.filePath(QStringLiteral("rec/run.CSV"))};
-    ASSERT_TRUE(PrepareContinuousRecording(*w));
+    ASSERT_TRUE(w->PrepareContinuousRecording());
     EXPECT_EQ(Monitor.MonitorFileName, QStringLiteral("run.CSV"));
     folder.boxes.clear();
     folder.fakeClock.onProcessEvents = [&] {
@@ -643,7 +680,7 @@ TEST_F(MonitorTriggerRun, RecordingFileLostDuringTheRunStopsAndReports)
             QDir(dir.filePath(QStringLiteral("rec"))).removeRecursively();
     };
     frame("0.3", 1500);
-    RunContinuousMonitoring(*w);
+    w->RunContinuousMonitoring();
     folder.fakeClock.onProcessEvents = nullptr;
     EXPECT_FALSE(Monitor.MonitorRunning);
     ASSERT_EQ(folder.boxes.shown.size(), 1);

@@ -4,6 +4,7 @@
 // controls (level, delay, marker).
 #include <gtest/gtest.h>
 
+#include "monitor/MonitorFile.h"
 #include "monitor/TriggerSampling.h"
 #include "state/AppState.h"
 #include "support/FakeClock.h"
@@ -94,8 +95,8 @@ TEST_F(TriggerRun, RunsByTheTable)
     const RunCase cases[] = {
         {"delay 0: the trigger sample is X = 0, then P samples", 5, 0, SlopeUp, {5, 15}, {}, -1, true, 1, 5,
          {1, 2, 3, 4, 5, 6}},
-        {"delay 100 with a full buffer: P + 1 buffered samples, none recorded", 4, 100, SlopeUp,
-         {5, 5, 5, 5, 5, 5, 15}, {}, -1, true, 5, 4, {2, 3, 4, 5, 6}},
+        {"delay 100 with a full buffer: the P latest buffered samples, the trigger sample last, none recorded", 4,
+         100, SlopeUp, {5, 5, 5, 5, 5, 5, 15}, {}, -1, true, 4, 4, {3, 4, 5, 6}},
         {"delay 100 before the buffer is full", 4, 100, SlopeUp, {5, 15}, {}, -1, true, 2, 4, {0, 1, 2, 3, 4}},
         {"delay 50: two samples before the trigger sample", 4, 50, SlopeUp, {5, 5, 5, 5, 15}, {}, -1, true, 3, 4,
          {2, 3, 4, 5, 6}},
@@ -111,8 +112,8 @@ TEST_F(TriggerRun, RunsByTheTable)
         {"a failed read of the trigger channel decides nothing", 2, 0, SlopeUp, {5, 15, 15}, {1}, -1, true, 1, 2,
          {2, 3, 4}},
         {"stop while waiting: one more sample, no trigger", 10, 50, SlopeUp, {5}, {}, 3, false, 3, 4, {0, 1, 2, 3}},
-        {"stop while waiting with a full buffer of P samples", 2, 100, SlopeUp, {5}, {}, 5, false, 3, 2,
-         {2, 3, 4}},
+        {"stop while waiting with a full buffer: the P latest samples", 2, 100, SlopeUp, {5}, {}, 5, false, 2, 2,
+         {3, 4}},
         {"stop while recording at X = i", 10, 0, SlopeUp, {5, 15}, {}, 4, true, 1, 3, {1, 2, 3}},
     };
     for (const RunCase &c : cases) {
@@ -159,6 +160,66 @@ TEST_F(TriggerRun, StopWhileWaitingRecordsOneSampleAboutAPeriodLong)
     EXPECT_EQ(r.stamps[0], 0);
     EXPECT_EQ(r.stamps[1], 100);
     EXPECT_EQ(r.stamps[2], 100) << "the closing stamp of the one recorded sample";
+}
+
+// The rows a monitor file of the run holds (the window writes rows 0 to
+// PointsTaken - 1, channel 1 carrying the read ordinals), written and read
+// back; the row the reader takes as time 0: the trigger row, else row 0.
+int reopenedTimeZero(const TriggerRunResult &r, QList<int> *ordinals)
+{
+    MonitorFileData d;
+    d.Trigger = true;
+    d.Selected[0] = true;
+    for (int x = 0; x < r.pointsTaken; ++x) {
+        MonitorRow row;
+        row.Time = static_cast<int>(r.stamps[x]);
+        row.Values[0] = r.samples[x].value[1];
+        row.Present[0] = true;
+        d.Rows.append(row);
+    }
+    const MonitorFileRead back = readMonitorFileLines(monitorFileLines(d));
+    EXPECT_TRUE(back.ok()) << back.damage.toStdString();
+    for (const MonitorRow &row : back.data.Rows)
+        ordinals->append(static_cast<int>(row.Values[0]));
+    return qMax(0, monitorTriggerRow(back.data.Rows));
+}
+
+TEST_F(TriggerRun, AReopenedFilePutsTimeZeroAtTheTriggerSampleForEveryBufferFill)
+{
+    // The first sample of a wait never fires (it disarms the edge it
+    // satisfies): the earliest trigger is the wait's second sample.
+    const struct {
+        const char *name;
+        int points;
+        int delay;
+        QList<double> values;
+        // The read that fired, and the samples before it in the run.
+        int triggerRead;
+        int before;
+    } cases[] = {
+        {"none buffered: delay 0", 5, 0, {5, 15}, 1, 0},
+        {"one buffered: the trigger at the wait's second sample", 5, 50, {5, 15}, 1, 1},
+        {"several buffered, the wait's first among them", 5, 100, {5, 5, 5, 15}, 3, 3},
+        {"several buffered, the oldest ones gone", 4, 50, {5, 5, 5, 5, 15}, 4, 2},
+        {"a full buffer of the delay's share", 10, 20, {5, 5, 5, 5, 5, 15}, 5, 2},
+        {"delay 100 %, the buffer full from the wait's first sample", 4, 100, {5, 5, 5, 5, 15}, 4, 3},
+        {"delay 100 %, the buffer full after a longer wait", 4, 100, {5, 5, 5, 5, 5, 5, 15}, 6, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        source = ScriptedTriggerSource(clock);
+        source.values = c.values;
+        const TriggerRunResult r = run(c.points, c.delay);
+        ASSERT_TRUE(r.triggered);
+        const int x = r.triggerShift - 1;
+        EXPECT_EQ(x, c.before);
+        ASSERT_LT(x, r.pointsTaken) << "the trigger sample is among the rows a file holds";
+        EXPECT_EQ(ordinals(r).value(x), c.triggerRead);
+        QList<int> rows;
+        EXPECT_EQ(reopenedTimeZero(r, &rows), x);
+        EXPECT_EQ(rows.value(x), c.triggerRead);
+        EXPECT_EQ(rows, ordinals(r).mid(0, r.pointsTaken));
+    }
 }
 
 TEST_F(TriggerRun, LevelMovedDuringTheWaitCountsAtTheNextComparison)
