@@ -214,6 +214,16 @@ protected:
     {
         return QDir(dir).entryList(QDir::Files, QDir::Name);
     }
+    // The table saved through Save As as the writer-unit file f/c_copy.cfg.
+    void saveWriterUnitCopy()
+    {
+        QDir().mkpath(folder.file("f"));
+        App.LoadFolder = folder.file("f");
+        FileDialogUser user("TOLBREX", "c_copy");
+        ParaSaveChangeNameClick(*main);
+        ASSERT_TRUE(user.worked());
+        ASSERT_TRUE(QFile::exists(folder.file("f/c_copy.cfg"))) << folder.boxes.texts().join('|').toStdString();
+    }
 
     test::ProgramFolder folder;
     RealFileDialogs dialogs{folder.boxes};
@@ -305,15 +315,8 @@ TEST_F(SaveAsDialog, TheMonitoringWindowWritesTheTypeOfTheChosenFilter)
 TEST_F(SaveAsDialog, SaveOfAnOpenedWriterUnitFileWritesItWhereItIs)
 {
     // The writer-unit file lies in one folder...
-    QDir().mkpath(folder.file("f"));
+    ASSERT_NO_FATAL_FAILURE(saveWriterUnitCopy());
     QDir().mkpath(folder.file("f2"));
-    App.LoadFolder = folder.file("f");
-    {
-        FileDialogUser user("TOLBREX", "c_copy");
-        ParaSaveChangeNameClick(*main);
-        ASSERT_TRUE(user.worked());
-    }
-    ASSERT_TRUE(QFile::exists(folder.file("f/c_copy.cfg"))) << folder.boxes.texts().join('|').toStdString();
     // ...the last dialog was in another...
     App.LoadFolder = folder.file("f2");
     {
@@ -350,15 +353,7 @@ TEST_F(SaveAsDialog, SaveOfAnOpenedWriterUnitFileWritesItWhereItIs)
 // folder the dialog had selected on the way.
 TEST_F(SaveAsDialog, AFullPathTypedKeyByKeyIsTheFileOpenedOrWritten)
 {
-    QDir().mkpath(folder.file("f"));
-    QDir().mkpath(folder.file("f2"));
-    App.LoadFolder = folder.file("f");
-    {
-        FileDialogUser user("TOLBREX", "c_copy");
-        ParaSaveChangeNameClick(*main);
-        ASSERT_TRUE(user.worked());
-    }
-    ASSERT_TRUE(QFile::exists(folder.file("f/c_copy.cfg")));
+    ASSERT_NO_FATAL_FAILURE(saveWriterUnitCopy());
 
     // The program was started from a folder beside the one holding the
     // file's folder, which has folders of its own before and after it.

@@ -40,7 +40,7 @@ struct Options {
     bool help = false;
 };
 
-// One --fault specification, KIND[:ARG][@WHERE], as the faults it adds
+// One --fault option, KIND[:ARG][@WHERE], as the faults it adds
 // (one for each number it names). False with the reason.
 bool parseFaultSpec(const QString &spec, QList<Fault> *faults, QString *error);
 
