@@ -27,7 +27,13 @@ bool CheckCommunication()
         return false;
     }
 
-    if (!readDriveNumber(QStringLiteral("0000"), linkExchangeOptions()).ok) {
+    // One answer lost on a working line (noise, a drive busy for a moment)
+    // does not make the link count as down: the probe is asked once more,
+    // after the line has settled as after every failed exchange.
+    bool answered = false;
+    for (int probe = 0; probe < kLinkProbes && !answered; ++probe)
+        answered = readDriveNumber(QStringLiteral("0000"), linkExchangeOptions()).ok;
+    if (!answered) {
         CloseCommPort();
         disableAll();
         return false;

@@ -24,16 +24,9 @@ protected:
             ++opens;
             port = std::make_shared<FakePort>(fixture.folder.fakeClock, device);
             port->onWrite = [this](const QByteArray &request) {
-                if (!connected)
-                    return;
-                if (request.startsWith('/'))
-                    port->feed(QByteArray::fromHex("2F5200000001") + char(0x82), 2);
-                else if (request.size() == 8 && request.at(1) == 3) {
-                    QByteArray a = QByteArray::fromHex("FB03020001");
-                    const quint16 crc = ModbusCrc16(reinterpret_cast<const quint8 *>(a.constData()), 5);
-                    a.append(char(crc & 0xFF)).append(char(crc >> 8));
-                    port->feed(a, 2);
-                }
+                ++probes;
+                if (connected && probes > lostProbes)
+                    answer(request);
             };
             return port;
         });
@@ -41,6 +34,19 @@ protected:
         ListCommPorts();
         opens = 0;
         actions.setTableOpen(true);
+    }
+
+    // The drive's answer to the probe, in the request's protocol.
+    void answer(const QByteArray &request)
+    {
+        if (request.startsWith('/'))
+            port->feed(QByteArray::fromHex("2F5200000001") + char(0x82), 2);
+        else if (request.size() == 8 && request.at(1) == 3) {
+            QByteArray a = QByteArray::fromHex("FB03020001");
+            const quint16 crc = ModbusCrc16(reinterpret_cast<const quint8 *>(a.constData()), 5);
+            a.append(char(crc & 0xFF)).append(char(crc >> 8));
+            port->feed(a, 2);
+        }
     }
 
     bool allEnabled(bool enabled) const
@@ -55,6 +61,9 @@ protected:
     SharedActions &actions = SharedActions::instance();
     std::shared_ptr<FakePort> port;
     bool connected = true;
+    // The first probes that get no answer, and the probes asked.
+    int lostProbes = 0;
+    int probes = 0;
     int opens = 0;
 };
 
@@ -97,8 +106,27 @@ TEST_F(LinkCheck, PulledCableClosesThePortAndDisablesEverythingSilently)
     EXPECT_TRUE(port->closed);
     EXPECT_TRUE(allEnabled(false));
     EXPECT_TRUE(fixture.folder.boxes.shown.isEmpty());
-    // The probe waited out the time-out.
+    // The probe waited out the time-out, and was asked once more.
     EXPECT_GT(port->timeOf("rts off") - port->timeOf("write"), 200u);
+    EXPECT_EQ(port->writes.size(), kLinkProbes);
+}
+
+TEST_F(LinkCheck, OneLostAnswerIsNotALostLink)
+{
+    for (const int protocol : {0, 1}) {
+        SCOPED_TRACE(protocol == 0 ? "maker's protocol" : "MODBUS-RTU");
+        RSset.ProtocolGr1 = protocol;
+        // The drive misses the first probe only (noise on the line, or a
+        // drive busy for a moment), then answers.
+        probes = 0;
+        lostProbes = 1;
+        EXPECT_TRUE(CheckCommunication());
+        EXPECT_EQ(probes, 2);
+        EXPECT_EQ(Link.CommPortOpen, 1);
+        EXPECT_TRUE(allEnabled(true));
+        EXPECT_TRUE(fixture.folder.boxes.shown.isEmpty());
+        CloseCommPort();
+    }
 }
 
 TEST_F(LinkCheck, PortThatCannotBeOpenedDisablesEverything)
