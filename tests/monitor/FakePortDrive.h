@@ -43,14 +43,7 @@ public:
             port->onWrite = [this](const QByteArray &request) { answer(request); };
             return port;
         });
-        IniFile ini(App.ProgramIniPath);
-        ini.writeString(QStringLiteral("Ports"), QStringLiteral("COM1"), QStringLiteral("fake-1"));
-        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Prtocol"), QStringLiteral("0"));
-        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Baudrate"), QStringLiteral("4"));
-        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Parity"), QStringLiteral("1"));
-        ini.writeString(QStringLiteral("Comms"), QStringLiteral("Delay"), QString::number(kTimeoutMs));
-        ListCommPorts();
-        LoadCommSettings();
+        pointCom1At(QStringLiteral("fake-1"), false, kTimeoutMs);
         return ::testing::AssertionSuccess();
     }
 

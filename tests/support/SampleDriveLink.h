@@ -55,15 +55,7 @@ inline ::testing::AssertionResult serveSampleDriveOnCom1(ProgramFolder &folder, 
     drive = std::make_unique<drivesim::SimulatedDrive>(config, types);
     if (!drive->start(&error))
         return ::testing::AssertionFailure() << error.toStdString();
-    IniFile ini(App.ProgramIniPath);
-    ini.writeString(QStringLiteral("Ports"), QStringLiteral("COM1"), drive->portPath());
-    ini.writeString(QStringLiteral("Comms"), QStringLiteral("Prtocol"),
-                    modbus ? QStringLiteral("1") : QStringLiteral("0"));
-    ini.writeString(QStringLiteral("Comms"), QStringLiteral("Baudrate"), QStringLiteral("4"));
-    ini.writeString(QStringLiteral("Comms"), QStringLiteral("Parity"), QStringLiteral("1"));
-    ini.writeString(QStringLiteral("Comms"), QStringLiteral("Delay"), QString::number(timeoutMs));
-    ListCommPorts();
-    LoadCommSettings();
+    pointCom1At(drive->portPath(), modbus, timeoutMs);
     return ::testing::AssertionSuccess();
 }
 
