@@ -212,8 +212,12 @@ bool TermiosPort::takeUpAgain()
         // The device went away under the open port (a USB adapter pulled, the
         // other end of a pseudo-terminal closed). Its descriptor is given up
         // at once, so that the device, when it comes back, gets its old name.
-        logWarning(QStringLiteral("Serial device %1 is gone; it is opened again if it comes back.")
-                       .arg(m_device));
+        logWarning(m_pty && !m_viaLink
+                       ? QStringLiteral("Serial device %1 is gone; a pseudo-terminal does not come back under "
+                                        "its name.")
+                             .arg(m_device)
+                       : QStringLiteral("Serial device %1 is gone; it is opened again when it comes back.")
+                             .arg(m_device));
         closeDevice();
         m_lost = true;
     }
