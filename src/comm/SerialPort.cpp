@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -106,9 +107,51 @@ bool deviceHeldElsewhere(dev_t rdev, int own)
     return false;
 }
 
+// What tells a link apart from an earlier one at the same path: its node
+// and the moment it was made.
+quint64 linkStamp(const struct stat &link)
+{
+    return static_cast<quint64>(link.st_ino) * 1000003u ^
+           (static_cast<quint64>(link.st_ctim.tv_sec) * 1000000000u + static_cast<quint64>(link.st_ctim.tv_nsec));
+}
+
 } // namespace
 
 std::shared_ptr<SerialPort> TermiosPort::open(const QString &device, QString *why)
+{
+    const int fd = openDevice(device, why);
+    if (fd < 0)
+        return nullptr;
+    auto port = std::shared_ptr<TermiosPort>(new TermiosPort(fd, device));
+    port->getLineSettings(&port->m_settings);
+    port->noteDevice();
+    return port;
+}
+
+void TermiosPort::noteDevice()
+{
+    struct stat st {};
+    // Unix98 pseudo-terminal slaves have the majors 136 to 143.
+    m_pty = ::fstat(m_fd, &st) == 0 && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
+    struct stat link {};
+    m_viaLink = ::lstat(m_device.toLocal8Bit().constData(), &link) == 0 && S_ISLNK(link.st_mode);
+    m_linkStamp = m_viaLink ? linkStamp(link) : 0;
+}
+
+bool TermiosPort::mayComeBack() const
+{
+    // A device comes back under its name (a USB adapter plugged in again).
+    // A pseudo-terminal does not: its number goes to the next terminal that
+    // any program opens, so only a link put in place anew (the simulated
+    // drive started again on the same link) leads to it again.
+    if (!m_pty)
+        return true;
+    struct stat link {};
+    return m_viaLink && ::lstat(m_device.toLocal8Bit().constData(), &link) == 0 && S_ISLNK(link.st_mode) &&
+           linkStamp(link) != m_linkStamp;
+}
+
+int TermiosPort::openDevice(const QString &device, QString *why)
 {
     const QByteArray path = device.toLocal8Bit();
     const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -118,13 +161,13 @@ std::shared_ptr<SerialPort> TermiosPort::open(const QString &device, QString *wh
             logNoRights(device, e);
         if (why)
             *why = errnoText(e);
-        return nullptr;
+        return -1;
     }
     if (!::isatty(fd)) {
         ::close(fd);
         if (why)
             *why = QStringLiteral("not a serial device");
-        return nullptr;
+        return -1;
     }
     // Another program holds the device exclusively (only root gets this far).
     // A program that was killed could not clear its exclusive mode: where no
@@ -142,14 +185,14 @@ std::shared_ptr<SerialPort> TermiosPort::open(const QString &device, QString *wh
         ::close(fd);
         if (why)
             *why = errnoText(EBUSY);
-        return nullptr;
+        return -1;
     }
     if (::ioctl(fd, TIOCEXCL) != 0) {
         const int e = errno;
         ::close(fd);
         if (why)
             *why = errnoText(e);
-        return nullptr;
+        return -1;
     }
     // USB adapters hold received bytes for a while unless asked not to.
     struct serial_struct ss {};
@@ -157,9 +200,44 @@ std::shared_ptr<SerialPort> TermiosPort::open(const QString &device, QString *wh
         ss.flags |= ASYNC_LOW_LATENCY;
         ::ioctl(fd, TIOCSSERIAL, &ss);
     }
-    auto port = std::shared_ptr<TermiosPort>(new TermiosPort(fd, device));
-    port->getLineSettings(&port->m_settings);
-    return port;
+    return fd;
+}
+
+bool TermiosPort::takeUpAgain()
+{
+    if (m_fd >= 0) {
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+            return true;
+        // The device went away under the open port (a USB adapter pulled, the
+        // other end of a pseudo-terminal closed). Its descriptor is given up
+        // at once, so that the device, when it comes back, gets its old name.
+        logWarning(m_pty && !m_viaLink
+                       ? QStringLiteral("Serial device %1 is gone; a pseudo-terminal does not come back under "
+                                        "its name.")
+                             .arg(m_device)
+                       : QStringLiteral("Serial device %1 is gone; it is opened again when it comes back.")
+                             .arg(m_device));
+        closeDevice();
+        m_lost = true;
+    }
+    if (!m_lost || !mayComeBack())
+        return false;
+    QString why;
+    const int fd = openDevice(m_device, &why);
+    if (fd < 0)
+        return false;
+    m_fd = fd;
+    m_noModemLines = false;
+    const LineSettings wanted = m_settings;
+    if (!setLineSettings(wanted)) {
+        closeDevice();
+        return false;
+    }
+    m_lost = false;
+    noteDevice();
+    logInfo(QStringLiteral("Serial device %1 is back and open again.").arg(m_device));
+    return true;
 }
 
 TermiosPort::~TermiosPort()
@@ -261,7 +339,8 @@ bool TermiosPort::purge()
 {
     m_pending.clear();
     m_received.clear();
-    return m_fd >= 0 && ::tcflush(m_fd, TCIOFLUSH) == 0;
+    // Every exchange begins here: a device that went away is looked for.
+    return takeUpAgain() && ::tcflush(m_fd, TCIOFLUSH) == 0;
 }
 
 bool TermiosPort::purgeInput()
@@ -408,7 +487,7 @@ void TermiosPort::waitInput(int ms, int have, int want)
     pollFor(clock(), m_fd, POLLIN, static_cast<long>(ms) * 1000);
 }
 
-void TermiosPort::close()
+void TermiosPort::closeDevice()
 {
     if (m_fd < 0)
         return;
@@ -417,6 +496,12 @@ void TermiosPort::close()
     m_fd = -1;
     m_pending.clear();
     m_received.clear();
+}
+
+void TermiosPort::close()
+{
+    closeDevice();
+    m_lost = false;
 }
 
 } // namespace qvl

@@ -81,6 +81,12 @@ public:
     bool setQueueSizes(int input, int output) override;
     bool getLineSettings(LineSettings *settings) override;
     bool setLineSettings(const LineSettings &settings) override;
+    // Each exchange purges first: a device that went away under the open
+    // port (a USB adapter pulled out, a pseudo-terminal's other end closed)
+    // is let go here, and opened again by the same path with the same line
+    // settings at the first purge after it is back (a pseudo-terminal only
+    // through a link put in place anew). The log says once that it went and
+    // once that it came back.
     bool purge() override;
     bool purgeInput() override;
     bool setRts(bool on) override;
@@ -98,6 +104,16 @@ public:
 
 private:
     TermiosPort(int fd, QString device) : m_fd(fd), m_device(std::move(device)) {}
+    // Opens and readies the device (exclusive, low latency); -1 with *why.
+    static int openDevice(const QString &device, QString *why);
+    // Lets go of a device that went away, opens it again once it is back;
+    // true with the device open.
+    bool takeUpAgain();
+    // Notes what the open device is: a pseudo-terminal, reached through a link.
+    void noteDevice();
+    // Whether the path may lead to the lost device again.
+    bool mayComeBack() const;
+    void closeDevice();
     void flushPending();
     int charTimeUs() const;
     int readDevice(quint8 *bytes, int max);
@@ -107,6 +123,10 @@ private:
     QByteArray m_pending;  // bytes the driver did not take yet
     QByteArray m_received; // bytes taken from the driver during a wait, not read yet
     bool m_noModemLines = false; // RTS was refused as a device without modem lines refuses it
+    bool m_lost = false;         // the device went away; it is opened again once it is back
+    bool m_pty = false;          // a pseudo-terminal
+    bool m_viaLink = false;      // opened through a symbolic link...
+    quint64 m_linkStamp = 0;     // ...this one (its node and when it was made)
     LineSettings m_settings;
 };
 

@@ -1,9 +1,15 @@
 #include "monitor/ContinuousRecording.h"
 
 #include <QFile>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/Clock.h"
+#include "platform/Log.h"
 #include "platform/TextFile.h"
 
 namespace qvl {
@@ -149,17 +155,43 @@ bool RecordingFile::append(const QString &line, QString *error)
 
 bool RecordingFile::writeBytes(bool truncate, const QByteArray &bytes, QString *error)
 {
-    QFile f(m_path);
-    const QIODevice::OpenMode mode = QIODevice::WriteOnly | (truncate ? QIODevice::Truncate : QIODevice::Append);
-    bool ok = f.open(mode);
-    if (ok)
-        ok = f.write(bytes) == bytes.size() && f.flush();
-    if (f.isOpen())
-        f.close();
-    ok = ok && f.error() == QFileDevice::NoError;
-    if (!ok && error)
-        *error = f.errorString();
-    return ok;
+    // Written straight to the file, no buffer in between: a write that the
+    // disk took only in part (full, or over a size limit) is taken back to
+    // where the file ended before, so that the file always ends on a whole
+    // line.
+    const QByteArray name = QFile::encodeName(m_path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND), 0666);
+    if (fd < 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    const off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+    int failure = 0;
+    qsizetype done = 0;
+    while (done < bytes.size() && failure == 0) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            failure = n < 0 ? errno : EIO;
+    }
+    // Only now may the system say that the bytes did not reach the disk.
+    const bool closed = ::close(fd) == 0;
+    if (!closed && failure == 0)
+        failure = errno;
+    if (failure == 0)
+        return true;
+    if (done > 0 && (before < 0 || ::truncate(name.constData(), before) != 0)) {
+        const QString why = QString::fromLocal8Bit(std::strerror(before < 0 ? EIO : errno));
+        logWarning(QStringLiteral("%1 ends in a line cut short; it could not be taken back: %2").arg(m_path, why));
+    }
+    if (error)
+        *error = QString::fromLocal8Bit(std::strerror(failure));
+    return false;
 }
 
 // --- The run ------------------------------------------------------------------

@@ -84,7 +84,8 @@ QString RecordingDataLine(qint64 stamp, const double (&values)[10], bool decimal
 
 // The recording file: created with its header, then opened, appended to and
 // closed again for every sample, so that it is complete on disk up to the
-// last sample. Every open and write is checked.
+// last sample. Every open and write is checked; a write the disk takes only
+// in part (a full disk) is taken back, so the file ends on a whole line.
 class RecordingFile {
 public:
     // Creates the file (an existing one is emptied) with the header lines.

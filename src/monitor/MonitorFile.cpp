@@ -321,11 +321,20 @@ bool writeMonitorFile(const QString &path, const MonitorFileData &data, QString 
     return writeTextLines(path, monitorFileLines(data), TextEncoding::Auto, error);
 }
 
-MonitorFileRead readMonitorFileLines(const QStringList &lines)
+MonitorFileRead readMonitorFileLines(const QStringList &fileLines, bool lastLineCut)
 {
     MonitorFileRead r;
     MonitorFileData &d = r.data;
-    if (lineAt(lines, 0) == kMark) {
+    const bool newLayout = lineAt(fileLines, 0) == kMark;
+    // The sample rows follow the four settings lines of the channels.
+    const qsizetype firstRow =
+        newLayout ? (lineAt(fileLines, 15).left(4) == QLatin1String("Memo") ? 16 : 15) + 4 : 2 + 4;
+    QStringList lines = fileLines;
+    if (lastLineCut && lines.size() > firstRow && !lines.constLast().isEmpty()) {
+        r.cutLine = static_cast<int>(lines.size());
+        lines.removeLast();
+    }
+    if (newLayout) {
         d.TypeForm = lineAt(lines, 1);
         d.CapaForm = lineAt(lines, 2);
         d.CpuVer = lineAt(lines, 3);

@@ -105,14 +105,20 @@ struct MonitorFileRead {
     MonitorFileData data;
     // Why the file is damaged; empty when it was read whole.
     QString damage;
+    // The sample row left out because the file ended in the middle of it
+    // (its line number, from 1); 0 when none was.
+    int cutLine = 0;
     bool ok() const { return damage.isEmpty(); }
 };
 
 // Reads the lines of a monitor file. Sample values of the selected channels
 // are read with the typed-number rules ("." and, with the decimal comma
 // setting, ","), integers strictly; "Err." or an empty field is a sample
-// that was not read.
-MonitorFileRead readMonitorFileLines(const QStringList &lines);
+// that was not read. Every line of a whole file ends with a line break:
+// `lastLineCut` says that the file's last line has none, so that a write
+// stopped in its middle (a full disk) may have cut a field short; a sample
+// row so cut is left out (cutLine), whatever it seems to hold.
+MonitorFileRead readMonitorFileLines(const QStringList &lines, bool lastLineCut = false);
 
 // The row at which a fired level trigger left the time at 0 after a larger
 // one (the last such row); -1 when there is none.

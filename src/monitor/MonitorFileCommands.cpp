@@ -573,15 +573,16 @@ void MonFileOpenClick(TMonitoring &w)
         return;
 
     const WaitCursor wait;
-    QStringList lines;
-    QString error;
-    if (!readTextLines(chosen, &lines, &error)) {
-        box(chosen + u'\n' + error, MsgIcon::Error);
+    const TextReadResult file = readTextFile(chosen);
+    if (!file.ok) {
+        box(chosen + u'\n' + file.error, MsgIcon::Error);
         return;
     }
+    const bool lastLineCut =
+        !file.text.isEmpty() && !file.text.endsWith(u'\n') && !file.text.endsWith(u'\r');
     // Everything is checked before anything is applied: a refused file
     // leaves the window's recording and settings as they were.
-    const MonitorFileRead read = readMonitorFileLines(lines);
+    const MonitorFileRead read = readMonitorFileLines(splitLines(file.text), lastLineCut);
     const MonitorFileData &d = read.data;
     const inverter &current = Model.CurrentInverter;
     if (d.TypeForm != current.TypeForm) {
@@ -606,6 +607,13 @@ void MonFileOpenClick(TMonitoring &w)
         return;
     }
     ApplyMonitorFile(w, d, Monitor.MonitorFileName);
+    if (read.cutLine > 0)
+        box(LangText(QStringLiteral("Monitor"), QStringLiteral("FileLineCut"),
+                     QStringLiteral("The file ends in the middle of a sample line (line %1): the file was cut short "
+                                    "while it was written. That line was left out."))
+                    .arg(read.cutLine) +
+                u'\n' + chosen,
+            MsgIcon::Warning);
 }
 
 // --- Free memo -------------------------------------------------------------------

@@ -245,7 +245,7 @@ void TMonitoring::reportRecordingFailure(const QString &path, const QString &err
 void TMonitoring::startChannels()
 {
     for (int i = 0; i < 10; ++i) {
-        ArySeries[i]->setVisible(AryCheckBox[i]->isChecked());
+        ArySeries[i]->setVisible(ChannelInUse(i));
         ShowValue(i, IdleValueText);
     }
 }
@@ -262,7 +262,7 @@ void TMonitoring::endRun()
 void TMonitoring::RunTriggerMonitoring()
 {
     const int c = TrigCh.ItemIndex;
-    if (c < 0 || c >= 10 || !AryCheckBox[c]->isChecked()) {
+    if (c < 0 || c >= 10 || !ChannelInUse(c)) {
         // Start refuses this; a run that got here anyway takes no sample.
         endRun();
         return;
@@ -307,14 +307,19 @@ void TMonitoring::RunContinuousMonitoring()
     endRun();
 }
 
+bool TMonitoring::ChannelInUse(int i) const
+{
+    return i >= 0 && i < 10 && AryCheckBox[i]->isChecked() && !AryCheckBox[i]->isHidden();
+}
+
 RunChannels TMonitoring::TakeRunChannels() const
 {
     RunChannels c;
     for (int i = 0; i < 10; ++i) {
-        c.selected[i] = AryCheckBox[i]->isChecked();
+        c.selected[i] = ChannelInUse(i);
         c.multiplier[i] = MonMulti[i];
         c.offset[i] = MonOffset[i];
-        c.unitChange[i] = AryCheckBox[i]->isChecked() && AryDisp[i]->isChecked();
+        c.unitChange[i] = c.selected[i] && AryDisp[i]->isChecked();
         c.unit[i] = unitOnText(i);
     }
     for (int i = 0; i < 12; ++i)

@@ -34,7 +34,7 @@ namespace qvl {
 bool TMonitoring::TriggerStartAllowed()
 {
     const int c = TrigCh.ItemIndex;
-    if (c >= 0 && c < 10 && AryCheckBox[c]->isChecked())
+    if (ChannelInUse(c))
         return true;
     showMessage(LangText(QStringLiteral("Monitor"), QStringLiteral("TrigSourceOff"),
                          QStringLiteral("The trigger source channel is not selected.")),
@@ -56,7 +56,7 @@ int TMonitoring::UpdateContinuousTiming()
     // the others at the 0 they write.
     double values[10] = {};
     for (int i = 0; i < 10; ++i)
-        if (AryCheckBox[i]->isChecked())
+        if (ChannelInUse(i))
             values[i] = lastTableValue(i);
     CntMonSizeText = QString::number(
         RecordingSizeEstimate(RecordingHeaderLines(recordingHeader(), App.DecimalComma), App.DecimalComma, t, values));
@@ -106,8 +106,7 @@ RecordingHeader TMonitoring::recordingHeader() const
     h.secondsPerSample = CntMonSmpTime;
     h.timeTitle = Msg(55);
     for (int i = 0; i < 10; ++i) {
-        const bool named = AryCheckBox[i]->isChecked() && !AryMonName[i]->isHidden();
-        h.itemNames << (named ? AryMonName[i]->currentText() : QStringLiteral("-"));
+        h.itemNames << (ChannelInUse(i) ? AryMonName[i]->currentText() : QStringLiteral("-"));
     }
     return h;
 }
@@ -310,7 +309,7 @@ void TMonitoring::TriggerClick()
             w->hide();
     }
     TrgCHDisp->setText(TrigCh.Text());
-    TrgCHDisp->setEnabled(c >= 0 && c < 10 && AryCheckBox[c]->isChecked() && !AryCheckBox[c]->isHidden());
+    TrgCHDisp->setEnabled(ChannelInUse(c));
 }
 
 void TMonitoring::AryTrgCHClick(int channel)
@@ -332,7 +331,7 @@ void TMonitoring::TrgCHDispDblClick()
     const int from = TrigCh.ItemIndex;
     for (int step = 1; step <= n; ++step) {
         const int j = ((from + step) % n + n) % n;
-        if (AryCheckBox[j]->isChecked()) {
+        if (ChannelInUse(j)) {
             TrigCh.ItemIndex = j;
             TriggerClick();
             return;

@@ -1182,7 +1182,7 @@ void TMonitoring::AryCheckBoxClick()
 {
     bool selected[10] = {};
     for (int i = 0; i < 10; ++i) {
-        selected[i] = AryCheckBox[i]->isChecked() && !AryCheckBox[i]->isHidden();
+        selected[i] = ChannelInUse(i);
         ArySeries[i]->setVisible(selected[i]);
         for (QWidget *w : std::initializer_list<QWidget *>{AryMonName[i], AryTCMax[i], AryUpDown[i], AryPlus[i],
                                                            AryOUpDown[i], AryTrgCH[i], AryValue[i], AryUnit[i]})
@@ -1911,7 +1911,7 @@ void TMonitoring::Chart2MouseDown(Qt::MouseButton button, QPointF pos)
         return;
     int first = -1;
     for (int c = 0; c < 10 && first < 0; ++c)
-        if (AryCheckBox[c]->isChecked())
+        if (ChannelInUse(c))
             first = c;
     if (first < 0)
         return;
@@ -1921,7 +1921,7 @@ void TMonitoring::Chart2MouseDown(Qt::MouseButton button, QPointF pos)
     QString message = Label_Buff + QStringLiteral(" : ") + ReadoutTime(i, qMax(0, TriggerPoint()), ChartTimePerDiv()) +
                       QStringLiteral(" (s) ");
     for (int c = 0; c < 10; ++c) {
-        if (!AryCheckBox[c]->isChecked())
+        if (!ChannelInUse(c))
             continue;
         message += QStringLiteral("\nCH") + QString::number(c + 1) + QStringLiteral(" : ") +
                    AryMonName[c]->currentText() + u' ' + readoutValue(c, i, false);

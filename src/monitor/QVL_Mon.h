@@ -131,6 +131,9 @@ public:
     void RunContinuousMonitoring();
     // The channels as a run takes them at Start.
     RunChannels TakeRunChannels() const;
+    // Channel i is checked and shown: a run reads and records it. A checked
+    // channel whose row the alarm word or the trip code took over is not.
+    bool ChannelInUse(int i) const;
     // The Display tab for a normal or triggered run.
     void SetNormalLayout();
     // The time base's arrows and the opening of a monitor file: usable in

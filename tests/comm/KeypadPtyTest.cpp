@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "CommTestSupport.h"
 #include "DrivePanel.h"
@@ -38,13 +39,17 @@ protected:
             drive->stop();
     }
 
-    void startDrive(DriveConfig config = DriveConfig())
+    // The drive on COM1: its terminal, or a link to it at `link`.
+    void startDrive(DriveConfig config = DriveConfig(), const QString &link = QString())
     {
         drive = std::make_unique<SimulatedDrive>(config, types);
         panel = drivesim::installPanel(*drive);
         QString error;
         ASSERT_TRUE(drive->start(&error)) << error.toStdString();
-        fixture.writeIni("Ports", {"COM1=" + drive->portPath()});
+        if (!link.isEmpty()) {
+            ASSERT_TRUE(drivesim::placeLink(link, drive->portPath(), &error)) << error.toStdString();
+        }
+        fixture.writeIni("Ports", {"COM1=" + (link.isEmpty() ? drive->portPath() : link)});
         fixture.writeIni("Comms", {"Prtocol=0", "Baudrate=4", "Parity=1", "Delay=1000"});
         ListCommPorts();
         LoadCommSettings();
@@ -184,6 +189,43 @@ TEST_F(KeypadPty, KeysOfOnePassGoInKeyOrderWithTheSameBase)
                            "P FA11=260", "P FA10=0",              // UP released before the pass
                            "P FA10=1", "P FA11=6416", "P FA10=0"})); // MON once
     EXPECT_EQ(panel->item(), drivesim::DrivePanel::OutputFrequency);
+}
+
+// The adapter is pulled out while the keypad window is open and plugged in
+// again (the drive ends with its link, a new one starts on the same link):
+// the display shows the link failure while it is away and the panel again
+// once it is back, without closing the window.
+TEST_F(KeypadPty, ALinkLostWhileTheLoopRunsIsTakenUpAgain)
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyUSB0"));
+    startDrive(DriveConfig(), link);
+    panel->setScript(QByteArray::fromHex("DB063F6D00EC00064001"));
+    QStringList shown;
+    runLoop([&](int pass) {
+        shown << QString::number(pass) + u':' + session.display();
+        if (pass == 2) {
+            drive->stop();
+            QFile::remove(link);
+        }
+        if (pass == 5) {
+            // Plugged in again: the port stays as the window opened it.
+            drive = std::make_unique<SimulatedDrive>(DriveConfig(), types);
+            panel = drivesim::installPanel(*drive);
+            panel->setScript(QByteArray::fromHex("DB063F6D00EC00064001"));
+            QString error;
+            if (!drive->start(&error) || !drivesim::placeLink(link, drive->portPath(), &error))
+                ADD_FAILURE() << error.toStdString();
+        }
+        if (pass == 9)
+            session.LKVExitClick();
+    });
+    const QString all = shown.join(u' ');
+    ASSERT_GE(shown.size(), 9) << all.toStdString();
+    EXPECT_TRUE(shown[0] == QStringLiteral("1:1+50") || shown[0] == QStringLiteral("1:S 1 ")) << all.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("4:coMe")) || shown.contains(QStringLiteral("5:coMe")))
+        << all.toStdString();
+    EXPECT_TRUE(shown[8] == QStringLiteral("9:1+50") || shown[8] == QStringLiteral("9:S 1 ")) << all.toStdString();
 }
 
 TEST_F(KeypadPty, DisplayFollowsThePanelAndShowsTheLinkFailure)

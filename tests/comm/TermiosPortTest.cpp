@@ -1,15 +1,19 @@
 // The real port on a terminal pair: how its input wait and its reads treat
 // an answer that comes in pieces. The test holds the other side of the pair
 // and writes there as a drive would.
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
 
 #include "comm/SerialPort.h"
+#include "platform/Log.h"
 
 using namespace qvl;
 
@@ -115,6 +119,93 @@ TEST_F(TermiosPortPty, BytesTakenDuringAWaitAreReadOrPurgedLikeTheOthers)
         EXPECT_EQ(port->inputQueue(), 0) << c.name;
         EXPECT_EQ(readAll(), QByteArray()) << c.name;
     }
+}
+
+// The drive's end of a new terminal pair, and the name of the port's end.
+int newTerminal(QString *name)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    char path[128] = {};
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, path, sizeof path) != 0)
+        return -1;
+    *name = QString::fromLocal8Bit(path);
+    return master;
+}
+
+// What reaches the drive's end within two seconds.
+QByteArray receivedAt(int master, int want)
+{
+    QByteArray got;
+    for (int round = 0; round < 200 && got.size() < want; ++round) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 10) <= 0)
+            continue;
+        char buf[64];
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n > 0)
+            got.append(buf, static_cast<qsizetype>(n));
+    }
+    return got;
+}
+
+qsizetype logLinesWith(const char *words)
+{
+    qsizetype n = 0;
+    for (const QString &line : loggedLines())
+        n += line.contains(QLatin1String(words)) ? 1 : 0;
+    return n;
+}
+
+// A USB adapter pulled out and plugged in again, as a terminal pair whose
+// drive end closes and a new pair that the same path then leads to: the
+// port lets go of the lost device, fails while it is away, and takes it up
+// again at the same line settings once it is back, saying each once.
+TEST(TermiosPortReplug, ADeviceThatGoesAndComesBackIsOpenedAgain)
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyUSB0"));
+    QString first;
+    int master = newTerminal(&first);
+    ASSERT_GE(master, 0);
+    ASSERT_TRUE(QFile::link(first, link));
+    QString why;
+    const std::shared_ptr<SerialPort> port = TermiosPort::open(link, &why);
+    ASSERT_TRUE(port) << why.toStdString();
+    LineSettings line;
+    line.baudRate = 9600;
+    ASSERT_TRUE(port->setLineSettings(line));
+    clearLog();
+    const quint8 a = 'a', b = 'b';
+    ASSERT_TRUE(port->purge());
+    ASSERT_TRUE(port->write(&a, 1));
+    EXPECT_EQ(receivedAt(master, 1), QByteArray("a"));
+
+    // Pulled out.
+    ::close(master);
+    ASSERT_TRUE(QFile::remove(link));
+    for (int exchange = 0; exchange < 3; ++exchange) {
+        EXPECT_FALSE(port->purge()) << exchange;
+        EXPECT_FALSE(port->write(&b, 1)) << exchange;
+        EXPECT_LT(port->inputQueue(), 0) << exchange;
+    }
+    EXPECT_EQ(logLinesWith("is gone"), 1) << loggedLines().join(u'\n').toStdString();
+
+    // Plugged in again.
+    QString second;
+    master = newTerminal(&second);
+    ASSERT_GE(master, 0);
+    ASSERT_TRUE(QFile::link(second, link));
+    EXPECT_TRUE(port->purge());
+    EXPECT_TRUE(port->write(&b, 1));
+    EXPECT_EQ(receivedAt(master, 1), QByteArray("b"));
+    LineSettings now;
+    ASSERT_TRUE(port->getLineSettings(&now));
+    EXPECT_EQ(now.baudRate, 9600);
+    EXPECT_TRUE(port->purge());
+    EXPECT_EQ(logLinesWith("is gone"), 1);
+    EXPECT_EQ(logLinesWith("is back"), 1) << loggedLines().join(u'\n').toStdString();
+    port->close();
+    ::close(master);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 # The settings window's tests type through QtTest.
 find_package(Qt6 REQUIRED COMPONENTS Test)
 qvl_add_test_folder(comm Qt6::Test PTY_SUITES EndToEnd LibmodbusServer DriveDetection KeypadPty KeypadDirectRefused
-  KeypadCloseWarning KeypadWindowPty KilledHolder KeypadFaults RSsetDialogPty TermiosPortPty)
+  KeypadCloseWarning KeypadWindowPty KilledHolder KeypadFaults RSsetDialogPty TermiosPortPty TermiosPortReplug)
 if(TARGET test_comm)
   if(NOT TARGET PkgConfig::LIBMODBUS)
     pkg_check_modules(LIBMODBUS REQUIRED IMPORTED_TARGET libmodbus)

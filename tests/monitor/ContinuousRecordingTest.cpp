@@ -7,6 +7,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <optional>
+#include <sys/resource.h>
 
 #include "monitor/ContinuousRecording.h"
 #include "support/FakeClock.h"
@@ -268,6 +273,73 @@ TEST_F(ContinuousRun, WriteFailureEndsTheRunAndSaysWhy)
     QString error;
     EXPECT_FALSE(elsewhere.create(sub.filePath(QStringLiteral("missing/run.csv")), {QStringLiteral("x")}, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// Files written by this process may grow to `bytes` for the scope's life:
+// a write past it is cut short by the system, as on a disk that fills up.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = static_cast<rlim_t>(bytes);
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldSignal);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool set() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldSignal)(int) = SIG_DFL;
+    bool m_set = false;
+};
+
+// The disk fills up in the middle of a line: the run ends with the system's
+// reason, and the file ends on the last whole line.
+TEST_F(ContinuousRun, AFullDiskEndsTheRecordingOnAWholeLine)
+{
+    std::optional<FileSizeLimit> limit;
+    qint64 whole = 0;
+    clock.onProcessEvents = [&] {
+        if (source.reads == 3 && !limit) {
+            whole = QFileInfo(path).size();
+            // Room for part of the third line only.
+            limit.emplace(whole + 17);
+        }
+    };
+    const ContinuousRunResult r = run(ComputeContinuousTiming(120, 10, 1500));
+    ASSERT_TRUE(limit && limit->set());
+    limit.reset();
+    EXPECT_TRUE(r.writeFailed);
+    EXPECT_EQ(r.error, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(r.samples, 3);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_EQ(bytes.size(), whole) << "the cut line is taken back";
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    const QStringList lines = dataLines();
+    ASSERT_EQ(lines.size(), 2);
+    for (const QString &line : lines)
+        EXPECT_EQ(line.trimmed().split(u',').size(), 11) << line.toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("10000,2.000000,"))) << lines[1].toStdString();
+
+    // A disk without any room: nothing is written, and the reason is the
+    // system's own.
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        return;
+    RecordingFile full;
+    QString error;
+    EXPECT_FALSE(full.create(QStringLiteral("/dev/full"), {QStringLiteral("x")}, &error));
+    EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(ENOSPC)));
 }
 
 TEST(RecordingFile, NamesOutsideTheCodePageKeepTheirText)

@@ -11,6 +11,8 @@
 #include <QTableWidget>
 #include <QValueAxis>
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -29,6 +31,7 @@
 #include "monitor/MonitorFileCommands.h"
 #include "monitor/QVL_Mon.h"
 #include "platform/IniFile.h"
+#include "platform/Log.h"
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
 #include "state/MonitorState.h"
@@ -246,6 +249,63 @@ TEST_F(MonitorRun, SamplesAfterTheDriveStoppedAreRecordedAsNotRead)
     ApplyMonitorFile(*window, back.data, QStringLiteral("lost.mon"));
     EXPECT_EQ(window->ArySeriesBaseGrid->item(3, 1)->text(), QStringLiteral("Err."));
     EXPECT_DOUBLE_EQ(window->ArySeries[0]->at(3).y(), window->ArySeries[0]->at(1).y());
+}
+
+// The adapter is pulled out in the middle of a run and plugged in again: the
+// simulated drive ends, its link goes, and a new one starts on a new
+// terminal that the same link leads to. The samples while it is away are
+// not read; the run takes the link up again and reads the rest, and the log
+// says once that the device went and once that it came back.
+TEST_F(MonitorRun, ALinkLostInARunIsTakenUpAgainWhenItComesBack)
+{
+    CloseCommPort();
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyUSB0"));
+    QString error;
+    ASSERT_TRUE(drivesim::placeLink(link, drive->portPath(), &error)) << error.toStdString();
+    test::pointCom1At(link, false, 700);
+    plan("0.3", 8);
+    std::unique_ptr<drivesim::SimulatedDrive> again;
+    bool pulled = false;
+    QString failure;
+    folder.fakeClock.onProcessEvents = [&] {
+        if (!Monitor.MonitorRunning)
+            return;
+        const qsizetype points = window->m_runPoints[0].size();
+        if (!pulled && points == 2) {
+            pulled = true;
+            drive->stop();
+            QFile::remove(link);
+        } else if (pulled && !again && points == 4) {
+            again = std::make_unique<drivesim::SimulatedDrive>(drivesim::DriveConfig(), types);
+            QString why;
+            if (!again->start(&why) || !drivesim::placeLink(link, again->portPath(), &why))
+                failure = why;
+        }
+    };
+    clearLog();
+    window->MonStartClick();
+    folder.fakeClock.onProcessEvents = nullptr;
+    ASSERT_TRUE(again) << "the run ended before the drive came back";
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_EQ(window->PointsTaken, 8);
+    QStringList column;
+    for (int r = 1; r <= 8; ++r)
+        column << window->ArySeriesBaseGrid->item(r, 1)->text();
+    const QString shown = column.join(u' ');
+    for (int r : {0, 1, 6, 7})
+        EXPECT_NE(column[r], QStringLiteral("Err.")) << "sample " << r + 1 << ": " << shown.toStdString();
+    for (int r : {2, 3})
+        EXPECT_EQ(column[r], QStringLiteral("Err.")) << "sample " << r + 1 << ": " << shown.toStdString();
+    EXPECT_FALSE(again->requests().isEmpty());
+    qsizetype gone = 0, back = 0;
+    for (const QString &line : loggedLines()) {
+        gone += line.contains(QLatin1String("is gone")) ? 1 : 0;
+        back += line.contains(QLatin1String("is back")) ? 1 : 0;
+    }
+    EXPECT_EQ(gone, 1) << loggedLines().join(u'\n').toStdString();
+    EXPECT_EQ(back, 1) << loggedLines().join(u'\n').toStdString();
+    again->stop();
 }
 
 TEST_F(MonitorRun, DriveCommandDuringTheRunGoesOutAtOnce)

@@ -240,6 +240,45 @@ TEST_F(MonitorFileWindow, ARefusedFileKeepsTheRecording)
     EXPECT_EQ(w->BottomAxis->min(), 0);
 }
 
+// A file that ends without its last line break was cut short while it was
+// written (a full disk): its last sample row may hold a number cut short, so
+// it is left out, and the user is told which line that was.
+TEST_F(MonitorFileWindow, ARowCutShortAtTheEndIsLeftOutWithAWord)
+{
+    record(4);
+    const QStringList good = monitorFileLines(MonitorFileFromWindow(*w));
+    const QByteArray whole = good.join(QStringLiteral("\r\n")).toLatin1() + "\r\n";
+    const QByteArray lastLine = good.constLast().toLatin1();
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        // "...,0.000000" cut to "...,0.00": every field there, the last one short.
+        {"cut in its last field", whole.left(whole.size() - 2 - 4)},
+        {"cut after its third field", whole.left(whole.size() - 2 - lastLine.size()) +
+                                          lastLine.left(lastLine.indexOf(',', lastLine.indexOf(',') + 1) + 3)},
+    };
+    for (const auto &c : cases) {
+        record(2);
+        folder.model.write(QStringLiteral("runs/cut.mon"), c.bytes);
+        boxes().clear();
+        open(QStringLiteral("cut.mon"));
+        ASSERT_EQ(boxes().shown.size(), 1) << c.name;
+        EXPECT_EQ(boxes().shown[0].request.icon, MsgIcon::Warning) << c.name;
+        EXPECT_TRUE(boxes().shown[0].request.text.contains(QStringLiteral("(line %1)").arg(good.size())))
+            << s(boxes().shown[0].request.text);
+        EXPECT_TRUE(boxes().shown[0].request.text.endsWith(runPath(QStringLiteral("cut.mon")))) << c.name;
+        EXPECT_EQ(w->PointsTaken, 3) << c.name;
+        EXPECT_EQ(w->ArySeries[0]->count(), 3) << c.name;
+    }
+    // The whole file opens without a word.
+    folder.model.write(QStringLiteral("runs/whole.mon"), whole);
+    boxes().clear();
+    open(QStringLiteral("whole.mon"));
+    EXPECT_TRUE(boxes().shown.isEmpty());
+    EXPECT_EQ(w->PointsTaken, 4);
+}
+
 TEST_F(MonitorFileWindow, ARangeAboveOrBelowTheCurrentOneOpensWithoutAComplaint)
 {
     record(2);

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -557,6 +558,68 @@ TEST_F(MonitorTriggerRun, ContinuousRunWritesTheRecordingFile)
     EXPECT_EQ(w->ArySeries[0]->at(1).y(), 45.0);
     EXPECT_EQ(w->ArySeriesBaseGrid->item(3, 1)->text(), QStringLiteral("55"));
     QVLOption.CntMon.setChecked(false);
+}
+
+// CH9 and CH10 checked, then their rows given to the alarm word and the trip
+// code (as a kept setup brings them back): the run neither asks the drive
+// for their items nor records them.
+TEST_F(MonitorTriggerRun, ChannelsHiddenByTheAlarmAndTripDisplaysAreNeitherReadNorRecorded)
+{
+    w->AryCheckBox[8]->setChecked(true);
+    w->AryCheckBox[9]->setChecked(true);
+    w->AryCheckBoxClick();
+    w->MonSelect[8] = MonitorSelectFor(QStringLiteral("FD16"));
+    w->MonSelect[9] = MonitorSelectFor(QStringLiteral("FD18"));
+    ASSERT_GE(w->MonSelect[8].ParaIndex, 0);
+    ASSERT_GE(w->MonSelect[9].ParaIndex, 0);
+    for (OptionCheck *o : {&QVLOption.MonAlrmDisp, &QVLOption.MonTripDisp}) {
+        o->init(true);
+        o->Enabled = true;
+    }
+    QVLOption.MonTripDataDisp.init(false);
+    w->SetupAlarmTripItems();
+    ASSERT_TRUE(w->AryCheckBox[8]->isHidden() && w->AryCheckBox[9]->isHidden());
+    EXPECT_TRUE(w->AryCheckBox[8]->isChecked() && w->AryCheckBox[9]->isChecked()) << "the setup itself is kept";
+    drive->setValue(0xFD16, 777);
+    drive->setValue(0xFD18, 888);
+
+    QTemporaryDir dir;
+    prepareContinuous(dir.filePath(QStringLiteral("hidden.csv")));
+    folder.fakeClock.onProcessEvents = [&] {
+        if (w->m_runPoints[0].size() == 3)
+            w->MonStopClick();
+    };
+    frame("0.3", 1500);
+    drive->clearRequests();
+    w->RunContinuousMonitoring();
+    folder.fakeClock.onProcessEvents = nullptr;
+    QVLOption.CntMon.setChecked(false);
+
+    QHash<quint16, int> asked;
+    for (const auto &r : drive->requests())
+        ++asked[r.address];
+    EXPECT_GE(asked.value(0xFD01), 3);
+    EXPECT_EQ(asked.value(0xFC91), asked.value(0xFD01)) << "the alarm word is read every sample";
+    EXPECT_EQ(asked.value(0xFC90), asked.value(0xFD01)) << "the trip code is read every sample";
+    EXPECT_EQ(asked.value(0xFD16), 0) << "hidden CH9 was read";
+    EXPECT_EQ(asked.value(0xFD18), 0) << "hidden CH10 was read";
+    EXPECT_FALSE(w->ArySeries[8]->isVisible() || w->ArySeries[9]->isVisible());
+    EXPECT_EQ(w->ArySeries[8]->count() + w->ArySeries[9]->count(), 0);
+
+    QFile f(dir.filePath(QStringLiteral("hidden.csv")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_GE(lines.size(), 8);
+    const QList<QByteArray> items = lines[3].trimmed().split(',');
+    ASSERT_EQ(items.size(), 11) << lines[3].constData();
+    EXPECT_EQ(items[9], QByteArray("-"));
+    EXPECT_EQ(items[10], QByteArray("-"));
+    for (int n = 5; n < 8; ++n) {
+        const QList<QByteArray> fields = lines[n].trimmed().split(',');
+        ASSERT_EQ(fields.size(), 11) << lines[n].constData();
+        EXPECT_EQ(fields[9], QByteArray("0.000000")) << lines[n].constData();
+        EXPECT_EQ(fields[10], QByteArray("0.000000")) << lines[n].constData();
+    }
 }
 
 TEST_F(MonitorTriggerRun, ARecordingThatRanItsTimeEndsTheBarAtAHundred)
