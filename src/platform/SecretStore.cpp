@@ -46,7 +46,9 @@ SecretAnswer answer(SecretAnswer::Outcome outcome)
 // be told from "not there".
 class Session {
 public:
-    Session()
+    // `ask` false: a locked keyring is not asked to unlock again (the user
+    // declined once this run); it answers Locked.
+    explicit Session(bool ask = true)
     {
         GError *err = nullptr;
         m_service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &err);
@@ -64,7 +66,9 @@ public:
         m_answer = answer(SecretAnswer::Done);
         if (!keyring)
             return;
-        if (secret_collection_get_locked(keyring)) {
+        if (secret_collection_get_locked(keyring) && !ask) {
+            m_answer = answer(SecretAnswer::Locked);
+        } else if (secret_collection_get_locked(keyring)) {
             GList *objects = g_list_append(nullptr, keyring);
             GList *unlocked = nullptr;
             const gint count = secret_service_unlock_sync(m_service, objects, nullptr, &unlocked, &err);
@@ -74,6 +78,7 @@ public:
                 m_answer = failed(err);
             else if (count == 0)
                 m_answer = answer(SecretAnswer::Locked);
+            m_declined = count == 0;
         }
         g_object_unref(keyring);
     }
@@ -88,10 +93,13 @@ public:
     // Done when the store is there and its keyring open.
     const SecretAnswer &opened() const { return m_answer; }
     SecretService *service() const { return m_service; }
+    // The user was asked to unlock the keyring and did not.
+    bool declined() const { return m_declined; }
 
 private:
     SecretService *m_service = nullptr;
     SecretAnswer m_answer;
+    bool m_declined = false;
 };
 
 class Attributes {
@@ -112,9 +120,13 @@ private:
 
 class LibsecretStore final : public SecretStore {
 public:
+    // Reads and removals ask the user to unlock the keyring until they
+    // decline once: the start does not ask again for each thing it reads.
+    // Keeping a secret, which the user asked for, always asks.
     SecretAnswer lookup(const QString &key) override
     {
-        const Session session;
+        const Session session(!m_declined);
+        m_declined = m_declined || session.declined();
         if (!session.opened().done())
             return session.opened();
         const Attributes attributes(key);
@@ -142,6 +154,7 @@ public:
     SecretAnswer store(const QString &key, const QString &label, const QString &secret) override
     {
         const Session session;
+        m_declined = session.declined();
         if (!session.opened().done())
             return session.opened();
         const Attributes attributes(key);
@@ -159,7 +172,8 @@ public:
 
     SecretAnswer remove(const QString &key) override
     {
-        const Session session;
+        const Session session(!m_declined);
+        m_declined = m_declined || session.declined();
         if (!session.opened().done())
             return session.opened();
         const Attributes attributes(key);
@@ -169,6 +183,9 @@ public:
             return failed(err);
         return answer(SecretAnswer::Done);
     }
+
+private:
+    bool m_declined = false;
 };
 
 SecretStore *g_store = nullptr;
