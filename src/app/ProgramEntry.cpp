@@ -12,6 +12,7 @@
 #include "app/QVL_Main.h"
 #include "app/ToolIcons.h"
 #include "app/SingleInstance.h"
+#include "app/StartWithFile.h"
 #include "comm/CommState.h"
 #include "comm/Link.h"
 #include "comm/QVL_Progress.h"
@@ -74,7 +75,7 @@ std::unique_ptr<TMain> CreateProgramWindows(const QStringList &arguments)
     return main;
 }
 
-int RunProgram(QApplication &app)
+int RunProgram(QApplication &app, int argc, const char *const *argv)
 {
     // Every window of the program, its boxes and the About box show its own icon.
     QApplication::setWindowIcon(programIcon());
@@ -104,7 +105,7 @@ int RunProgram(QApplication &app)
     try {
         // The start-up's own windows come and go before the main window shows.
         app.setQuitOnLastWindowClosed(false);
-        const std::unique_ptr<TMain> main = CreateProgramWindows(QCoreApplication::arguments());
+        const std::unique_ptr<TMain> main = CreateProgramWindows(ProgramArguments(argc, argv));
         if (App.StartupAbort)
             return 0;
         app.setQuitOnLastWindowClosed(true);

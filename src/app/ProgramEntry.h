@@ -17,8 +17,8 @@ class TMain;
 // aborted. The main window is not shown here.
 std::unique_ptr<TMain> CreateProgramWindows(const QStringList &arguments);
 
-// The whole run. 1 when another instance runs (after "Already running."),
-// else 0.
-int RunProgram(QApplication &app);
+// The whole run with the command line that `app` left (argc, argv). 1 when
+// another instance runs (after "Already running."), else 0.
+int RunProgram(QApplication &app, int argc, const char *const *argv);
 
 } // namespace qvl

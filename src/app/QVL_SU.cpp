@@ -45,11 +45,41 @@ void box(const QString &text, MsgIcon icon = MsgIcon::Warning)
     showMessage(text, Msg(0), icon, MsgButtons::Ok, Placement::mainWindow());
 }
 
-void notKeptBox(const QString &error)
+// A text and, on a line of its own, the store's own words when it gave any.
+QString withDetail(const QString &text, const QString &detail)
 {
-    box(LangText(kSection, QStringLiteral("NotKept"),
-                 QStringLiteral("The maintenance login cannot be kept: no secret store of the desktop is available.")) +
-        u'\n' + error);
+    return detail.isEmpty() ? text : text + u'\n' + detail;
+}
+
+void notKeptBox(bool locked, const QString &error)
+{
+    box(withDetail(locked ? LangText(kSection, QStringLiteral("NotKeptLocked"),
+                                     QStringLiteral("The maintenance login cannot be kept: the keyring is locked."))
+                          : LangText(kSection, QStringLiteral("NotKept"),
+                                     QStringLiteral("The maintenance login cannot be kept: no secret store of the "
+                                                    "desktop is available.")),
+                   error));
+}
+
+// Why the kept login is not restored this time, though it stays kept.
+QString notRestoredText(SecretAnswer::Outcome why)
+{
+    switch (why) {
+    case SecretAnswer::Locked:
+        return LangText(kSection, QStringLiteral("KeptLocked"),
+                        QStringLiteral("The kept maintenance login cannot be restored this time: the keyring is "
+                                       "locked. It stays kept for the next start."));
+    case SecretAnswer::NotFound:
+        return LangText(kSection, QStringLiteral("KeptNotFound"),
+                        QStringLiteral("The kept maintenance login cannot be restored this time: the secret store "
+                                       "of the desktop holds no password for it. It stays kept for the next start."));
+    case SecretAnswer::Done:
+    case SecretAnswer::Unreachable:
+        break;
+    }
+    return LangText(kSection, QStringLiteral("KeptUnavailable"),
+                    QStringLiteral("The kept maintenance login cannot be restored this time: no secret store of the "
+                                   "desktop is available. It stays kept for the next start."));
 }
 
 // Keeps the accepted user in User.bin, or nobody (no user); what cannot be
@@ -61,7 +91,7 @@ void keep(const UserMatch *user)
     if (r.kept)
         return;
     if (r.storeRefused) {
-        notKeptBox(r.error);
+        notKeptBox(r.storeLocked, r.error);
         return;
     }
     logWarning(QStringLiteral("The kept maintenance user could not be written to %1: %2").arg(path, r.error));
@@ -301,10 +331,7 @@ void LoadCurrentUser(TMain &main)
     main.UserList = IniFile(App.TypeInfoIniPath).readSection(QStringLiteral("User"));
     const LoadedUser u = LoadKeptUser(KeepFilePath(), App.TypeInfoIniPath);
     if (u.storeUnavailable) {
-        box(LangText(kSection, QStringLiteral("KeptUnavailable"),
-                     QStringLiteral("The kept maintenance login cannot be restored this time: no secret store of the "
-                                    "desktop is available. It stays kept for the next start.")) +
-            u'\n' + u.error);
+        box(withDetail(notRestoredText(u.storeOutcome), u.error));
         return;
     }
     if (!u.changed)
@@ -318,7 +345,7 @@ void LoadCurrentUser(TMain &main)
         keep(nullptr);
     }
     if (u.notKept)
-        notKeptBox(u.error);
+        notKeptBox(u.notKeptLocked, u.error);
 }
 
 } // namespace qvl

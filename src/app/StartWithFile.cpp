@@ -1,6 +1,5 @@
 #include "app/StartWithFile.h"
 
-#include <QFileInfo>
 #include <QLocale>
 
 #include "files/DriveTypeSwitch.h"
@@ -17,6 +16,7 @@
 #include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "platform/Paths.h"
+#include "platform/ResetForTests.h"
 #include "platform/TextFile.h"
 #include "state/AppState.h"
 #include "state/MonitorState.h"
@@ -105,6 +105,30 @@ QString FileArgument(const QStringList &arguments)
     return arguments.size() > 1 ? arguments[1] : QString();
 }
 
+namespace {
+// The file argument's bytes are no UTF-8 text (see ProgramArguments).
+bool g_fileArgumentNotText = false;
+const ResetForTests fileArgumentReset([] { g_fileArgumentNotText = false; });
+} // namespace
+
+QStringList ProgramArguments(int argc, const char *const *argv)
+{
+    QStringList arguments;
+    g_fileArgumentNotText = false;
+    for (int i = 0; i < argc; ++i) {
+        bool exact = true;
+        arguments << decodeFileName(QByteArray(argv[i]), &exact);
+        if (i == 1)
+            g_fileArgumentNotText = !exact;
+    }
+    return arguments;
+}
+
+bool FileArgumentNotText()
+{
+    return g_fileArgumentNotText;
+}
+
 FileStartResult StartWithFile(const QString &argument)
 {
     FileStartResult r;
@@ -120,17 +144,15 @@ FileStartResult StartWithFile(const QString &argument)
     if (name.right(4).toUpper() != ParaFileExtUpper)
         return refuse(r, kFileTypeErrorCaption, QStringLiteral("%1 is no parameter file").arg(path));
 
+    // A name that is no UTF-8 text: its text names another file, or none,
+    // and that file is neither read nor later saved over.
+    if (g_fileArgumentNotText)
+        return refuse(r, kDataErrorCaption, QStringLiteral("%1: the name given is no UTF-8 text").arg(path),
+                      path + u'\n' + kFileNameNotText);
     QStringList lines;
     QString readError;
-    if (!readTextLines(path, &lines, &readError)) {
-        // The system decodes a name that is no UTF-8 text with replacement
-        // characters: the file is not what went missing, its name is.
-        if (path.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(path))
-            return refuse(r, kDataErrorCaption,
-                          QStringLiteral("%1 cannot be read: its name is no UTF-8 text (%2)").arg(path, readError),
-                          path + u'\n' + kFileNameNotText);
+    if (!readTextLines(path, &lines, &readError))
         return refuse(r, kDataErrorCaption, QStringLiteral("%1 cannot be read: %2").arg(path, readError));
-    }
     const ParaFileHeader header = ReadParaFileHeader(lines);
     if (header.layout != ParaFileLayout::ThreeHash)
         return refuse(r, kDataErrorCaption, QStringLiteral("%1 has no \"###\" header").arg(path));

@@ -10,11 +10,13 @@
 // than "###", a blind line that is no whole number, a value that is no whole
 // number of 32 bits or a capacity that is no plain name end the start with
 // a box and change neither the model nor the program ini. A name that is no
-// UTF-8 text (the system gave it with the bytes it could not read replaced)
-// is named as the reason in the box.
+// UTF-8 text (its text would name another file) is refused before any file
+// is read, with that reason in the box (kFileNameNotText below the path).
 
 #include <QString>
 #include <QStringList>
+
+#include "platform/Paths.h"
 
 namespace qvl {
 
@@ -23,11 +25,6 @@ inline const QString kFileStartRefused = QStringLiteral("Data is incorrect.");
 inline const QString kFileTypeErrorCaption = QStringLiteral("Confirmation (File-type error)");
 inline const QString kDataErrorCaption = QStringLiteral("Confirmation (Data error)");
 inline const QString kLanguageErrorCaption = QStringLiteral("Confirmation (Language error)");
-// Below "Data is incorrect." and the path, when the name the program was
-// given lost bytes that are no UTF-8 text: no file can be opened by it.
-inline const QString kFileNameNotText =
-    QStringLiteral("The file's name is not valid UTF-8 text: the file cannot be opened by that name. Rename it "
-                   "and open it again.");
 
 // The capacity line of a file whose capacity is found from its values.
 inline const QString kCapacityLeftOpen = QStringLiteral("-xxxxP");
@@ -62,5 +59,12 @@ FileStartResult StartWithFile(const QString &argument);
 // The first argument of the command line names a file to open; empty when
 // there is none.
 QString FileArgument(const QStringList &arguments);
+
+// The command line as the system gave it, each argument made text as a file
+// name. A file argument whose text does not give its bytes back (no UTF-8
+// text, see decodeFileName) is refused by the start before any file is read.
+QStringList ProgramArguments(int argc, const char *const *argv);
+// The last ProgramArguments found such a file argument.
+bool FileArgumentNotText();
 
 } // namespace qvl

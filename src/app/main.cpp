@@ -5,5 +5,6 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    return qvl::RunProgram(app);
+    // The arguments Qt leaves, with the bytes the system gave.
+    return qvl::RunProgram(app, argc, argv);
 }

@@ -350,12 +350,14 @@ MonitorFileRead readMonitorFileLines(const QStringList &fileLines, bool lastLine
     return r;
 }
 
-int monitorTriggerRow(const QList<MonitorRow> &rows)
+int monitorTriggerRow(const QList<MonitorRow> &rows, bool noneBefore)
 {
     int found = -1;
     for (qsizetype r = 1; r < rows.size(); ++r)
         if (rows[r].Time == 0 && rows[r - 1].Time > 0)
             found = static_cast<int>(r);
+    if (found < 0 && noneBefore && !rows.isEmpty() && rows[0].Time == 0)
+        found = 0;
     return found;
 }
 

@@ -121,7 +121,9 @@ struct MonitorFileRead {
 MonitorFileRead readMonitorFileLines(const QStringList &lines, bool lastLineCut = false);
 
 // The row at which a fired level trigger left the time at 0 after a larger
-// one (the last such row); -1 when there is none.
-int monitorTriggerRow(const QList<MonitorRow> &rows);
+// one (the last such row); -1 when there is none. A run that kept no
+// samples before its trigger (`noneBefore`: the delay's share of its points
+// is 0) has it at row 0, time 0.
+int monitorTriggerRow(const QList<MonitorRow> &rows, bool noneBefore);
 
 } // namespace qvl

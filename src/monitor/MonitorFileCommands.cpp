@@ -27,6 +27,7 @@
 #include "monitor/MonitorValues.h"
 #include "monitor/QVL_FreeMemo.h"
 #include "monitor/QVL_Mon.h"
+#include "monitor/TriggerSampling.h"
 #include "platform/MessageService.h"
 #include "platform/Paths.h"
 #include "platform/ResetForTests.h"
@@ -322,7 +323,10 @@ void ApplyMonitorFile(TMonitoring &w, const MonitorFileData &d, const QString &f
     w.PointsTaken = static_cast<int>(d.Rows.size());
     // The trigger sample, time 0, is the row whose time is 0 after a larger one.
     if (trigger) {
-        const int triggerRow = monitorTriggerRow(d.Rows);
+        // As the run that recorded it: no samples before the trigger when
+        // the delay's share of the points is 0.
+        const bool noneBefore = PreTriggerCount(w.TrigPos->value(), w.PointsPerChannel) == 0;
+        const int triggerRow = monitorTriggerRow(d.Rows, noneBefore);
         if (triggerRow >= 0) {
             w.Triggered = true;
             w.TriggerShift = triggerRow;

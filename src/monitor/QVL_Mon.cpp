@@ -171,6 +171,10 @@ TMonitoring::~TMonitoring()
 {
     if (Monitoring == this)
         Monitoring = nullptr;
+    // A field that loses the focus as the window goes checks nothing: what
+    // it would check and draw into is gone by then.
+    for (QLineEdit *field : findChildren<QLineEdit *>())
+        disconnect(field, nullptr, this, nullptr);
 }
 
 void TMonitoring::buildDisplayTab()
@@ -1412,6 +1416,8 @@ void TMonitoring::TimeValExit()
             UpDownSPD->setValue(bound);
         }
         TimeVal->setText(oneDecimal(bound / 1000.0));
+        // The axis follows the corrected field, as it follows a typed one.
+        BuildTimeAxisLabels();
         refuseField(TimeVal, Msg(41));
         return;
     }

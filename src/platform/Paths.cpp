@@ -1,9 +1,17 @@
 #include "platform/Paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace qvl {
+
+QString decodeFileName(const QByteArray &bytes, bool *exact)
+{
+    const QString text = QFile::decodeName(bytes);
+    *exact = QFile::encodeName(text) == bytes;
+    return text;
+}
 
 QString toInternalPath(const QString &path)
 {

@@ -4,9 +4,21 @@
 // as on the systems the data come from, and any path built from outside input
 // stays inside the folder it belongs to.
 
+#include <QByteArray>
 #include <QString>
 
 namespace qvl {
+
+// A file name as the system's bytes (a command line, a dropped file's
+// address) made text. `*exact` is false when the text does not give those
+// bytes back: a name that is no UTF-8 text, whose text (the bytes it could
+// not read made U+FFFD) names another file or none. Such a name opens
+// nothing.
+QString decodeFileName(const QByteArray &bytes, bool *exact);
+// Below the name in the box of a name that `decodeFileName` cannot give exactly.
+inline const QString kFileNameNotText =
+    QStringLiteral("The file's name is not valid UTF-8 text: the file cannot be opened by that name. Rename it "
+                   "and open it again.");
 
 // Backslashes become slashes.
 QString toInternalPath(const QString &path);

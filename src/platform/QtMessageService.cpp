@@ -1,6 +1,7 @@
 #include "platform/QtMessageService.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -92,10 +93,26 @@ QList<ButtonDef> buttonsOf(MsgButtons b)
 // selection that is not that name is dropped before the dialog decides.
 // The save dialog also says why it stays open on a name the system cannot
 // take (longer than a file name may be in its folder) instead of staying
-// open without a word.
+// open without a word; its Save button stays available for such a name (Qt
+// greys it out) and gives the same box as Enter.
 class FileDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
+
+    // After setAcceptMode(AcceptSave).
+    void keepSaveForLongNames()
+    {
+        auto *field = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        auto *buttons = findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QPushButton *save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+        if (!field || !save)
+            return;
+        // Runs after the dialog's own update of the button on the same change.
+        connect(field, &QLineEdit::textChanged, this, [this, save](const QString &text) {
+            if (!save->isEnabled() && !text.isEmpty() && tooLong(QFileInfo(directory(), text)))
+                save->setEnabled(true);
+        });
+    }
 
 protected:
     void accept() override
@@ -121,15 +138,27 @@ private:
         selection->clearSelection();
     }
 
-    bool refusedName(const QFileInfo &file)
+    // Longer than a file name may be in its folder: `*bytes` its length, `*most` the limit.
+    static bool tooLong(const QFileInfo &file, qsizetype *bytes = nullptr, long *most = nullptr)
     {
         if (file.exists())
             return false;
-        const qsizetype bytes = QFile::encodeName(file.fileName()).size();
-        long most = ::pathconf(QFile::encodeName(file.absolutePath()).constData(), _PC_NAME_MAX);
-        if (most <= 0)
-            most = NAME_MAX;
-        if (bytes <= most)
+        const qsizetype length = QFile::encodeName(file.fileName()).size();
+        long limit = ::pathconf(QFile::encodeName(file.absolutePath()).constData(), _PC_NAME_MAX);
+        if (limit <= 0)
+            limit = NAME_MAX;
+        if (bytes)
+            *bytes = length;
+        if (most)
+            *most = limit;
+        return length > limit;
+    }
+
+    bool refusedName(const QFileInfo &file)
+    {
+        qsizetype bytes = 0;
+        long most = 0;
+        if (!tooLong(file, &bytes, &most))
             return false;
         const QString name = file.fileName();
         MessageRequest r;
@@ -215,6 +244,7 @@ QString QtMessageService::saveFileName(const FileDialogRequest &request)
     FileDialog dialog(QApplication::activeWindow(), request.title, dialogFolder(request),
                           filters.join(QStringLiteral(";;")));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.keepSaveForLongNames();
     // A name typed without an extension takes that of the filter the user
     // has chosen, not one fixed before the dialog opened.
     const auto followFilter = [&dialog, &request](const QString &filter) {

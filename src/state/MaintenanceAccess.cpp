@@ -233,22 +233,46 @@ KeepResult writeKept(const QString &path, const QString &text)
     r.kept = WriteKeepFile(path, text, &r.error);
     return r;
 }
+
+// Empties the keep file unless it keeps nobody already; with `removeSecret`
+// the password kept for it leaves the secret store as well.
+KeepResult forget(const QString &path, bool removeSecret)
+{
+    if (ReadKeepFile(path).kind == KeptUser::Nobody) {
+        KeepResult r;
+        r.kept = true;
+        return r;
+    }
+    if (removeSecret) {
+        const SecretAnswer removed = secretStore().remove(KeptLoginSecretKey(path));
+        if (!removed.done())
+            logWarning(QStringLiteral("The kept maintenance password stays in the secret store: %1")
+                           .arg(removed.outcome == SecretAnswer::Locked ? QStringLiteral("the keyring is locked")
+                                                                        : removed.error));
+    }
+    return writeKept(path, QString());
+}
 } // namespace
 
 KeepResult KeepUser(const QString &path, const UserEntry &entry, const QString &password)
 {
     const QString key = KeptLoginSecretKey(path);
     if (entry.digest.isEmpty()) {
-        secretStore().remove(key, nullptr);
+        secretStore().remove(key);
         return writeKept(path, MakePasswordDigest(password));
     }
-    QString storeError;
-    if (!secretStore().store(key, key, password, &storeError)) {
-        logWarning(QStringLiteral("The maintenance login cannot be kept: %1").arg(storeError));
-        KeepResult r = ForgetKeptUser(path);
+    const SecretAnswer stored = secretStore().store(key, key, password);
+    if (!stored.done()) {
+        const bool locked = stored.outcome == SecretAnswer::Locked;
+        logWarning(QStringLiteral("The maintenance login cannot be kept: %1")
+                       .arg(locked ? QStringLiteral("the keyring is locked") : stored.error));
+        // The store just refused: asking it to remove the older password
+        // would only ask the user to unlock it once more.
+        KeepResult r = forget(path, false);
         r.kept = false;
         r.storeRefused = true;
-        r.error = storeError;
+        r.storeLocked = locked;
+        r.error = stored.error;
         return r;
     }
     return writeKept(path, QString::fromLatin1(kStoredMark) + entry.key);
@@ -256,10 +280,7 @@ KeepResult KeepUser(const QString &path, const UserEntry &entry, const QString &
 
 KeepResult ForgetKeptUser(const QString &path)
 {
-    if (ReadKeepFile(path).kind == KeptUser::Nobody)
-        return {true, false, {}};
-    secretStore().remove(KeptLoginSecretKey(path), nullptr);
-    return writeKept(path, QString());
+    return forget(path, true);
 }
 
 KeptUser ReadKeepFile(const QString &path)
@@ -337,26 +358,26 @@ UserMatch MatchCurrentUser(const QString &currentUser, const QList<UserEntry> &u
 namespace {
 
 // The password kept for the keep file at `keepPath`: under its own key, else
-// under the key all installations once shared. False when the store did not
-// answer; an empty password when it holds none.
+// under the key all installations once shared. NotFound when neither holds
+// one; a locked or missing store is said as such, not read as "none".
 struct StoredLogin {
     QString password;
     bool shared = false; // found under the shared key
 };
-bool lookUpKeptLogin(const QString &keepPath, StoredLogin *login, QString *error)
+SecretAnswer lookUpKeptLogin(const QString &keepPath, StoredLogin *login)
 {
+    SecretAnswer a;
     for (const QString &key : {KeptLoginSecretKey(keepPath), kSharedKeptLoginSecretKey}) {
-        bool found = false;
-        QString password;
-        if (!secretStore().lookup(key, &password, &found, error))
-            return false;
-        if (found) {
-            login->password = password;
+        a = secretStore().lookup(key);
+        if (a.outcome == SecretAnswer::NotFound)
+            continue;
+        if (a.done()) {
+            login->password = a.secret;
             login->shared = key == kSharedKeptLoginSecretKey;
-            return true;
         }
+        return a;
     }
-    return true;
+    return a;
 }
 
 } // namespace
@@ -369,10 +390,17 @@ LoadedUser LoadKeptUser(const QString &keepPath, const QString &infoIniPath)
         return r;
     StoredLogin stored;
     if (kept.kind == KeptUser::Stored) {
-        // A store that does not answer says nothing about the kept login.
-        if (!lookUpKeptLogin(keepPath, &stored, &r.error)) {
-            logWarning(QStringLiteral("The kept maintenance login cannot be restored: %1").arg(r.error));
+        // A store that gives no password says nothing about the kept login:
+        // only a password that no longer fits forgets it.
+        const SecretAnswer a = lookUpKeptLogin(keepPath, &stored);
+        if (!a.done()) {
+            static const char *const why[] = {"", "the secret store holds no password for it",
+                                              "the keyring is locked", "no secret store answers"};
+            logWarning(QStringLiteral("The kept maintenance login cannot be restored: %1 %2")
+                           .arg(QLatin1String(why[a.outcome]), a.error));
             r.storeUnavailable = true;
+            r.storeOutcome = a.outcome;
+            r.error = a.error;
             return r;
         }
         kept.password = stored.password;
@@ -387,9 +415,9 @@ LoadedUser LoadKeptUser(const QString &keepPath, const QString &infoIniPath)
         // Taken over under this keep file's own key; the shared entry stays
         // for other installations that have not read it yet.
         const QString key = KeptLoginSecretKey(keepPath);
-        QString error;
-        if (!secretStore().store(key, key, stored.password, &error))
-            logWarning(QStringLiteral("The kept maintenance login stays under the shared key: %1").arg(error));
+        const SecretAnswer taken = secretStore().store(key, key, stored.password);
+        if (!taken.done())
+            logWarning(QStringLiteral("The kept maintenance login stays under the shared key: %1").arg(taken.error));
     }
     r.level = m.level;
     r.currentUser = m.password;
@@ -398,6 +426,7 @@ LoadedUser LoadKeptUser(const QString &keepPath, const QString &infoIniPath)
         if (!k.kept)
             logWarning(QStringLiteral("The keep file could not be rewritten: %1").arg(k.error));
         r.notKept = k.storeRefused;
+        r.notKeptLocked = k.storeLocked;
         r.error = k.error;
     }
     return r;

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "platform/SecretStore.h"
+
 namespace qvl {
 
 inline constexpr int kDigestIterations = 100000;
@@ -76,6 +78,7 @@ bool WriteKeepFile(const QString &path, const QString &text, QString *error = nu
 struct KeepResult {
     bool kept = false;
     bool storeRefused = false; // a digest entry's password had no secret store to go to
+    bool storeLocked = false;  // the store is there, its keyring locked
     QString error;
 };
 // Keeps an accepted user for the next start. A clear-password entry: a
@@ -118,14 +121,18 @@ UserMatch MatchCurrentUser(const QString &currentUser, const QList<UserEntry> &u
 // The start's restore of the kept user. After a match the keep file is
 // rewritten in the safe form when it held the older one. Leaves everything
 // alone while UserLevel is -1, and while the secret store that holds the
-// kept password does not answer.
+// kept password gives no password: not there, locked, or holding none. Only
+// a password that no longer fits forgets the login.
 struct LoadedUser {
     bool changed = false; // a user was kept: level and currentUser apply
     bool lost = false;    // a user was kept but no entry of the list matches
     bool notKept = false; // restored from the older form, but cannot be kept on
-    // The secret store did not answer: nothing is restored this time, and
-    // the keep file stays as it is for the next start.
+    bool notKeptLocked = false; // notKept: the keyring is locked
+    // The secret store gave no password: nothing is restored this time, and
+    // the keep file stays as it is for the next start. storeOutcome says why
+    // (Unreachable, Locked, NotFound).
     bool storeUnavailable = false;
+    SecretAnswer::Outcome storeOutcome = SecretAnswer::Done;
     QString error;        // why not (notKept, storeUnavailable)
     int level = 0;
     QString currentUser;

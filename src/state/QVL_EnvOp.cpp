@@ -31,6 +31,9 @@ struct HeldPassword {
     QString value;
     QString error;
     bool told = false;
+    // The store gave no answer (locked, not there) when the password was
+    // read: the empty password the user saw is no wish to remove it.
+    bool unread = false;
 };
 HeldPassword g_heldPassword;
 const ResetForTests heldPasswordReset([] { g_heldPassword = HeldPassword(); });
@@ -358,14 +361,16 @@ QString ReadMemberPassword(IniFile &ini)
         dropClearPassword(ini);
         return g_heldPassword.value;
     }
-    QString secret;
-    bool found = false;
-    if (secretStore().lookup(kPasswordKey, &secret, &found, nullptr) && found) {
+    const SecretAnswer stored = secretStore().lookup(kPasswordKey);
+    if (stored.done()) {
         dropClearPassword(ini);
-        return secret;
+        return stored.secret;
     }
-    if (!ini.valueExists(kOptions, kPassword))
+    if (!ini.valueExists(kOptions, kPassword)) {
+        if (!stored.done() && stored.outcome != SecretAnswer::NotFound)
+            g_heldPassword.unread = true;
         return QString();
+    }
     // An earlier version's clear value: into the store, out of the ini.
     const QString clear = ini.readString(kOptions, kPassword);
     WriteMemberPassword(ini, clear);
@@ -375,10 +380,17 @@ QString ReadMemberPassword(IniFile &ini)
 bool WriteMemberPassword(IniFile &ini, const QString &password, QString *error)
 {
     dropClearPassword(ini);
-    QString storeError;
-    const bool kept = password.isEmpty() ? secretStore().remove(kPasswordKey, &storeError)
-                                         : secretStore().store(kPasswordKey, QStringLiteral("QARVELT member site"),
-                                                               password, &storeError);
+    // What the store holds was never shown: an empty field does not remove it.
+    if (password.isEmpty() && g_heldPassword.unread)
+        return true;
+    g_heldPassword.unread = false;
+    const SecretAnswer answer = password.isEmpty()
+                                    ? secretStore().remove(kPasswordKey)
+                                    : secretStore().store(kPasswordKey, QStringLiteral("QARVELT member site"), password);
+    const bool kept = answer.done();
+    const QString storeError = answer.outcome == SecretAnswer::Locked && answer.error.isEmpty()
+                                   ? QStringLiteral("The keyring is locked.")
+                                   : answer.error;
     // Nothing to keep: no store is needed for that.
     if (kept || password.isEmpty()) {
         g_heldPassword.held = false;

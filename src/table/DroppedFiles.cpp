@@ -18,6 +18,24 @@ int dropBox(const QString &text, MsgButtons buttons)
 
 } // namespace
 
+QStringList DroppedLocalFiles(const QList<QUrl> &urls, QStringList *notText)
+{
+    QStringList paths;
+    for (const QUrl &url : urls) {
+        if (!url.isLocalFile())
+            return {};
+        const QString path = url.toLocalFile();
+        // The name's own bytes: the address keeps them, its text may not.
+        bool exact = true;
+        if (url.host().isEmpty())
+            decodeFileName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()), &exact);
+        if (!exact)
+            notText->append(path);
+        paths.append(path);
+    }
+    return paths;
+}
+
 QString DropExtensionKey(const QString &path)
 {
     return nameOf(toInternalPath(path)).right(4).toUpper();
@@ -34,7 +52,8 @@ bool DropsAdmitted()
     return SharedActions::instance().mainWindowEnabled();
 }
 
-bool DropParaFiles(const QStringList &paths, int editCount, const std::function<void(const QString &)> &open)
+bool DropParaFiles(const QStringList &paths, int editCount, const std::function<void(const QString &)> &open,
+                   const QStringList &notText)
 {
     if (paths.isEmpty() || !DropsAdmitted())
         return false;
@@ -50,6 +69,11 @@ bool DropParaFiles(const QStringList &paths, int editCount, const std::function<
     const QString path = toInternalPath(paths.first());
     if (!IsAdmittedDropKey(DropExtensionKey(path))) {
         dropBox(Model.InvalidInputMessage.isEmpty() ? Msg(67) : Model.InvalidInputMessage, MsgButtons::Ok);
+        return false;
+    }
+    // Its text would open another file, or none: nothing is read.
+    if (notText.contains(paths.first())) {
+        dropBox(path + QStringLiteral("\n\n") + kFileNameNotText, MsgButtons::Ok);
         return false;
     }
     if (!open)

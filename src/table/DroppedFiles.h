@@ -4,11 +4,18 @@
 // decides whether a drop is admitted; the open itself is the main window's,
 // reached through the function the window passes in.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <functional>
 
 namespace qvl {
+
+// The local files of a drag, as full paths; empty when it carries anything
+// else. `notText` gets those whose name is no UTF-8 text: their text names
+// another file, or none (see decodeFileName).
+QStringList DroppedLocalFiles(const QList<QUrl> &urls, QStringList *notText);
 
 // The extension key of a dropped name: its last four characters, upper case.
 QString DropExtensionKey(const QString &path);
@@ -26,8 +33,10 @@ bool DropsAdmitted();
 //   more than one file: message 79, nothing else;
 //   unsaved edits (`editCount` above 0): message 119, anything but OK ends;
 //   then, under the hourglass, a name without an admitted extension gives
-//   message 67 and ends; an admitted one is handed to `open` whole.
+//   message 67 and ends; a name of `notText` is refused with the path and
+//   kFileNameNotText; an admitted one is handed to `open` whole.
 // True when `open` was called.
-bool DropParaFiles(const QStringList &paths, int editCount, const std::function<void(const QString &)> &open);
+bool DropParaFiles(const QStringList &paths, int editCount, const std::function<void(const QString &)> &open,
+                   const QStringList &notText = {});
 
 } // namespace qvl

@@ -495,18 +495,12 @@ void TParameter::keyPressEvent(QKeyEvent *e)
 namespace {
 
 // The local files of a drag; empty when it carries anything else.
-QStringList droppedFiles(const QMimeData *data)
+QStringList droppedFiles(const QMimeData *data, QStringList *notText = nullptr)
 {
-    QStringList paths;
     if (!data || !data->hasUrls())
-        return paths;
-    const QList<QUrl> urls = data->urls();
-    for (const QUrl &url : urls) {
-        if (!url.isLocalFile())
-            return {};
-        paths.append(url.toLocalFile());
-    }
-    return paths;
+        return {};
+    QStringList ignored;
+    return DroppedLocalFiles(data->urls(), notText ? notText : &ignored);
 }
 
 } // namespace
@@ -529,18 +523,19 @@ void TParameter::dragMoveEvent(QDragMoveEvent *e)
 
 void TParameter::dropEvent(QDropEvent *e)
 {
-    const QStringList paths = droppedFiles(e->mimeData());
+    QStringList notText;
+    const QStringList paths = droppedFiles(e->mimeData(), &notText);
     if (paths.isEmpty() || !DropsAdmitted())
         return;
     e->acceptProposedAction();
     // The drag ends first: the source is not held while the questions of
     // the open are on the screen.
-    QMetaObject::invokeMethod(this, [this, paths] { WMDropFiles(paths); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, paths, notText] { WMDropFiles(paths, notText); }, Qt::QueuedConnection);
 }
 
-void TParameter::WMDropFiles(const QStringList &paths)
+void TParameter::WMDropFiles(const QStringList &paths, const QStringList &notText)
 {
-    DropParaFiles(paths, Table.EditCount, OpenDroppedFile);
+    DropParaFiles(paths, Table.EditCount, OpenDroppedFile, notText);
 }
 
 void TParameter::showEvent(QShowEvent *e)

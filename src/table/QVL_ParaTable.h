@@ -94,8 +94,9 @@ public:
     // does; the main window installs it. Empty: an admitted drop opens nothing.
     std::function<void(const QString &path)> OpenDroppedFile;
     // The files of a drop, as full local paths: one parameter file is
-    // opened, anything else refused with its message (DropParaFiles).
-    void WMDropFiles(const QStringList &paths);
+    // opened, anything else refused with its message (DropParaFiles);
+    // `notText`: those whose name is no UTF-8 text.
+    void WMDropFiles(const QStringList &paths, const QStringList &notText = {});
 
     // Find: opens the dialog (the main window's Find calls it too).
     void ShowFindDialog();

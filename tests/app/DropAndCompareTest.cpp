@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "AppTestSupport.h"
 #include "app/DroppedFileOpen.h"
 #include "app/FileCommands.h"
 #include "app/FileCompare.h"
@@ -29,6 +30,7 @@
 #include "model/TypeData.h"
 #include "model/ValueHelpers.h"
 #include "platform/IniFile.h"
+#include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "state/AppState.h"
 #include "state/MonitorState.h"
@@ -124,12 +126,16 @@ protected:
     // drop's open run.
     bool drop(const QStringList &paths, QList<int> answers = {})
     {
-        boxes().clear();
-        boxes().answers = answers;
-        QMimeData data;
         QList<QUrl> urls;
         for (const QString &p : paths)
             urls << QUrl::fromLocalFile(p);
+        return dropUrls(urls, answers);
+    }
+    bool dropUrls(const QList<QUrl> &urls, QList<int> answers = {})
+    {
+        boxes().clear();
+        boxes().answers = answers;
+        QMimeData data;
         data.setUrls(urls);
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(table, &enter);
@@ -204,6 +210,32 @@ TEST_F(ParaFileDrop, ARefusedDropChangesNothing)
         EXPECT_EQ(boxes().texts(), c.texts);
         EXPECT_EQ(state(), before);
     }
+}
+
+// A dropped name that is no UTF-8 text, beside a file whose name holds
+// U+FFFD where those bytes are: refused with the reason, nothing read or
+// changed; the namesake itself still opens when dropped.
+TEST_F(ParaFileDrop, ANameThatIsNoTextOpensNoOtherFile)
+{
+    App.CurrentFileName = "before.qvl";
+    const QString namesake =
+        writeQvl(QStringLiteral("sets/bad") + QChar::ReplacementCharacter + "name.qvl", {"KX120", "-0.4", "V101"},
+                 {"0010,77"});
+    const QByteArray namesakeBytes = test::readBytes(namesake);
+    const State before = state();
+    // The desktop's address of the file: its bytes, "%FF" where the name's
+    // byte 0xFF is.
+    const QUrl raw = QUrl::fromEncoded("file://" + QFile::encodeName(folder.file("sets")).toPercentEncoding("/") +
+                                       "/bad%FFname.qvl");
+    ASSERT_EQ(raw.toLocalFile(), namesake) << "its text names the other file";
+    dropUrls({raw});
+    EXPECT_EQ(boxes().texts(), QStringList{namesake + "\n\n" + kFileNameNotText});
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(test::readBytes(namesake), namesakeBytes);
+
+    ASSERT_TRUE(drop({namesake}));
+    EXPECT_TRUE(boxes().shown.isEmpty()) << boxes().texts().join('|').toStdString();
+    EXPECT_EQ(value("0010"), "77");
 }
 
 TEST_F(ParaFileDrop, WhileMonitoringRunsNoFileIsTaken)

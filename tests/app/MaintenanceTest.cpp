@@ -433,7 +433,6 @@ TEST_F(Maintenance, AKeptLoginNeedsThePasswordItWasKeptWith)
              storeHolds(infoDigest);
          },
          0, {}},
-        {"the keep file naming the entry, the store empty", [&] { writeKeep("stored:u4"); }, 0, {}},
         {"the keep file naming the entry, the store holding a guess",
          [&] {
              writeKeep("stored:u4");
@@ -480,28 +479,43 @@ TEST_F(Maintenance, AKeptLoginNeedsThePasswordItWasKeptWith)
     }
 }
 
-// A kept digest login at a start with the secret store answering, not
-// answering, and holding another password. Only a password that no longer
-// fits forgets the login; a store that does not answer is said once, and
-// the login comes back at the next start with the store.
+// A kept digest login at a start with the secret store answering in each of
+// its ways. Only a password that no longer fits forgets the login; a store
+// that gives no password (not running, locked, holding none) is said once,
+// with the reason, and the login comes back at the next start with the store
+// open and holding it.
 TEST_F(Maintenance, AKeptLoginIsForgottenOnlyWhenItsPasswordNoLongerFits)
 {
     const QString lost = LangText("Maintenance", "KeptLost", "");
     const QString unavailable = LangText("Maintenance", "KeptUnavailable", "");
-    ASSERT_FALSE(lost.isEmpty());
-    ASSERT_FALSE(unavailable.isEmpty());
+    const QString locked = LangText("Maintenance", "KeptLocked", "");
+    const QString notFound = LangText("Maintenance", "KeptNotFound", "");
+    ASSERT_TRUE(locked.contains("the keyring is locked")) << locked.toStdString();
+    ASSERT_TRUE(notFound.contains("cannot be restored this time")) << notFound.toStdString();
+    for (const QString &text : {lost, unavailable, locked, notFound})
+        ASSERT_EQ(QStringList({lost, unavailable, locked, notFound}).count(text), 1) << text.toStdString();
     const QString key = KeptLoginSecretKey(KeepFilePath());
     struct Case {
         const char *what;
         std::function<void()> arrange;
         int level;
-        QString told; // the one box's text begins so; empty: no box
+        QString told; // the one box's text is so, or begins so and a line follows; empty: no box
         bool stillKept;
+        int prompts; // the store asked to unlock
     };
     const Case cases[] = {
-        {"the store answering", [] {}, 5, {}, true},
-        {"the store not answering", [&] { folder.secrets.available = false; }, 0, unavailable + "\n", true},
-        {"the store holding another password", [&] { folder.secrets.secrets.insert(key, "other"); }, 0, lost, false},
+        {"the store answering", [] {}, 5, {}, true, 0},
+        {"the store not answering", [&] { folder.secrets.available = false; }, 0, unavailable, true, 0},
+        {"the keyring locked, the user unlocking it",
+         [&] {
+             folder.secrets.locked = true;
+             folder.secrets.unlockAccepted = true;
+         },
+         5, {}, true, 1},
+        {"the keyring locked and left locked", [&] { folder.secrets.locked = true; }, 0, locked, true, 1},
+        {"the store holding no password for it", [&] { folder.secrets.secrets.clear(); }, 0, notFound, true, 0},
+        {"the store holding another password", [&] { folder.secrets.secrets.insert(key, "other"); }, 0, lost, false,
+         0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -509,27 +523,74 @@ TEST_F(Maintenance, AKeptLoginIsForgottenOnlyWhenItsPasswordNoLongerFits)
         ok("secret");
         ASSERT_EQ(folder.secrets.secrets.value(key), "secret");
         const QByteArray kept = keepFile();
+        const QHash<QString, QString> held = folder.secrets.secrets;
         c.arrange();
         Access.reset();
         boxes().clear();
         TMain main;
         LoadCurrentUser(main);
         EXPECT_EQ(Access.UserLevel, c.level);
+        EXPECT_EQ(folder.secrets.unlockPrompts, c.prompts);
         if (c.told.isEmpty()) {
             EXPECT_TRUE(boxes().shown.isEmpty()) << boxes().texts().join('|').toStdString();
         } else {
             ASSERT_EQ(boxes().shown.size(), 1);
-            EXPECT_TRUE(boxes().texts()[0].startsWith(c.told)) << boxes().texts()[0].toStdString();
+            const QString text = boxes().texts()[0];
+            EXPECT_TRUE(text == c.told || text.startsWith(c.told + "\n")) << text.toStdString();
         }
         EXPECT_EQ(keepFile() == kept, c.stillKept);
         EXPECT_EQ(keepFile().isEmpty(), !c.stillKept);
-        // The next start, with the store answering again.
-        folder.secrets.available = true;
+        // The next start, with the store open and holding the password again.
+        folder.secrets = MemorySecretStore();
+        folder.secrets.secrets = held;
         Access.reset();
         boxes().clear();
         LoadCurrentUser(main);
         EXPECT_EQ(Access.UserLevel, c.stillKept ? 5 : 0);
         EXPECT_TRUE(boxes().shown.isEmpty()) << boxes().texts().join('|').toStdString();
+    }
+}
+
+// A login with "Keep" while the keyring is locked: the desktop is asked to
+// unlock it; left locked, the login holds for this run and the user hears
+// that the keyring is locked, not that there is no store.
+TEST_F(Maintenance, ALoginWhileTheKeyringIsLockedSaysSo)
+{
+    const QString notKept = LangText("Maintenance", "NotKept", "");
+    const QString notKeptLocked = LangText("Maintenance", "NotKeptLocked", "");
+    ASSERT_TRUE(notKeptLocked.contains("the keyring is locked")) << notKeptLocked.toStdString();
+    const QString key = KeptLoginSecretKey(KeepFilePath());
+    struct Case {
+        const char *what;
+        bool available, unlockAccepted;
+        QString told; // after Msg(158); empty: nothing more
+        bool kept;
+    };
+    const Case cases[] = {
+        {"unlocked at the prompt", true, true, {}, true},
+        {"left locked", true, false, notKeptLocked, false},
+        {"no store", false, false, notKept, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.secrets = MemorySecretStore();
+        folder.secrets.available = c.available;
+        folder.secrets.locked = true;
+        folder.secrets.unlockAccepted = c.unlockAccepted;
+        Access.reset();
+        ok("secret");
+        EXPECT_EQ(Access.UserLevel, 5);
+        QStringList expected{Msg(158)};
+        const QStringList texts = boxes().texts();
+        if (!c.told.isEmpty()) {
+            ASSERT_EQ(texts.size(), 2) << texts.join('|').toStdString();
+            EXPECT_TRUE(texts[1] == c.told || texts[1].startsWith(c.told + "\n")) << texts[1].toStdString();
+        } else {
+            EXPECT_EQ(texts, expected);
+        }
+        EXPECT_EQ(folder.secrets.unlockPrompts, c.available ? 1 : 0);
+        EXPECT_EQ(keepFile().startsWith(kKeepFileMark + "\nstored:u4"), c.kept) << keepFile().toStdString();
+        EXPECT_EQ(folder.secrets.secrets.value(key), c.kept ? "secret" : QString());
     }
 }
 

@@ -167,6 +167,31 @@ TEST_F(Options, WithoutASecretStoreThePasswordIsNotKeptAndTheUserIsToldOnce)
     EXPECT_FALSE(bytes.contains("old-clear"));
 }
 
+// A keyring left locked at the start: the password cannot be shown, and an
+// OK in the Options with the field as it was removes nothing from the store,
+// even when the keyring is unlocked by then. A password typed is kept.
+TEST_F(Options, ALockedKeyringAtTheStartLosesNoPassword)
+{
+    IniFile file = ini();
+    ASSERT_TRUE(WriteMemberPassword(file, "kept"));
+    folder.secrets.locked = true;
+    QVLOption.Userid = "me";
+    QVLOption.Password = ReadMemberPassword(file); // as the main window fills it
+    EXPECT_EQ(QVLOption.Password, "");
+    EXPECT_EQ(folder.secrets.unlockPrompts, 1);
+    folder.secrets.unlockAccepted = true; // the next prompt is answered
+    QVLOption.FormClose();
+    EXPECT_EQ(ReadMemberPassword(file), "kept");
+    EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join('|').toStdString();
+
+    QVLOption.Password = "new-one";
+    QVLOption.FormClose();
+    EXPECT_EQ(ReadMemberPassword(file), "new-one");
+    QVLOption.Password = "";
+    QVLOption.FormClose();
+    EXPECT_TRUE(folder.secrets.secrets.isEmpty()) << "a password the user saw and cleared goes";
+}
+
 class FileTypes : public Options {
 protected:
     // Registration is for a program that opens the file it is given.

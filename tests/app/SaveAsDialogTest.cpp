@@ -88,6 +88,8 @@ public:
     }
     bool worked() const { return m_worked; }
     QString folderShown, nameShown;
+    // The Save button is clicked in place of Enter.
+    bool pressSave = false;
 
 private:
     static constexpr qint64 kBoundMs = 30000;
@@ -178,10 +180,17 @@ private:
         // Enter may bring up the dialog's own question: this poll must be
         // free to answer it, so the keys go from a call of their own. A
         // list of matching names that the field offers is closed first.
-        QTimer::singleShot(0, field, [field] {
+        QTimer::singleShot(0, field, [this, field, dialog] {
             if (QCompleter *c = field->completer(); c && c->popup() && c->popup()->isVisible())
                 QTest::keyClick(c->popup(), Qt::Key_Escape);
-            QTest::keyClick(field, Qt::Key_Return);
+            auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+            QPushButton *save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+            if (pressSave && !save)
+                fail(dialog, "no Save button");
+            else if (pressSave)
+                QTest::mouseClick(save, Qt::LeftButton);
+            else
+                QTest::keyClick(field, Qt::Key_Return);
         });
     }
 
@@ -384,38 +393,44 @@ TEST_F(SaveAsDialog, AFullPathTypedKeyByKeyIsTheFileOpenedOrWritten)
     EXPECT_TRUE(QFile::exists(root.filePath("d/f/typed.qvl"))) << folder.boxes.texts().join('|').toStdString();
 }
 
-// A name longer than the folder's file system takes: the dialog says so and
-// stays open for a shorter one; nothing is written.
+// A name longer than the folder's file system takes: the dialog says so,
+// at Enter and at its Save button alike, and stays open for a shorter one;
+// nothing is written.
 TEST_F(SaveAsDialog, ANameTooLongIsSaidAndNothingIsWritten)
 {
     const long most = ::pathconf(QFile::encodeName(App.LoadFolder).constData(), _PC_NAME_MAX);
     ASSERT_TRUE(most > 0 && most < 300) << most;
     const QStringList before = namesIn(App.LoadFolder);
-    App.CurrentFileName = "start.qvl";
-    folder.boxes.clear();
-    // The user reads the box and leaves the dialog.
-    bool stayedOpen = false;
-    QTimer reader;
-    QObject::connect(&reader, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (dialog && !folder.boxes.shown.isEmpty()) {
-            stayedOpen = true;
-            dialog->reject();
+    for (const bool pressSave : {false, true}) {
+        SCOPED_TRACE(pressSave ? "the Save button" : "Enter");
+        App.CurrentFileName = "start.qvl";
+        folder.boxes.clear();
+        // The user reads the box and leaves the dialog.
+        bool stayedOpen = false;
+        QTimer reader;
+        QObject::connect(&reader, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (dialog && !folder.boxes.shown.isEmpty()) {
+                stayedOpen = true;
+                dialog->reject();
+            }
+        });
+        reader.start(5);
+        FileDialogUser user("Parameter Datas", QString(300, u'a'));
+        user.pressSave = pressSave;
+        ParaSaveChangeNameClick(*main);
+        ASSERT_TRUE(user.worked());
+        EXPECT_TRUE(stayedOpen);
+        ASSERT_FALSE(folder.boxes.shown.isEmpty());
+        for (const QString &text : folder.boxes.texts()) {
+            EXPECT_TRUE(text.startsWith(QString(40, u'a') + QChar(0x2026) + "\n\n")) << text.toStdString();
+            EXPECT_TRUE(
+                text.endsWith(QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)) + QString(": 304 > %1").arg(most)))
+                << text.toStdString();
         }
-    });
-    reader.start(5);
-    FileDialogUser user("Parameter Datas", QString(300, u'a'));
-    ParaSaveChangeNameClick(*main);
-    ASSERT_TRUE(user.worked());
-    EXPECT_TRUE(stayedOpen);
-    ASSERT_FALSE(folder.boxes.shown.isEmpty());
-    for (const QString &text : folder.boxes.texts()) {
-        EXPECT_TRUE(text.startsWith(QString(40, u'a') + QChar(0x2026) + "\n\n")) << text.toStdString();
-        EXPECT_TRUE(text.endsWith(QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)) + QString(": 304 > %1").arg(most)))
-            << text.toStdString();
+        EXPECT_EQ(namesIn(App.LoadFolder), before);
+        EXPECT_EQ(App.CurrentFileName, "start.qvl");
     }
-    EXPECT_EQ(namesIn(App.LoadFolder), before);
-    EXPECT_EQ(App.CurrentFileName, "start.qvl");
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 // know, the identification of a capacity left open, and the main window's
 // state after the file is opened.
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -95,21 +97,7 @@ TEST_F(StartWithFileTest, AFileIsRefusedBeforeAnythingChanges)
          kDataErrorCaption},
         {"a language that is not offered", "l.qvl", header("KX120", "-0.4", "V101", "Klingon"), "###",
          kLanguageErrorCaption},
-        // The name as the system hands it over: the bytes that are no UTF-8
-        // text replaced. The file is there under its own bytes.
-        {"a name that is no UTF-8 text", QFile::decodeName("set\xff\xfe.qvl"), good, "###", kDataErrorCaption, true,
-         kFileStartRefused + "\n\n" + folder.file(QFile::decodeName("set\xff\xfe.qvl")) + "\n" + kFileNameNotText},
     };
-    {
-        QStringList lines{"###"};
-        lines << good;
-        const QByteArray raw = QFile::encodeName(folder.path()) + "/set\xff\xfe.qvl";
-        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        const QByteArray bytes = lines.join("\r\n").toLatin1() + "\r\n";
-        ASSERT_EQ(::write(fd, bytes.constData(), bytes.size()), bytes.size());
-        ::close(fd);
-    }
     const QByteArray iniBefore = test::readBytes(App.ProgramIniPath);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -128,6 +116,61 @@ TEST_F(StartWithFileTest, AFileIsRefusedBeforeAnythingChanges)
         EXPECT_TRUE(boxes().fileRequests.isEmpty());
         EXPECT_EQ(test::readBytes(App.ProgramIniPath), iniBefore);
     }
+}
+
+// A start with a name that is no UTF-8 text, beside a file whose name holds
+// U+FFFD where those bytes are (the text the system makes of the first):
+// refused before any file is read, with the reason; the namesake is neither
+// read nor written. By its own name the namesake opens.
+TEST_F(StartWithFileTest, ANameThatIsNoTextOpensNoOtherFile)
+{
+    const QStringList good = header("KX120", "-0.4", "V101");
+    const QString namesake = writeFile(QStringLiteral("bad") + QChar::ReplacementCharacter + "name.qvl", good, {"0009,77"});
+    const QByteArray raw = QFile::encodeName(folder.path()) + "/bad\xffname.qvl";
+    {
+        const QByteArray bytes = "###\r\n" + good.join("\r\n").toLatin1() + "\r\n0009,55\r\n";
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), bytes.size()), bytes.size());
+        ::close(fd);
+    }
+    // Any write to the namesake would show in its time as well as its bytes.
+    const QDateTime old = QDateTime::currentDateTime().addDays(-3);
+    {
+        QFile f(namesake);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    const QByteArray namesakeBytes = test::readBytes(namesake);
+    const QByteArray iniBefore = test::readBytes(App.ProgramIniPath);
+
+    const char *argv[] = {"qarvelt", raw.constData()};
+    const QStringList arguments = ProgramArguments(2, argv);
+    EXPECT_TRUE(FileArgumentNotText());
+    ASSERT_EQ(arguments.value(1), namesake) << "the text the system makes of the bytes names the other file";
+    TMain main;
+    main.FormCreate(arguments);
+    EXPECT_TRUE(App.StartupAbort);
+    ASSERT_EQ(boxes().shown.size(), 1) << boxes().texts().join('|').toStdString();
+    EXPECT_EQ(boxes().shown[0].request.text, kFileStartRefused + "\n\n" + namesake + "\n" + kFileNameNotText);
+    EXPECT_EQ(boxes().shown[0].request.caption, kDataErrorCaption);
+    EXPECT_EQ(Model.Parameters, nullptr);
+    EXPECT_TRUE(App.CurrentFileName.isEmpty());
+    EXPECT_EQ(test::readBytes(App.ProgramIniPath), iniBefore);
+    EXPECT_EQ(test::readBytes(namesake), namesakeBytes);
+    EXPECT_EQ(QFileInfo(namesake).lastModified(), old);
+
+    // The namesake by its own bytes: a name like any other.
+    restart();
+    const QByteArray own = QFile::encodeName(namesake);
+    const char *ownArgv[] = {"qarvelt", own.constData()};
+    const QStringList ownArguments = ProgramArguments(2, ownArgv);
+    EXPECT_FALSE(FileArgumentNotText());
+    const FileStartResult r = StartWithFile(FileArgument(ownArguments));
+    ASSERT_EQ(r.outcome, Outcome::Opened) << boxes().texts().join('|').toStdString();
+    EXPECT_EQ(value("0009"), "77");
+    // The folder's own clean-up reads names as text: this one it cannot.
+    ::unlink(raw.constData());
 }
 
 TEST_F(StartWithFileTest, AnUpperCaseExtensionOpensTheFileWithItsValuesAndLanguage)

@@ -319,13 +319,20 @@ TEST(MonitorFileRead, ALevelTriggeredFileNamesItsTriggerRow)
     QList<MonitorRow> rows;
     for (int t : {0, 100, 200, 0, 100, 200, 300})
         rows.append(MonitorRow{t, {}, {}});
-    EXPECT_EQ(monitorTriggerRow(rows), 3);
+    for (const bool noneBefore : {false, true}) {
+        EXPECT_EQ(monitorTriggerRow(rows, noneBefore), 3);
+    }
     rows[5].Time = 0;
-    EXPECT_EQ(monitorTriggerRow(rows), 5); // a later one wins
+    EXPECT_EQ(monitorTriggerRow(rows, false), 5); // a later one wins
     QList<MonitorRow> plain;
     for (int t : {0, 100, 200})
         plain.append(MonitorRow{t, {}, {}});
-    EXPECT_EQ(monitorTriggerRow(plain), -1);
+    EXPECT_EQ(monitorTriggerRow(plain, false), -1);
+    // A run that kept no samples before its trigger: the first row.
+    EXPECT_EQ(monitorTriggerRow(plain, true), 0);
+    plain[0].Time = 50;
+    EXPECT_EQ(monitorTriggerRow(plain, true), -1);
+    EXPECT_EQ(monitorTriggerRow({}, true), -1);
 }
 
 TEST(MonitorFileRead, AnEarlyFileStoresItsRangeEndAloneAndMultipliersTimesTen)

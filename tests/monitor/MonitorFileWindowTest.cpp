@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "MonitorTestSupport.h"
+#include "monitor/MonitorChart.h"
 #include "monitor/MonitorFileCommands.h"
 #include "monitor/QVL_FreeMemo.h"
 #include "monitor/QVL_Mon.h"
@@ -327,6 +328,43 @@ TEST_F(MonitorFileWindow, ATriggeredFileTakesItsTriggerRowAsTimeZero)
     EXPECT_EQ(w->TriggerShift, 0);
     EXPECT_EQ(w->TriggerPoint(), -1);
     EXPECT_EQ(w->BottomAxis->min(), 0);
+}
+
+// A file of a triggered run whose delay kept no samples before the trigger:
+// the trigger sample is its first row, at time 0, and the axis is labelled
+// as the run labelled it, from 0 at point 0. A run with a delay that did not
+// fire also begins at time 0: it keeps no trigger point.
+TEST_F(MonitorFileWindow, ADelayZeroTriggerFileLabelsItsAxisAsTheRunDid)
+{
+    record(6);
+    MonitorFileData d = MonitorFileFromWindow(*w);
+    for (int r = 0; r < 6; ++r)
+        d.Rows[r].Time = r * 100;
+    d.Trigger = true;
+    d.TrigDelay = QStringLiteral("0");
+    writeMonitorFile(runPath(QStringLiteral("delay0.mon")), d);
+    d.TrigDelay = QStringLiteral("50");
+    writeMonitorFile(runPath(QStringLiteral("waited.mon")), d);
+
+    open(QStringLiteral("delay0.mon"));
+    EXPECT_TRUE(w->Triggered);
+    EXPECT_EQ(w->TriggerPoint(), 0);
+    // What the live run drew once its trigger stood at point 0.
+    const QList<TimeAxisLabel> live =
+        TimeAxisLabels(false, w->ChartTimePerDiv(), w->PointsPerChannel, w->PointsTaken, 0);
+    ASSERT_FALSE(w->m_timeLabels.isEmpty());
+    EXPECT_EQ(w->m_timeLabels.first().at, 0);
+    EXPECT_EQ(w->m_timeLabels.first().text, QStringLiteral("0"));
+    ASSERT_EQ(w->m_timeLabels.size(), live.size());
+    for (qsizetype i = 0; i < live.size(); ++i) {
+        EXPECT_EQ(w->m_timeLabels[i].at, live[i].at) << i;
+        EXPECT_EQ(w->m_timeLabels[i].text, live[i].text) << i;
+    }
+
+    open(QStringLiteral("waited.mon"));
+    ASSERT_GT(w->PointsPerChannel, 1);
+    EXPECT_FALSE(w->Triggered);
+    EXPECT_EQ(w->TriggerPoint(), -1);
 }
 
 TEST_F(MonitorFileWindow, TheExtensionAddedAfterTheDialogIsAskedAbout)

@@ -1,6 +1,7 @@
 // The monitoring window offscreen: its channel rows, the catalogue and the
 // settings it loads and keeps, the checks of its fields and its close, and
 // what a failed read leaves on the display.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QChart>
@@ -953,6 +954,36 @@ TEST_F(MonitoringWindow, SteppingTheUpDownsShowsAtOnceAndChecksOnRelease)
     EXPECT_EQ(w->ZoomVal->text(), QStringLiteral("50"));
     QCoreApplication::sendEvent(w->UpDownZoom, &up);
     EXPECT_EQ(w->BottomAxis->max() - w->BottomAxis->min(), 50);
+}
+
+// A time typed out of range is corrected to the nearest end with "Data is
+// out of range."; the axis is labelled at once for the corrected time, as
+// for one typed in range, not only at the next Start.
+TEST_F(MonitoringWindow, TheAxisFollowsACorrectedTimeField)
+{
+    App.DecimalComma = false;
+    auto w = create();
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    const auto seconds = [](int ms) { return QString::number(ms / 1000.0, 'f', 1); };
+    const int most = w->UpDownSPD->maximum(), least = w->UpDownSPD->minimum();
+    const struct {
+        QString typed, field;
+        bool refused;
+    } cases[] = {{"99", seconds(most), true}, {"0.01", seconds(least), true}, {"2.5", "2.5", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        boxes().clear();
+        w->TimeVal->setFocus();
+        w->TimeVal->selectAll();
+        QTest::keyClicks(w->TimeVal, c.typed);
+        QTest::keyClick(w->TimeVal, Qt::Key_Return);
+        EXPECT_EQ(w->TimeVal->text(), c.field);
+        EXPECT_EQ(boxes().texts(), c.refused ? QStringList{Msg(41)} : QStringList());
+        ASSERT_FALSE(w->m_timeLabels.isEmpty());
+        // The first division's time, as the field now gives it.
+        EXPECT_EQ(w->m_timeLabels[0].text, QString::number(static_cast<double>(c.field.toFloat()), 'g', 5));
+    }
 }
 
 TEST_F(MonitoringWindow, TimeLabelsAreDrawnWholeUnderThePlot)

@@ -164,8 +164,8 @@ TEST_F(TriggerRun, StopWhileWaitingRecordsOneSampleAboutAPeriodLong)
 
 // The rows a monitor file of the run holds (the window writes rows 0 to
 // PointsTaken - 1, channel 1 carrying the read ordinals), written and read
-// back; the row the reader takes as time 0: the trigger row, else row 0.
-int reopenedTimeZero(const TriggerRunResult &r, QList<int> *ordinals)
+// back; the row the reader takes as time 0: the trigger row, -1 for none.
+int reopenedTimeZero(const TriggerRunResult &r, bool noneBefore, QList<int> *ordinals)
 {
     MonitorFileData d;
     d.Trigger = true;
@@ -181,7 +181,7 @@ int reopenedTimeZero(const TriggerRunResult &r, QList<int> *ordinals)
     EXPECT_TRUE(back.ok()) << back.damage.toStdString();
     for (const MonitorRow &row : back.data.Rows)
         ordinals->append(static_cast<int>(row.Values[0]));
-    return qMax(0, monitorTriggerRow(back.data.Rows));
+    return monitorTriggerRow(back.data.Rows, noneBefore);
 }
 
 TEST_F(TriggerRun, AReopenedFilePutsTimeZeroAtTheTriggerSampleForEveryBufferFill)
@@ -216,7 +216,7 @@ TEST_F(TriggerRun, AReopenedFilePutsTimeZeroAtTheTriggerSampleForEveryBufferFill
         ASSERT_LT(x, r.pointsTaken) << "the trigger sample is among the rows a file holds";
         EXPECT_EQ(ordinals(r).value(x), c.triggerRead);
         QList<int> rows;
-        EXPECT_EQ(reopenedTimeZero(r, &rows), x);
+        EXPECT_EQ(reopenedTimeZero(r, PreTriggerCount(c.delay, c.points) == 0, &rows), x);
         EXPECT_EQ(rows.value(x), c.triggerRead);
         EXPECT_EQ(rows, ordinals(r).mid(0, r.pointsTaken));
     }

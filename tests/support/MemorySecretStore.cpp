@@ -2,39 +2,46 @@
 
 namespace qvl {
 
-bool MemorySecretStore::lookup(const QString &key, QString *secret, bool *found, QString *error)
+SecretAnswer MemorySecretStore::open()
 {
+    SecretAnswer a;
     if (!available) {
-        if (error)
-            *error = QStringLiteral("No secret service is running.");
-        return false;
+        a.error = QStringLiteral("No secret service is running.");
+        return a;
     }
-    *found = secrets.contains(key);
-    if (*found)
-        *secret = secrets.value(key);
-    return true;
+    if (locked) {
+        ++unlockPrompts;
+        locked = !unlockAccepted;
+    }
+    a.outcome = locked ? SecretAnswer::Locked : SecretAnswer::Done;
+    return a;
 }
 
-bool MemorySecretStore::store(const QString &key, const QString &, const QString &secret, QString *error)
+SecretAnswer MemorySecretStore::lookup(const QString &key)
 {
-    if (!available) {
-        if (error)
-            *error = QStringLiteral("No secret service is running.");
-        return false;
-    }
-    secrets.insert(key, secret);
-    return true;
+    SecretAnswer a = open();
+    if (!a.done())
+        return a;
+    if (!secrets.contains(key))
+        a.outcome = SecretAnswer::NotFound;
+    a.secret = secrets.value(key);
+    return a;
 }
 
-bool MemorySecretStore::remove(const QString &key, QString *error)
+SecretAnswer MemorySecretStore::store(const QString &key, const QString &, const QString &secret)
 {
-    if (!available) {
-        if (error)
-            *error = QStringLiteral("No secret service is running.");
-        return false;
-    }
-    secrets.remove(key);
-    return true;
+    SecretAnswer a = open();
+    if (a.done())
+        secrets.insert(key, secret);
+    return a;
+}
+
+SecretAnswer MemorySecretStore::remove(const QString &key)
+{
+    SecretAnswer a = open();
+    if (a.done())
+        secrets.remove(key);
+    return a;
 }
 
 } // namespace qvl

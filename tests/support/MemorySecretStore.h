@@ -9,16 +9,24 @@
 
 namespace qvl {
 
-// A store in memory, for tests; `available` false makes it behave as when no
-// secret service runs.
+// A store in memory, for tests. `available` false makes it behave as when no
+// secret service runs; `locked` as a locked keyring, which each call asks to
+// unlock: `unlockAccepted` is the user's answer to that prompt.
 class MemorySecretStore final : public SecretStore {
 public:
-    bool lookup(const QString &key, QString *secret, bool *found, QString *error) override;
-    bool store(const QString &key, const QString &label, const QString &secret, QString *error) override;
-    bool remove(const QString &key, QString *error) override;
+    SecretAnswer lookup(const QString &key) override;
+    SecretAnswer store(const QString &key, const QString &label, const QString &secret) override;
+    SecretAnswer remove(const QString &key) override;
 
     bool available = true;
+    bool locked = false;
+    bool unlockAccepted = false;
+    int unlockPrompts = 0;
     QHash<QString, QString> secrets;
+
+private:
+    // Done when the keyring is there and open.
+    SecretAnswer open();
 };
 
 } // namespace qvl
