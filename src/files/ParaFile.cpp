@@ -405,7 +405,7 @@ QStringList ParaDataLines(const QStringList &lines, int firstLine, bool endAtDol
                                    QStringLiteral("line %1: longer than %2 characters, not read: %3"))
                               .arg(i + 1)
                               .arg(kMaxLineLength)
-                              .arg(QuotedField(line));
+                              .arg(QuotedField(line.simplified()));
             continue;
         }
         data.append(line);

@@ -378,7 +378,7 @@ TEST_F(FileCommands, AnEmptyLineALongLineOrARepeatedNumberIsReadOrNamed)
         {"a long line",
          {"0009,200,0,1", longLine},
          {"0009=200", "0010=" + shipment10},
-         {"line 10: longer than 256 characters, not read: " + longLine.left(60) + "..."}},
+         {"line 10: longer than 256 characters, not read: 0010, 6000"}},
         {"a number given twice",
          {"0009,200,0,1", "0010,300,0,1", "0009,250,0,1"},
          {"0009=250", "0010=300"},

@@ -227,7 +227,7 @@ TEST(FilesParaDataLines, PassEmptyLinesEndAfter3000LinesOrAtDollarInAListAndName
         {"dollar in a list", {"L", "E", "0001,1", "$", "0002,2"}, 2, true, {"0001,1"}, {}},
         {"dollar elsewhere", {"L", "E", "0001,1", "$", "0002,2"}, 2, false, {"0001,1", "$", "0002,2"}, {}},
         {"a line longer than 256 characters", {"L", "E", "0001,1", tooLong}, 2, false, {"0001,1"},
-         {"line 4: longer than 256 characters, not read: " + tooLong.left(60) + "..."}},
+         {"line 4: longer than 256 characters, not read: 0004, 6000"}},
         {"a line of 256 characters", {"L", "E", tooLong.left(256)}, 2, false, {tooLong.left(256)}, {}},
         {"a number given twice", {"L", "E", "0001,1", "0002,2", "0001,3"}, 2, false, {"0001,1", "0002,2", "0001,3"},
          {"0001: given in lines 3, 5; line 5 is taken"}},
@@ -471,13 +471,15 @@ TEST_F(FilesValueCheck, AnOverlongFieldIsQuotedALinesWorthAndTheBoxListsARowsWor
     EXPECT_TRUE(f.boxes().shown[0].request.text.contains("0002 = " + letters.left(60) + "...\n"));
     EXPECT_TRUE(f.boxes().shown[1].request.text.contains(": " + letters.left(60) + "...\n"));
 
-    // No layout has a line this long: the readers read a line's worth of
-    // it, of the header as of the data lines.
+    // No layout has a line this long: the readers read a line's worth of a
+    // header line; a data line this long is not read, and named.
     const QStringList file{"###", letters, letters, letters, "English", letters, "0", "0", "0001," + digits};
     const ParaFileHeader h = ReadParaFileHeader(file);
     for (const QString &field : {h.typeForm, h.capaForm, h.cpuVer, h.comment})
         EXPECT_EQ(field, letters.left(kMaxLineLength));
-    EXPECT_EQ(ParaDataLines(file, h.firstDataLine), QStringList{("0001," + digits).left(kMaxLineLength)});
+    QStringList notes;
+    EXPECT_EQ(ParaDataLines(file, h.firstDataLine, false, &notes), QStringList());
+    EXPECT_EQ(notes, QStringList{"line 9: longer than 256 characters, not read: 0001," + digits.left(55) + "..."});
 
     // The box after the load: the refused rows, at most a box's worth.
     QStringList many;
