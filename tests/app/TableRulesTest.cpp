@@ -177,10 +177,9 @@ TEST_F(TableRules, AValueOutsideTheLimitsTheRulesSetIsNamedAndNotExported)
 }
 
 // Typed 0519 = 2 and 0009 = 20: the file holds 2000, and the Export, whose
-// check changes the drive's time unit through the dialog first, writes 2000
-// on a port that is open. The table window's activation checks the drive as
-// the default options have it, so the dialog's closing activates it in the
-// middle of the check.
+// check changes the drive's time unit through the real dialog first, writes
+// 2000 on a port that is open. The windows' activations check the drive, as
+// the default options have it.
 TEST_F(TableRules, SaveAndTheExportAfterTheDialogCarryTheTypedValues)
 {
     IniFile(App.ProgramIniPath).writeString("Options", "CheckInv", "0");
