@@ -46,6 +46,7 @@ ParaTable &loadedTable()
         }
         Monitor.CurrentBase = 3.0;
         Monitor.VoltageBase = 200.0;
+        Monitor.BaseReadFor = RatedBaseKey(); // as read from the drive
         auto *t = new ParaTable;
         t->InitParaTable(false, true, true);
         return t;

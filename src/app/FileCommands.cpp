@@ -418,9 +418,10 @@ bool openWriterUnitFile(TMain &main, const QString &path, const QStringList &lin
         main.AssOp = true;
     }
     QStringList refused;
+    QStringList notes;
     {
         WaitCursor wait;
-        refused = LoadWriterCfgValues(items, plan.switchType || plan.capacity);
+        refused = LoadWriterCfgValues(items, plan.switchType || plan.capacity, &notes);
     }
     backup.commit();
 
@@ -430,7 +431,7 @@ bool openWriterUnitFile(TMain &main, const QString &path, const QStringList &lin
     if (plan.switchType)
         followTypeSwitch(main);
     main.focusTableGrid();
-    ReportRefusedValues(path, refused);
+    ReportRefusedValues(path, refused, notes);
     return true;
 }
 
@@ -482,7 +483,8 @@ bool OpenParaFile(TMain &main, const QString &path)
     if (plan.switchType)
         load.capacity = load.cpu = load.revision = true;
     QStringList refused;
-    if (!LoadPlannedValues(load, lines, &refused)) {
+    QStringList notes;
+    if (!LoadPlannedValues(load, lines, &refused, &notes)) {
         backup.restore();
         main.AssOp = assOp;
         return false;
@@ -502,7 +504,7 @@ bool OpenParaFile(TMain &main, const QString &path)
     if (plan.switchType)
         followTypeSwitch(main);
     main.focusTableGrid();
-    ReportRefusedValues(path, refused);
+    ReportRefusedValues(path, refused, notes);
     return true;
 }
 
@@ -629,7 +631,7 @@ void PclFileMerge(TMain &main, const QString &path)
     if (result.merged > 0 && App.FileLoaded)
         setSaveEnabled(main, true);
     main.focusTableGrid();
-    ReportRefusedValues(path, result.refused);
+    ReportRefusedValues(path, result.refused, result.notes);
 }
 
 } // namespace qvl

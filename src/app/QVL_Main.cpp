@@ -1094,6 +1094,9 @@ void TMain::focusWindowChanged(QWindow *focus)
 
 void TMain::FormActivate()
 {
+    // As the table window's: the running check owns the link.
+    if (AulTimeUnitCheckRunning())
+        return;
     const bool offerLastInverter = ReadOfferLastInverter(IniFile(App.ProgramIniPath));
     const bool portWasOpen = Link.CommPortOpen;
     bool linkUp = false;

@@ -158,7 +158,7 @@ FileStartResult StartWithFile(const QString &argument)
         return refuse(r, kDataErrorCaption, QStringLiteral("%1 has no \"###\" header").arg(path));
     if (!header.error.isEmpty())
         return refuse(r, kDataErrorCaption, header.error);
-    const QStringList dataLines = ParaDataLines(lines, 8);
+    const QStringList dataLines = ParaDataLines(lines, 8, false, &r.notReadLines);
     QString why;
     if (!valuesAreNumbers(dataLines, &why))
         return refuse(r, kDataErrorCaption, why);

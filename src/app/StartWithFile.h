@@ -47,6 +47,8 @@ struct FileStartResult {
     QString fileName;
     // Values outside their row's size or limits, not taken: "ComNo = value".
     QStringList refusedValues;
+    // The lines of the file not read as they stand (ParaDataLines).
+    QStringList notReadLines;
 };
 
 // Runs the start with the file `argument` (a path with "/" or "\").

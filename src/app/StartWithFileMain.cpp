@@ -32,7 +32,7 @@ void StartWithFileArgument(TMain &main, const QString &argument)
                         r.fileType + r.fileCapa + u')');
     main.setCommandEnabled(main.ParaSaveOverWrite, true);
     main.ToolsFixedCount = static_cast<int>(main.option->actions().size());
-    ReportRefusedValues(toInternalPath(argument), r.refusedValues);
+    ReportRefusedValues(toInternalPath(argument), r.refusedValues, r.notReadLines);
 }
 
 } // namespace qvl

@@ -183,44 +183,60 @@ QStringList FileValueCheck::refuseOutOfRange()
     return refused;
 }
 
+QString RowOutsideLimits(int index)
+{
+    TParameters *p = Model.Parameters;
+    qint64 value = 0;
+    if (!p || index < 0 || index > Model.ParaLastIndex ||
+        !ParseRawValue(p->UPara.Cells(UP::Value, index + 1).trimmed(), &value) ||
+        CheckRowValue(index, value) == RowValueFault::None)
+        return QString();
+    int mul = 1;
+    if (!parseCellInt(p->ParaDat.Cells(PD::Mul, index + 1), &mul) || mul == 0)
+        mul = 1;
+    // The limits in effect now, as far as the row can hold them.
+    const RowLimits limits = EffectiveLimits(index);
+    const RowSize size = RowSizeOf(index);
+    const auto shown = [index, mul](const QString &raw) {
+        double v = 0;
+        return parseCellNumber(raw, &v) ? FormatParaValue(index, v / mul).trimmed() : raw;
+    };
+    const auto held = [&](const std::optional<double> &limit, qint64 end) {
+        // (+ 0.0: a limit of minus 0 reads 0)
+        return shown(limit ? HeldLimitText(index, QString::number(*limit + 0.0, 'f', 0)) : QString::number(end));
+    };
+    return QStringLiteral("%1 = %2  (%3 .. %4)")
+        .arg(p->ParaDat.Cells(PD::ComNo, index + 1), shown(QString::number(value)), held(limits.low, size.lowest),
+             held(limits.high, size.highest));
+}
+
 QStringList RowsOutsideLimits()
 {
     QStringList rows;
-    TParameters *p = Model.Parameters;
-    if (!p)
-        return rows;
-    for (int i = 0; i <= Model.ParaLastIndex; ++i) {
-        qint64 value = 0;
-        if (!ParseRawValue(p->UPara.Cells(UP::Value, i + 1).trimmed(), &value) ||
-            CheckRowValue(i, value) == RowValueFault::None)
-            continue;
-        int mul = 1;
-        if (!parseCellInt(p->ParaDat.Cells(PD::Mul, i + 1), &mul) || mul == 0)
-            mul = 1;
-        // The limits in effect now, as far as the row can hold them.
-        const RowLimits limits = EffectiveLimits(i);
-        const RowSize size = RowSizeOf(i);
-        const auto shown = [i, mul](const QString &raw) {
-            double v = 0;
-            return parseCellNumber(raw, &v) ? FormatParaValue(i, v / mul).trimmed() : raw;
-        };
-        const auto held = [&](const std::optional<double> &limit, qint64 end) {
-            // (+ 0.0: a limit of minus 0 reads 0)
-            return shown(limit ? HeldLimitText(i, QString::number(*limit + 0.0, 'f', 0)) : QString::number(end));
-        };
-        rows << QStringLiteral("%1 = %2  (%3 .. %4)")
-                    .arg(p->ParaDat.Cells(PD::ComNo, i + 1), shown(QString::number(value)),
-                         held(limits.low, size.lowest), held(limits.high, size.highest));
-    }
+    for (int i = 0; Model.Parameters && i <= Model.ParaLastIndex; ++i)
+        if (const QString line = RowOutsideLimits(i); !line.isEmpty())
+            rows << line;
     return rows;
 }
 
-void ReportRefusedValues(const QString &path, const QStringList &refused)
+QString ValuesOutsideText()
+{
+    return LangText(QStringLiteral("Main"), QStringLiteral("ValuesOutside"),
+                    QStringLiteral("These parameters now lie outside their limits; they are not written "
+                                   "to the drive until they are corrected:"));
+}
+
+void ReportRefusedValues(const QString &path, const QStringList &refused, const QStringList &notes)
 {
     const QStringList outside = RowsOutsideLimits();
-    if (refused.isEmpty() && outside.isEmpty())
+    if (refused.isEmpty() && outside.isEmpty() && notes.isEmpty())
         return;
     QString text = path;
+    if (!notes.isEmpty())
+        text += QStringLiteral("\n\n") +
+                LangText(QStringLiteral("Main"), QStringLiteral("LinesNotTaken"),
+                         QStringLiteral("These lines of the file were not read as they stand:")) +
+                u'\n' + ListedRows(notes) + u'\n';
     if (!refused.isEmpty())
         text += u'\n' + Msg(41) + u'\n' +
                 LangText(QStringLiteral("Main"), QStringLiteral("ValuesRefused"),
@@ -228,11 +244,8 @@ void ReportRefusedValues(const QString &path, const QStringList &refused)
                                         "and were not taken:")) +
                 u'\n' + ListedRows(refused);
     if (!outside.isEmpty())
-        text += (refused.isEmpty() ? QStringLiteral("\n") : QStringLiteral("\n\n")) +
-                LangText(QStringLiteral("Main"), QStringLiteral("ValuesOutside"),
-                         QStringLiteral("These parameters now lie outside their limits; they are not written "
-                                        "to the drive until they are corrected:")) +
-                u'\n' + ListedRows(outside);
+        text += (refused.isEmpty() ? QStringLiteral("\n") : QStringLiteral("\n\n")) + ValuesOutsideText() + u'\n' +
+                ListedRows(outside);
     showMessage(text, boxCaption(), MsgIcon::Warning, MsgButtons::Ok);
 }
 
@@ -347,16 +360,76 @@ ParaFileHeader ReadParaFileHeader(const QStringList &lines)
     return h;
 }
 
-QStringList ParaDataLines(const QStringList &lines, int firstLine, bool endAtDollar)
+QStringList RepeatedNumberNotes(const QList<std::pair<QString, int>> &numbers, bool firstTaken)
+{
+    QList<QString> order;
+    QHash<QString, QList<int>> lines;
+    for (const auto &[number, line] : numbers) {
+        const QString key = number.toCaseFolded();
+        if (!lines.contains(key))
+            order.append(number);
+        lines[key].append(line);
+    }
+    QStringList notes;
+    for (const QString &number : std::as_const(order)) {
+        const QList<int> &at = lines[number.toCaseFolded()];
+        if (at.size() < 2)
+            continue;
+        QStringList shown;
+        for (int line : at)
+            shown << QString::number(line);
+        notes << LangText(QStringLiteral("Main"), QStringLiteral("NumberRepeated"),
+                          QStringLiteral("%1: given in lines %2; line %3 is taken"))
+                     .arg(QuotedField(number), shown.join(QStringLiteral(", ")),
+                          QString::number(firstTaken ? at.first() : at.last()));
+    }
+    return notes;
+}
+
+QStringList ParaDataLines(const QStringList &lines, int firstLine, bool endAtDollar, QStringList *notes)
 {
     QStringList data;
+    QList<std::pair<QString, int>> numbers;
+    QStringList fields;
     const qsizetype first = qMax(firstLine, 0);
-    const qsizetype last = qMin<qsizetype>(lines.size(), first + kMaxDataLines) - 1;
-    for (qsizetype i = first; i <= last; ++i) {
+    qsizetype i = first;
+    for (; i < lines.size() && data.size() < kMaxDataLines; ++i) {
         const QString &line = lines[i];
-        if (line.isEmpty() || (endAtDollar && line == QLatin1String("$")))
-            break;
-        data.append(LineToRead(line));
+        if (endAtDollar && line == QLatin1String("$"))
+            return data;
+        if (line.trimmed().isEmpty())
+            continue;
+        if (line.size() > kMaxLineLength) {
+            if (notes)
+                *notes << LangText(QStringLiteral("Main"), QStringLiteral("LineTooLong"),
+                                   QStringLiteral("line %1: longer than %2 characters, not read: %3"))
+                              .arg(i + 1)
+                              .arg(kMaxLineLength)
+                              .arg(QuotedField(line.simplified()));
+            continue;
+        }
+        data.append(line);
+        SplitCsvLine(line, fields);
+        numbers.append({CsvField(fields, 1), static_cast<int>(i + 1)});
+    }
+    if (notes) {
+        // What lies beyond the last data line taken, empty lines aside.
+        qsizetype last = lines.size() - 1;
+        while (last >= i && lines[last].trimmed().isEmpty())
+            --last;
+        if (endAtDollar)
+            for (qsizetype k = i; k <= last; ++k)
+                if (lines[k] == QLatin1String("$")) {
+                    last = k - 1;
+                    break;
+                }
+        if (last >= i)
+            *notes << LangText(QStringLiteral("Main"), QStringLiteral("LinesBeyond"),
+                               QStringLiteral("lines %1 to %2: beyond the %3 data lines a file holds, not read"))
+                          .arg(i + 1)
+                          .arg(last + 1)
+                          .arg(kMaxDataLines);
+        *notes << RepeatedNumberNotes(numbers, false);
     }
     return data;
 }

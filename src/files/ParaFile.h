@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <optional>
+#include <utility>
 
 namespace qvl {
 
@@ -95,11 +96,22 @@ private:
 // load, a limit that follows another parameter may have moved below or
 // above a value the file did not give.
 QStringList RowsOutsideLimits();
+// One row of RowsOutsideLimits: empty when parameter `index` lies within.
+QString RowOutsideLimits(int index);
+// The heading of such a list: "These parameters now lie outside ...".
+QString ValuesOutsideText();
 
-// The one box after a load that names the values it did not take, and the
-// rows that now lie outside their limits (RowsOutsideLimits); nothing when
-// there are neither.
-void ReportRefusedValues(const QString &path, const QStringList &refused);
+// The one box after a load that names the lines of the file it did not read
+// as they stand (`notes`, ParaDataLines and the writer-unit reader), the
+// values it did not take, and the rows that now lie outside their limits
+// (RowsOutsideLimits); nothing when there are none of them.
+void ReportRefusedValues(const QString &path, const QStringList &refused, const QStringList &notes = {});
+
+// The notes of a reader about numbers that a file gives more than once:
+// "<ComNo>: lines <a>, <b>; <which> is taken" for every repeated number, in
+// the order of their first line. `numbers` holds each line's number and
+// its line (counted from 1); numbers are compared without regard to case.
+QStringList RepeatedNumberNotes(const QList<std::pair<QString, int>> &numbers, bool firstTaken);
 
 // The questions of the readers when a line cannot be used (OK skips the
 // line, Cancel stops the reading); both return IdOk or IdCancel.
@@ -154,11 +166,16 @@ ParaFileLayout ParaFileLayoutOf(const QStringList &lines);
 // number leaves `error` set (and the header not valid).
 ParaFileHeader ReadParaFileHeader(const QStringList &lines);
 
-// The data lines from `firstLine`: up to the first empty line, at most
-// kMaxDataLines of them, and with `endAtDollar` (a parameter list) up to a
-// line "$"; of each line at most kMaxLineLength characters (LineToRead). The limit counts data lines, not file lines, so that the header
-// does not cost a full table its last rows.
-QStringList ParaDataLines(const QStringList &lines, int firstLine, bool endAtDollar = false);
+// The data lines from `firstLine`: at most kMaxDataLines of them, and with
+// `endAtDollar` (a parameter list) up to a line "$". Empty lines are passed
+// over: the program writes none, and a file edited by hand may have one
+// between its data lines, whose values are no less the user's. A line
+// longer than kMaxLineLength is not read. The limit counts data lines, not
+// file lines, so that the header does not cost a full table its last rows.
+// `notes` (when given) names the lines not read and the numbers given more
+// than once (the last is taken), for ReportRefusedValues.
+QStringList ParaDataLines(const QStringList &lines, int firstLine, bool endAtDollar = false,
+                          QStringList *notes = nullptr);
 
 // Before the data lines of an opened text file are loaded: every parameter
 // of the type back to its shipment value, with "ChangeIndex", "BlindIndex"

@@ -305,11 +305,11 @@ OpenPlan PlanWriterUnitOpen(const QStringList &lines, const QByteArray &bytes, W
     return plan;
 }
 
-bool LoadPlannedValues(const OpenPlan &plan, const QStringList &lines, QStringList *refused)
+bool LoadPlannedValues(const OpenPlan &plan, const QStringList &lines, QStringList *refused, QStringList *notes)
 {
     WaitCursor wait;
     const QStringList data =
-        ParaDataLines(lines, plan.firstDataLine, plan.kind == OpenedKind::ParameterList);
+        ParaDataLines(lines, plan.firstDataLine, plan.kind == OpenedKind::ParameterList, notes);
     QStringList keep;
     if (!plan.cpu && !plan.cpuNo.isEmpty())
         keep << plan.cpuNo;

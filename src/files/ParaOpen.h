@@ -102,6 +102,8 @@ OpenPlan PlanWriterUnitOpen(const QStringList &lines, const QByteArray &bytes, W
 // when the user stopped at a line; the set is then partly loaded, and the
 // caller puts its backup back. `refused` gets the values that were not
 // taken for lying outside their size or limits ("ComNo = value").
-bool LoadPlannedValues(const OpenPlan &plan, const QStringList &lines, QStringList *refused = nullptr);
+// `notes` gets the lines of the file not read as they stand (ParaDataLines).
+bool LoadPlannedValues(const OpenPlan &plan, const QStringList &lines, QStringList *refused = nullptr,
+                       QStringList *notes = nullptr);
 
 } // namespace qvl

@@ -75,7 +75,7 @@ PclMergeResult PclMergeLines(const QStringList &lines)
     };
     QList<Change> changes;
     QStringList fields;
-    for (const QString &line : ParaDataLines(lines, kPclFirstDataLine, true)) {
+    for (const QString &line : ParaDataLines(lines, kPclFirstDataLine, true, &result.notes)) {
         SplitCsvLine(line, fields);
         const QString comNo = CsvField(fields, 1);
         const QString text = CsvField(fields, 2);

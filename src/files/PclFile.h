@@ -32,6 +32,7 @@ struct PclMergeResult {
     bool cancelled = false;  // the user stopped at a line: nothing was merged
     int merged = 0;          // values stored; above 0 the set has an unsaved edit
     QStringList refused;     // values outside their size or limits, "ComNo = value"
+    QStringList notes;       // lines not read as they stand (ParaDataLines)
     QString error;           // why the file could not be read
 };
 

@@ -9,6 +9,7 @@
 #include "model/CapacityRules.h"
 #include "model/CellNumbers.h"
 #include "model/Datas.h"
+#include "model/Language.h"
 #include "model/TypeData.h"
 #include "model/ValueHelpers.h"
 #include "platform/IniFile.h"
@@ -338,11 +339,31 @@ QString GetCfgVal(const WriterCfgItems &items, const QString &comNo)
     return kErr;
 }
 
-QStringList LoadWriterCfgValues(const WriterCfgItems &items, bool capacity)
+QStringList LoadWriterCfgValues(const WriterCfgItems &items, bool capacity, QStringList *notes)
 {
     TParameters *p = Model.Parameters;
     if (!p)
         return {};
+    if (notes) {
+        QHash<QString, int> count;
+        QStringList order;
+        for (const QString &number : items.CFG_CNum) {
+            const QString upper = number.toUpper();
+            if (count[upper]++ == 0)
+                order << upper;
+        }
+        for (const QString &upper : std::as_const(order)) {
+            if (FindParameterIndex(upper) < 0)
+                *notes << LangText(QStringLiteral("Main"), QStringLiteral("ItemUnknown"),
+                                   QStringLiteral("%1: no parameter of this drive type, not read"))
+                              .arg(QuotedField(upper));
+            else if (count[upper] > 1)
+                *notes << LangText(QStringLiteral("Main"), QStringLiteral("ItemRepeated"),
+                                   QStringLiteral("%1: given %2 times; the first is taken"))
+                              .arg(QuotedField(upper))
+                              .arg(count[upper]);
+        }
+    }
     const StringGrid &pd = p->ParaDat;
     StringGrid &up = p->UPara;
 

@@ -101,6 +101,8 @@ QString GetCfgVal(const WriterCfgItems &items, const QString &comNo);
 // signed 16 bits where the row's lower limit is negative. Numbers the type
 // does not have are skipped. A value outside its row's size or limits is
 // not taken (FileValueCheck): the result names those, "ComNo = value".
-QStringList LoadWriterCfgValues(const WriterCfgItems &items, bool capacity);
+// `notes` (when given) names the numbers the file gives more than once (the
+// first is taken) and those the drive type does not have (not read).
+QStringList LoadWriterCfgValues(const WriterCfgItems &items, bool capacity, QStringList *notes = nullptr);
 
 } // namespace qvl

@@ -21,7 +21,19 @@ namespace qvl {
 namespace {
 
 AulTimeUnitDialog *g_dialog = nullptr;
-const ResetForTests dialogReset([] { g_dialog = nullptr; });
+int g_checkDepth = 0;
+const ResetForTests dialogReset([] {
+    g_dialog = nullptr;
+    g_checkDepth = 0;
+});
+
+// Counts a running check for AulTimeUnitCheckRunning.
+struct CheckRunning {
+    CheckRunning() { ++g_checkDepth; }
+    ~CheckRunning() { --g_checkDepth; }
+    CheckRunning(const CheckRunning &) = delete;
+    CheckRunning &operator=(const CheckRunning &) = delete;
+};
 
 int modbusFlag()
 {
@@ -55,8 +67,14 @@ void SetTransferLockState()
     actions.setDriveToolsEnabled(true);
 }
 
+bool AulTimeUnitCheckRunning()
+{
+    return g_checkDepth > 0;
+}
+
 int AulTimeUnitCheck(bool linkUp)
 {
+    const CheckRunning running;
     int result = AulCheckAgreed;
     if (!Model.Parameters || !linkUp)
         return result;

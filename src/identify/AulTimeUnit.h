@@ -35,6 +35,12 @@ enum AulCheckResult : int {
 // nothing is compared and the result is AulCheckAgreed.
 int AulTimeUnitCheck(bool linkUp);
 
+// True while AulTimeUnitCheck runs. Its dialog and its waits let events
+// run, among them the activation of a window when the dialog closes: an
+// activation step meanwhile leaves the link alone (it would reopen or close
+// the port under the check and the transfer that asked for it).
+bool AulTimeUnitCheckRunning();
+
 // Up to three reads, each one second after the previous step (events run
 // meanwhile). True with *value on the first good read that equals
 // `expected` (compared in 16 bits) or, without `expected`, that is not 0.

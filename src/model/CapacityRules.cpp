@@ -42,8 +42,10 @@ bool refersTo(int row, const QString &comNo)
 
 // A referring row takes the shipment value; its number joins CapParaR when
 // the number it refers to is in `listed`.
-void takeShipment(int row, const QString &shipment, const QStringList &listed)
+void takeShipment(int row, const QString &shipment, const QStringList &listed, QList<int> *touched)
 {
+    if (touched && !touched->contains(row - 1))
+        touched->append(row - 1);
     const StringGrid &pd = Model.Parameters->ParaDat;
     StringGrid &up = Model.Parameters->UPara;
     up.Cells(UP::Value, row) = shipment;
@@ -54,7 +56,7 @@ void takeShipment(int row, const QString &shipment, const QStringList &listed)
 }
 
 // The rows whose shipment value refers to the target, two levels deep.
-void updateReferringRows(int targetRow)
+void updateReferringRows(int targetRow, QList<int> *touched)
 {
     const StringGrid &pd = Model.Parameters->ParaDat;
     const StringGrid &up = Model.Parameters->UPara;
@@ -67,18 +69,18 @@ void updateReferringRows(int targetRow)
         const int kRow = k + 1;
         if (!refersTo(kRow, target))
             continue;
-        takeShipment(kRow, shipment, MainData.CapPara);
+        takeShipment(kRow, shipment, MainData.CapPara, touched);
         const QString kComNo = pd.Cells(PD::ComNo, kRow);
         for (int l = 0; l <= last; ++l) {
             const int lRow = l + 1;
             if (refersTo(lRow, kComNo))
-                takeShipment(lRow, shipment, MainData.CapParaR);
+                takeShipment(lRow, shipment, MainData.CapParaR, touched);
         }
     }
 }
 
 // One (column, text) pair of a rule on the target's row, with its follow-up.
-void applyRulePair(int row, int column, const QString &val)
+void applyRulePair(int row, int column, const QString &val, QList<int> *touched)
 {
     StringGrid &pd = Model.Parameters->ParaDat;
     StringGrid &up = Model.Parameters->UPara;
@@ -101,7 +103,7 @@ void applyRulePair(int row, int column, const QString &val)
         const QString target = pd.Cells(PD::ComNo, row);
         if (!listHas(MainData.CapPara, target))
             MainData.CapPara.append(target);
-        updateReferringRows(row);
+        updateReferringRows(row, touched);
         break;
     }
     case PD::DIndex:
@@ -167,7 +169,8 @@ bool CapacityRuleHolds(const CapacityRule &rule)
     return QString::number(static_cast<qint16>(current)) == rule.TriggerValue;
 }
 
-void ApplyCapacityRules(const QStringList &lines, const QString &onlyComNo, const QString &path)
+void ApplyCapacityRules(const QStringList &lines, const QString &onlyComNo, const QString &path,
+                        QList<int> *touched)
 {
     if (!Model.Parameters)
         return;
@@ -184,48 +187,108 @@ void ApplyCapacityRules(const QStringList &lines, const QString &onlyComNo, cons
         const int targetIndex = FindParameterIndex(rule->Target);
         if (targetIndex < 0)
             continue;
+        if (touched && !touched->contains(targetIndex))
+            touched->append(targetIndex);
         for (const CapacityRule::Pair &pair : rule->Pairs) {
             if (pair.Column < 0) {
                 logWarning(QStringLiteral("%1: rule \"%2\": column \"%3\" left out")
                                .arg(toInternalPath(path), line, pair.ColumnText));
                 continue;
             }
-            applyRulePair(targetIndex + 1, pair.Column, pair.Text);
+            applyRulePair(targetIndex + 1, pair.Column, pair.Text, touched);
         }
     }
 }
 
-void CapFileRuleSet(const QString &onlyComNo)
-{
-    if (!Model.Parameters)
-        return;
-    const inverter &inv = Model.CurrentInverter;
-    QStringList &buffer = MainData.FileBuffer5;
-    buffer.clear();
+namespace {
 
+// The lines of the current capacity file (one of the type's own); false
+// when there is none or it cannot be read (logged).
+bool readCapacityFile(QStringList *lines, QString *path)
+{
+    const inverter &inv = Model.CurrentInverter;
     // Only one of the type's own capacity files is read (the capacity form
     // may come from a parameter file).
     const QString wanted = inv.TypeForm + inv.CapaForm + QStringLiteral(".cap");
     Model.CapFilePath = joinPath(App.CapFolder, wanted);
-    QString path;
+    path->clear();
     if (isPlainFileName(wanted)) {
         for (const QString &n : capacityFileNames(App.CapFolder, inv.TypeForm)) {
             if (n.compare(wanted, Qt::CaseInsensitive) == 0) {
-                path = joinPath(App.CapFolder, n);
+                *path = joinPath(App.CapFolder, n);
                 break;
             }
         }
     }
     QString readError;
-    if (path.isEmpty() || !readTextLines(path, &buffer, &readError)) {
-        buffer.clear();
+    if (path->isEmpty() || !readTextLines(*path, lines, &readError)) {
+        lines->clear();
         logWarning(QStringLiteral("Capacity rules not applied: %1 %2")
-                       .arg(toInternalPath(Model.CapFilePath), path.isEmpty() ? QStringLiteral("not found") : readError));
-        return;
+                       .arg(toInternalPath(Model.CapFilePath), path->isEmpty() ? QStringLiteral("not found") : readError));
+        return false;
     }
-    Model.CapFilePath = path;
-    ApplyCapacityRules(buffer, onlyComNo, path);
+    Model.CapFilePath = *path;
+    return true;
+}
+
+} // namespace
+
+void CapFileRuleSet(const QString &onlyComNo, QList<int> *touched)
+{
+    if (!Model.Parameters)
+        return;
+    QStringList &buffer = MainData.FileBuffer5;
     buffer.clear();
+    QString path;
+    if (readCapacityFile(&buffer, &path))
+        ApplyCapacityRules(buffer, onlyComNo, path, touched);
+    buffer.clear();
+}
+
+QStringList CapacityRuleTriggers()
+{
+    QStringList lines;
+    QString path;
+    QStringList triggers;
+    if (!Model.Parameters || !readCapacityFile(&lines, &path))
+        return triggers;
+    for (const QString &line : std::as_const(lines)) {
+        if (trimBlanks(line).isEmpty())
+            break;
+        const std::optional<CapacityRule> rule = ParseCapacityRule(line);
+        if (rule && !triggers.contains(rule->Trigger))
+            triggers.append(rule->Trigger);
+    }
+    return triggers;
+}
+
+QList<RowScale> RowScalesWith(const QHash<QString, QString> &triggerValues)
+{
+    QList<RowScale> scales;
+    TParameters *p = Model.Parameters;
+    if (!p)
+        return scales;
+    const StringGrid paraDat = p->ParaDat;
+    const StringGrid uPara = p->UPara;
+    const QStringList capPara = MainData.CapPara;
+    const QStringList capParaR = MainData.CapParaR;
+    QStringList applied;
+    for (auto it = triggerValues.cbegin(); it != triggerValues.cend(); ++it) {
+        const int index = FindParameterIndex(it.key());
+        if (index < 0)
+            continue;
+        p->UPara.Cells(UP::Value, index + 1) = it.value();
+        applied << it.key();
+    }
+    for (const QString &comNo : std::as_const(applied))
+        CapFileRuleSet(comNo);
+    for (int i = 0; i <= Model.ParaLastIndex; ++i)
+        scales.append({p->ParaDat.Cells(PD::TMul, i + 1), p->ParaDat.Cells(PD::Mul, i + 1)});
+    p->ParaDat = paraDat;
+    p->UPara = uPara;
+    MainData.CapPara = capPara;
+    MainData.CapParaR = capParaR;
+    return scales;
 }
 
 } // namespace qvl

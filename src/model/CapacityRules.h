@@ -6,6 +6,7 @@
 // written to the target's row of ParaDat, with its effect on UPara and on
 // the rows that refer to the target.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -39,10 +40,27 @@ bool CapacityRuleHolds(const CapacityRule &rule);
 // Applies the rule lines of a capacity file's lines up to the first empty
 // one: every rule whose condition holds (empty `onlyComNo`), or only those
 // triggered by that number, in file order. `path` names the file in the log.
-void ApplyCapacityRules(const QStringList &lines, const QString &onlyComNo, const QString &path);
+// `touched` (when given) gets the index of every parameter whose definition
+// or value a rule changed: the targets and the rows that refer to them.
+void ApplyCapacityRules(const QStringList &lines, const QString &onlyComNo, const QString &path,
+                        QList<int> *touched = nullptr);
 
 // Applies the capacity file's rule lines: every line whose condition holds
 // (empty `onlyComNo`), or only those triggered by that number.
-void CapFileRuleSet(const QString &onlyComNo);
+void CapFileRuleSet(const QString &onlyComNo, QList<int> *touched = nullptr);
+
+// The trigger numbers of the capacity file's rule lines, each once.
+QStringList CapacityRuleTriggers();
+
+// The display pattern (ParaDat "TMul") and divisor ("Mul") of every
+// parameter, by index, as the rules give them when the triggers held the
+// values of `triggerValues` (number -> raw value text) instead of the
+// table's: the scale of a file saved at another time unit. The table is
+// left exactly as it was.
+struct RowScale {
+    QString pattern;
+    QString mul;
+};
+QList<RowScale> RowScalesWith(const QHash<QString, QString> &triggerValues);
 
 } // namespace qvl

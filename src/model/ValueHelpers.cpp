@@ -264,7 +264,12 @@ qint64 RowValueOfWord16(int index, quint16 word)
 
 QString FormatParaValue(int index, double value)
 {
-    const int decimals = patternDecimals(pd(PD::TMul, index));
+    return FormatPatternValue(pd(PD::TMul, index), value);
+}
+
+QString FormatPatternValue(const QString &pattern, double value)
+{
+    const int decimals = patternDecimals(pattern);
     return LocalizeDecimalPoint(QString::asprintf("%8.*f", decimals, value));
 }
 
@@ -347,7 +352,8 @@ QString FormatParaDisplay(const QString &valueText, int index)
         return valueText;
     }
     if (current || voltage) {
-        const double base = current ? Monitor.CurrentBase : Monitor.VoltageBase;
+        const RatedBase rated = PresentRatedBase();
+        const double base = current ? rated.current : rated.voltage;
         const int decimals = 0.01 * base / m < 0.1 ? 2 : 1;
         const double display = v / m * 0.01 * base;
         return LocalizeDecimalPoint(QString::number(display, 'f', decimals)) +
@@ -374,7 +380,8 @@ QString ParseCVText(const QString &text, int index)
     const qsizetype at = text.indexOf(unit);
     if (at >= 0)
         number.remove(at, 1);
-    const double base = current ? Monitor.CurrentBase : Monitor.VoltageBase;
+    const RatedBase rated = PresentRatedBase();
+    const double base = current ? rated.current : rated.voltage;
     if (base == 0) {
         warnBox(Msg(42));
         return text;
@@ -383,6 +390,60 @@ QString ParseCVText(const QString &text, int index)
     if (!parseTypedNumber(number, &x))
         return text;
     return QString::number(x / base * 100.0, 'f', decimals);
+}
+
+namespace {
+
+// The table's value of `comNo` divided by its divisor (10 when it has none);
+// none when the table does not have the number.
+std::optional<double> ratedTableValue(const QString &comNo)
+{
+    const int index = FindParameterIndex(comNo);
+    if (index < 0 || !Model.Parameters)
+        return std::nullopt;
+    int m = 0;
+    if (!parseCellInt(pd(PD::Mul, index), &m) || m == 0)
+        m = 10;
+    double v = 0;
+    parseCellNumber(up(UP::Value, index), &v);
+    return v / m;
+}
+
+} // namespace
+
+double VoltageClassBase()
+{
+    const QString &capa = Model.CurrentInverter.CapaForm;
+    const int digitAt = capa.startsWith(u'S') ? 2 : 1;
+    const int voltageClass = capa.size() > digitAt && capa.at(digitAt).isDigit() ? capa.at(digitAt).digitValue() : 0;
+    return voltageClass * 100.0;
+}
+
+RatedBase TableRatedBase()
+{
+    RatedBase base;
+    base.voltage = ratedTableValue(QStringLiteral("FE71")).value_or(VoltageClassBase());
+    std::optional<double> current = ratedTableValue(QStringLiteral("FE70"));
+    if (!current)
+        current = ratedTableValue(QStringLiteral("FB58"));
+    base.current = current.value_or(0.0);
+    return base;
+}
+
+QString RatedBaseKey()
+{
+    const inverter &inv = Model.CurrentInverter;
+    const RatedBase table = TableRatedBase();
+    return QStringList{inv.TypeForm, inv.CapaForm, inv.CpuVer, QString::number(table.current, 'g', 15),
+                       QString::number(table.voltage, 'g', 15)}
+        .join(u'|');
+}
+
+RatedBase PresentRatedBase()
+{
+    if (!Monitor.BaseReadFor.isEmpty() && Monitor.BaseReadFor == RatedBaseKey())
+        return {Monitor.CurrentBase, Monitor.VoltageBase};
+    return TableRatedBase();
 }
 
 QString LocalizeDecimalPoint(const QString &text)

@@ -40,6 +40,8 @@ QString GetParaValueText(const QString &comNo);
 int UpdateChangedFlag(const QString &comNo, double value);
 // The value in the parameter's display pattern, at least eight characters.
 QString FormatParaValue(int index, double value);
+// The same in the display pattern `pattern` ("#.##") of a row's "TMul".
+QString FormatPatternValue(const QString &pattern, double value);
 // The value of a hexadecimal text (no prefix) for parameter `index`: signed
 // when the row is signed (RowSizeOf), else unsigned; a signed
 // parameter of 16 bits reads h8000..hFFFF as its own 16 bits (hFFFF is -1),
@@ -58,6 +60,26 @@ QString FormatParaDisplay(const QString &valueText, int index);
 // table stores; other texts unchanged. A rated value of 0: message 42 and the
 // text unchanged.
 QString ParseCVText(const QString &text, int index);
+
+// The rated current (A) and voltage (V) that the current/voltage view, its
+// typed entry, the report and the spreadsheet scale by.
+struct RatedBase {
+    double current = 0.0;
+    double voltage = 0.0;
+    bool operator==(const RatedBase &) const = default;
+};
+// The table's own: FE70 (else FB58) for the current; FE71, else the voltage
+// class of the capacity form (its first digit, after an "S") times 100.
+RatedBase TableRatedBase();
+// The voltage class of the capacity form times 100.
+double VoltageClassBase();
+// The values in use now: those read from the drive (Monitor.CurrentBase and
+// VoltageBase) while they were read beside the table as it is now (the same
+// drive type, capacity and table values, RatedBaseKey); else the table's.
+RatedBase PresentRatedBase();
+// What the drive's values were read beside: the identity and the table's
+// own values.
+QString RatedBaseKey();
 QString LocalizeDecimalPoint(const QString &text);
 bool IsParaHidden(int index);
 

@@ -25,14 +25,6 @@ double divisorOf(int index)
     return m;
 }
 
-double tableValue(int index)
-{
-    double v = 0;
-    if (index >= 0 && Model.Parameters)
-        parseCellNumber(Model.Parameters->UPara.Cells(UP::Value, index + 1), &v);
-    return v;
-}
-
 // A read of the drive: the raw value, or false when it failed.
 bool readDrive(int index, double *raw)
 {
@@ -48,12 +40,6 @@ bool readDrive(int index, double *raw)
 
 void UpdateCurrentVoltageBase()
 {
-    const QString &capa = Model.CurrentInverter.CapaForm;
-    const int digitAt = capa.startsWith(u'S') ? 2 : 1;
-    const int voltageClass = capa.size() > digitAt && capa.at(digitAt).isDigit() ? capa.at(digitAt).digitValue() : 0;
-
-    const int kV = FindParameterIndex(QStringLiteral("FE71"));
-    const double dV = divisorOf(kV);
     // The on-line values need an open link: a window that checked the link
     // earlier may have closed the port since, so with the option on the link
     // is checked (and left open) here as well.
@@ -62,22 +48,28 @@ void UpdateCurrentVoltageBase()
         Monitor.LinkOk = CheckCommunication();
     const bool online = QVLOption.CheckBox3.Checked() && Monitor.LinkOk;
 
-    Monitor.VoltageBase = kV < 0 ? voltageClass * 100.0 : tableValue(kV) / dV;
-    if (online && kV >= 0) {
+    const RatedBase table = TableRatedBase();
+    Monitor.VoltageBase = table.voltage;
+    Monitor.CurrentBase = table.current;
+    Monitor.BaseReadFor.clear();
+    if (!online)
+        return;
+    const int kV = FindParameterIndex(QStringLiteral("FE71"));
+    if (kV >= 0) {
         double raw = 0;
-        Monitor.VoltageBase = readDrive(kV, &raw) ? raw / dV : voltageClass * 100.0;
+        Monitor.VoltageBase = readDrive(kV, &raw) ? raw / divisorOf(kV) : VoltageClassBase();
     }
-
     int kC = FindParameterIndex(QStringLiteral("FE70"));
     if (kC < 0)
         kC = FindParameterIndex(QStringLiteral("FB58"));
-    const double dC = divisorOf(kC);
-    Monitor.CurrentBase = tableValue(kC) / dC;
-    if (online && kC >= 0) {
+    if (kC >= 0) {
         double raw = 0;
         if (readDrive(kC, &raw))
-            Monitor.CurrentBase = raw / dC;
+            Monitor.CurrentBase = raw / divisorOf(kC);
     }
+    // They stand for the table as it is now; another capacity or other
+    // table values take the table's own again (PresentRatedBase).
+    Monitor.BaseReadFor = RatedBaseKey();
 }
 
 } // namespace qvl

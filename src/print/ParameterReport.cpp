@@ -67,7 +67,8 @@ QString formatRaw(const QString &rawText, int index, const ReportView &view)
         const bool current = cv == QLatin1String("C");
         const bool voltage = cv == QLatin1String("V");
         if (current || voltage) {
-            const double base = current ? Monitor.CurrentBase : Monitor.VoltageBase;
+            const RatedBase rated = PresentRatedBase();
+            const double base = current ? rated.current : rated.voltage;
             const int decimals = 0.01 * base / mul < 0.1 ? 2 : 1;
             return LocalizeDecimalPoint(QString::number(raw / mul * 0.01 * base, 'f', decimals)) +
                    (current ? QStringLiteral("A") : QStringLiteral("V"));
@@ -93,7 +94,8 @@ QString unitText(int index, const ReportView &view)
     int mul = 0;
     if (!parseCellInt(pdCell(PD::Mul, index), &mul) || mul == 0)
         return kNoNumber;
-    const double base = current ? Monitor.CurrentBase : Monitor.VoltageBase;
+    const RatedBase rated = PresentRatedBase();
+    const double base = current ? rated.current : rated.voltage;
     const double r = base * 0.01 / mul;
     return LocalizeDecimalPoint(r < 0.1 ? QStringLiteral("0.01") : QStringLiteral("0.1")) +
            (current ? QStringLiteral("A") : QStringLiteral("V"));

@@ -11,6 +11,9 @@ struct MonitorShared {
     // Rated current and voltage of the drive for the current/voltage view.
     double CurrentBase = 0.0;
     double VoltageBase = 0.0;
+    // What the two were read from the drive beside (RatedBaseKey); empty
+    // when they are the table's own.
+    QString BaseReadFor;
     // The monitoring window's last link check.
     bool LinkOk = false;
     QString MonitorFolder;

@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <cmath>
 
+#include "files/ParaFile.h"
+#include "model/CapacityRules.h"
 #include "model/CellNumbers.h"
 #include "model/Datas.h"
 #include "model/TypeData.h"
@@ -200,6 +202,70 @@ int ParaTable::shownRowOf(int index)
     return 0;
 }
 
+// --- Value changes -------------------------------------------------------------------
+
+ParaTable::ValueChange::ValueChange(ParaTable &table, bool keepGiven) : m_table(table)
+{
+    if (m_table.m_changeDepth++ == 0)
+        m_table.m_keepGiven = keepGiven;
+}
+
+ParaTable::ValueChange::~ValueChange()
+{
+    if (--m_table.m_changeDepth == 0)
+        m_table.applyValueRules();
+}
+
+void ParaTable::storeValue(int index, const QString &text)
+{
+    if (!Model.Parameters || index < 0 || index > Model.ParaLastIndex)
+        return;
+    QString &cell = up(UP::Value, index);
+    double before = 0;
+    double after = 0;
+    const bool same = cell == text || (parseCellNumber(cell, &before) && parseCellNumber(text, &after) &&
+                                       before == after);
+    cell = text;
+    m_given.append({index, text});
+    if (!same && !m_changedIndexes.contains(index))
+        m_changedIndexes.append(index);
+    if (m_changeDepth == 0)
+        applyValueRules();
+}
+
+void ParaTable::applyValueRules()
+{
+    const QList<int> changed = std::exchange(m_changedIndexes, {});
+    const QList<std::pair<int, QString>> given = std::exchange(m_given, {});
+    const bool keepGiven = std::exchange(m_keepGiven, false);
+    if (changed.isEmpty() || !Model.Parameters)
+        return;
+    QList<int> touched;
+    for (int i : changed)
+        CapFileRuleSet(pd(PD::ComNo, i), &touched);
+    if (touched.isEmpty())
+        return;
+    if (keepGiven) {
+        for (const auto &[i, text] : given) {
+            if (touched.contains(i) && !changed.contains(i))
+                up(UP::Value, i) = text;
+        }
+    }
+    // The rules set formats, divisors, limits and shipment values of other
+    // rows: every row is drawn again, and the caption names the setting.
+    FillParaTable();
+    Caption = captionText();
+    Q_EMIT captionChanged(Caption);
+    if (CurrentRow >= 1 && CurrentRow < StringGrid1.RowCount())
+        Q_EMIT currentCellMoved(CurrentRow, false);
+    QStringList outside;
+    for (int i : std::as_const(touched))
+        if (const QString line = RowOutsideLimits(i); !line.isEmpty())
+            outside.append(line);
+    if (!outside.isEmpty())
+        box(ValuesOutsideText(), MsgIcon::Warning, ListedRows(outside));
+}
+
 // --- Typed value entry ---------------------------------------------------------------
 
 void ParaTable::StringGrid1KeyPress(QChar key)
@@ -276,6 +342,7 @@ void ParaTable::commitValue()
         cancelTyping();
         return;
     }
+    ValueChange change(*this);
     const bool cv = PopCVDisp->isChecked();
     double raw = 0;
     bool hexEntry = false;
@@ -321,7 +388,7 @@ void ParaTable::commitValue()
 
     Model.Parameters->UndoComNo.append(comNo);
     PushUndo(i);
-    up(UP::Value, i) = numberText(v);
+    storeValue(i, numberText(v));
     setValueCell(CurrentRow, i, v);
     noteEdit();
 
@@ -371,13 +438,14 @@ void ParaTable::undoOrRedo(bool undo)
     if (!(undo ? PopUndo : PopRedo)->isEnabled() || fromComNo.isEmpty() || fromVal.isEmpty())
         return;
     cancelTyping();
+    ValueChange change(*this);
     const QString comNo = fromComNo.takeLast();
     const QString value = fromVal.takeLast();
     const int i = FindParameterIndex(comNo);
     if (i >= 0) {
         toComNo.append(comNo);
         toVal.append(up(UP::Value, i));
-        up(UP::Value, i) = value;
+        storeValue(i, value);
         double v = 0;
         parseCellNumber(value, &v);
         const int changed = UpdateChangedFlag(pd(PD::ComNo, i), v);
@@ -434,6 +502,7 @@ void ParaTable::PopDefClick()
     if (!Model.Parameters)
         return;
     cancelTyping();
+    ValueChange change(*this);
     LastGridIndex = StringGrid1.RowCount() - 2;
     GridSearchStart = 0;
     MarkSelectedRows();
@@ -456,7 +525,7 @@ void ParaTable::PopDefClick()
             up(UP::WriteIndex, i) = kOne;
             Model.Parameters->UndoComNo.append(pd(PD::ComNo, i));
             PushUndo(i);
-            up(UP::Value, i) = numberText(s);
+            storeValue(i, numberText(s));
             noteEdit();
             restored = true;
         }

@@ -296,6 +296,7 @@ void ParaTable::FillParaTable()
     // 3. One row per shown parameter.
     const QString msgChanged = Msg(30);
     const QString noMark = QStringLiteral("      ");
+    std::optional<RatedBase> rated;
     int r = 1;
     for (int i = 0; i <= Model.DispLastIndex; ++i) {
         const bool isChanged = upCell(UP::ChangeIndex, i) == kOne;
@@ -342,11 +343,13 @@ void ParaTable::FillParaTable()
         StringGrid1.Cells(GridCol::High, r) = FormatParaValue(i, heldLimit(UP::HValue, i) / mul);
 
         QString unit = LocalizeDecimalPoint(pdCell(PD::Unit, i));
+        if (cv && !rated)
+            rated = PresentRatedBase();
         if (cv) {
             const QString &kind = pdCell(PD::CurrentVoltIndex, i);
             const bool current = kind == QLatin1String("C");
             if (current || kind == QLatin1String("V")) {
-                const double base = current ? Monitor.CurrentBase : Monitor.VoltageBase;
+                const double base = current ? rated->current : rated->voltage;
                 const double step = base * 0.01 / mul;
                 unit = LocalizeDecimalPoint(step < 0.1 ? QStringLiteral("0.01") : QStringLiteral("0.1")) +
                        (current ? u'A' : u'V');
@@ -868,6 +871,10 @@ void ParaTable::blindDrag(int col, int row)
 
 void ParaTable::FormActivate()
 {
+    // A window activated while the check's dialog closes: the check and the
+    // transfer that runs it own the link.
+    if (AulTimeUnitCheckRunning())
+        return;
     const bool portWasOpen = Link.CommPortOpen;
     UpdateCurrentVoltageBase();
     UndoDepth = QVLOption.UndoMaxSet.Position;

@@ -140,6 +140,27 @@ public:
     // Enter: commits the text the value cell of CurrentRow shows.
     void commitValue();
 
+    // --- Value changes ---------------------------------------------------------
+    // Every command of the table stores the values it changes with
+    // storeValue(), inside one ValueChange for the whole command. When the
+    // outermost ValueChange ends (or at once, outside any), the capacity
+    // rules whose trigger is a number whose value changed are applied, the
+    // table is redrawn with the definitions they set, and the parameters they
+    // changed that now lie outside their limits are named in one box. With
+    // `keepGiven` (values read from the drive) the values the command stored
+    // stay, where a rule would set them back to a shipment value.
+    class ValueChange {
+    public:
+        explicit ValueChange(ParaTable &table, bool keepGiven = false);
+        ~ValueChange();
+        ValueChange(const ValueChange &) = delete;
+        ValueChange &operator=(const ValueChange &) = delete;
+
+    private:
+        ParaTable &m_table;
+    };
+    void storeValue(int index, const QString &text);
+
     // --- Undo and redo --------------------------------------------------------
     // Records the current value of parameter `index`; the caller has just
     // appended its number to UndoComNo and stores the new value next.
@@ -260,7 +281,15 @@ private:
     bool beginSelectedTransfer(bool commandEnabled);
     bool hexOrDecOnMarkedRows(bool toHex);
 
+    // The capacity rules of the numbers whose value changed, and their
+    // follow-up (see ValueChange).
+    void applyValueRules();
+
     int m_dragRow = 0; // the last row the drag passed
+    int m_changeDepth = 0;
+    bool m_keepGiven = false;
+    QList<int> m_changedIndexes;               // in the order they changed
+    QList<std::pair<int, QString>> m_given;    // the values stored, in order
 };
 
 } // namespace qvl

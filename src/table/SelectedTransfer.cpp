@@ -158,6 +158,8 @@ void ParaTable::ImportSelectedParameters()
 {
     if (!beginSelectedTransfer(SharedActions::instance().PopDownLoad2->isEnabled()))
         return;
+    // The drive's values are the drive's: the rules they trigger keep them.
+    ValueChange change(*this, true);
     QStringList failed;
     QStringList notCarried;
     for (int r = 1; r <= LastGridIndex + 1; ++r) {
@@ -185,7 +187,7 @@ void ParaTable::ImportSelectedParameters()
                 StringGrid1.Cells(GridCol::Changed, r) = changed == 1 ? Msg(30) : kNoMark;
                 double old = 0;
                 const bool differs = !parseCellNumber(up(UP::Value, i), &old) || old != v;
-                up(UP::Value, i) = text;
+                storeValue(i, text);
                 setValueCell(r, i, v);
                 up(UP::WriteIndex, i) = kZero;
                 // The set now differs from the file it came from.
@@ -206,6 +208,7 @@ void ParaTable::ExportSelectedParameters(const QString &command)
 {
     if (!beginSelectedTransfer(SharedActions::instance().PopUpLoad2->isEnabled()))
         return;
+    ValueChange change(*this);
     // The rows not written, by reason: one box for each.
     QStringList guarded;
     QStringList notNumbers;
@@ -239,7 +242,7 @@ void ParaTable::ExportSelectedParameters(const QString &command)
         up(UP::WriteIndex, i) = ok ? kZero : kOne;
         markTransfer(i, !ok);
         if (ok)
-            up(UP::Value, i) = numberText(raw);
+            storeValue(i, numberText(raw));
         else if (carried)
             failures.append(FailedRowLine(i, failure));
         else
@@ -300,9 +303,10 @@ void ParaTable::ExportEditedParameter(const QString &command)
 
     // The typed value becomes the table's value either way; a failed write
     // leaves it marked as not yet written.
+    ValueChange change(*this);
     Model.Parameters->UndoComNo.append(comNo);
     PushUndo(i);
-    up(UP::Value, i) = numberText(raw);
+    storeValue(i, numberText(raw));
     if (hexEntry)
         up(UP::HexIndex, i) = kOne;
     else if (!cv)

@@ -561,7 +561,8 @@ TransferRun::Step TransferRun::difference(int index, const QString &line)
     return Step::Next;
 }
 
-QString TransferRun::differenceLine(int index, const QString &otherText, const QString &tableText) const
+QString TransferRun::differenceLine(int index, const QString &otherText, const QString &tableText,
+                                    const RowScale *otherScale) const
 {
     QString name = displayName(index);
     if (name.size() == 2)
@@ -572,11 +573,19 @@ QString TransferRun::differenceLine(int index, const QString &otherText, const Q
     double mul = pd(PD::Mul, index).trimmed().toDouble(&ok);
     if (!ok || mul == 0)
         mul = 1;
-    const auto column = [&](const QString &raw) {
+    const auto column = [&](const QString &raw, const RowScale *scale) {
         const std::optional<qint64> v = wholeNumber(raw);
-        return padLeft(v ? FormatParaValue(index, static_cast<double>(*v) / mul) : raw, ValueColumnWidth);
+        if (!v)
+            return padLeft(raw, ValueColumnWidth);
+        if (!scale)
+            return padLeft(FormatParaValue(index, static_cast<double>(*v) / mul), ValueColumnWidth);
+        double own = scale->mul.trimmed().toDouble(&ok);
+        if (!ok || own == 0)
+            own = 1;
+        return padLeft(FormatPatternValue(scale->pattern, static_cast<double>(*v) / own), ValueColumnWidth);
     };
-    return name + QStringLiteral(": ") + column(otherText) + QStringLiteral(" ,") + column(tableText)
+    return name + QStringLiteral(": ") + column(otherText, otherScale) + QStringLiteral(" ,") +
+           column(tableText, nullptr)
            + QStringLiteral("  (") + pd(PD::FName, index) + u')';
 }
 
@@ -842,11 +851,28 @@ void TransferRun::runCompareFile()
     const QStringList &file = MainData.FileBuffer1;
     QStringList fields;
 
-    for (int n = std::max(Model.CompareStartLine, 0); n < kMaxDataLines; ++n) {
-        const QString line = n < file.size() ? file[n] : QString();
-        if (line.isEmpty())
-            break;
-        SplitCsvLine(LineToRead(line), fields);
+    // The file's values are in its own scale: where it gives a rule's
+    // trigger (the time unit, the multi-rating) another value than the
+    // table, its values are written as that value's rules write them.
+    QList<RowScale> fileScales;
+    {
+        const QStringList triggers = CapacityRuleTriggers();
+        QHash<QString, QString> fileTriggers;
+        for (const QString &line : ParaDataLines(file, Model.CompareStartLine)) {
+            SplitCsvLine(line, fields);
+            const QString comNo = CsvField(fields, 1);
+            const int index = FindParameterIndex(comNo);
+            if (index >= 0 && triggers.contains(comNo) && CsvField(fields, 2) != tableText(index))
+                fileTriggers.insert(comNo, CsvField(fields, 2));
+        }
+        if (!fileTriggers.isEmpty())
+            fileScales = RowScalesWith(fileTriggers);
+    }
+
+    // The data lines as the open reads them.
+    const QStringList dataLines = ParaDataLines(file, Model.CompareStartLine);
+    for (const QString &line : dataLines) {
+        SplitCsvLine(line, fields);
         const QString comNo = CsvField(fields, 1);
         const QString fileValue = CsvField(fields, 2);
         if (!capa && inCapacityLists(comNo))
@@ -864,7 +890,9 @@ void TransferRun::runCompareFile()
                 continue;
             const QString table = tableText(index);
             if (fileValue != table && reportedDifference(index)) {
-                const Step step = difference(index, differenceLine(index, fileValue, table));
+                const Step step =
+                    difference(index, differenceLine(index, fileValue, table, fileScales.isEmpty() ? nullptr
+                                                                                           : &fileScales[index]));
                 if (step == Step::Abort) {
                     abortRun();
                     return;

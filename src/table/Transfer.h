@@ -24,6 +24,8 @@
 #include <QtGlobal>
 #include <optional>
 
+#include "model/CapacityRules.h"
+
 namespace qvl {
 
 class ResultReport;
@@ -211,7 +213,10 @@ private:
     // `index` on and runs the row step: false when the run is to stop.
     bool skipRow(int &index, const QString &reason, bool notCarried);
     bool skipNotCarried(int &index) { return skipRow(index, NotCarriedText(), true); }
-    QString differenceLine(int index, const QString &otherText, const QString &tableText) const;
+    // `otherScale` (when given) is the pattern and divisor that the other
+    // side's value is written in (a file at another time unit).
+    QString differenceLine(int index, const QString &otherText, const QString &tableText,
+                           const RowScale *otherScale = nullptr) const;
     // The end of a run: progress, completion display or close, automatic save.
     void finish(bool completion, const QString &hintText, bool hintVisible, int completionText, bool autoSave);
     // The rows not transferred, after an empty line under their own heading

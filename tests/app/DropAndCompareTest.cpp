@@ -368,6 +368,37 @@ TEST_F(ParaFileCompare, ASavedFileListsExactlyTheValuesChangedSinceAndChangesNot
     EXPECT_FALSE(Model.WorkStarted);
 }
 
+// A file saved at 0.01 s while the table is at 0.1 s: each side is written
+// in its own format, and the table keeps its own definitions.
+TEST_F(ParaFileCompare, AFileAtAnotherTimeUnitIsListedInItsOwnFormat)
+{
+    ASSERT_EQ(value("0519"), "1");
+    value("0009") = "100"; // 10.0 s
+    table->InitParaTable(false, true, true);
+    const QString path = writeQvl("hundredths.qvl", {"KX120", "-0.4", "V101"}, {"0519,2,0,1", "0009,1000,0,1"});
+    const StringGrid paraDat = Model.Parameters->ParaDat;
+    const QStringList before = values();
+
+    test::UserAtTheWindows user;
+    compare(path);
+    ASSERT_EQ(user.results.size(), 1);
+    const QStringList lines = differenceLines(user.results[0]);
+    const auto line = [&lines](const char *title) {
+        for (const QString &l : lines)
+            if (l.trimmed().startsWith(title))
+                return l;
+        return QString();
+    };
+    // 0009: 10.00 s in the file, 10.0 s in the table.
+    const QString acc1 = line("F009");
+    EXPECT_TRUE(QRegularExpression(R"(: +10\.00 , +10\.0  \()").match(acc1).hasMatch()) << acc1.toStdString();
+    EXPECT_FALSE(line("F519").isEmpty()) << user.results[0].toStdString();
+    EXPECT_EQ(values(), before);
+    for (int r = 1; r <= Model.ParaLastIndex + 1; ++r)
+        for (int c : {PD::TMul, PD::Mul, PD::High, PD::Default})
+            ASSERT_EQ(Model.Parameters->ParaDat.Cells(c, r), paraDat.Cells(c, r)) << r << ' ' << c;
+}
+
 TEST_F(ParaFileCompare, AnOlderSingleMarkFileIsComparedWithItsCapacityParametersUnasked)
 {
     const QString capaValue = value("0009");

@@ -18,8 +18,10 @@
 #include "app/QVL_Top.h"
 #include "files/FileState.h"
 #include "model/Datas.h"
+#include "model/Language.h"
 #include "model/TypeData.h"
 #include "model/ValueHelpers.h"
+#include "print/ParameterReport.h"
 #include "print/QVL_Print.h"
 #include "print/QVL_PrintMon.h"
 #include "platform/IniFile.h"
@@ -348,6 +350,134 @@ TEST_F(FileCommands, AMergedListCountsAsAnEditAndAnotherFamilysListChangesNothin
     boxes().answers = {IdCancel};
     ParaMakeNewClick(*main);
     EXPECT_EQ(boxes().texts(), QStringList{Msg(119)});
+}
+
+// A file edited by hand: an empty line between the data lines, a line
+// longer than a reader takes, a number given twice. Every value the file
+// holds is read or named, through Open and through the list merge, so that
+// a Save never writes shipment values over values the user has not seen.
+TEST_F(FileCommands, AnEmptyLineALongLineOrARepeatedNumberIsReadOrNamed)
+{
+    const QString longLine = "0010," + QString(248, ' ') + "6000";
+    const QString shipment10 = GetShipmentValue("0010");
+    struct Case {
+        const char *name;
+        QStringList data;
+        QStringList expected;  // "ComNo=value" after the load
+        QStringList named;     // what the box names (empty: no box)
+    };
+    const Case cases[] = {
+        {"an empty line",
+         {"0001,2,0,1", "", "0009,200,0,1", "0010,300,0,1"},
+         {"0001=2", "0009=200", "0010=300"},
+         {}},
+        {"empty lines at the end",
+         {"0009,200,0,1", "", ""},
+         {"0009=200"},
+         {}},
+        {"a long line",
+         {"0009,200,0,1", longLine},
+         {"0009=200", "0010=" + shipment10},
+         {"line 10: longer than 256 characters, not read: 0010, 6000"}},
+        {"a number given twice",
+         {"0009,200,0,1", "0010,300,0,1", "0009,250,0,1"},
+         {"0009=250", "0010=300"},
+         {"0009: given in lines 9, 11; line 11 is taken"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *how : {"qvl", "pcl open", "pcl merge"}) {
+            SCOPED_TRACE(how);
+            table->Table.EditCount = 0;
+            test::FormDriver driver({[](Ttype &f) { f.OkBtn->click(); }});
+            ParaMakeNewClick(*main);
+            const bool list = QString(how).startsWith("pcl");
+            // A list has two header lines: its line numbers are six less.
+            QStringList named = c.named;
+            for (QString &n : named)
+                if (list) {
+                    n.replace("line 10:", "line 4:");
+                    n.replace("lines 9, 11; line 11", "lines 3, 5; line 5");
+                }
+            QString path;
+            if (list) {
+                path = folder.file("hand.pcl");
+                ASSERT_TRUE(writeTextLines(path, QStringList{"KX-120", "English"} << c.data));
+            } else {
+                path = writeFile("hand.qvl", {"KX120", "-0.4", "V101"}, c.data);
+            }
+            boxes().clear();
+            if (QString(how) == "pcl merge")
+                PclFileMerge(*main, path);
+            else
+                open(path);
+            for (const QString &e : c.expected)
+                EXPECT_EQ(value(e.section('=', 0, 0)), e.section('=', 1)) << e.toStdString();
+            if (named.isEmpty()) {
+                EXPECT_TRUE(boxes().shown.isEmpty()) << boxes().texts().join('|').toStdString();
+            } else {
+                ASSERT_EQ(boxes().shown.size(), 1) << boxes().texts().join('|').toStdString();
+                const QString text = boxes().texts().first();
+                EXPECT_TRUE(text.contains(LangText("Main", "LinesNotTaken", "-"))) << text.toStdString();
+                for (const QString &n : named)
+                    EXPECT_TRUE(text.contains(n)) << text.toStdString() << "\n" << n.toStdString();
+            }
+        }
+    }
+}
+
+// The Current/Voltage view takes the rated current of the table as it is:
+// before the table window was ever activated, and after an Open that brought
+// the values of another capacity. The report writes what the view shows.
+TEST_F(FileCommands, TheCurrentVoltageViewUsesTheRatedCurrentOfThePresentTable)
+{
+    ParaTable &t = table->Table;
+    ASSERT_EQ(Monitor.CurrentBase, 0.0); // no activation has set it
+    const int i = FindParameterIndex("0017"); // 100.0 % of the rated current
+    ASSERT_GE(i, 0);
+    auto shown = [&t] {
+        for (int r = 1; r < t.StringGrid1.RowCount(); ++r)
+            if (t.StringGrid1.Cells(GridCol::ComNo, r) == "0017")
+                return t.StringGrid1.Cells(GridCol::Value, r).trimmed();
+        return QString();
+    };
+    struct Case {
+        const char *name;
+        QStringList fileData; // an Open of a 1.5 kW file first (empty: none)
+        QString amps;         // 0017 at 100 %
+        QString typed;        // amps typed into 0017
+        QString stored;       // the percentage stored
+    };
+    const Case cases[] = {
+        {"0.4 kW before any activation", {}, "3.00A", "2A", "667"},
+        {"after an Open of 1.5 kW values", {"FE70,80,0,1", "FB58,80,0,1"}, "8.00A", "2A", "250"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.fileData.isEmpty()) {
+            // Yes to the capacity question: the capacity's values are loaded.
+            open(writeFile("big.qvl", {"KX120", "-1.5", "V101"}, c.fileData), {IdYes});
+            ASSERT_EQ(value("FE70"), "80") << boxes().texts().join('|').toStdString();
+        }
+        value("0017") = "1000";
+        if (!t.PopCVDisp->isChecked())
+            t.PopCVDispClick();
+        ASSERT_TRUE(t.PopCVDisp->isChecked());
+        EXPECT_EQ(shown(), c.amps);
+        const ReportView view = currentReportView();
+        ASSERT_TRUE(view.cv);
+        EXPECT_EQ(ReportCell(RepCol::Value, i, view, false).trimmed(), c.amps);
+
+        for (int r = 1; r < t.StringGrid1.RowCount(); ++r)
+            if (t.StringGrid1.Cells(GridCol::ComNo, r) == "0017")
+                t.StringGrid1Click(r);
+        for (QChar k : c.typed)
+            t.StringGrid1KeyPress(k);
+        t.StringGrid1KeyDown(Qt::Key_Return);
+        EXPECT_EQ(value("0017"), c.stored);
+        t.Typing = false;
+        t.EditCount = 0;
+    }
 }
 
 TEST_F(FileCommands, SaveRewritesADatFileInTheParameterLayoutWithoutMakingItCurrent)

@@ -215,12 +215,15 @@ TEST_F(StartWithFileTest, NumbersTheirRowsCannotHoldAreNamedAndTheRestIsTaken)
     EXPECT_EQ(value("0009"), "77");
     for (const char *comNo : {"0000", "0006", "0010", "0011"})
         EXPECT_EQ(value(comNo), GetShipmentValue(comNo)) << comNo;
-    // One box after the values are in names every refused field.
+    // One box after the values are in names every refused field, and the
+    // line too long to be read.
     ASSERT_EQ(boxes().shown.size(), 1) << boxes().texts().join('|').toStdString();
-    const QStringList lines = boxes().shown[0].request.text.split(u'\n');
-    EXPECT_EQ(lines.mid(3).join('|').toStdString(),
-              QStringList({"0000 = 99999999999999999999", "0006 = -2147483649", "0010 = " + QString(60, u'9') + "...",
-                           "0011 = 4294967296"})
+    const QString text = boxes().shown[0].request.text;
+    EXPECT_TRUE(text.contains("line 12: longer than 256 characters, not read: 0010," + QString(55, u'9') + "...\n"))
+        << text.toStdString();
+    const QStringList lines = text.split(u'\n');
+    EXPECT_EQ(lines.mid(lines.indexOf(Msg(41)) + 2).join('|').toStdString(),
+              QStringList({"0000 = 99999999999999999999", "0006 = -2147483649", "0011 = 4294967296"})
                   .join('|')
                   .toStdString());
 }

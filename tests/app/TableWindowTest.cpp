@@ -316,8 +316,8 @@ TEST_F(TableWindow, EnterWithoutTypingInTheCurrentVoltageViewKeepsEveryValue)
     table->resize(1000, 400);
     main->ParameterEditorClick();
     QVLOption.ParaEnt.init(true);
-    // 0251 at 33.4 % of a rated 3 A shows 1.00A, which read back is 33.3 %.
-    Monitor.CurrentBase = 3.0;
+    // 0251 at 33.4 % of the sample's rated 3.0 A (FE70) shows 1.00A, which
+    // read back is 33.3 %.
     up(UP::Value, FindParameterIndex("0251")) = "334";
     toolButton("ToolBCV")->click();
     ASSERT_TRUE(main->PopCVDisp2->isChecked());

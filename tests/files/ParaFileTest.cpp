@@ -204,33 +204,46 @@ TEST(FilesParaHeader, RefusesWhatIsNoParameterFileOrHasNoWholeBlindNumbers)
     }
 }
 
-TEST(FilesParaDataLines, EndAtTheFirstEmptyLineAfter3000LinesOrAtDollarInALists)
+TEST(FilesParaDataLines, PassEmptyLinesEndAfter3000LinesOrAtDollarInAListAndNameWhatIsNotRead)
 {
     QStringList longFile = {"###", "T", "C", "V", "E", "c", "0", "0"};
     for (int i = 8; i < 3100; ++i)
         longFile.append(QString("%1,%2").arg(i, 4, 16, QChar(u'0')).arg(i));
+    const QString tooLong = "0004," + QString(248, ' ') + "6000";
     struct Case {
         const char *name;
         QStringList lines;
         int first;
         bool dollar;
         QStringList data;
+        QStringList notes;
     };
     const Case cases[] = {
-        {"empty line", {"#", "T", "C", "c", "0001,1", "0002,2", "", "0003,3"}, 4, false, {"0001,1", "0002,2"}},
-        {"end of file", {"#", "T", "C", "c", "0001,1"}, 4, false, {"0001,1"}},
-        {"no data", {"#", "T", "C", "c"}, 4, false, {}},
-        {"blank line is data", {"L", "E", " ", "0001,1"}, 2, false, {" ", "0001,1"}},
-        {"dollar in a list", {"L", "E", "0001,1", "$", "0002,2"}, 2, true, {"0001,1"}},
-        {"dollar elsewhere", {"L", "E", "0001,1", "$", "0002,2"}, 2, false, {"0001,1", "$", "0002,2"}},
+        {"empty line", {"#", "T", "C", "c", "0001,1", "0002,2", "", "0003,3"}, 4, false,
+         {"0001,1", "0002,2", "0003,3"}, {}},
+        {"end of file", {"#", "T", "C", "c", "0001,1", "", ""}, 4, false, {"0001,1"}, {}},
+        {"no data", {"#", "T", "C", "c"}, 4, false, {}, {}},
+        {"blank line", {"L", "E", " ", "0001,1"}, 2, false, {"0001,1"}, {}},
+        {"dollar in a list", {"L", "E", "0001,1", "$", "0002,2"}, 2, true, {"0001,1"}, {}},
+        {"dollar elsewhere", {"L", "E", "0001,1", "$", "0002,2"}, 2, false, {"0001,1", "$", "0002,2"}, {}},
+        {"a line longer than 256 characters", {"L", "E", "0001,1", tooLong}, 2, false, {"0001,1"},
+         {"line 4: longer than 256 characters, not read: 0004, 6000"}},
+        {"a line of 256 characters", {"L", "E", tooLong.left(256)}, 2, false, {tooLong.left(256)}, {}},
+        {"a number given twice", {"L", "E", "0001,1", "0002,2", "0001,3"}, 2, false, {"0001,1", "0002,2", "0001,3"},
+         {"0001: given in lines 3, 5; line 5 is taken"}},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(ParaDataLines(c.lines, c.first, c.dollar), c.data) << c.name;
+    for (const Case &c : cases) {
+        QStringList notes;
+        EXPECT_EQ(ParaDataLines(c.lines, c.first, c.dollar, &notes), c.data) << c.name;
+        EXPECT_EQ(notes, c.notes) << c.name;
+    }
 
-    // 3000 data lines, the rows of the model; the 3001st is not read.
-    QStringList data = ParaDataLines(longFile, 8);
+    // 3000 data lines, the rows of the model; the lines after them are named.
+    QStringList notes;
+    QStringList data = ParaDataLines(longFile, 8, false, &notes);
     ASSERT_EQ(data.size(), 3000);
     EXPECT_EQ(data.last(), longFile[3007]);
+    EXPECT_EQ(notes, QStringList{"lines 3009 to 3100: beyond the 3000 data lines a file holds, not read"});
     data = ParaDataLines(longFile, 1000);
     ASSERT_EQ(data.size(), 2100);
 }
@@ -458,13 +471,15 @@ TEST_F(FilesValueCheck, AnOverlongFieldIsQuotedALinesWorthAndTheBoxListsARowsWor
     EXPECT_TRUE(f.boxes().shown[0].request.text.contains("0002 = " + letters.left(60) + "...\n"));
     EXPECT_TRUE(f.boxes().shown[1].request.text.contains(": " + letters.left(60) + "...\n"));
 
-    // No layout has a line this long: the readers read a line's worth of
-    // it, of the header as of the data lines.
+    // No layout has a line this long: the readers read a line's worth of a
+    // header line; a data line this long is not read, and named.
     const QStringList file{"###", letters, letters, letters, "English", letters, "0", "0", "0001," + digits};
     const ParaFileHeader h = ReadParaFileHeader(file);
     for (const QString &field : {h.typeForm, h.capaForm, h.cpuVer, h.comment})
         EXPECT_EQ(field, letters.left(kMaxLineLength));
-    EXPECT_EQ(ParaDataLines(file, h.firstDataLine), QStringList{("0001," + digits).left(kMaxLineLength)});
+    QStringList notes;
+    EXPECT_EQ(ParaDataLines(file, h.firstDataLine, false, &notes), QStringList());
+    EXPECT_EQ(notes, QStringList{"line 9: longer than 256 characters, not read: 0001," + digits.left(55) + "..."});
 
     // The box after the load: the refused rows, at most a box's worth.
     QStringList many;

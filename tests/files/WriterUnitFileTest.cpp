@@ -301,7 +301,13 @@ TEST_F(WriterUnitFile, ItemsLoadUpperCasedOverShipmentValues)
     for (bool capacity : {true, false}) {
         // A value a transfer failed to read (a cut-off import) before the file.
         Model.Parameters->UPara.Cells(UP::CommErrIndex, Model.ComNoIndex.value("0004") + 1) = "1";
-        LoadWriterCfgValues(items, capacity);
+        QStringList notes;
+        LoadWriterCfgValues(items, capacity, &notes);
+        // The repeated and the unknown number are named for the open's box.
+        EXPECT_EQ(notes, QStringList({"FB07: no parameter of this drive type, not read",
+                                      "0001: given 2 times; the first is taken",
+                                      "0777: no parameter of this drive type, not read"}))
+            << capacity;
         EXPECT_EQ(f.cell("0004", UP::CommErrIndex), "0") << capacity; // back to shipment: the file's value
         EXPECT_EQ(f.cell("0001", UP::Value), "65535") << capacity; // the first of two items
         EXPECT_EQ(f.cell("0001", UP::BlindIndex), "0") << capacity;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/RatedBase.h"
 #include "state/AppState.h"
 #include "model/Datas.h"
 #include "model/ValueHelpers.h"
@@ -393,22 +394,22 @@ TEST_F(Values, FormatParaDisplayShowsCurrentVoltageHexOrDecimals)
     };
     for (const Case &c : cases) {
         TableView.PopCVDisp = c.cvView;
-        Monitor.CurrentBase = c.current;
-        Monitor.VoltageBase = c.voltage;
+        qvl::test::setRatedCurrent(c.current);
+        qvl::test::setRatedVoltage(c.voltage);
         EXPECT_EQ(FormatParaDisplay(c.value, c.index), c.text) << c.value << " @" << c.index;
     }
     EXPECT_TRUE(boxes().shown.isEmpty());
 
     App.DecimalComma = true;
     TableView.PopCVDisp = true;
-    Monitor.CurrentBase = 10;
+    qvl::test::setRatedCurrent(10);
     EXPECT_EQ(FormatParaDisplay("500", 0), "5,00A");
 }
 
 TEST_F(Values, AZeroMulShowsMessage42AndLeavesTheTextAsItIs)
 {
     load({{.comNo = "0001", .mul = "0", .cv = "C"}, {.comNo = "0002", .mul = "0"}, {.comNo = "0003", .mul = "x"}});
-    Monitor.CurrentBase = 10;
+    qvl::test::setRatedCurrent(10);
     for (bool cvView : {true, false}) {
         for (int index : {0, 1, 2}) {
             m.folder.boxes.clear();
@@ -428,8 +429,8 @@ TEST_F(Values, ParseCVTextTurnsAmpsAndVoltsIntoThePercentage)
         {.comNo = "0004", .mul = "1000", .cv = "C"},
         {.comNo = "0005", .mul = "10"},
     });
-    Monitor.CurrentBase = 10;
-    Monitor.VoltageBase = 200;
+    qvl::test::setRatedCurrent(10);
+    qvl::test::setRatedVoltage(200);
     struct Case {
         const char *text;
         int index;
@@ -447,7 +448,7 @@ TEST_F(Values, ParseCVTextTurnsAmpsAndVoltsIntoThePercentage)
     App.DecimalComma = true;
     EXPECT_EQ(ParseCVText("2,5A", 0), "25.0");
 
-    Monitor.CurrentBase = 0;
+    qvl::test::setRatedCurrent(0);
     EXPECT_EQ(ParseCVText("5A", 0), "5A");
     EXPECT_EQ(texts(), QStringList({Msg(42)}));
 }

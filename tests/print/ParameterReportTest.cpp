@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/RatedBase.h"
 #include "../model/TypeTestSupport.h"
 #include "model/Datas.h"
 #include "model/TypeData.h"
@@ -221,8 +222,8 @@ TEST_F(ReportContent, CurrentVoltageViewWritesAmpsVoltsHexAndTheirUnits)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.index);
-        Monitor.CurrentBase = c.currentBase;
-        Monitor.VoltageBase = c.voltageBase;
+        qvl::test::setRatedCurrent(c.currentBase);
+        qvl::test::setRatedVoltage(c.voltageBase);
         App.DecimalComma = c.comma;
         EXPECT_EQ(ReportCell(RepCol::Value, c.index, v, false), c.value);
         EXPECT_EQ(ReportCell(RepCol::Unit, c.index, v, false), c.unit);

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
+#include "support/RatedBase.h"
 #include "../model/TypeTestSupport.h"
 #include "comm/CommState.h"
 #include "comm/Frames.h"
@@ -163,7 +164,7 @@ TEST_F(Edit, TypedEntryReadsDecimalHexAndAmpsChecksLimitsAndRounds)
         SCOPED_TRACE(c.name);
         m.folder.boxes.clear();
         App.DecimalComma = c.decimalComma;
-        Monitor.CurrentBase = 10.0;
+        qvl::test::setRatedCurrent(10.0);
         load({c.param, {.comNo = "0002"}});
         if (c.cvView)
             t.PopCVDispClick();
@@ -239,7 +240,7 @@ TEST_F(Edit, EnterWithoutTypingKeepsTheStoredValue)
 {
     // 33.4 % of a rated 3 A shows 1.00A, which read back is 33.3 %; 12.34
     // shown with one decimal is 12.3.
-    Monitor.CurrentBase = 3.0;
+    qvl::test::setRatedCurrent(3.0);
     QVLOption.ParaEnt.init(true);
     load({{.comNo = "0251", .value = "334", .mul = "10", .tmul = "#.#", .high = "1000", .cv = "C"},
           {.comNo = "0252", .value = "1234", .mul = "100", .tmul = "#.#", .high = "10000"},

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include "support/RatedBase.h"
 #include "../model/TypeTestSupport.h"
 #include "model/Datas.h"
 #include "model/TypeData.h"
@@ -235,8 +236,8 @@ TEST_F(Table, CurrentVoltageViewShowsAmpsVoltsAndTheUnitStep)
     load({{.comNo = "0001", .value = "50", .mul = "1", .cv = "C"},
           {.comNo = "0002", .value = "1000", .mul = "10", .cv = "V"},
           {.comNo = "0003", .value = "5", .mul = "1"}});
-    Monitor.CurrentBase = 4.0;   // 0.04 A a step: "0.01A"
-    Monitor.VoltageBase = 200.0; // 0.2 V a step: "0.1V"
+    qvl::test::setRatedCurrent(4.0);   // 0.04 A a step: "0.01A"
+    qvl::test::setRatedVoltage(200.0); // 0.2 V a step: "0.1V"
     t.PopCVDispClick();
     EXPECT_TRUE(TableView.PopCVDisp);
     EXPECT_FALSE(actions.wantsEnabled(t.PopHexDisp));

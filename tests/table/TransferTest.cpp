@@ -1053,8 +1053,9 @@ TEST_F(TransferRunTest, FileComparisonListsDifferencesAndTheThreeSections)
           {.comNo = "0006", .value = "6", .title = "Hidden", .flag = "16"},
           {.comNo = "0007", .value = "2", .title = "Not in file"}});
     MainData.CapPara = QStringList{"0005"};
+    // An empty line does not end the data lines: 0099 after it is read.
     MainData.FileBuffer1 = {"###", "KX120", "0001,007", "0002,3", "0003,abc", "0004,5", "0005,1", "0006,0",
-                            "0099,12", "", "0007,2"};
+                            "", "0099,12"};
     Model.CompareStartLine = 2;
     Model.CompareCapaParams = false;
     QVLOption.ParaSkipSave.init(true);
