@@ -7,6 +7,7 @@
 #include "comm/LinkLamp.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/ResetForTests.h"
 
 namespace qvl {
 
@@ -234,9 +235,19 @@ void failOutOfStep(const QString &what, Outcome &o)
 // The answer just taken on a watched line is this request's own only when
 // nothing that may be another answer follows it within the quiet tail; what
 // follows is read and discarded.
+// What the last exchange spent watching the line after its answer.
+quint32 g_lastWatchMs = 0;
+const ResetForTests lastWatchReset([] { g_lastWatchMs = 0; }, ResetPhase::Link);
+
 void watchQuietTail(SerialPort &port, const AnswerRule &rule, quint32 timeoutMs, quint8 lead, Outcome &o)
 {
     Clock &clock = port.clock();
+    const quint32 started = clock.tickCount();
+    struct Spent {
+        Clock &clock;
+        quint32 started;
+        ~Spent() { g_lastWatchMs = clock.tickCount() - started; }
+    } spent{clock, started};
     const qint64 tail = quietTailUs(rule, timeoutMs);
     const qint64 end = clock.microseconds() + tail;
     for (;;) {
@@ -418,6 +429,7 @@ ExchangeResult exchange(const EncodedFrame &frame, const ExchangeOptions &option
         LinkLamp::instance().transactionStarted();
 
     Outcome o;
+    g_lastWatchMs = 0;
     quint8 answer[kFrameBufferSize] = {};
     SerialPort *port = Link.CommPortOpen ? Link.CommHandle.get() : nullptr;
     if (frame.length <= 0)
@@ -457,6 +469,11 @@ ExchangeResult exchange(const EncodedFrame &frame, const ExchangeOptions &option
         }
     }
     return result;
+}
+
+int lastExchangeWatchMs()
+{
+    return static_cast<int>(g_lastWatchMs);
 }
 
 void awaitLineSilence()

@@ -121,6 +121,11 @@ ExchangeOptions linkExchangeOptions();
 // time-out, the lamp and the log; the addressing is already in the frame.
 ExchangeResult exchange(const EncodedFrame &frame, const ExchangeOptions &options);
 
+// The milliseconds the last exchange spent after its answer watching the
+// line (0 when the line was not watched): waiting, not the drive's answer
+// time, which a measure of the read time leaves out.
+int lastExchangeWatchMs();
+
 // Before the open port goes to someone who sends without the exchange (the
 // safety plug-in): lets the line settle after a failed exchange and waits
 // for what is left of the silence after the last MODBUS answer.

@@ -326,6 +326,8 @@ TEST_F(ExchangeOnCom3, SoonAfterAFailureAnAnswerCountsOnlyWhenNothingFollowsIt)
         EXPECT_EQ(r.value, c.failureKind == ExchangeFailure::None ? 1234u : 0u);
         const quint32 answered = port->timeOf("write", static_cast<int>(port->writes.size()) - 1) + 2;
         EXPECT_EQ(now(), answered + static_cast<quint32>(c.endsMs));
+        // What the watch took is no answer time (a read-time measure leaves it out).
+        EXPECT_EQ(lastExchangeWatchMs(), c.endsMs);
     }
 }
 
