@@ -27,6 +27,21 @@
 //                 MODBUS-RTU: rows the protocol does not carry (a 32-bit value
 //                 does not fit in one register), left out by design and not
 //                 counted among the failures
+//
+// BM_TransferImportFaulted: the same import at 19200 bps with the default
+// time-out of 200 ms against a drive that answers every 25th request late
+// (by 450 or 900 ms, as a drive busy with its EEPROM), in both protocols:
+//   failures      rows whose read failed (the late ones and those the late
+//                 answer held back or put out of step)
+//   wrong_rows    rows that took a value other than the drive's: 0
+//   clean_s       the run's line bound (as ratio's) in seconds
+//   extra_ms/failure
+//                 wall time beyond that bound over the failures
+//   bound_ms/failure
+//                 what a failure may cost at most: its own time-out, the
+//                 settling of the line (up to four time-outs), and the watch
+//                 after it (ten time-outs and one quiet tail: a time-out, a
+//                 frame and the silence)
 #include <benchmark/benchmark.h>
 
 #include "BenchMain.h"
@@ -46,6 +61,7 @@
 #include "SimulatedDrive.h"
 #include "TypeTable.h"
 #include "comm/CommState.h"
+#include "comm/Exchange.h"
 #include "comm/Frames.h"
 #include "comm/Link.h"
 #include "comm/PortDirectory.h"
@@ -56,6 +72,7 @@
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
 #include "table/ResultReport.h"
+#include "table/Transfer.h"
 #include "table/Working.h"
 
 using namespace qvl;
@@ -86,7 +103,7 @@ double threadCpuSeconds()
 // COM1 mapped to its simulated drive at `baud`.
 class Bench {
 public:
-    Bench(bool modbus, int baud) : modbus(modbus), baud(baud)
+    Bench(bool modbus, int baud, int timeoutMs = 1000) : modbus(modbus), baud(baud)
     {
         copyTree(kDataDir + QStringLiteral("/lng"), dir.path() + QStringLiteral("/lng"));
         copyTree(kDataDir + QStringLiteral("/dat/KX120_V101"), dir.path() + QStringLiteral("/dat/KX120_V101"));
@@ -127,7 +144,7 @@ public:
         ini.writeInteger("Comms", "Prtocol", modbus ? 1 : 0);
         ini.writeInteger("Comms", "Baudrate", speedIndex);
         ini.writeInteger("Comms", "Parity", 1);
-        ini.writeInteger("Comms", "Delay", 1000);
+        ini.writeInteger("Comms", "Delay", timeoutMs);
         setSystemSerialDeviceLister([] { return QStringList(); });
         Link.reset();
         RSset.reset();
@@ -273,6 +290,88 @@ void BM_TransferExport(benchmark::State &state)
     runTransfer(state, 1);
 }
 BENCHMARK(BM_TransferExport)->Apply(transferArgs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The whole-table import on a line where every 25th answer comes late.
+void BM_TransferImportFaulted(benchmark::State &state)
+{
+    const bool modbus = state.range(0) == 1;
+    const int lateMs = static_cast<int>(state.range(1));
+    constexpr int kTimeoutMs = 200;
+    Bench bench(modbus, 19200, kTimeoutMs);
+    if (!bench.ok()) {
+        state.SkipWithError(bench.error.toStdString().c_str());
+        return;
+    }
+    TWorkBar window(nullptr);
+    ResultReport report;
+    QVLOption.ParaResult.init(false);
+    const auto up = [](int column, int i) -> QString & { return Model.Parameters->UPara.Cells(column, i + 1); };
+    const auto address = [](int i) {
+        quint16 a = 0;
+        drivesim::addressOf(Model.Parameters->ParaDat.Cells(PD::ComNo, i + 1), &a);
+        return a;
+    };
+    int rows = 0;
+    double bound = 0;
+    for (int i = 0; i <= Model.ParaLastIndex; ++i) {
+        ++rows;
+        bound += bench.lineSeconds(i, false);
+    }
+
+    double wall = 0;
+    int failures = 0;
+    int wrong = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Each row's drive value differs from its neighbours'.
+        for (int i = 0; i <= Model.ParaLastIndex; ++i)
+            bench.drive->setValue(address(i), static_cast<quint32>(i % 97 + 1));
+        bench.drive->clearFaults();
+        bench.drive->addFault(drivesim::Fault::late(lateMs).everyNth(25));
+        state.ResumeTiming();
+        Model.WorkMode = 0;
+        Model.ShowWorkResult = true;
+        report.clear();
+        window.show();
+        window.Run.setReport(&report);
+        QApplication::processEvents();
+        const auto start = std::chrono::steady_clock::now();
+        window.StBtn->click();
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        failures += window.Run.outcome().failures - window.Run.outcome().notCarried;
+        window.hide();
+        for (int i = 0; i <= Model.ParaLastIndex; ++i) {
+            if (up(UP::CommErrIndex, i) != QLatin1String("0"))
+                continue;
+            if (!RowRequestCarriedWhole(i, QString(), QStringLiteral("R"), linkProtocol()))
+                continue;
+            if (up(UP::Value, i) != DriveValueText(i, bench.drive->ram(address(i))))
+                ++wrong;
+        }
+        bench.drive->clearFaults();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["rows"] = rows;
+    state.counters["failures"] = failures / n;
+    state.counters["wrong_rows"] = wrong / n;
+    state.counters["clean_s"] = bound;
+    if (failures > 0)
+        state.counters["extra_ms/failure"] = (wall - bound * n) / failures * 1e3;
+    const double tailMs = kTimeoutMs + 8 * 11 * 1e3 / 19200 + (modbus ? 2.0 : 0.0);
+    state.counters["bound_ms/failure"] = kTimeoutMs * (1 + 4 + 10) + tailMs;
+    state.SetLabel(QStringLiteral("%1, every 25th answer %2 ms late, time-out %3 ms")
+                       .arg(modbus ? QStringLiteral("MODBUS-RTU") : QStringLiteral("maker's protocol"))
+                       .arg(lateMs)
+                       .arg(kTimeoutMs)
+                       .toStdString());
+}
+BENCHMARK(BM_TransferImportFaulted)
+    ->Args({0, 450})
+    ->Args({1, 450})
+    ->Args({1, 900})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace
 

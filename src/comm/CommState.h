@@ -32,9 +32,10 @@ struct LinkState {
     qint64 LineQuietUntilUs = 0;
     // After a failed exchange its answer may still come (late, or the rest
     // of it): the next request on that line first waits until the line has
-    // been quiet for the failed exchange's time-out, discarding what comes
-    // (comm/Exchange.cpp). The line is the device at its line settings in
-    // one protocol.
+    // been quiet for the failed exchange's time-out, discarding what comes,
+    // and for a while after it watches that no second answer follows the
+    // one it takes (comm/Exchange.cpp). The line is the device at its line
+    // settings in one protocol.
     struct Unsettled {
         bool pending = false;
         QString device;
@@ -42,6 +43,10 @@ struct LinkState {
         bool modbus = false;
         qint64 quietSinceUs = 0; // nothing came since (the port clock's microseconds)
         int intervalMs = 0;      // the quiet the line needs
+        // Until then (the port clock's microseconds) an answer on that line
+        // counts only when nothing follows it: the watch after a failure,
+        // which tells a late answer from the drive's own.
+        qint64 watchUntilUs = 0;
     } LineUnsettled;
     // Slave address of the last MODBUS request (its low byte is sent).
     qint32 ModbusSlaveAddr = 0;

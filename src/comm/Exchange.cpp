@@ -1,10 +1,13 @@
 #include "comm/Exchange.h"
 
+#include <algorithm>
+
 #include "comm/CommState.h"
 #include "comm/Link.h"
 #include "comm/LinkLamp.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/ResetForTests.h"
 
 namespace qvl {
 
@@ -39,16 +42,6 @@ QString hex2(quint8 v)
 QString letterText(quint8 v)
 {
     return v > 0x20 && v < 0x7F ? QString(QLatin1Char(static_cast<char>(v))) : hex2(v);
-}
-
-// A MODBUS exception answer: the function code with its high bit set, the
-// exception code, a right CRC.
-bool isModbusException(const quint8 *answer, int got)
-{
-    if (got < 5 || !(answer[1] & 0x80))
-        return false;
-    const quint16 crc = ModbusCrc16(answer, 3);
-    return answer[3] == static_cast<quint8>(crc & 0xFF) && answer[4] == static_cast<quint8>(crc >> 8);
 }
 
 void failException(const quint8 *answer, Outcome &o)
@@ -91,26 +84,44 @@ void explainBadAnswer(const quint8 *answer, int got, const EncodedFrame &frame, 
                QStringLiteral("the answer is about %1, not %2").arg(hex4(named), hex4(rule.reg)));
         return;
     }
-    if (isModbusException(answer, got)) {
+    if (isModbusExceptionTo(answer, got, request)) {
         failException(answer, o);
         return;
     }
-    if (rule.checkSum) {
-        const quint16 crc = ModbusCrc16(answer, n - 2);
-        if (answer[n - 2] != static_cast<quint8>(crc & 0xFF) || answer[n - 1] != static_cast<quint8>(crc >> 8)) {
-            o.fail(ExchangeFailure::BadCheck, QStringLiteral("bad CRC"));
-            return;
-        }
-    }
-    if (answer[0] != request[0]) {
+    switch (modbusAnswerMismatch(answer, n, request, rule.checkSum)) {
+    case ModbusMismatch::Check:
+        o.fail(ExchangeFailure::BadCheck, QStringLiteral("bad CRC"));
+        return;
+    case ModbusMismatch::Slave:
         o.fail(ExchangeFailure::WrongEcho,
                QStringLiteral("the answer comes from slave %1, not %2").arg(answer[0]).arg(request[0]));
         return;
+    case ModbusMismatch::Function:
+        o.fail(ExchangeFailure::WrongEcho,
+               QStringLiteral("the answer has function code %1, not %2").arg(answer[1]).arg(request[1]));
+        return;
+    case ModbusMismatch::ByteCount:
+        o.fail(ExchangeFailure::WrongEcho, QStringLiteral("the answer carries %1 data bytes, not %2")
+                                               .arg(answer[2])
+                                               .arg(2 * ((request[4] << 8) | request[5])));
+        return;
+    case ModbusMismatch::Register:
+        o.fail(ExchangeFailure::WrongEcho,
+               QStringLiteral("the write echo names register %1, not %2")
+                   .arg(hex4(static_cast<quint16>((answer[2] << 8) | answer[3])),
+                        hex4(static_cast<quint16>((request[2] << 8) | request[3]))));
+        return;
+    case ModbusMismatch::Value:
+        o.fail(ExchangeFailure::WrongEcho,
+               QStringLiteral("the write echo carries %1, not %2")
+                   .arg((answer[4] << 8) | answer[5])
+                   .arg((request[4] << 8) | request[5]));
+        return;
+    case ModbusMismatch::Length:
+    case ModbusMismatch::None:
+        break;
     }
-    o.fail(ExchangeFailure::WrongEcho,
-           QStringLiteral("the write echo names register %1, not %2")
-               .arg(hex4(static_cast<quint16>((answer[2] << 8) | answer[3])),
-                    hex4(static_cast<quint16>((request[2] << 8) | request[3]))));
+    o.fail(ExchangeFailure::WrongEcho, QStringLiteral("the answer does not fit the request"));
 }
 
 // The time-out ended the wait for the answer with `waiting` bytes received.
@@ -123,7 +134,7 @@ void explainMissingAnswer(SerialPort &port, quint8 *answer, int waiting, const E
     }
     // What came is read for the reason only; the next exchange purges anyway.
     const int got = port.read(answer, qMin(waiting, kFrameBufferSize));
-    if (frame.answer.modbus && isModbusException(answer, got)) {
+    if (frame.answer.modbus && isModbusExceptionTo(answer, got, frame.bytes.data())) {
         failException(answer, o);
         return;
     }
@@ -165,10 +176,98 @@ void keepLineSilence(Clock &clock)
 // goes out, and its checks judge what comes.
 constexpr int kSettleLimitIntervals = 4;
 
-bool onUnsettledLine(SerialPort &port, bool modbus)
+// The watch after a failure lasts this many of its time-outs: an answer
+// that late still arrives inside it.
+constexpr int kWatchIntervals = 10;
+
+bool onFailedLine(SerialPort &port, bool modbus)
 {
     const LinkState::Unsettled &u = Link.LineUnsettled;
-    return u.pending && u.modbus == modbus && u.device == port.device() && u.line == Link.CommDcb;
+    return u.modbus == modbus && u.device == port.device() && u.line == Link.CommDcb;
+}
+
+bool onUnsettledLine(SerialPort &port, bool modbus)
+{
+    return Link.LineUnsettled.pending && onFailedLine(port, modbus);
+}
+
+// The line failed not long ago: a late answer may still be on its way, and
+// one that looks like this request's own is told apart only by the drive's
+// own answer coming close behind it.
+bool onWatchedLine(SerialPort &port, bool modbus)
+{
+    return onFailedLine(port, modbus) && port.clock().microseconds() < Link.LineUnsettled.watchUntilUs;
+}
+
+// The line time of `bytes` characters at the open port's settings.
+qint64 lineTimeUs(int bytes)
+{
+    const LineSettings &line = Link.CommDcb;
+    if (line.baudRate <= 0)
+        return 0;
+    const int bits = 1 + line.dataBits + (line.parity == LineSettings::Parity::None ? 0 : 1) +
+                     (line.stopBits == LineSettings::StopBits::One ? 1 : 2);
+    return (qint64(bytes) * bits * 1000000 + line.baudRate - 1) / line.baudRate;
+}
+
+// How long nothing may follow an answer taken on a watched line: the time
+// the drive has for its answer (the time-out), the line time of a frame and,
+// in MODBUS-RTU, the silence before it. A late answer to an earlier request
+// holds back the drive's answer to this one, which follows it by no more.
+qint64 quietTailUs(const AnswerRule &rule, quint32 timeoutMs)
+{
+    return qint64(timeoutMs) * 1000 + lineTimeUs(rule.length) + (rule.modbus ? lineSilenceUs() : 0);
+}
+
+// Bytes that may begin another answer of the drive: one of them is the
+// answer's lead byte (the slave address, "/"). Noise without it (a byte or
+// two of a disturbed line) is not an answer.
+bool mayBeginAnswer(const quint8 *bytes, int count, quint8 lead)
+{
+    return count < 0 || std::find(bytes, bytes + count, lead) != bytes + count;
+}
+
+void failOutOfStep(const QString &what, Outcome &o)
+{
+    o.fail(ExchangeFailure::OutOfStep, what + QStringLiteral(": answers and requests are out of step"));
+}
+
+// The answer just taken on a watched line is this request's own only when
+// nothing that may be another answer follows it within the quiet tail; what
+// follows is read and discarded.
+// What the last exchange spent watching the line after its answer.
+quint32 g_lastWatchMs = 0;
+const ResetForTests lastWatchReset([] { g_lastWatchMs = 0; }, ResetPhase::Link);
+
+void watchQuietTail(SerialPort &port, const AnswerRule &rule, quint32 timeoutMs, quint8 lead, Outcome &o)
+{
+    Clock &clock = port.clock();
+    const quint32 started = clock.tickCount();
+    struct Spent {
+        Clock &clock;
+        quint32 started;
+        ~Spent() { g_lastWatchMs = clock.tickCount() - started; }
+    } spent{clock, started};
+    const qint64 tail = quietTailUs(rule, timeoutMs);
+    const qint64 end = clock.microseconds() + tail;
+    for (;;) {
+        const int waiting = port.inputQueue();
+        if (waiting != 0) {
+            quint8 bytes[kFrameBufferSize];
+            const int got = waiting < 0 ? -1 : port.read(bytes, qMin(waiting, kFrameBufferSize));
+            if (waiting > kFrameBufferSize)
+                port.purgeInput();
+            if (mayBeginAnswer(bytes, got, lead)) {
+                port.purgeInput();
+                failOutOfStep(QStringLiteral("another answer followed within %1 ms").arg((tail + 999) / 1000), o);
+                return;
+            }
+        }
+        const qint64 now = clock.microseconds();
+        if (now >= end)
+            return;
+        port.waitInput(static_cast<int>((end - now + 999) / 1000), 0, 1);
+    }
 }
 
 // After a failed exchange on this line: waits until nothing has come for its
@@ -217,6 +316,7 @@ void noteLineAfter(SerialPort &port, bool modbus, bool settled, int timeoutMs)
     u.modbus = modbus;
     u.quietSinceUs = port.clock().microseconds();
     u.intervalMs = qMax(0, timeoutMs);
+    u.watchUntilUs = u.quietSinceUs + qint64(kWatchIntervals) * u.intervalMs * 1000;
 }
 
 // The exchange on an open port.
@@ -227,6 +327,7 @@ void transfer(SerialPort &port, const EncodedFrame &frame, quint8 *answer, const
     const quint32 timeout = static_cast<quint32>(qMax(0, options.timeoutMs));
     const AnswerRule &rule = frame.answer;
 
+    const bool watched = options.answerUsed && onWatchedLine(port, rule.modbus);
     if (options.answerUsed)
         settleLine(port, rule.modbus);
     keepLineSilence(clock);
@@ -265,6 +366,9 @@ void transfer(SerialPort &port, const EncodedFrame &frame, quint8 *answer, const
             if (rule.modbus)
                 lineQuietFrom(clock.microseconds());
             const int got = port.read(answer, qMin(waiting, kFrameBufferSize));
+            // More than the answer came: another answer, or the line's noise.
+            const bool another = waiting > kFrameBufferSize || port.inputQueue() > 0 ||
+                                 (got > rule.length && mayBeginAnswer(answer + rule.length, got - rule.length, answer[0]));
             // A noisy line may have sent more than the buffer holds.
             if (waiting > kFrameBufferSize || port.inputQueue() > 0)
                 port.purgeInput();
@@ -274,6 +378,10 @@ void transfer(SerialPort &port, const EncodedFrame &frame, quint8 *answer, const
                 o.fail(ExchangeFailure::ShortAnswer, QStringLiteral("%1 of %2 bytes read").arg(got).arg(rule.length));
             else if (!answerMeetsRule(answer, frame))
                 explainBadAnswer(answer, got, frame, o);
+            else if (watched && another)
+                failOutOfStep(QStringLiteral("%1 bytes came for an answer of %2").arg(waiting).arg(rule.length), o);
+            else if (watched)
+                watchQuietTail(port, rule, timeout, answer[0], o);
             break;
         }
         const quint32 elapsed = clock.tickCount() - t0;
@@ -321,6 +429,7 @@ ExchangeResult exchange(const EncodedFrame &frame, const ExchangeOptions &option
         LinkLamp::instance().transactionStarted();
 
     Outcome o;
+    g_lastWatchMs = 0;
     quint8 answer[kFrameBufferSize] = {};
     SerialPort *port = Link.CommPortOpen ? Link.CommHandle.get() : nullptr;
     if (frame.length <= 0)
@@ -360,6 +469,11 @@ ExchangeResult exchange(const EncodedFrame &frame, const ExchangeOptions &option
         }
     }
     return result;
+}
+
+int lastExchangeWatchMs()
+{
+    return static_cast<int>(g_lastWatchMs);
 }
 
 void awaitLineSilence()

@@ -15,9 +15,18 @@
 // exchange the answer it waited for may still come: the next request on the
 // same device, line settings and protocol waits until nothing has come for
 // the failed exchange's time-out (at most four of them on a line that never
-// falls silent) and discards what came, so that a late answer fails only
-// its own request and is never taken for another's (a MODBUS read answer
-// does not name its register). It runs no events. Nothing is retried and nothing is shown to the user: the
+// falls silent) and discards what came. An answer later than that would
+// still arrive inside a later exchange and pass its checks (a MODBUS read
+// answer does not name its register): for ten time-outs after a failure
+// the line is watched, and an answer taken there counts only when nothing
+// that may begin another answer (a byte such as its own first one: the
+// slave address, "/") follows it within a quiet tail (the time-out, one
+// frame's line time and the MODBUS silence); noise without it is discarded. A drive answers one request at a time, so a late
+// answer always has the drive's answer to the request after it close
+// behind: then the exchange fails as out of step and the watch starts
+// again. So no answer is taken for another request's, however late; a
+// clean line pays nothing, a failure at most the watch's length (ten
+// time-outs) and one tail on the exchanges after it. It runs no events. Nothing is retried and nothing is shown to the user: the
 // result says whether it failed and why, and a failure goes to the program's
 // log with the communication number and the port.
 //
@@ -57,6 +66,9 @@ enum class ExchangeFailure {
     WrongEcho,
     // The drive answered with a MODBUS exception.
     Exception,
+    // Soon after a failure, a second answer followed the one taken: that
+    // one may have been a late answer to an earlier request.
+    OutOfStep,
 };
 
 // How an exchange addresses the drive and waits for it.
@@ -108,6 +120,11 @@ ExchangeOptions linkExchangeOptions();
 // The one exchange of an encoded request. Of the options it uses the
 // time-out, the lamp and the log; the addressing is already in the frame.
 ExchangeResult exchange(const EncodedFrame &frame, const ExchangeOptions &options);
+
+// The milliseconds the last exchange spent after its answer watching the
+// line (0 when the line was not watched): waiting, not the drive's answer
+// time, which a measure of the read time leaves out.
+int lastExchangeWatchMs();
 
 // Before the open port goes to someone who sends without the exchange (the
 // safety plug-in): lets the line settle after a failed exchange and waits

@@ -451,18 +451,45 @@ bool isMakerLetterOf(quint8 letter, char command)
 
 bool CheckModbusAnswer(const quint8 *answer, int length, const quint8 *request, bool checkCrc)
 {
+    return modbusAnswerMismatch(answer, length, request, checkCrc) == ModbusMismatch::None;
+}
+
+ModbusMismatch modbusAnswerMismatch(const quint8 *answer, int length, const quint8 *request, bool checkCrc)
+{
     if (length < 4 || length > kFrameBufferSize)
-        return false;
+        return ModbusMismatch::Length;
     if (checkCrc) {
         const quint16 crc = ModbusCrc16(answer, length - 2);
         if (answer[length - 2] != static_cast<quint8>(crc & 0xFF) || answer[length - 1] != static_cast<quint8>(crc >> 8))
-            return false;
+            return ModbusMismatch::Check;
     }
     if (answer[0] != request[0])
+        return ModbusMismatch::Slave;
+    if (answer[1] != request[1])
+        return ModbusMismatch::Function;
+    if (request[1] == 3) {
+        // A read answer names neither register nor count: its byte count is
+        // all there is to hold against the request (two bytes a register).
+        const int count = (request[4] << 8) | request[5];
+        if (answer[2] != 2 * count || length != 5 + 2 * count)
+            return ModbusMismatch::ByteCount;
+        return ModbusMismatch::None;
+    }
+    if (request[1] == 6) {
+        if (length != 8 || answer[2] != request[2] || answer[3] != request[3])
+            return ModbusMismatch::Register;
+        if (answer[4] != request[4] || answer[5] != request[5])
+            return ModbusMismatch::Value;
+    }
+    return ModbusMismatch::None;
+}
+
+bool isModbusExceptionTo(const quint8 *answer, int got, const quint8 *request)
+{
+    if (got < 5 || answer[0] != request[0] || answer[1] != (request[1] | 0x80))
         return false;
-    if (answer[1] == 6 && length >= 6 && (answer[2] != request[2] || answer[3] != request[3]))
-        return false;
-    return true;
+    const quint16 crc = ModbusCrc16(answer, 3);
+    return answer[3] == static_cast<quint8>(crc & 0xFF) && answer[4] == static_cast<quint8>(crc >> 8);
 }
 
 namespace {

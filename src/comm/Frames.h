@@ -170,13 +170,25 @@ int ModbusAnswerLength(const QString &command, bool longRead);
 // "/", carries "L" when `is32Bit`, the request's `command` letter ("R", "W"
 // or "P"; the same letter in lower case counts as it) and its register
 // `reg`; the station byte is stepped over. A MODBUS answer names the
-// request's slave address, and a write echo its register.
+// request's slave address and function code; a read answer carries two
+// bytes for each register asked, a write echo the register and value sent.
 bool CheckMakerAnswer(const quint8 *answer, int length, quint16 reg, char command, bool is32Bit, bool checkSum);
 // The same for an answer that carries a station byte or not, whatever the
 // link settings say.
 bool CheckMakerAnswerWith(const quint8 *answer, int length, quint16 reg, char command, bool is32Bit, bool checkSum,
                           bool stationByte);
 bool CheckModbusAnswer(const quint8 *answer, int length, const quint8 *request, bool checkCrc);
+// What of a MODBUS answer does not fit the request it is held against, in
+// the order checked: the length, the CRC, the slave, the function code, for
+// a read (function 3) its byte count against the registers asked, for a
+// write echo (function 6) its register, then its value. A read answer names
+// no register, so a late answer to another read of as many registers passes
+// every one of these: only the exchange's watch of the line tells it.
+enum class ModbusMismatch { None, Length, Check, Slave, Function, ByteCount, Register, Value };
+ModbusMismatch modbusAnswerMismatch(const quint8 *answer, int length, const quint8 *request, bool checkCrc);
+// `got` bytes are the exception answer to `request`: its slave, its function
+// code with the high bit set, the exception code, a right CRC.
+bool isModbusExceptionTo(const quint8 *answer, int got, const quint8 *request);
 
 // Where the fixed bytes of a maker answer stand: "/" at 0, then the station
 // byte when there is one, "L" for 32 bits, the command letter, the two

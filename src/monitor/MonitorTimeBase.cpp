@@ -53,7 +53,9 @@ ReadTimeMeasure MeasureItemReadTime(bool linkUp, const MonitorSelect &item, int 
             ++m.failed;
             continue;
         }
-        spent += static_cast<qint64>(t1 - t0);
+        // Soon after a failure the exchange watches the line after the
+        // answer for a while: that is not read time either.
+        spent += static_cast<qint64>(t1 - t0) - lastExchangeWatchMs();
         ++good;
     }
     if (good == 0) {

@@ -285,6 +285,7 @@ QString ExchangeFailureText(const ExchangeResult &result)
     case ExchangeFailure::ShortAnswer:
     case ExchangeFailure::BadCheck:
     case ExchangeFailure::WrongEcho:
+    case ExchangeFailure::OutOfStep:
         return LangText(kWorkingRep, QStringLiteral("BadAnswer"), QStringLiteral("bad answer"));
     case ExchangeFailure::Exception:
         return LangText(kWorkingRep, QStringLiteral("DriveRefused"), QStringLiteral("refused by the drive"));

@@ -92,6 +92,14 @@ TEST_F(ExchangeOnCom3, EachFailureHasItsReasonAndOneLogLineNamingNumberAndPort)
          ExchangeFailure::WrongEcho, "register 0002, not 0001"},
         {"MODBUS exception", true, "0001", "R", "", answering(withCrc(hex("FB 83 02"))), ExchangeFailure::Exception,
          "exception 2 to function 3"},
+        {"read answer carrying two registers", true, "0001", "R", "", answering(withCrc(hex("FB 03 04 04 D2"))),
+         ExchangeFailure::WrongEcho, "carries 4 data bytes, not 2"},
+        {"write echo of another value", true, "0001", "W", "12", answering(withCrc(hex("FB 06 00 01 00 0D"))),
+         ExchangeFailure::WrongEcho, "carries 13, not 12"},
+        {"read answered by a write echo", true, "0001", "R", "", answering(withCrc(hex("FB 06 00 01 04"))),
+         ExchangeFailure::WrongEcho, "function code 6, not 3"},
+        {"exception to another function", true, "0001", "R", "", answering(withCrc(hex("FB 86 02"))),
+         ExchangeFailure::ShortAnswer, "5 of 7 bytes"},
         {"the port refuses the write", false, "0001", "R", "",
          [](FakePort &p) { p.failCall(FakePort::Call::Write); }, ExchangeFailure::PortError, "refused the request"},
         {"the input queue cannot be read", false, "0001", "R", "",
@@ -252,6 +260,104 @@ TEST_F(ExchangeOnCom3, TheLineSettlesWhereTheExchangeFailed)
         const quint32 sentAt = port->timeOf("write", static_cast<int>(port->writes.size()) - 1);
         EXPECT_EQ(sentAt, before + c.waitMs) << "failed at " << failedAt;
     }
+}
+
+// For ten time-outs after a failure the line is watched: an answer counts
+// only when nothing that may begin another answer (its lead byte) follows
+// it within the quiet tail (the time-out, the line
+// time of the answer's length and in MODBUS-RTU the silence: at 9600 8E1,
+// 200 + 8.02 + 4.01 ms, 213 ms in whole milliseconds; 209 ms for the
+// maker's 7 bytes). A late answer to an earlier request, which passes every
+// check of this one, has the drive's own answer close behind it: the
+// exchange fails and the watch starts again. A clean line takes the answer
+// as it comes.
+TEST_F(ExchangeOnCom3, SoonAfterAFailureAnAnswerCountsOnlyWhenNothingFollowsIt)
+{
+    FakeClock &clock = fixture.folder.fakeClock;
+    const QByteArray modbus0001 = withCrc(hex("FB 03 02 04 D2"));
+    const QByteArray maker0001 = hex("2F 52 00 01 04 D2 58");
+    struct Case {
+        const char *name;
+        bool modbus;
+        std::function<void()> failure; // what went before; empty: a clean line
+        int followsMs;                 // a second frame after the answer; -1: none
+        ExchangeFailure failureKind;
+        int endsMs; // after the answer came
+        const char *follower = nullptr; // what follows; none: the answer again
+    } cases[] = {
+        {"clean line, nothing follows", true, nullptr, -1, ExchangeFailure::None, 0},
+        {"clean line, a frame follows", true, nullptr, 2, ExchangeFailure::None, 0},
+        {"after a failure, nothing follows", true, [] {}, -1, ExchangeFailure::None, 213},
+        {"after a failure, the drive's own answer follows", true, [] {}, 2, ExchangeFailure::OutOfStep, 2},
+        {"after a failure, a frame comes in the tail's last millisecond", true, [] {}, 212,
+         ExchangeFailure::OutOfStep, 212},
+        {"after a failure, a frame comes after the tail", true, [] {}, 214, ExchangeFailure::None, 213},
+        {"after a failure, two frames come together", true, [] {}, 0, ExchangeFailure::OutOfStep, 0},
+        {"after a failure, noise comes with the answer", true, [] {}, 0, ExchangeFailure::None, 213, "00 5A"},
+        {"after a failure, noise comes in the tail", true, [] {}, 50, ExchangeFailure::None, 213, "00 5A"},
+        {"after a failure, the slave's byte comes in the tail", true, [] {}, 50, ExchangeFailure::OutOfStep, 50,
+         "00 FB"},
+        {"maker's protocol after a failure, nothing follows", false, [] {}, -1, ExchangeFailure::None, 209},
+        {"maker's protocol after a failure, an answer about the same number follows", false, [] {}, 2,
+         ExchangeFailure::OutOfStep, 2},
+        {"just inside the watch", true, [&clock] { clock.advance(1999); }, 2, ExchangeFailure::OutOfStep, 2},
+        {"ten time-outs after the failure", true, [&clock] { clock.advance(2000); }, 2, ExchangeFailure::None, 0},
+        {"after a failure at another rate", true, [] { OpenCommPortNamed("COM3", 4, 1); }, 2,
+         ExchangeFailure::None, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        openCom3();
+        RSset.ProtocolGr1 = c.modbus ? 1 : 0;
+        if (c.failure) {
+            exchangeParameter(rowOf("0001"), QString(), "R"); // no answer: fails at +201
+            c.failure();
+        }
+        const QByteArray answer = c.modbus ? modbus0001 : maker0001;
+        const QByteArray follower = c.follower ? hex(c.follower) : answer;
+        const int follows = c.followsMs;
+        port->onWrite = [this, answer, follower, follows](const QByteArray &) {
+            port->feed(answer, 2);
+            if (follows >= 0)
+                port->feed(follower, 2 + follows);
+        };
+        const ExchangeResult r = exchangeParameter(rowOf("0001"), QString(), "R");
+        EXPECT_EQ(r.failure, c.failureKind) << r.reason.toStdString();
+        EXPECT_EQ(r.value, c.failureKind == ExchangeFailure::None ? 1234u : 0u);
+        const quint32 answered = port->timeOf("write", static_cast<int>(port->writes.size()) - 1) + 2;
+        EXPECT_EQ(now(), answered + static_cast<quint32>(c.endsMs));
+        // What the watch took is no answer time (a read-time measure leaves it out).
+        EXPECT_EQ(lastExchangeWatchMs(), c.endsMs);
+    }
+}
+
+// An out-of-step exchange is a failure like any other: the next request
+// waits for the line to settle, and the watch starts again from it.
+TEST_F(ExchangeOnCom3, AnOutOfStepExchangeStartsTheWatchAgain)
+{
+    FakeClock &clock = fixture.folder.fakeClock;
+    RSset.ProtocolGr1 = 1;
+    const QByteArray answer = withCrc(hex("FB 03 02 04 D2"));
+    exchangeParameter(rowOf("0001"), QString(), "R"); // no answer
+    port->onWrite = [&](const QByteArray &) {
+        port->feed(answer, 2);
+        port->feed(answer, 4);
+    };
+    EXPECT_EQ(exchangeParameter(rowOf("0001"), QString(), "R").failure, ExchangeFailure::OutOfStep);
+    const quint32 outOfStep = now();
+    clock.advance(1900); // the first failure's watch is over, the second's is not
+    port->onWrite = [&](const QByteArray &) {
+        port->feed(answer, 2);
+        port->feed(answer, 4);
+    };
+    EXPECT_EQ(exchangeParameter(rowOf("0001"), QString(), "R").failure, ExchangeFailure::OutOfStep);
+    EXPECT_EQ(port->timeOf("write", 2), outOfStep + 1900);
+    const quint32 again = now();
+    port->onWrite = [&](const QByteArray &) { port->feed(answer, 2); };
+    const ExchangeResult r = exchangeParameter(rowOf("0001"), QString(), "R");
+    EXPECT_TRUE(r.ok()) << r.reason.toStdString();
+    EXPECT_EQ(port->timeOf("write", 3), again + 200); // settled first
+    EXPECT_EQ(now(), again + 200 + 2 + 213);          // watched
 }
 
 // A request whose answer nobody looks at (the drive search's second probe,

@@ -409,6 +409,59 @@ TEST_F(FrameRules, ModbusAnswerCheckAndValue)
     EXPECT_EQ(ParseModbusAnswer(reinterpret_cast<quint8 *>(read.data()), "R", status), 0u);
 }
 
+// Everything a MODBUS answer can be held against its request by: a read
+// answer names no register, so its slave, function code and byte count are
+// all that tells another request's answer; a write echo carries register
+// and value. An exception answer names the slave and the request's
+// function with the high bit set.
+TEST_F(FrameRules, ModbusAnswerMismatchCases)
+{
+    const char *const read1 = "FB 03 00 05 00 01";   // one register of 0005
+    const char *const read5 = "FB 03 FC 10 00 05";   // the long read: five registers
+    const char *const write = "FB 06 01 02 00 0C";   // 12 to 0102
+    struct Case {
+        const char *name;
+        const char *request; // without its CRC
+        const char *answer;  // without its CRC
+        ModbusMismatch mismatch;
+        bool exception;
+    } cases[] = {
+        {"read answered", read1, "FB 03 02 12 34", ModbusMismatch::None, false},
+        {"read answered by another slave", read1, "01 03 02 12 34", ModbusMismatch::Slave, false},
+        {"read answered with function 4", read1, "FB 04 02 12 34", ModbusMismatch::Function, false},
+        {"read answered by a write echo", read1, "FB 06 00 05 00", ModbusMismatch::Function, false},
+        {"read answered with four data bytes", read1, "FB 03 04 12 34", ModbusMismatch::ByteCount, false},
+        {"long read answered", read5, "FB 03 0A 00 01 00 02 00 03 00 04 00 05", ModbusMismatch::None, false},
+        {"long read answered with one register's count", read5, "FB 03 02 00 01 00 02 00 03 00 04 00 05",
+         ModbusMismatch::ByteCount, false},
+        {"write echoed", write, "FB 06 01 02 00 0C", ModbusMismatch::None, false},
+        {"write echo of another register", write, "FB 06 01 03 00 0C", ModbusMismatch::Register, false},
+        {"write echo of another value", write, "FB 06 01 02 00 0D", ModbusMismatch::Value, false},
+        {"write echo from another slave", write, "FA 06 01 02 00 0C", ModbusMismatch::Slave, false},
+        {"write answered by a read answer", write, "FB 03 02 00 0C 00", ModbusMismatch::Function, false},
+        {"exception to the read", read1, "FB 83 02", ModbusMismatch::Function, true},
+        {"exception to a write, not this read", read1, "FB 86 02", ModbusMismatch::Function, false},
+        {"exception from another slave", read1, "01 83 02", ModbusMismatch::Slave, false},
+        {"exception to the write", write, "FB 86 03", ModbusMismatch::Function, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray request = withCrc(hex(c.request));
+        const auto *req = reinterpret_cast<const quint8 *>(request.constData());
+        QByteArray answer = withCrc(hex(c.answer));
+        const int length = static_cast<int>(answer.size());
+        answer.append(QByteArray(kFrameBufferSize - length, '\0'));
+        const auto *a = reinterpret_cast<const quint8 *>(answer.constData());
+        EXPECT_EQ(modbusAnswerMismatch(a, length, req, true), c.mismatch);
+        EXPECT_EQ(CheckModbusAnswer(a, length, req, true), c.mismatch == ModbusMismatch::None);
+        EXPECT_EQ(isModbusExceptionTo(a, length, req), c.exception);
+        // A spoilt CRC is found before anything else.
+        answer[length - 1] = static_cast<char>(answer[length - 1] ^ 1);
+        EXPECT_EQ(modbusAnswerMismatch(a, length, req, true), ModbusMismatch::Check);
+        EXPECT_FALSE(isModbusExceptionTo(a, length, req));
+    }
+}
+
 TEST_F(FrameRules, DataTextReading)
 {
     struct Case {

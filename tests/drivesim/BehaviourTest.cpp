@@ -192,6 +192,7 @@ TEST(DriveBehaviours, FaultsOnTheCommandLine)
         {"bad-check@every:1", {{Fault::Kind::BadCheck, 1, -1, 0, 0, 0, ""}}},
         {"extra-station:7", {{Fault::Kind::ExtraStation, 0, -1, 0, 0, 7, ""}}},
         {"disappear@every:100", {{Fault::Kind::Disappear, 100, -1, 0, 0, 0, ""}}},
+        {"held:900@every:7", {{Fault::Kind::Held, 7, -1, 900, 0, 0, ""}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.spec);

@@ -98,6 +98,25 @@ TEST_F(PtyDrive, ALateAnswerHoldsBackTheAnswersAfterIt)
     EXPECT_EQ(both.toHex(' ').toStdString(), (hex("2F 52 00 01 04 D2 58") + hex("2F 52 00 03 04 D2 5A")).toHex(' ').toStdString());
 }
 
+// A request held on its way reaches the drive late: the drive reads the
+// value only then (a write meanwhile is not yet in it), and the requests
+// behind it wait for it.
+TEST_F(PtyDrive, AHeldRequestIsActedOnLateAndHoldsBackTheRequestsBehindIt)
+{
+    start(DriveConfig{});
+    drive->addFault(Fault::held(400).on(0x0001));
+    Line line(drive->portPath(), B19200, true);
+    EXPECT_EQ(line.exchange(hex("2F 52 00 01 82"), 7, 50), QByteArray()); // not yet acted on
+    EXPECT_TRUE(drive->requests().isEmpty());
+    drive->setValue(0x0001, 0x0102); // before the held request reaches the drive
+    const QByteArray both = line.exchange(hex("2F 52 00 03 84"), 14, 5000);
+    EXPECT_EQ(both.toHex(' ').toStdString(),
+              (hex("2F 52 00 01 01 02 85") + hex("2F 52 00 03 04 D2 5A")).toHex(' ').toStdString());
+    ASSERT_EQ(drive->requests().size(), 2);
+    EXPECT_EQ(drive->requests()[0].address, 0x0001);
+    EXPECT_EQ(drive->requests()[1].address, 0x0003);
+}
+
 TEST_F(PtyDrive, AnswersOnlyAtItsOwnLineSettings)
 {
     start(DriveConfig{});

@@ -22,6 +22,7 @@
 #include "support/SampleDriveLink.h"
 #include "table/ResultReport.h"
 #include "table/Transfer.h"
+#include "TransferRunSupport.h"
 
 using namespace qvl;
 using drivesim::Fault;
@@ -29,17 +30,7 @@ using qvl::test::ProgramFolder;
 
 namespace {
 
-class QuietView final : public TransferView {
-public:
-    void setStatus(const QString &) override {}
-    void setHint(const QString &, bool) override {}
-    void setProgress(int) override {}
-    void setRunning(bool) override {}
-    void repaintNow() override {}
-    void processEvents() override {}
-    void showCompletion() override {}
-    void closeWindow() override {}
-};
+using test::QuietView;
 
 enum class Proto { Maker, Modbus };
 enum class Expect { Ok, Fails };
@@ -120,14 +111,9 @@ protected:
             drive->stop();
     }
 
-    static QString &up(int column, int index) { return Model.Parameters->UPara.Cells(column, index + 1); }
-    static QString pd(int column, int index) { return Model.Parameters->ParaDat.Cells(column, index + 1); }
-    static quint16 address(int index)
-    {
-        quint16 a = 0;
-        drivesim::addressOf(pd(PD::ComNo, index), &a);
-        return a;
-    }
+    static QString &up(int column, int index) { return test::upCell(column, index); }
+    static QString pd(int column, int index) { return test::pdCell(column, index); }
+    static quint16 address(int index) { return test::rowAddress(index); }
     static quint32 driveValueOf(int index) { return 1000u + static_cast<quint32>(index); }
 
     // One case: the table as loaded, the drive as given, the fault armed, a run.

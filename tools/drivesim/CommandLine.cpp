@@ -58,6 +58,7 @@ bool parseFaultSpec(const QString &spec, QList<Fault> *faults, QString *error)
     switch (kind) {
     case Fault::Kind::Late:
     case Fault::Kind::Pieces:
+    case Fault::Kind::Held:
         if (!wholeIn(arg, 1, 600000, &f.delayMs))
             return fail(QStringLiteral("%1 needs %1:MS, 1 to 600000 milliseconds").arg(name));
         break;
@@ -170,6 +171,8 @@ QString usage()
         "                               missing-station    maker: no station byte\n"
         "                               extra-station:N    maker: station byte N put in\n"
         "                               disappear          from then on nothing answered\n"
+        "                               held:MS            the request reaches the drive MS\n"
+        "                                                  late; the drive acts on it then\n"
         "                             WHERE: every:N (the N-th, 2N-th, ... request to the\n"
         "                             drive) or NUMBER,... (the requests about these\n"
         "                             communication numbers); none: every request\n"

@@ -58,6 +58,7 @@ const KindName kKindNames[] = {
     {Fault::Kind::LeadingGarbage, "garbage"},
     {Fault::Kind::MissingStation, "missing-station"},
     {Fault::Kind::ExtraStation, "extra-station"},
+    {Fault::Kind::Held, "held"},
     {Fault::Kind::Disappear, "disappear"},
 };
 
@@ -142,15 +143,44 @@ void DriveEngine::setValue(quint16 address, quint32 value)
     m_eeprom.insert(address, value);
 }
 
+bool DriveEngine::faultApplies(const Fault &f, qint64 taken, quint16 address, bool write) const
+{
+    if (f.address >= 0 && f.address != address)
+        return false;
+    if (f.every > 0 && taken % f.every != 0)
+        return false;
+    return !((f.request == Fault::Request::Read && write) || (f.request == Fault::Request::Write && !write));
+}
+
+int DriveEngine::takeHold(const QByteArray &frame)
+{
+    int pos = 1;
+    if (m_config.protocol == Protocol::Maker) {
+        if (m_config.makerHasStation())
+            ++pos;
+        if (at(frame, pos) == 'L')
+            ++pos;
+    }
+    const bool write = m_config.protocol == Protocol::Maker ? at(frame, pos) != 'R' : at(frame, 1) != 3;
+    const int addressAt = m_config.protocol == Protocol::Maker ? pos + 1 : 2;
+    const quint16 address = static_cast<quint16>((at(frame, addressAt) << 8) | at(frame, addressAt + 1));
+    for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
+        if (it->kind != Fault::Kind::Held || !faultApplies(*it, m_requestsTaken + 1, address, write))
+            continue;
+        const int ms = it->delayMs;
+        if (it->count > 0 && --it->count == 0)
+            m_faults.erase(it);
+        return ms;
+    }
+    return 0;
+}
+
 std::optional<Fault> DriveEngine::takeFault(quint16 address, bool write)
 {
     const qint64 taken = ++m_requestsTaken;
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
-        if (it->address >= 0 && it->address != address)
-            continue;
-        if (it->every > 0 && taken % it->every != 0)
-            continue;
-        if ((it->request == Fault::Request::Read && write) || (it->request == Fault::Request::Write && !write))
+        // A held request was held before the drive took it.
+        if (it->kind == Fault::Kind::Held || !faultApplies(*it, taken, address, write))
             continue;
         if (it->kind == Fault::Kind::Disappear) {
             // The drive is gone: this request and every later one go unanswered.

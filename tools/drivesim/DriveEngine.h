@@ -55,6 +55,8 @@ struct Fault {
         MissingStation,   // maker: the station byte left out
         ExtraStation,     // maker: a station byte (`code`) put in
         Disappear,        // from this request on nothing is answered (a cable pulled mid-run)
+        Held,             // the request reaches the drive delayMs late: it acts on it (and on the
+                          // requests after it) then
     };
     Kind kind = Kind::Silence;
     int count = 1;    // requests it applies to; -1: until cleared
@@ -137,6 +139,7 @@ struct Fault {
         return make(Kind::ExtraStation, requests, 0, 0, station);
     }
     static Fault disappear() { return make(Kind::Disappear, 1); }
+    static Fault held(int ms, int requests = 1) { return make(Kind::Held, requests, ms); }
 };
 
 // The name of each kind of fault, as the command line and the log give it.
@@ -243,6 +246,14 @@ public:
 private:
     // The first fault for a request about `address` (a write when `write`).
     std::optional<Fault> takeFault(quint16 address, bool write);
+public:
+    // How long the request in `frame` (whole, as frameLength cuts it) is held
+    // before the drive acts on it: the delay of a `Held` fault that applies
+    // to it as the next request taken (and is then used up), or 0.
+    int takeHold(const QByteArray &frame);
+
+private:
+    bool faultApplies(const Fault &f, qint64 taken, quint16 address, bool write) const;
     // The value a read answers; counts the read for queued and settling values.
     quint32 readValue(quint16 address);
     QByteArray longReadData(quint16 address);

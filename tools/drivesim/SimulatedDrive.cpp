@@ -29,6 +29,14 @@ struct SimulatedDrive::Port {
     qint64 rxStartUs = 0;  // the first bytes of what rx holds came then
     qint64 lastTxUs = -1;  // the last answer went out then
     bool connected = true;
+    // Requests that have not reached the drive yet (a `held` fault), in
+    // order: the first one is acted on at actAtUs, those behind it after it.
+    struct HeldRequest {
+        QByteArray frame;
+        bool lineOk;
+        qint64 actAtUs; // -1: not yet at the head
+    };
+    std::deque<HeldRequest> held;
 };
 
 struct SimulatedDrive::Pending {
@@ -485,21 +493,56 @@ void SimulatedDrive::takeFrames(size_t index, qint64 now)
             return;
         const QByteArray frame = port.rx.left(length);
         port.rx.remove(0, length);
-        QList<Emission> out;
-        LoggedRequest log = m_engine.handle(frame, lineMatches(port), &out);
-        if (port.lastTxUs >= 0)
-            log.silenceUs = port.rxStartUs - port.lastTxUs;
-        // One request at a time: an answer still to go out on this line (a
-        // late one) goes first, and this answer keeps its own timing after it.
-        qint64 busyUntilUs = 0;
-        for (const Pending &p : m_pending)
-            if (p.port == index)
-                busyUntilUs = qMax(busyUntilUs, p.dueUs);
-        const qint64 heldUs = out.isEmpty() ? 0 : qMax<qint64>(0, busyUntilUs - (now + out.first().delayUs));
-        for (const Emission &e : out)
-            m_pending.push_back({index, now + e.delayUs + heldUs, e.bytes});
-        logRequest(log);
+        const bool lineOk = lineMatches(port);
+        if (!port.held.empty()) {
+            port.held.push_back({frame, lineOk, -1});
+            continue;
+        }
+        const int holdMs = lineOk ? m_engine.takeHold(frame) : 0;
+        if (holdMs > 0)
+            port.held.push_back({frame, lineOk, now + holdMs * 1000LL});
+        else
+            actOn(index, frame, lineOk, now);
     }
+}
+
+void SimulatedDrive::releaseHeld(size_t index, qint64 now)
+{
+    Port &port = *m_ports[index];
+    while (!port.held.empty()) {
+        Port::HeldRequest &head = port.held.front();
+        if (head.actAtUs < 0) {
+            const int holdMs = head.lineOk ? m_engine.takeHold(head.frame) : 0;
+            if (holdMs > 0) {
+                head.actAtUs = now + holdMs * 1000LL;
+                return;
+            }
+        } else if (head.actAtUs > now) {
+            return;
+        }
+        const Port::HeldRequest request = head;
+        port.held.pop_front();
+        actOn(index, request.frame, request.lineOk, now);
+    }
+}
+
+void SimulatedDrive::actOn(size_t index, const QByteArray &frame, bool lineOk, qint64 now)
+{
+    Port &port = *m_ports[index];
+    QList<Emission> out;
+    LoggedRequest log = m_engine.handle(frame, lineOk, &out);
+    if (port.lastTxUs >= 0)
+        log.silenceUs = port.rxStartUs - port.lastTxUs;
+    // One request at a time: an answer still to go out on this line (a
+    // late one) goes first, and this answer keeps its own timing after it.
+    qint64 busyUntilUs = 0;
+    for (const Pending &p : m_pending)
+        if (p.port == index)
+            busyUntilUs = qMax(busyUntilUs, p.dueUs);
+    const qint64 heldUs = out.isEmpty() ? 0 : qMax<qint64>(0, busyUntilUs - (now + out.first().delayUs));
+    for (const Emission &e : out)
+        m_pending.push_back({index, now + e.delayUs + heldUs, e.bytes});
+    logRequest(log);
 }
 
 void SimulatedDrive::receive(size_t index, qint64 now)
@@ -555,6 +598,8 @@ void SimulatedDrive::run()
             for (const auto &p : m_ports) {
                 if (!p->rx.isEmpty())
                     timeoutUs = qMin(timeoutUs, p->lastRxUs + silenceUs() - now);
+                if (!p->held.empty() && p->held.front().actAtUs >= 0)
+                    timeoutUs = qMin(timeoutUs, p->held.front().actAtUs - now);
             }
             fds.clear();
             fds.push_back({m_wakeFd, POLLIN, 0});
@@ -590,6 +635,8 @@ void SimulatedDrive::run()
                 p->rx.clear();
             }
         }
+        for (size_t i = 0; i < m_ports.size(); ++i)
+            releaseHeld(i, now);
         const qint64 sendAt = nowUs();
         for (size_t i = 0; i < m_pending.size();) {
             if (m_pending[i].dueUs <= sendAt) {

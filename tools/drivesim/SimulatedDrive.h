@@ -6,7 +6,8 @@
 // up, and reads there the line settings that program set: a frame sent at
 // another baud rate, data size or parity gets no answer, as on a real line.
 // It answers one request at a time on each line: an answer that is late
-// holds back the answers to the requests after it.
+// holds back the answers to the requests after it, and a request held on
+// its way (a `held` fault) the requests behind it.
 
 #include <QFile>
 #include <QList>
@@ -92,6 +93,8 @@ private:
     void wake();
     void receive(size_t port, qint64 nowUs);
     void takeFrames(size_t port, qint64 nowUs);
+    void releaseHeld(size_t port, qint64 nowUs);
+    void actOn(size_t port, const QByteArray &frame, bool lineOk, qint64 nowUs);
     bool lineMatches(const Port &port) const;
     void watchExclusive();
     void logRequest(LoggedRequest log);
