@@ -669,8 +669,10 @@ void TransferRun::runExport()
         }
         const ExchangeResult write = exchangeParameter(i, data, command);
         Link.CommError = write.status;
-        const QString problem = WriteAnswerProblem(i, write, static_cast<double>(*wholeNumber(value)));
-        if (problem.isEmpty()) {
+        // The echo is compared as text: a table value "07" is not what the
+        // drive's "7" says.
+        const QString echo = DriveValueText(i, write.value);
+        if (write.ok() && value == echo) {
             SetTransferFailedMark(i, false);
             up(UP::WriteIndex, i) = QStringLiteral("0");
             up(UP::CommErrIndex, i) = QStringLiteral("0");
@@ -679,7 +681,7 @@ void TransferRun::runExport()
                 break;
             continue;
         }
-        const Flow flow = afterFailedRow(i, problem);
+        const Flow flow = afterFailedRow(i, write.ok() ? EchoDiffersText(i, echo) : ExchangeFailureText(write));
         if (flow == Flow::Aborted)
             return;
         if (flow == Flow::Stop)
