@@ -1,6 +1,7 @@
 #include "app/QVL_Top.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLinearGradient>
@@ -17,6 +18,7 @@
 #include "app/QVL_Login.h"
 #include "app/QVL_Main.h"
 #include "comm/CommState.h"
+#include "comm/DriveAnswers.h"
 #include "comm/Link.h"
 #include "comm/QVL_Progress.h"
 #include "comm/QVL_SearchDrv.h"
@@ -145,6 +147,9 @@ Ttype::Ttype(QWidget *owner) : QDialog(owner)
     I_AULForm = makeList(this, "I_AULForm", 12, 252, 250, 10);
     Label_TimeUnit = makeLabel(this, "Label_TimeUnit", QStringLiteral("Unit of Acc/Dec time"), 12, 278);
     I_TimeUnitForm = makeList(this, "I_TimeUnitForm", 12, 296, 250, 10);
+    // A setting the drive did not tell is shown unselected.
+    for (QComboBox *row : {I_AULForm, I_TimeUnitForm})
+        row->setPlaceholderText(QStringLiteral("Not read from the drive: select"));
     OkBtn = makeButton(this, "OkBtn", QStringLiteral("OK"), 268, 287);
     CancelBtn = makeButton(this, "CancelBtn", QStringLiteral("Cancel"), 268, 287);
     CancelBtn->setVisible(false);
@@ -416,9 +421,16 @@ void Ttype::ShowAULTimeUnit(int mode)
     I_TimeUnitNo.clear();
 
     // Multi-rating: the names may depend on the capacity. Time unit: they do not.
-    const int a = fillChoiceRow(QStringLiteral("AUL"), true, I_AULForm, &I_AULNo, Label_AUL, Remembered.AulNo, mode);
+    QStringList unread;
+    const int a =
+        fillChoiceRow(QStringLiteral("AUL"), true, I_AULForm, &I_AULNo, Label_AUL, Remembered.AulNo, mode, &unread);
     const int t = fillChoiceRow(QStringLiteral("TimeUnit"), false, I_TimeUnitForm, &I_TimeUnitNo, Label_TimeUnit,
-                                Remembered.TimeUnitNo, mode);
+                                Remembered.TimeUnitNo, mode, &unread);
+    // Nothing is chosen in the drive's name that the drive did not tell.
+    if (!unread.isEmpty())
+        showBox(LangMessageByKey(162, QStringLiteral("These settings could not be read from the drive:")) + u'\n' +
+                unread.join(u'\n') + u'\n' +
+                LangMessageByKey(163, QStringLiteral("Select each of them as the drive is set.")));
 
     // The rows; a type.xml that is missing or unreadable leaves them as they are.
     if (a == -1 || t == -1)
@@ -439,7 +451,7 @@ void Ttype::ShowAULTimeUnit(int mode)
 }
 
 int Ttype::fillChoiceRow(const QString &property, bool byCapacity, QComboBox *box, QStringList *numbers,
-                         QLabel *label, const QString &remembered, int mode)
+                         QLabel *label, const QString &remembered, int mode, QStringList *unread)
 {
     const QString typeForm = I_TypeForm->currentText();
     const QString cpuVer = I_CpuForm->currentText();
@@ -450,12 +462,14 @@ int Ttype::fillChoiceRow(const QString &property, bool byCapacity, QComboBox *bo
         return found;
 
     int current = 0;
+    // Why the drive's setting is not known (mode 3 only).
+    QString notTold;
     if (mode != 3) {
         current = choiceNumber(remembered);
-    } else {
-        // Read over the port the search left open; 0 when the read fails.
+    } else if (m_driveLinked) {
         qint16 v = 0;
-        current = SearchLink.readNumber(comNo, &v) ? static_cast<int>(v) : 0;
+        if (SearchLink.readNumberSettled(comNo, &v, &notTold))
+            current = v;
     }
 
     QStringList names;
@@ -474,14 +488,29 @@ int Ttype::fillChoiceRow(const QString &property, bool byCapacity, QComboBox *bo
         numbers->append(QStringLiteral("0"));
     }
     box->addItems(names);
-    box->setCurrentIndex(pickChoiceIndex(*numbers, current, mode == 2));
+    if (mode == 3 && m_driveLinked && notTold.isEmpty() &&
+        std::none_of(numbers->cbegin(), numbers->cend(),
+                     [current](const QString &n) { return choiceNumber(n) == current; }))
+        notTold = DriveAnsweredText(QString::number(current));
+    box->setCurrentIndex(notTold.isEmpty() ? pickChoiceIndex(*numbers, current, mode == 2) : -1);
 
     QString title;
     if (GetXmlPara(property + QStringLiteral("_Title"), typeForm, cpuVer, nullptr, &title) == 1) {
         label->setText(title);
         label->adjustSize();
     }
+    if (!notTold.isEmpty())
+        unread->append(label->text() + QStringLiteral(" (") + comNo + QStringLiteral("): ") + notTold);
     return found;
+}
+
+QStringList Ttype::rowsWithoutChoice() const
+{
+    QStringList titles;
+    for (const auto &[label, box] : {std::pair{Label_AUL, I_AULForm}, std::pair{Label_TimeUnit, I_TimeUnitForm}})
+        if (box->isVisibleTo(this) && box->isEnabled() && box->count() > 0 && box->currentIndex() < 0)
+            titles.append(label->text());
+    return titles;
 }
 
 void Ttype::LangFormChange()
@@ -536,6 +565,13 @@ void Ttype::selectFound(const ChoiceIndexes &found)
 
 void Ttype::OkBtnClick()
 {
+    // A setting the drive did not tell is the user's to choose.
+    if (const QStringList open = rowsWithoutChoice(); !open.isEmpty()) {
+        showBox(LangMessageByKey(163, QStringLiteral("Select each of them as the drive is set.")) + u'\n' +
+                open.join(u'\n'));
+        (I_AULForm->isVisibleTo(this) && I_AULForm->currentIndex() < 0 ? I_AULForm : I_TimeUnitForm)->setFocus();
+        return;
+    }
     done(ResultOk);
 }
 
@@ -632,9 +668,11 @@ SearchOutcome Ttype::SearchDriveAtStartup(int *typeIdx, int *capaIdx, int *cpuId
 {
     FormSearchProgress progress(this);
     SearchLink.BoxPlacement = boxPlacement();
-    return qvl::SearchDriveAtStartup(
+    const SearchOutcome outcome = qvl::SearchDriveAtStartup(
         SearchLink, progress, [this](int *t, int *c, int *k) { return TypeXmlCheck(t, c, k); }, typeIdx, capaIdx,
         cpuIdx);
+    m_driveLinked = outcome == SearchOutcome::Identified || outcome == SearchOutcome::NotIdentified;
+    return outcome;
 }
 
 void Ttype::ListCommPorts()
@@ -661,7 +699,9 @@ quint32 Ttype::TransactCommNo(const QString &comNo, const QString &data, quint8 
 
 int Ttype::TypeXmlCheck(int *typeIdx, int *capaIdx, int *cpuIdx)
 {
-    const IdDriveReader read = [this](const QString &comNo, qint16 *v) { return SearchLink.readNumber(comNo, v); };
+    const IdDriveReader read = [this](const QString &comNo, qint16 *v, QString *why) {
+        return SearchLink.readNumberSettled(comNo, v, why);
+    };
     return StartupTypeXmlCheck(Lists, DataFolderName, formCapaListStyle(), read, typeIdx, capaIdx, cpuIdx,
                                boxPlacement());
 }

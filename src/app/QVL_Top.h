@@ -95,7 +95,10 @@ public:
     void FormShowed();
     void TypeMain();
     // Fills the multi-rating and time-unit choices: mode 1 the remembered
-    // values, 2 the first entries, 3 the values read from the drive.
+    // values, 2 the first entries, 3 the values read from the drive. A
+    // setting the drive did not tell (its read failed twice, the second
+    // time after the line settled, or it answered a value none of the
+    // entries has) is left without a selection, and one box names them.
     void ShowAULTimeUnit(int mode);
 
     void LangFormChange();
@@ -157,9 +160,13 @@ private:
     // query of `property`: 1 the type has the row, 0 not, -1 missing or
     // unreadable (the row is left as it is).
     int fillChoiceRow(const QString &property, bool byCapacity, QComboBox *box, QStringList *numbers,
-                      QLabel *label, const QString &remembered, int mode);
+                      QLabel *label, const QString &remembered, int mode, QStringList *unread);
+    // The shown rows that have no selection, by their titles.
+    QStringList rowsWithoutChoice() const;
     void loadPicture();
 
+    // The last search reached a drive: mode 3 has something to read.
+    bool m_driveLinked = false;
     bool m_setUpDone = false;
     bool m_closing = false;
     bool m_setUpRunning = false;

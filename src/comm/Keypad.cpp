@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "comm/CommState.h"
+#include "comm/DriveAnswers.h"
 #include "comm/Exchange.h"
 #include "comm/Frames.h"
 #include "comm/Link.h"
@@ -659,10 +660,19 @@ void KeypadSession::enterDirectValue()
     }
 
     const QString command = QVLOption.EEPWriteEnable.Checked() ? QStringLiteral("W") : QStringLiteral("P");
-    TransactParameter(row, productText, Link.CommError, command);
-    if (Link.CommError) {
-        // Not taken: the blink would show the value as accepted.
-        warn(message(3));
+    const ExchangeResult write = exchangeParameter(row, productText, command);
+    Link.CommError = write.status;
+    // Only a value the drive answered as sent counts as taken: the blink
+    // would show anything else as accepted.
+    const double sent = clamped;
+    if (const QString problem = WriteAnswerProblem(row, write, sent); !problem.isEmpty()) {
+        const QString named = ShownRowValue(row, sent) + QStringLiteral(": ") + problem;
+        if (write.ok() || write.failure == ExchangeFailure::Exception)
+            warn(message(167) + u'\n' + named);
+        else if (RequestMayHaveArrived(write))
+            warn(message(166) + u'\n' + named);
+        else
+            warn(message(3));
         return;
     }
 

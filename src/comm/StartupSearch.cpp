@@ -4,11 +4,13 @@
 
 #include "state/AppState.h"
 #include "comm/CommState.h"
+#include "comm/DriveAnswers.h"
 #include "comm/Exchange.h"
 #include "comm/Frames.h"
 #include "comm/Link.h"
 #include "comm/PortDirectory.h"
 #include "model/Datas.h"
+#include "model/IdentityMatch.h"
 #include "model/Language.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -251,12 +253,30 @@ quint32 StartupLink::TransactCommNo(const QString &comNo, const QString &data, q
     return result.value;
 }
 
-bool StartupLink::readNumber(const QString &comNo, qint16 *value)
+bool StartupLink::readNumber(const QString &comNo, qint16 *value, QString *why)
 {
     const NumberRead read = readDriveNumber(comNo, exchangeOptions(Protocol));
     spendOneShot(read.failure);
     *value = read.value;
+    if (!read.ok && why)
+        *why = ExchangeFailureText(read.failure);
     return read.ok;
+}
+
+bool StartupLink::readNumberSettled(const QString &comNo, qint16 *value, QString *why)
+{
+    QString how;
+    if (readNumber(comNo, value, &how))
+        return true;
+    // The pause runs on the port's clock, as the exchange's own waits do.
+    if (Link.CommPortOpen && Link.CommHandle)
+        Link.CommHandle->clock().sleep(kSettleMs);
+    if (readNumber(comNo, value, &how))
+        return true;
+    FailedReads.append(comNo + QStringLiteral(": ") + how);
+    if (why)
+        *why = how;
+    return false;
 }
 
 SearchOutcome SearchDriveAtStartup(StartupLink &link, SearchProgress &progress, const StartupIdentify &identify,
@@ -292,6 +312,7 @@ SearchOutcome SearchDriveAtStartup(StartupLink &link, SearchProgress &progress, 
         if (!progress.cancelled() && answered && link.OpenCommPortAt(link.FoundPort, link.Baudrate, link.Parity) == 0) {
             linked = true;
             // 7. Who the drive is.
+            link.FailedReads.clear();
             found = identify(typeIdx, capaIdx, cpuIdx);
             if (found == -1) {
                 App.StartupAbort = true;
@@ -322,8 +343,13 @@ SearchOutcome SearchDriveAtStartup(StartupLink &link, SearchProgress &progress, 
     *typeIdx = 0;
     *capaIdx = 0;
     *cpuIdx = 0;
-    showMessage(linked ? notIdentified : notAnswering, Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok,
-                link.BoxPlacement);
+    if (linked && !link.FailedReads.isEmpty())
+        // An answer failed: the drive was not told apart, which does not
+        // make it a drive of no known type.
+        IdentificationLinkFailureBox(link.FailedReads, link.BoxPlacement);
+    else
+        showMessage(linked ? notIdentified : notAnswering, Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok,
+                    link.BoxPlacement);
     return linked ? SearchOutcome::NotIdentified : SearchOutcome::Failed;
 }
 

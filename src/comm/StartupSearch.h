@@ -114,10 +114,20 @@ struct StartupLink {
     int BuildModbusFrameByNo(const QString &comNo, const QString &data, quint8 *request, const QString &command);
     quint32 ParseMakerAnswerByNo(quint8 *answer, quint8 status, const QString &command);
 
-    // The searches' read of one number over the open port (the identification
-    // and the start-up form's reads), in the protocol of `Protocol`; the
-    // status is left in Link.CommError.
-    bool readNumber(const QString &comNo, qint16 *value);
+    // The searches' read of one number over the open port, in the protocol
+    // of `Protocol`; the status is left in Link.CommError. A read that failed
+    // says how in *why (when given): "no answer", "bad answer", ...
+    bool readNumber(const QString &comNo, qint16 *value, QString *why = nullptr);
+    // The identification's and the start-up form's read of what the drive
+    // is and how it is set: readNumber, and after a failure once more when
+    // the line has had kSettleMs to fall silent (a late answer to the failed
+    // read comes and goes meanwhile). A read that failed both times is
+    // noted in FailedReads.
+    bool readNumberSettled(const QString &comNo, qint16 *value, QString *why = nullptr);
+    static constexpr int kSettleMs = 1000;
+    // The settled reads that failed since the search's identification
+    // began, each as "<number>: <how>".
+    QStringList FailedReads;
 
     // The form's exchange options for the protocol (`modbus` non-zero:
     // MODBUS-RTU): no station byte, slave 251, the lead byte unless the
@@ -144,7 +154,8 @@ private:
 // What the search ended with.
 enum class SearchOutcome {
     Identified,   // the drive answered and its type was found
-    NotIdentified,// the drive answered, no type matches ("Message122")
+    NotIdentified,// the drive answered, no type matches ("Message122"), or
+                  // an identification read failed (the link failure box)
     Failed,       // no port, cancelled, or no drive answered ("Message4")
     Aborted,      // the identification returned -1: StartupAbort is set
 };

@@ -95,8 +95,14 @@ int AulTimeUnitCheck(bool linkUp)
         if (AulValuesAgree(tableText, driveValue))
             continue;
 
+        const int typeChange = TypeChangeCheck();
+        if (typeChange == TypeNotChecked) {
+            // The drive's type could not be read: nothing is chosen or locked.
+            result = AulCheckNotChecked;
+            break;
+        }
         result = AulCheckTableTaken;
-        if (TypeChangeCheck() != 0) {
+        if (typeChange != 0) {
             result = AulCheckAborted;
             break;
         }

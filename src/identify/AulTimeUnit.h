@@ -24,8 +24,9 @@ enum AulCheckResult : int {
     AulCheckTableTaken = 1,
     // Aborted, or the drive could not be changed: the transfer commands are locked.
     AulCheckAborted = -1,
-    // A drive read failed: the settings are unknown, nothing is locked; the
-    // caller reports that the link failed (message 3).
+    // A drive read failed (of a setting, or of the drive's identity when the
+    // settings differ): the settings are unknown, nothing is chosen, written
+    // or locked; the caller reports that the link failed (message 3).
     AulCheckNotChecked = 2,
 };
 

@@ -2,6 +2,7 @@
 
 #include "state/QVL_EnvOp.h"
 #include "comm/CommState.h"
+#include "comm/DriveAnswers.h"
 #include "comm/Exchange.h"
 #include "comm/Link.h"
 #include "comm/LinkCheck.h"
@@ -18,10 +19,12 @@ static const ResetForTests driveCheckUiReset([] { DriveCheckUi = DriveCheckWindo
 
 namespace {
 
-bool readFromLink(const QString &comNo, qint16 *value)
+bool readFromLink(const QString &comNo, qint16 *value, QString *why)
 {
     const NumberRead read = readDriveNumber(comNo, linkExchangeOptions());
     *value = read.value;
+    if (!read.ok && why)
+        *why = ExchangeFailureText(read.failure);
     return read.ok;
 }
 
@@ -38,20 +41,31 @@ void warningBox(const QString &text, MsgButtons buttons, int *answer = nullptr)
         *answer = a;
 }
 
+// The main window's identification; the drive reads that failed are noted
+// in *failedReads ("FB05: no answer") when it is given.
+int identifyOnMainLists(int *typeIdx, int *capaIdx, int *cpuIdx, int source, QStringList *failedReads)
+{
+    if (MainData.TypeFolderList.isEmpty())
+        TypeFolderRead();
+    const IdDriveReader read = [failedReads](const QString &comNo, qint16 *value, QString *why) {
+        QString how;
+        const bool ok = readFromLink(comNo, value, &how);
+        if (!ok && failedReads)
+            failedReads->append(comNo + QStringLiteral(": ") + how);
+        if (why)
+            *why = how;
+        return ok;
+    };
+    IdentifyRun run{MainData, MainData.DataRootName, source, read, false, QStringLiteral("TMain::TypeXmlCheck"),
+                    mainCapaListStyle()};
+    return IdentifyInCatalogue(run, typeIdx, capaIdx, cpuIdx);
+}
+
 } // namespace
 
 int TypeXmlCheck(int *typeIdx, int *capaIdx, int *cpuIdx, int source)
 {
-    if (MainData.TypeFolderList.isEmpty())
-        TypeFolderRead();
-    IdentifyRun run{MainData,
-                    MainData.DataRootName,
-                    source,
-                    readFromLink,
-                    false,
-                    QStringLiteral("TMain::TypeXmlCheck"),
-                    mainCapaListStyle()};
-    return IdentifyInCatalogue(run, typeIdx, capaIdx, cpuIdx);
+    return identifyOnMainLists(typeIdx, capaIdx, cpuIdx, source, nullptr);
 }
 
 int StartupTypeXmlCheck(CatalogueLists &lists, const QString &dataRootName, const CapaListStyle &capaStyle,
@@ -74,7 +88,8 @@ void DriveTypeCheck()
     int typeIdx = -1;
     int capaIdx = -1;
     int cpuIdx = -1;
-    const int r = TypeXmlCheck(&typeIdx, &capaIdx, &cpuIdx, IdFromDrive);
+    QStringList failedReads;
+    const int r = identifyOnMainLists(&typeIdx, &capaIdx, &cpuIdx, IdFromDrive, &failedReads);
     const IdentifiedDrive found = IdentifiedIn(MainData, r, typeIdx, capaIdx, cpuIdx);
     const DriveCheckVerdict verdict = CompareIdentity(inv, found, checkCpu);
     MainData.TypeCheck = verdict.TypeCheck;
@@ -83,7 +98,10 @@ void DriveTypeCheck()
     if (verdict.reasons.isEmpty() || !QVLOption.TypCapChk.Checked())
         return;
 
-    const QString head = Msg(78) + IdentityText(found) + QStringLiteral("\n\n");
+    QString head = Msg(78) + IdentityText(found) + QStringLiteral("\n\n");
+    // What was not identified because an answer failed is the link's doing.
+    if (!failedReads.isEmpty())
+        head += Msg(164) + u'\n' + failedReads.join(u'\n') + QStringLiteral("\n\n");
     if ((verdict.CpuDiffers && verdict.reasons.size() == 1) || Model.WorkMode == 2) {
         QString text = head;
         for (int reason : verdict.reasons)
@@ -110,9 +128,13 @@ int TypeChangeCheck()
     int typeIdx = -1;
     int capaIdx = -1;
     int cpuIdx = -1;
-    const int r = TypeXmlCheck(&typeIdx, &capaIdx, &cpuIdx, IdFromDrive);
+    QStringList failedReads;
+    const int r = identifyOnMainLists(&typeIdx, &capaIdx, &cpuIdx, IdFromDrive, &failedReads);
     if (!TypeChanged(inv, IdentifiedIn(MainData, r, typeIdx, capaIdx, cpuIdx), checkCpu))
         return 0;
+    // An answer failed: nothing is known of the drive's type.
+    if (!failedReads.isEmpty())
+        return TypeNotChecked;
     warningBox(Msg(128) + u'\n' + Msg(129), MsgButtons::Ok);
     return 1;
 }

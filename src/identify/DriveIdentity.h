@@ -44,11 +44,15 @@ int StartupTypeXmlCheck(CatalogueLists &lists, const QString &dataRootName, cons
 // TypCapChk on, a mismatch is shown: a warning alone when only the CPU
 // version differs (CHECK_CPU_VER "1") or when comparing (WorkMode 2), else a
 // question whose OK opens the options and runs the link check again and
-// whose Cancel checks ComCancel.
+// whose Cancel checks ComCancel. Identity reads that failed are named in
+// the box as the link failing.
 void DriveTypeCheck();
 
 // 1 when the connected drive's type form, or (with CHECK_CPU_VER "1") its
 // CPU version label, differs from CurrentInverter, after a warning; else 0.
+// TypeNotChecked, without a box, when it looked different because a read of
+// its identity failed: the link failed, the type is unknown.
+constexpr int TypeNotChecked = 2;
 int TypeChangeCheck();
 
 // What the drive checks ask of windows. The windows install these; without

@@ -44,12 +44,12 @@ void capacityWarning(const IdentifyRun &run)
 
 // One value, from the reader or from the file lists. False (after the
 // failure box) for a file value that is no whole number.
-bool fetch(const IdentifyRun &run, const QString &comNo, qint16 *value, quint8 *readError)
+bool fetch(const IdentifyRun &run, const QString &comNo, qint16 *value, quint8 *readError, QString *why = nullptr)
 {
     *value = 0;
     if (run.source == IdFromDrive) {
         qint16 v = 0;
-        const bool ok = run.read && run.read(comNo, &v);
+        const bool ok = run.read && run.read(comNo, &v, why);
         *value = ok ? v : 0;
         *readError = ok ? IdReadOk : IdReadFailed;
         return true;
@@ -90,7 +90,7 @@ bool queryFailed(const IdentifyRun &run, const XmlQueryError &e)
 // drive did not answer: it tells no capacity, while a number the file
 // lacks counts as 0. *named tells whether the type names the number.
 bool capacityValue(const IdentifyRun &run, const QString &typeForm, const QString &cpu, int kind, qint16 *value,
-                   bool *known, bool *named)
+                   bool *known, bool *named, QStringList *failedReads)
 {
     XmlQueryError error;
     const QString comNo = CapaParaNoIn(run.lists, run.dataRootName, typeForm, cpu, kind, &error);
@@ -102,13 +102,25 @@ bool capacityValue(const IdentifyRun &run, const QString &typeForm, const QStrin
     if (!*named)
         return true;
     quint8 readError = IdReadOk;
-    if (!fetch(run, comNo, value, &readError))
+    QString why;
+    if (!fetch(run, comNo, value, &readError, &why))
         return false;
     *known = readError != IdReadFailed;
+    if (!*known)
+        failedReads->append(comNo + QStringLiteral(": ") + why);
     return true;
 }
 
 } // namespace
+
+void IdentificationLinkFailureBox(const QStringList &failedReads, const Placement &placement)
+{
+    showMessage(LangMessageByKey(164, QStringLiteral("The link failed while the drive was being identified:")) + u'\n' +
+                    failedReads.join(u'\n') + u'\n' +
+                    LangMessageByKey(165, QStringLiteral("Check the connection, then select the Type, Capa. or "
+                                                         "search the drive again.")),
+                boxCaption(), MsgIcon::Warning, MsgButtons::Ok, placement);
+}
 
 int XmlValueMatch(const QString &expected, qint16 value, quint8 readError)
 {
@@ -256,16 +268,18 @@ int IdentifyInCatalogue(const IdentifyRun &run, int *typeIdx, int *capaIdx, int 
     qint16 capaValue = 0, areaValue = 0;
     bool capaKnown = true, areaKnown = true;
     bool capaNamed = false, areaNamed = false;
-    if (!capacityValue(run, typeForm, cpu, 1, &capaValue, &capaKnown, &capaNamed) ||
-        !capacityValue(run, typeForm, cpu, 3, &areaValue, &areaKnown, &areaNamed))
+    QStringList failedReads;
+    if (!capacityValue(run, typeForm, cpu, 1, &capaValue, &capaKnown, &capaNamed, &failedReads) ||
+        !capacityValue(run, typeForm, cpu, 3, &areaValue, &areaKnown, &areaNamed, &failedReads))
         return -1;
 
     if (CapaChkIn(lists, run.dataRootName, typeForm, cpu, run.capaStyle) == -1)
         return -1;
 
     if (!capaKnown || !areaKnown) {
+        // The drive told no capacity: the link failed, not the drive.
         if (run.startupForm)
-            capacityWarning(run);
+            IdentificationLinkFailureBox(failedReads, run.placement);
         return found;
     }
 

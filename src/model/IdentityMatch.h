@@ -45,8 +45,9 @@ enum IdSource { IdFromDrive = 0, IdFromFile = 1 };
 // A text holding both "," and "-" matches nothing.
 int XmlValueMatch(const QString &expected, qint16 value, quint8 readError);
 
-// Reads one identification number from the drive; false when the read failed.
-using IdDriveReader = std::function<bool(const QString &comNo, qint16 *value)>;
+// Reads one identification number from the drive; false when the read
+// failed, with *why (when given) saying how, in words ("no answer").
+using IdDriveReader = std::function<bool(const QString &comNo, qint16 *value, QString *why)>;
 
 // One identification run on a set of catalogue lists.
 struct IdentifyRun {
@@ -57,7 +58,8 @@ struct IdentifyRun {
     int source = IdFromDrive;
     IdDriveReader read;
     // The start-up form's run: indexes set to 0 first, every capacity match
-    // counted, a warning when not exactly one capacity matches, parse errors
+    // counted, a warning when not exactly one capacity matches (or, when a
+    // capacity read failed, the link failure naming that read), parse errors
     // shown as they are.
     bool startupForm = false;
     // Caption of the error boxes.
@@ -65,6 +67,11 @@ struct IdentifyRun {
     CapaListStyle capaStyle;
     Placement placement = Placement::mainWindow();
 };
+
+// The start-up form's box about identification reads that failed: the
+// link failed, not the drive; each line names a number and how its read
+// failed ("FB05: no answer").
+void IdentificationLinkFailureBox(const QStringList &failedReads, const Placement &placement);
 
 // Runs the identification. Each identification number is asked for once;
 // a capacity number is asked for again. Result 1 found (type and CPU index

@@ -79,11 +79,7 @@ QString writeValue(int index, double raw, const QString &command)
 {
     const ExchangeResult r = exchangeParameter(index, wireText(index, raw), commandFor(index, command));
     Link.CommError = r.status;
-    if (!r.ok())
-        return ExchangeFailureText(r);
-    const QString echo = DriveValueText(index, r.value);
-    double answered = 0;
-    return parseCellNumber(echo, &answered) && answered == raw ? QString() : EchoDiffersText(index, echo);
+    return WriteAnswerProblem(index, r, raw);
 }
 
 // Why a whole value must not be sent to row `index` (the one check of the

@@ -42,11 +42,6 @@ bool is32Bit(int index)
     return pd(PD::Byte, index).trimmed() == QLatin1String("4");
 }
 
-bool isSigned(int index)
-{
-    return RowSizeOf(index).isSigned;
-}
-
 // A whole number as the table and the files write it.
 std::optional<qint64> wholeNumber(const QString &text)
 {
@@ -98,16 +93,6 @@ bool inCapacityLists(const QString &comNo)
            || MainData.CapParaR.contains(comNo, Qt::CaseInsensitive);
 }
 
-// The decimal text of a value in the row's width and sign.
-QString valueText(int index, qint64 value)
-{
-    if (!is32Bit(index)) {
-        const quint16 low = static_cast<quint16>(value & 0xFFFF);
-        return isSigned(index) ? QString::number(static_cast<qint16>(low)) : QString::number(low);
-    }
-    const quint32 word = static_cast<quint32>(value & 0xFFFFFFFFLL);
-    return isSigned(index) ? QString::number(static_cast<qint32>(word)) : QString::number(word);
-}
 
 // The data text a write sends: the exchange takes a signed 32-bit number,
 // so an unsigned 32-bit value of 2^31 and more goes as its signed twin (the
@@ -137,15 +122,6 @@ int lastRunRow()
     return std::min({Model.WorkLastRow, Model.ParaLastIndex, kMaxParameterRows - 1});
 }
 
-// A raw value of row `index` as the table shows it.
-QString shownValue(int index, double raw)
-{
-    bool ok = false;
-    double mul = pd(PD::Mul, index).trimmed().toDouble(&ok);
-    if (!ok || mul == 0)
-        mul = 1;
-    return FormatParaValue(index, raw / mul).trimmed();
-}
 
 QString maintenanceName()
 {
@@ -219,7 +195,7 @@ QString WriteRefusal(int index, const QString &value)
     if (!v)
         return LangText(kWorkingRep, QStringLiteral("NotNumber"), QStringLiteral("not written: %1 is no number"))
             .arg(value.left(20));
-    const auto shown = [index](double raw) { return shownValue(index, raw); };
+    const auto shown = [index](double raw) { return ShownRowValue(index, raw); };
     switch (CheckRowValue(index, *v)) {
     case RowValueFault::None:
         return QString();
@@ -261,11 +237,6 @@ bool WriteTransferGuard(int value)
     return status == 0;
 }
 
-QString DriveValueText(int index, quint32 value)
-{
-    return valueText(index, value);
-}
-
 bool LinkCarriesWhole(int index, const QString &command, const QString &data)
 {
     return RowRequestCarriedWhole(index, data, command, linkProtocol());
@@ -275,35 +246,6 @@ QString NotCarriedText()
 {
     return LangText(kWorking, QStringLiteral("NotCarried"),
                     QStringLiteral("Not transferred: a 32-bit value does not fit in one MODBUS register"));
-}
-
-QString ExchangeFailureText(const ExchangeResult &result)
-{
-    switch (result.failure) {
-    case ExchangeFailure::TimeOut:
-        return LangText(kWorkingRep, QStringLiteral("NoAnswer"), QStringLiteral("no answer"));
-    case ExchangeFailure::ShortAnswer:
-    case ExchangeFailure::BadCheck:
-    case ExchangeFailure::WrongEcho:
-    case ExchangeFailure::OutOfStep:
-        return LangText(kWorkingRep, QStringLiteral("BadAnswer"), QStringLiteral("bad answer"));
-    case ExchangeFailure::Exception:
-        return LangText(kWorkingRep, QStringLiteral("DriveRefused"), QStringLiteral("refused by the drive"));
-    case ExchangeFailure::PortError:
-        return LangText(kWorkingRep, QStringLiteral("PortFailed"), QStringLiteral("the port failed"));
-    case ExchangeFailure::Refused:
-    case ExchangeFailure::SendTimeOut:
-    case ExchangeFailure::None:
-        break;
-    }
-    return LangText(kWorkingRep, QStringLiteral("NotSent"), QStringLiteral("not sent"));
-}
-
-QString EchoDiffersText(int index, const QString &echo)
-{
-    const std::optional<qint64> v = wholeNumber(echo);
-    return LangText(kWorkingRep, QStringLiteral("EchoDiffers"), QStringLiteral("the drive answered %1"))
-        .arg(v ? shownValue(index, static_cast<double>(*v)) : echo);
 }
 
 QString FailedRowLine(int index, const QString &reason)
@@ -675,7 +617,7 @@ void TransferRun::runImport()
         }
         if (!values[r])
             continue;
-        const QString t = valueText(r, *values[r]);
+        const QString t = DriveValueText(r, *values[r]);
         up(UP::Value, r) = t;
         UpdateChangedFlag(pd(PD::ComNo, r), t.toDouble());
     }
@@ -693,7 +635,7 @@ void TransferRun::runImport()
             const quint32 answer = TransactParameter(fe08, up(UP::Value, fe08), status, QStringLiteral("R"));
             Link.CommError = status;
             if (status == 0) {
-                up(UP::Value, fe08) = valueText(fe08, answer);
+                up(UP::Value, fe08) = DriveValueText(fe08, answer);
                 const std::optional<qint64> cpu = wholeNumber(up(UP::Value, fe08));
                 if (cpu && *cpu < 300)
                     up(UP::Value, p0630) = QStringLiteral("0");
@@ -736,7 +678,9 @@ void TransferRun::runExport()
         }
         const ExchangeResult write = exchangeParameter(i, data, command);
         Link.CommError = write.status;
-        const QString echo = valueText(i, write.value);
+        // The echo is compared as text: a table value "07" is not what the
+        // drive's "7" says.
+        const QString echo = DriveValueText(i, write.value);
         if (write.ok() && value == echo) {
             SetTransferFailedMark(i, false);
             up(UP::WriteIndex, i) = QStringLiteral("0");
@@ -791,7 +735,7 @@ void TransferRun::runCompareDrive()
                     m_report->appendBuffer(compareRowLine(i, ExchangeFailureText(read)));
             }
         } else {
-            const QString driveText = valueText(i, read.value);
+            const QString driveText = DriveValueText(i, read.value);
             const QString table = tableText(i);
             if (driveText != table && reportedDifference(i))
                 step = difference(i, differenceLine(i, driveText, table));

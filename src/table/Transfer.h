@@ -24,12 +24,12 @@
 #include <QtGlobal>
 #include <optional>
 
+#include "comm/DriveAnswers.h"
 #include "model/CapacityRules.h"
 
 namespace qvl {
 
 class ResultReport;
-struct ExchangeResult;
 
 // What the run needs of the transfer window. Every call comes from the run,
 // on the user-interface thread.
@@ -101,10 +101,6 @@ constexpr int kTransferGuardRelease = 0;
 // when the write failed: the caller stops with message 3.
 bool WriteTransferGuard(int value);
 
-// The decimal text of a drive value as the row holds it: 16 bits ("Byte"
-// other than 4) cut to their low half, 32 bits whole; signed when the row's
-// lower limit (UPara LValue) is below 0, else unsigned.
-QString DriveValueText(int index, quint32 value);
 // The link carries the request about parameter `index` whole (a read, or a
 // write of the decimal `data`): a 32-bit parameter in MODBUS-RTU is never
 // read, since one register holds only its low half, and is written only with
@@ -113,13 +109,6 @@ bool LinkCarriesWhole(int index, const QString &command, const QString &data = Q
 // Why such a row was not transferred: in the result window's line of the row
 // and in the box of the selected transfers.
 QString NotCarriedText();
-// What went wrong in a failed exchange about a row, in the words of the
-// reports and of the selected transfers' boxes: no answer, a bad answer,
-// refused by the drive, not sent, or the port failed.
-QString ExchangeFailureText(const ExchangeResult &result);
-// A write of row `index` that the drive answered with the raw value `echo`
-// (decimal text), not the one sent; the value as the table shows it.
-QString EchoDiffersText(int index, const QString &echo);
 // A row that was not transferred, as the result window and the selected
 // transfers' boxes list it: its display name, ": ", its function and, when
 // given, the reason in brackets. Outside maintenance mode a maintenance-only

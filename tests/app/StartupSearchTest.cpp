@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -29,6 +31,7 @@ inline void PrintTo(const QString &s, std::ostream *os)
 {
     *os << '"' << s.toStdString() << '"';
 }
+
 
 namespace {
 
@@ -369,6 +372,132 @@ TEST_F(StartupSearch, ThePromptTakesItsTextsFromTheLanguageFileAndItsCancelRunsN
     EXPECT_FALSE(StartupProgress);
     EXPECT_TRUE(drive->requests().isEmpty());
     EXPECT_TRUE(form->SearchBtn->isEnabled());
+}
+
+// A setting or an identity the drive did not tell: each way a read can fail
+// (no answer, bytes that are no answer, the drive's refusal, an answer after
+// the time-out), on every read of the multi-rating, the time unit or the
+// capacity. Nothing is selected in the drive's name; one box says which
+// read failed and how; OK waits until the user chose.
+struct UnreadCase {
+    const char *name;
+    quint16 number;
+    std::function<drivesim::Fault()> fault;
+    const char *how; // as the box says it
+};
+
+const UnreadCase kUnread[] = {
+    {"multi-rating, silence", 0x0311, [] { return drivesim::Fault::silence(-1); }, "no answer"},
+    {"multi-rating, garbage", 0x0311, [] { return drivesim::Fault::garbage(QByteArray("\xA5\x5A", 2), -1); },
+     "bad answer"},
+    {"multi-rating, error answer", 0x0311, [] { return drivesim::Fault::exception(2, -1); }, "bad answer"},
+    {"multi-rating, late", 0x0311, [] { return drivesim::Fault::late(900, -1); }, "no answer"},
+    {"time unit, silence", 0x0519, [] { return drivesim::Fault::silence(-1); }, "no answer"},
+    {"time unit, garbage", 0x0519, [] { return drivesim::Fault::garbage(QByteArray("\xA5\x5A", 2), -1); },
+     "bad answer"},
+    {"time unit, error answer", 0x0519, [] { return drivesim::Fault::exception(2, -1); }, "bad answer"},
+    {"time unit, late", 0x0519, [] { return drivesim::Fault::late(900, -1); }, "no answer"},
+    {"capacity, silence", 0xFB05, [] { return drivesim::Fault::silence(-1); }, "no answer"},
+    {"capacity, garbage", 0xFB05, [] { return drivesim::Fault::garbage(QByteArray("\xA5\x5A", 2), -1); },
+     "bad answer"},
+    {"capacity, error answer", 0xFB05, [] { return drivesim::Fault::exception(2, -1); }, "bad answer"},
+    {"capacity, late", 0xFB05, [] { return drivesim::Fault::late(900, -1); }, "no answer"},
+};
+
+TEST_F(StartupSearch, WhatTheDriveDidNotTellIsNeverShownAsItsSetting)
+{
+    startDrive(driveAt(drivesim::Protocol::Maker, 19200, drivesim::Parity::Even));
+    for (const UnreadCase &c : kUnread) {
+        SCOPED_TRACE(c.name);
+        // LD and 0.01 s: neither is the first entry of its row.
+        drive->clearFaults();
+        drive->setValue(0x0311, 3);
+        drive->setValue(0x0519, 2);
+        drive->addFault(c.fault().on(c.number).reads());
+        folder.boxes.clear();
+        IniFile(App.ProgramIniPath).eraseSection("Default");
+        write("Comms", {"Commport=COM1", "Baudrate=4", "Parity=1", "Prtocol=0", "Delay=300"});
+
+        auto form = setUpForm();
+        ASSERT_FALSE(App.StartupAbort);
+        const QString number = QString::number(c.number, 16).toUpper().rightJustified(4, u'0');
+        EXPECT_EQ(form->I_TypeForm->currentText(), "KX120");
+        EXPECT_EQ(form->I_CpuForm->currentText(), "V101");
+        if (c.number == 0xFB05) {
+            // The link failed, not the drive: no word of an unknown capacity.
+            EXPECT_EQ(folder.boxes.texts().join('|'), "The link failed while the drive was being identified:\n" +
+                                                          number + ": " + c.how +
+                                                          "\nCheck the connection, then select the Type, Capa. or "
+                                                          "search the drive again.");
+            EXPECT_EQ(form->I_AULForm->currentText(), "LD (light duty, 110% 60 s)");
+            EXPECT_EQ(form->I_TimeUnitForm->currentText(), "0.01 s");
+            continue;
+        }
+        QComboBox *unread = c.number == 0x0311 ? form->I_AULForm : form->I_TimeUnitForm;
+        QComboBox *told = c.number == 0x0311 ? form->I_TimeUnitForm : form->I_AULForm;
+        const QString title = c.number == 0x0311 ? "Multi-rating" : "Unit of Acc/Dec time";
+        EXPECT_EQ(folder.boxes.texts().join('|'), "These settings could not be read from the drive:\n" + title +
+                                                        " (" + number + "): " + c.how +
+                                                        "\nSelect each of them as the drive is set.");
+        // Read twice, the second time after the line settled.
+        EXPECT_EQ(requestsAbout(c.number, false) + requestsAbout(c.number, true), 2);
+        EXPECT_EQ(unread->currentIndex(), -1);
+        EXPECT_EQ(told->currentText(), c.number == 0x0311 ? "0.01 s" : "LD (light duty, 110% 60 s)");
+
+        // OK asks for the choice first and keeps the form open.
+        form->show();
+        folder.boxes.clear();
+        QTest::mouseClick(form->OkBtn, Qt::LeftButton);
+        EXPECT_EQ(folder.boxes.texts().join('|'), "Select each of them as the drive is set.\n" + title);
+        EXPECT_EQ(form->Result, Ttype::ResultNone);
+        EXPECT_FALSE(ini().sectionExists("Default"));
+
+        // The user picks the drive's setting from the keyboard, then OK.
+        unread->setFocus();
+        const int wanted = c.number == 0x0311 ? 2 : 1;
+        for (int i = 0; i <= wanted; ++i)
+            QTest::keyClick(unread, Qt::Key_Down);
+        ASSERT_EQ(unread->currentIndex(), wanted);
+        QTest::mouseClick(form->OkBtn, Qt::LeftButton);
+        EXPECT_EQ(form->Result, Ttype::ResultOk);
+        EXPECT_EQ(Model.CurrentInverter.AulNo, "3");
+        EXPECT_EQ(Model.CurrentInverter.TimeUnitNo, "2");
+        drive->clearFaults();
+        drive->clearRequests();
+        QThread::msleep(1000);
+    }
+}
+
+TEST_F(StartupSearch, ASettingWhoseFirstReadFailedIsReadAgainAndShownAsRead)
+{
+    startDrive(driveAt(drivesim::Protocol::Maker, 19200, drivesim::Parity::Even));
+    drive->setValue(0x0311, 3);
+    drive->setValue(0x0519, 2);
+    drive->addFault(drivesim::Fault::late(900).on(0x0311).reads());
+    drive->addFault(drivesim::Fault::silence().on(0x0519).reads());
+    write("Comms", {"Commport=COM1", "Baudrate=4", "Parity=1", "Prtocol=0", "Delay=300"});
+
+    auto form = setUpForm();
+    EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join("|").toStdString();
+    EXPECT_EQ(form->I_AULForm->currentText(), "LD (light duty, 110% 60 s)");
+    EXPECT_EQ(form->I_TimeUnitForm->currentText(), "0.01 s");
+    // Each was read again once its late or lost answer had passed.
+    EXPECT_EQ(requestsAbout(0x0311, true), 2);
+    EXPECT_EQ(requestsAbout(0x0519, true) + requestsAbout(0x0519, false), 2);
+}
+
+TEST_F(StartupSearch, AnIdentificationReadThatFailsIsNamedAsTheLinkFailing)
+{
+    startDrive(driveAt(drivesim::Protocol::Maker, 19200, drivesim::Parity::Even));
+    // The type number never comes back.
+    drive->addFault(drivesim::Fault::silence(-1).on(0xFB07).reads());
+    write("Comms", {"Commport=COM1", "Baudrate=4", "Parity=1", "Prtocol=0", "Delay=300"});
+
+    auto form = setUpForm();
+    EXPECT_EQ(folder.boxes.texts(), QStringList{"The link failed while the drive was being identified:\n"
+                                                "FB07: no answer\nCheck the connection, then select the Type, "
+                                                "Capa. or search the drive again."});
+    expectFirstEntries(*form);
 }
 
 } // namespace

@@ -492,6 +492,10 @@ TEST_F(WindowLayout, NoWindowHasACoveredControlOrACutCaption)
                  findings.look("drive search and progress", StartupProgress, "progress");
                  StartupProgress->hide();
                  findings.look("start-up form", &f, "after the search");
+                 // Settings the drive did not tell: shown without a selection.
+                 f.I_AULForm->setCurrentIndex(-1);
+                 f.I_TimeUnitForm->setCurrentIndex(-1);
+                 findings.look("start-up form", &f, "settings not read");
                  f.CancelBtn->click();
              }});
              m->ParaMakeNewClick();

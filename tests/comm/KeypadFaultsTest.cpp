@@ -8,6 +8,7 @@
 
 #include <QThread>
 #include <functional>
+#include <string_view>
 
 #include "CommTestSupport.h"
 #include "DrivePanel.h"
@@ -15,6 +16,7 @@
 #include "comm/CommState.h"
 #include "comm/Keypad.h"
 #include "comm/Link.h"
+#include "comm/SerialPort.h"
 #include "comm/LinkCheck.h"
 #include "model/Datas.h"
 #include "state/AppState.h"
@@ -36,15 +38,18 @@ struct FaultCase {
     bool modbus; // the answer is taken (MODBUS-RTU)
     int settleMs = 0; // the drive may still send this long after the request
     bool acts = true; // the drive carries out the request
+    // What a write that was not taken is said to have met: no answer or a
+    // bad one (then it could not be confirmed), or the drive's refusal.
+    const char *how = "bad answer";
 };
 
 // The time-out of these tests is 1000 ms (twice that for the maker's image).
 // A late answer comes after the time-out of its request and within twice it:
 // what a failed request's late answer is waited out for.
 const FaultCase kFaults[] = {
-    {"Silence", [](int) { return Fault::silence(-1); }, false, false, 0, false},
+    {"Silence", [](int) { return Fault::silence(-1); }, false, false, 0, false, "no answer"},
     {"LateWithinTheTimeOut", [](int) { return Fault::late(60); }, true, true},
-    {"LateBeyondTheTimeOut", [](int t) { return Fault::late(t * 13 / 10); }, false, false, 2600},
+    {"LateBeyondTheTimeOut", [](int t) { return Fault::late(t * 13 / 10); }, false, false, 2600, true, "no answer"},
     {"AnswerInPieces", [](int) { return Fault::pieces(3, 60); }, true, true},
     {"GarbageBeforeTheAnswer", [](int) { return Fault::garbage(QByteArray("\xA5\x5A", 2), -1); }, false, false},
     {"BadSumOrCrc", [](int) { return Fault::badCheck(-1); }, false, false},
@@ -52,7 +57,7 @@ const FaultCase kFaults[] = {
     // A MODBUS exception; the maker's NAK.
     {"ExceptionAnswer", [](int) { return Fault::exception(2, -1); }, false, false, 0, false},
     {"WrongEcho", [](int) { return Fault::wrongAddress(-1); }, false, false},
-    {"DriveDisappears", [](int) { return Fault::disappear(); }, false, false, 0, false},
+    {"DriveDisappears", [](int) { return Fault::disappear(); }, false, false, 0, false, "no answer"},
 };
 
 std::string caseName(bool modbus, const FaultCase &c)
@@ -149,14 +154,81 @@ TEST_F(KeypadFaults, ATypedFrequencyIsTakenOnlyWhenTheDriveConfirmedIt)
                 EXPECT_FALSE(session.directInputActive());
                 EXPECT_EQ(panel->frequency(), 2500);
             } else {
-                // Reported, and the typed value kept for another Enter.
-                EXPECT_EQ(fixture.folder.boxes.texts(), QStringList{Msg(3)});
+                // Reported by what happened to the write, and the typed
+                // value kept for another Enter. Only the drive's own refusal
+                // says it was not taken; a lost or spoilt answer leaves the
+                // write unconfirmed.
+                const bool refused = modbus && std::string_view(c.name) == "ExceptionAnswer";
+                EXPECT_EQ(fixture.folder.boxes.texts(),
+                          QStringList{Msg(refused ? 167 : 166) + "\n25.00: " +
+                                      (refused ? "refused by the drive" : c.how)});
                 EXPECT_TRUE(session.directInputActive());
                 EXPECT_EQ(session.directLabel(), QStringLiteral("25"));
                 EXPECT_EQ(panel->frequency(), c.acts ? 2500 : 1000);
             }
         }
     }
+}
+
+// A port that spoils the value of every frequency write on its way to the
+// drive and mends the sum (maker's protocol): the drive takes another value
+// and answers with it.
+class SpoilingPort final : public SerialPort {
+public:
+    SpoilingPort(std::shared_ptr<SerialPort> inner, quint16 value) : m_inner(std::move(inner)), m_value(value) {}
+
+    QString device() const override { return m_inner->device(); }
+    Clock &clock() override { return m_inner->clock(); }
+    bool setQueueSizes(int input, int output) override { return m_inner->setQueueSizes(input, output); }
+    bool getLineSettings(LineSettings *s) override { return m_inner->getLineSettings(s); }
+    bool setLineSettings(const LineSettings &s) override { return m_inner->setLineSettings(s); }
+    bool purge() override { return m_inner->purge(); }
+    bool purgeInput() override { return m_inner->purgeInput(); }
+    bool setRts(bool on) override { return m_inner->setRts(on); }
+    bool write(const quint8 *bytes, int count) override
+    {
+        QByteArray frame(reinterpret_cast<const char *>(bytes), count);
+        if (frame.startsWith("/P\xFA\x01") || frame.startsWith("/W\xFA\x01")) {
+            frame = frame.left(4);
+            frame.append(static_cast<char>(m_value >> 8));
+            frame.append(static_cast<char>(m_value & 0xFF));
+            frame = withSum(frame);
+        }
+        return m_inner->write(reinterpret_cast<const quint8 *>(frame.constData()), static_cast<int>(frame.size()));
+    }
+    int outputQueue() override { return m_inner->outputQueue(); }
+    int inputQueue() override { return m_inner->inputQueue(); }
+    int read(quint8 *bytes, int max) override { return m_inner->read(bytes, max); }
+    void waitOutput(int ms) override { m_inner->waitOutput(ms); }
+    void waitInput(int ms, int have, int want) override { m_inner->waitInput(ms, have, want); }
+    void close() override { m_inner->close(); }
+
+private:
+    std::shared_ptr<SerialPort> m_inner;
+    quint16 m_value;
+};
+
+TEST_F(KeypadFaults, ATypedFrequencyTheDriveTookOtherwiseIsNamed)
+{
+    // 12.34 Hz typed; the line turns it into 14.89 Hz with a fitting sum.
+    setPortOpener([](const QString &device, QString *why) -> std::shared_ptr<SerialPort> {
+        std::shared_ptr<SerialPort> port = TermiosPort::open(device, why);
+        return port ? std::make_shared<SpoilingPort>(port, 1489) : nullptr;
+    });
+    startDrive(false);
+    panel->setFrequency(1000);
+    KeypadSession session;
+    session.toggleDirectInput();
+    for (QChar ch : QStringLiteral("12.34"))
+        session.directChar(ch);
+    session.directKey(DirectKey::Enter);
+    setPortOpener({});
+
+    EXPECT_EQ(panel->frequency(), 1489);
+    EXPECT_EQ(fixture.folder.boxes.texts(), QStringList{Msg(167) + "\n12.34: the drive answered 14.89"});
+    // Not blinked as accepted: the typed value stays for another Enter.
+    EXPECT_TRUE(session.directInputActive());
+    EXPECT_EQ(session.directLabel(), QStringLiteral("1+34"));
 }
 
 TEST_F(KeypadFaults, AKeyTheLineLostLeavesTheDisplayShowingTheDrive)

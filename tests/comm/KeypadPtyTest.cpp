@@ -325,7 +325,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeypadDirectRefused,
                              RefusedCase{"over_the_limit", "90", 41}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// The drive did not take the value: reported, not blinked as accepted.
+// The drive's answer to the write did not come: reported as not confirmed,
+// not blinked as accepted.
 TEST_F(KeypadPty, WriteFailureIsReported)
 {
     startDrive();
@@ -335,7 +336,7 @@ TEST_F(KeypadPty, WriteFailureIsReported)
     for (QChar ch : QStringLiteral("25"))
         session.directChar(ch);
     session.directKey(DirectKey::Enter);
-    EXPECT_EQ(fixture.folder.boxes.texts(), QStringList{Msg(3)});
+    EXPECT_EQ(fixture.folder.boxes.texts(), QStringList{Msg(166) + "\n25.00: no answer"});
     EXPECT_TRUE(session.directInputActive());
     EXPECT_EQ(session.directLabel(), QStringLiteral("25"));
 }

@@ -2,6 +2,7 @@
 // against the simulated drive of the sample types.
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "IdentifySupport.h"
@@ -278,9 +279,52 @@ TEST_F(DriveIdentify, TypeChangeCheckComparesTypeFormAndCpuLabel)
     IdentityProfile p = capacity("-20P4");
     startDrive(KX90A_V200, p);
     EXPECT_EQ(TypeChangeCheck(), 0);
+    // A drive that does not answer is of no known type: the check cannot
+    // tell, and says nothing of another type.
     Link.CommTimeout = 300; // nothing will answer
+    folder.boxes.clear();
     drive->setConnected(false);
-    EXPECT_EQ(TypeChangeCheck(), 1);
+    EXPECT_EQ(TypeChangeCheck(), TypeNotChecked);
+    EXPECT_TRUE(folder.boxes.shown.isEmpty()) << boxTexts().join("|").toStdString();
+}
+
+TEST_F(DriveIdentify, TheCheckBeforeATransferNamesTheReadsThatFailed)
+{
+    startDrive(KX120_V101, capacity("-0.4"));
+    Link.CommTimeout = 300;
+    struct Case {
+        const char *name;
+        drivesim::Fault fault;
+        const char *how;
+    };
+    const Case cases[] = {
+        {"silence", drivesim::Fault::silence(-1), "no answer"},
+        {"garbage", drivesim::Fault::garbage(QByteArray("\xA5\x5A", 2), -1), "bad answer"},
+        {"error answer", drivesim::Fault::exception(2, -1), "bad answer"},
+        {"late", drivesim::Fault::late(700, -1), "no answer"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.boxes.clear();
+        folder.boxes.answers = {IdCancel};
+        drive->clearFaults();
+        drive->addFault(drivesim::Fault(c.fault).on(0xFB05).reads());
+        Model.WorkMode = 1;
+        MainData.ComCancel = false;
+        DriveTypeCheck();
+        EXPECT_TRUE(MainData.TypeCheck);
+        EXPECT_FALSE(MainData.FormCheck);
+        ASSERT_EQ(folder.boxes.shown.size(), 1);
+        // The capacity is not called unknown without saying why (a late
+        // answer may spoil the read after it as well: that one is named too).
+        const QString text = folder.boxes.shown[0].request.text;
+        EXPECT_TRUE(text.startsWith(Msg(78) + "KX120Err. (V101)\n\n" + Msg(164) + "\nFB05: " + c.how + "\n"))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith("\n\n" + Msg(108) + "\n\n" + Msg(109))) << text.toStdString();
+        EXPECT_TRUE(MainData.ComCancel);
+        drive->clearFaults();
+        QThread::msleep(800);
+    }
 }
 
 } // namespace

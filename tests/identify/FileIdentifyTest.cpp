@@ -252,7 +252,7 @@ TEST_F(FileIdentify, StartupFormCountsEveryCapacityAndWarns)
     useRoot(QStringLiteral("capacity"));
     CatalogueLists lists;
     ASSERT_TRUE(TypeFolderScan(lists, QStringLiteral("\\dat"), true));
-    const auto read = [](const QString &comNo, qint16 *v) {
+    const auto read = [](const QString &comNo, qint16 *v, QString *) {
         static const QHash<QString, qint16> drive = {
             {"FB07", 34}, {"FE08", 100}, {"FE09", 3}, {"FB72", 1}, {"FB05", 1}};
         *v = drive.value(comNo, 0);

@@ -20,9 +20,11 @@ struct ValueTable {
 
     IdDriveReader reader()
     {
-        return [this](const QString &comNo, qint16 *value) {
+        return [this](const QString &comNo, qint16 *value, QString *why) {
             asked.append(comNo);
             *value = values.value(comNo, 0);
+            if (!values.contains(comNo) && why)
+                *why = QStringLiteral("no answer");
             return values.contains(comNo);
         };
     }

@@ -1,0 +1,107 @@
+#include "comm/DriveAnswers.h"
+
+#include "model/CellNumbers.h"
+#include "model/Datas.h"
+#include "model/Language.h"
+#include "model/ValueHelpers.h"
+
+namespace qvl {
+
+namespace {
+
+const QString kWorkingRep = QStringLiteral("WorkingRep");
+
+QString pd(int column, int index)
+{
+    return Model.Parameters ? Model.Parameters->ParaDat.Cells(column, index + 1) : QString();
+}
+
+} // namespace
+
+QString ExchangeFailureText(const ExchangeResult &result)
+{
+    return ExchangeFailureText(result.failure);
+}
+
+QString ExchangeFailureText(ExchangeFailure failure)
+{
+    switch (failure) {
+    case ExchangeFailure::TimeOut:
+        return LangText(kWorkingRep, QStringLiteral("NoAnswer"), QStringLiteral("no answer"));
+    case ExchangeFailure::ShortAnswer:
+    case ExchangeFailure::BadCheck:
+    case ExchangeFailure::WrongEcho:
+    case ExchangeFailure::OutOfStep:
+        return LangText(kWorkingRep, QStringLiteral("BadAnswer"), QStringLiteral("bad answer"));
+    case ExchangeFailure::Exception:
+        return LangText(kWorkingRep, QStringLiteral("DriveRefused"), QStringLiteral("refused by the drive"));
+    case ExchangeFailure::PortError:
+        return LangText(kWorkingRep, QStringLiteral("PortFailed"), QStringLiteral("the port failed"));
+    case ExchangeFailure::Refused:
+    case ExchangeFailure::SendTimeOut:
+    case ExchangeFailure::None:
+        break;
+    }
+    return LangText(kWorkingRep, QStringLiteral("NotSent"), QStringLiteral("not sent"));
+}
+
+bool RequestMayHaveArrived(const ExchangeResult &result)
+{
+    switch (result.failure) {
+    case ExchangeFailure::SendTimeOut:
+    case ExchangeFailure::TimeOut:
+    case ExchangeFailure::ShortAnswer:
+    case ExchangeFailure::BadCheck:
+    case ExchangeFailure::WrongEcho:
+    case ExchangeFailure::OutOfStep:
+        return true;
+    case ExchangeFailure::None:
+    case ExchangeFailure::Refused:
+    case ExchangeFailure::PortError:
+    case ExchangeFailure::Exception:
+        break;
+    }
+    return false;
+}
+
+QString DriveValueText(int index, qint64 value)
+{
+    const bool isSigned = RowSizeOf(index).isSigned;
+    if (pd(PD::Byte, index).trimmed() != QLatin1String("4")) {
+        const quint16 low = static_cast<quint16>(value & 0xFFFF);
+        return isSigned ? QString::number(static_cast<qint16>(low)) : QString::number(low);
+    }
+    const quint32 word = static_cast<quint32>(value & 0xFFFFFFFFLL);
+    return isSigned ? QString::number(static_cast<qint32>(word)) : QString::number(word);
+}
+
+QString ShownRowValue(int index, double raw)
+{
+    bool ok = false;
+    double mul = pd(PD::Mul, index).trimmed().toDouble(&ok);
+    if (!ok || mul == 0)
+        mul = 1;
+    return FormatParaValue(index, raw / mul).trimmed();
+}
+
+QString DriveAnsweredText(const QString &shown)
+{
+    return LangText(kWorkingRep, QStringLiteral("EchoDiffers"), QStringLiteral("the drive answered %1")).arg(shown);
+}
+
+QString EchoDiffersText(int index, const QString &echo)
+{
+    double v = 0;
+    return DriveAnsweredText(parseCellNumber(echo, &v) ? ShownRowValue(index, v) : echo);
+}
+
+QString WriteAnswerProblem(int index, const ExchangeResult &result, double sent)
+{
+    if (!result.ok())
+        return ExchangeFailureText(result);
+    const QString echo = DriveValueText(index, result.value);
+    double answered = 0;
+    return parseCellNumber(echo, &answered) && answered == sent ? QString() : EchoDiffersText(index, echo);
+}
+
+} // namespace qvl

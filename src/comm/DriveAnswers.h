@@ -1,0 +1,43 @@
+#pragma once
+// What the user is told of the drive's answers: why an exchange failed, in
+// the words of the reports and boxes; the value of a parameter row as the
+// drive answered it; and the check of a write, whose echo must be the value
+// sent. The whole-table and selected transfers and the keypad's frequency
+// entry name a write the drive did not confirm the same way.
+
+#include <QString>
+#include <QtGlobal>
+
+#include "comm/Exchange.h"
+
+namespace qvl {
+
+// What went wrong in a failed exchange: no answer, a bad answer, refused by
+// the drive, not sent, or the port failed.
+QString ExchangeFailureText(const ExchangeResult &result);
+QString ExchangeFailureText(ExchangeFailure failure);
+// Whether the request of a failed exchange may have reached the drive (it
+// was sent and only the answer was lost or spoilt): a write then could not
+// be confirmed, which is not the same as not made.
+bool RequestMayHaveArrived(const ExchangeResult &result);
+
+// The decimal text of a drive value as row `index` holds it: 16 bits ("Byte"
+// other than 4) cut to their low half, 32 bits whole; signed when the row's
+// lower limit (UPara LValue) is below 0, else unsigned.
+QString DriveValueText(int index, qint64 value);
+// A raw value of row `index` as the table shows it (divided by its Mul).
+QString ShownRowValue(int index, double raw);
+// "the drive answered <shown>": a value the drive gave that is not the
+// one wanted or known.
+QString DriveAnsweredText(const QString &shown);
+// A write of row `index` that the drive answered with the raw value `echo`
+// (decimal text), not the one sent; the value as the table shows it.
+QString EchoDiffersText(int index, const QString &echo);
+
+// The check of a write of the raw value `sent` to row `index` that ended
+// with `result`: empty when the drive answered with the value sent, else
+// what went wrong (ExchangeFailureText, or EchoDiffersText naming the value
+// the drive answered).
+QString WriteAnswerProblem(int index, const ExchangeResult &result, double sent);
+
+} // namespace qvl
