@@ -45,6 +45,28 @@ bool CheckCommunication()
     return true;
 }
 
+bool LinkLossWatch::lost(const ExchangeResult &result)
+{
+    switch (result.failure) {
+    case ExchangeFailure::TimeOut:
+    case ExchangeFailure::SendTimeOut:
+    case ExchangeFailure::PortError:
+        ++m_unanswered;
+        break;
+    case ExchangeFailure::Refused:
+        // Nothing went out: the link was not asked.
+        break;
+    case ExchangeFailure::None:
+    case ExchangeFailure::ShortAnswer:
+    case ExchangeFailure::BadCheck:
+    case ExchangeFailure::WrongEcho:
+    case ExchangeFailure::Exception:
+        m_unanswered = 0;
+        break;
+    }
+    return m_unanswered >= kLinkProbes;
+}
+
 void UpdateBusyLock()
 {
     SharedActions::instance().setBusy(Monitor.MonitorRunning);

@@ -5,6 +5,8 @@
 
 namespace qvl {
 
+struct ExchangeResult;
+
 // Opens the configured port and reads "0000" to prove that a drive answers
 // (asked up to kLinkProbes times); enables or disables the commands that
 // need the drive. True with the port left open for the caller. False when
@@ -12,6 +14,20 @@ namespace qvl {
 // no probe was answered (port closed).
 inline constexpr int kLinkProbes = 2;
 bool CheckCommunication();
+
+// A run of requests (the selected transfers) takes the link as lost by the
+// link check's count: once kLinkProbes requests in a row got no answer at
+// all (nothing came, nothing could be sent, or the port failed). One answer
+// lost on a working line does not end the run, and an answer of any kind,
+// even a refusal or a bad one, shows that the link works.
+class LinkLossWatch {
+public:
+    // After each request: true once the link counts as lost.
+    bool lost(const ExchangeResult &result);
+
+private:
+    int m_unanswered = 0;
+};
 
 // Follows Monitor.MonitorRunning: while it is set the main window takes no
 // input and the table's pop-up menu does not open by itself.

@@ -4,7 +4,7 @@
 // the run and OK after it. The run itself is TransferRun; this window shows
 // it and passes its buttons on. It follows the run at the display's pace:
 // the events run once a frame, not once a row, and the progress bar moves
-// ten times a second.
+// ten times a second. The selected transfers show their loops here too.
 
 #include <QDialog>
 #include <QPointer>
@@ -19,7 +19,7 @@ namespace qvl {
 
 class TResultForm1;
 
-class TWorkBar : public QDialog, public TransferView {
+class TWorkBar : public QDialog, public TransferView, public StepWindow {
     Q_OBJECT
 
 public:
@@ -50,6 +50,12 @@ public:
     void processEvents() override;
     void showCompletion() override;
     void closeWindow() override;
+
+    // StepWindow: the selected transfers show their loop here, modal, with
+    // the status line, the bar and Cancel of a run.
+    void openSteps(int workMode) override;
+    bool step(int percent) override;
+    void closeSteps() override;
 
     // One frame of the display the window is on, milliseconds.
     int framePeriodMs() const;
