@@ -17,6 +17,18 @@ void disableAll()
 }
 } // namespace
 
+// The link check's probe on the open port: "0000" read. One answer lost on
+// a working line (noise, a drive busy for a moment) does not make the link
+// count as down: the probe is asked once more, after the line has settled as
+// after every failed exchange.
+bool probeAnswered()
+{
+    for (int probe = 0; probe < kLinkProbes; ++probe)
+        if (readDriveNumber(QStringLiteral("0000"), linkExchangeOptions()).ok)
+            return true;
+    return false;
+}
+
 bool CheckCommunication()
 {
     if (Monitor.MonitorRunning)
@@ -27,13 +39,7 @@ bool CheckCommunication()
         return false;
     }
 
-    // One answer lost on a working line (noise, a drive busy for a moment)
-    // does not make the link count as down: the probe is asked once more,
-    // after the line has settled as after every failed exchange.
-    bool answered = false;
-    for (int probe = 0; probe < kLinkProbes && !answered; ++probe)
-        answered = readDriveNumber(QStringLiteral("0000"), linkExchangeOptions()).ok;
-    if (!answered) {
+    if (!probeAnswered()) {
         CloseCommPort();
         disableAll();
         return false;
@@ -64,7 +70,12 @@ bool LinkLossWatch::lost(const ExchangeResult &result)
         m_unanswered = 0;
         break;
     }
-    return m_unanswered >= kLinkProbes;
+    if (m_unanswered < kLinkProbes)
+        return false;
+    // The parameters may be what the drive does not answer: the link
+    // check's probe decides.
+    m_unanswered = 0;
+    return !probeAnswered();
 }
 
 void UpdateBusyLock()

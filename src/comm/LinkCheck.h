@@ -15,11 +15,15 @@ struct ExchangeResult;
 inline constexpr int kLinkProbes = 2;
 bool CheckCommunication();
 
+// The link check's probe on the open port ("0000" read, asked up to
+// kLinkProbes times): true when the drive answered.
+bool probeAnswered();
+
 // A run of requests (the selected transfers) takes the link as lost by the
-// link check's count: once kLinkProbes requests in a row got no answer at
-// all (nothing came, nothing could be sent, or the port failed). One answer
-// lost on a working line does not end the run, and an answer of any kind,
-// even a refusal or a bad one, shows that the link works.
+// link check's rule: once kLinkProbes requests in a row got no answer at all
+// (nothing came, nothing could be sent, or the port failed), the link
+// check's probe is asked; unanswered, the link is lost. An answer of any
+// kind, even a refusal or a bad one, shows that the link works.
 class LinkLossWatch {
 public:
     // After each request: true once the link counts as lost.

@@ -1,5 +1,6 @@
 #include "table/Working.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -244,6 +245,7 @@ void TWorkBar::openSteps(int workMode)
     // Modal as for a whole-table run: the windows below take no input.
     if (!CentreOver)
         CentreOver = parentWidget();
+    m_stepsFrom = QApplication::activeWindow();
     setWindowModality(Qt::ApplicationModal);
     show();
     // Over what the show set up for the whole-table runs.
@@ -265,6 +267,11 @@ void TWorkBar::closeSteps()
     Run.endSteps();
     hide();
     setWindowModality(Qt::NonModal);
+    // The keys go back to the window the loop was started from.
+    if (m_stepsFrom) {
+        m_stepsFrom->activateWindow();
+        m_stepsFrom = nullptr;
+    }
 }
 
 } // namespace qvl

@@ -70,6 +70,8 @@ protected:
     void reject() override;
 
 private:
+    // The window active when a selected transfer's loop opened this one.
+    QPointer<QWidget> m_stepsFrom;
     // The caller's result window of this showing; its caller deletes it
     // after the window is hidden.
     QPointer<TResultForm1> m_result;
