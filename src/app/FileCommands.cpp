@@ -59,14 +59,6 @@ int box(const QString &text, MsgButtons buttons = MsgButtons::Ok, MsgIcon icon =
     return showMessage(text, boxCaption(), icon, buttons, TMain::boxPlacement());
 }
 
-// Unsaved edits: message 119; true when the user lets them go.
-bool mayDiscardEdits()
-{
-    if (!Parameter || Parameter->Table.EditCount <= 0)
-        return true;
-    return box(Msg(119), MsgButtons::OkCancel) == IdOk;
-}
-
 bool writerUnitFilter()
 {
     return IniFile(App.TypeInfoIniPath).readBool(QStringLiteral("Setup"), QStringLiteral("MLD_flt"), false);
@@ -258,6 +250,13 @@ bool chooseAndLoadType(TMain &main)
 }
 
 } // namespace
+
+bool mayDiscardEdits()
+{
+    if (!Parameter || Parameter->Table.EditCount <= 0)
+        return true;
+    return box(Msg(119), MsgButtons::OkCancel) == IdOk;
+}
 
 QString DriveCaption()
 {

@@ -15,6 +15,11 @@ namespace qvl {
 
 class TMain;
 
+// Unsaved edits of the table: message 119 (OK, Cancel) when there are any.
+// True when there are none or the user lets them go (New, Open, a dropped
+// file and the program's close ask it).
+bool mayDiscardEdits();
+
 // New: asks before unsaved edits are lost, lets the user choose a drive in
 // the start-up form and loads its shipment values. A type whose data cannot
 // be loaded is reported and the program stays with the type it had.

@@ -16,6 +16,7 @@
 #include "platform/TextFile.h"
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
+#include "state/SharedActions.h"
 #include "table/QVL_Rep.h"
 #include "table/Working.h"
 
@@ -132,6 +133,8 @@ void PopFileCompClick(TMain &main)
     Model.WorkLastRow = QVLOption.SUMode.Checked() ? Model.ParaLastIndex : Model.UserParaLastIndex;
     Model.WorkMode = 3;
 
+    // No command acts while the comparison runs.
+    const SharedActions::DriveOperation operation;
     WorkBar->CentreOver = &main;
     WorkBar->Label2->hide();
     WorkBar->exec();
@@ -150,7 +153,7 @@ QAction *FileCompMenuAdd(TMain &main)
     auto *item = new QAction(mainText("Menu2m", "Parameter File Comparison"), &main);
     item->setObjectName(QStringLiteral("PopFileComp"));
     TMain *m = &main;
-    QObject::connect(item, &QAction::triggered, &main, [m] { PopFileCompClick(*m); });
+    main.connectCommand(item, [m] { PopFileCompClick(*m); });
     // Directly after "Parameter Comparison".
     const QList<QAction *> items = main.ParameterMenu->actions();
     const qsizetype at = items.indexOf(main.PopComp);

@@ -41,7 +41,7 @@ void PclPctAdd(TMain &main, QMenu &tools)
         QAction *item = new QAction(PcTools.PcToolList[k].MenuCaption, &main);
         item->setData(k);
         item->setProperty(kPcToolItem, true);
-        QObject::connect(item, &QAction::triggered, &main, [&main, item] { MenuItemClick(main, item); });
+        main.connectCommand(item, [&main, item] { MenuItemClick(main, item); });
         tools.addAction(item);
     }
 }

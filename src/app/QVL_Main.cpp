@@ -323,6 +323,9 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent)
             centralWidget()->setEnabled(!busy);
     });
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &TMain::focusWindowChanged);
+    // A request to end the program from outside (the session ending, a quit
+    // asked of the application) goes through this window's close first.
+    qApp->installEventFilter(this);
 
     move(0, 0);
     fitHeightToToolBar();
@@ -352,17 +355,24 @@ void TMain::buildCommands()
         if (c.flags & AnyWindow)
             a->setShortcutContext(Qt::ApplicationShortcut);
         if (c.handler) {
-            const bool anyWindow = c.flags & AnyWindow;
             const auto handler = c.handler;
-            // While monitoring samples the drive only the keys that serve
-            // every window (the drive's run and stop) act.
-            connect(a, &QAction::triggered, this, [this, handler, anyWindow] {
-                if (anyWindow || SharedActions::instance().mainWindowEnabled())
-                    (this->*handler)();
-            });
+            connectCommand(a, [this, handler] { (this->*handler)(); }, c.flags & AnyWindow);
         }
         m_commands.append(a);
     }
+}
+
+void TMain::connectCommand(QAction *action, std::function<void()> handler, bool anyWindow)
+{
+    // Every way of invoking a command (menu, tool button, key, an assistive
+    // tool) comes here. While a drive operation runs no command acts; while
+    // monitoring samples the drive only the keys that serve every window
+    // (the drive's run and stop) act.
+    connect(action, &QAction::triggered, this, [handler = std::move(handler), anyWindow] {
+        const SharedActions &s = SharedActions::instance();
+        if (!s.commandsHeld() && (anyWindow || s.mainWindowEnabled()))
+            handler();
+    });
 }
 
 void TMain::buildMenus()
@@ -640,6 +650,11 @@ void TMain::showEvent(QShowEvent *e)
 
 bool TMain::eventFilter(QObject *watched, QEvent *event)
 {
+    // A quit while this window is open asks what closing it asks; refused,
+    // the program goes on with every window as it was (the quit would close
+    // the other windows first, in no set order).
+    if (event->type() == QEvent::Quit && watched == qApp && isVisible() && !close())
+        return true;
     if (m_placeTableWhenExposed && event->type() == QEvent::Expose && watched == windowHandle() &&
         windowHandle()->isExposed()) {
         m_placeTableWhenExposed = false;
@@ -906,6 +921,7 @@ void TMain::ParaCompare()
 
 void TMain::runWholeTable(int mode)
 {
+    const SharedActions::DriveOperation operation;
     const bool compare = mode == 2;
     const bool linkUp = CheckCommunication();
     if (RSset.SpDrv1)
@@ -972,6 +988,7 @@ void TMain::InvRunPLKVClick()
 {
     if (!InvRunPLKV->isEnabled())
         return;
+    const SharedActions::DriveOperation operation;
     ShowKeyPad(this);
 }
 
@@ -1136,11 +1153,15 @@ void TMain::FormActivate()
 
 bool TMain::FormCloseQuery()
 {
-    return !qvl::Monitor.MonitorRunning;
+    return !qvl::Monitor.MonitorRunning && !SharedActions::instance().commandsHeld();
 }
 
 bool TMain::FormClose()
 {
+    // Unsaved edits of the table: the question of New and Open; Cancel keeps
+    // the program open.
+    if (!mayDiscardEdits())
+        return false;
     // Changed blind marks may go to the type's list first; Cancel keeps the
     // program open.
     if (QVLOption.ParaDisp.Checked() && Parameter && Parameter->isVisible() &&

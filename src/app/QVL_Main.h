@@ -108,10 +108,11 @@ public:
     void InvRunClick();
     void InvStopClick();
     void FormActivate();
-    // False while monitoring samples the drive.
+    // False while monitoring samples the drive or a drive operation runs
+    // (SharedActions::commandsHeld).
     bool FormCloseQuery();
-    // The close: writes the last folders, closes the port. False when the
-    // close was cancelled.
+    // The close: asks before unsaved edits are lost, writes the last
+    // folders, closes the port. False when the close was cancelled.
     bool FormClose();
 
     // --- Menus and tool bar -------------------------------------------------
@@ -161,6 +162,10 @@ public:
     bool isCommandAvailable(const QAction *action) const;
     // The main window's enabling rules set a command through here.
     void setCommandEnabled(QAction *action, bool enabled);
+    // Connects a command of this window's menus to its handler through the
+    // one gate every invocation passes: nothing acts while a drive operation
+    // runs, and only `anyWindow` keys act while monitoring samples the drive.
+    void connectCommand(QAction *action, std::function<void()> handler, bool anyWindow = false);
 
     // What the main window asks of the monitoring window; its keys act only
     // while it is showing. Empty until that window exists.

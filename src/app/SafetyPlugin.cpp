@@ -105,7 +105,7 @@ void SafetyDllLoad(TMain &main)
                                       QStringLiteral("Safety/Parameter")),
                              &main);
     item->setObjectName(QStringLiteral("SafetyParameter"));
-    QObject::connect(item, &QAction::triggered, &main, [&main] { SafetyParameterClick(main); });
+    main.connectCommand(item, [&main] { SafetyParameterClick(main); });
     const QList<QAction *> items = main.option->actions();
     main.option->insertAction(items.value(1, nullptr), item);
     Safety.SafetyParameter = item;

@@ -17,6 +17,18 @@ void disableAll()
 }
 } // namespace
 
+// The link check's probe on the open port: "0000" read. One answer lost on
+// a working line (noise, a drive busy for a moment) does not make the link
+// count as down: the probe is asked once more, after the line has settled as
+// after every failed exchange.
+bool probeAnswered()
+{
+    for (int probe = 0; probe < kLinkProbes; ++probe)
+        if (readDriveNumber(QStringLiteral("0000"), linkExchangeOptions()).ok)
+            return true;
+    return false;
+}
+
 bool CheckCommunication()
 {
     if (Monitor.MonitorRunning)
@@ -27,13 +39,7 @@ bool CheckCommunication()
         return false;
     }
 
-    // One answer lost on a working line (noise, a drive busy for a moment)
-    // does not make the link count as down: the probe is asked once more,
-    // after the line has settled as after every failed exchange.
-    bool answered = false;
-    for (int probe = 0; probe < kLinkProbes && !answered; ++probe)
-        answered = readDriveNumber(QStringLiteral("0000"), linkExchangeOptions()).ok;
-    if (!answered) {
+    if (!probeAnswered()) {
         CloseCommPort();
         disableAll();
         return false;
@@ -43,6 +49,33 @@ bool CheckCommunication()
     actions.setTransfersEnabled(!RSset.SpDrv1);
     actions.setDriveToolsEnabled(true);
     return true;
+}
+
+bool LinkLossWatch::lost(const ExchangeResult &result)
+{
+    switch (result.failure) {
+    case ExchangeFailure::TimeOut:
+    case ExchangeFailure::SendTimeOut:
+    case ExchangeFailure::PortError:
+        ++m_unanswered;
+        break;
+    case ExchangeFailure::Refused:
+        // Nothing went out: the link was not asked.
+        break;
+    case ExchangeFailure::None:
+    case ExchangeFailure::ShortAnswer:
+    case ExchangeFailure::BadCheck:
+    case ExchangeFailure::WrongEcho:
+    case ExchangeFailure::Exception:
+        m_unanswered = 0;
+        break;
+    }
+    if (m_unanswered < kLinkProbes)
+        return false;
+    // The parameters may be what the drive does not answer: the link
+    // check's probe decides.
+    m_unanswered = 0;
+    return !probeAnswered();
 }
 
 void UpdateBusyLock()

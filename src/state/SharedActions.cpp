@@ -130,10 +130,30 @@ void SharedActions::setAvailable(QAction *action, bool available)
 
 void SharedActions::setBusy(bool busy)
 {
-    if (m_busy == busy)
-        return;
+    const bool before = this->busy();
     m_busy = busy;
-    Q_EMIT busyChanged(busy);
+    if (this->busy() != before)
+        Q_EMIT busyChanged(this->busy());
+}
+
+void SharedActions::setOperations(int count)
+{
+    const bool before = busy();
+    m_operations = count;
+    if (busy() != before)
+        Q_EMIT busyChanged(busy());
+}
+
+SharedActions::DriveOperation::DriveOperation()
+{
+    SharedActions &s = instance();
+    s.setOperations(s.m_operations + 1);
+}
+
+SharedActions::DriveOperation::~DriveOperation()
+{
+    SharedActions &s = instance();
+    s.setOperations(s.m_operations - 1);
 }
 
 void SharedActions::reset()
@@ -146,6 +166,7 @@ void SharedActions::reset()
         a->setVisible(true);
         apply(a);
     }
+    setOperations(0);
     setBusy(false);
 }
 

@@ -70,14 +70,32 @@ public:
     void setAvailable(QAction *action, bool available);
     bool isAvailable(const QAction *action) const { return !m_unavailable.contains(action); }
 
-    // Busy lock: while monitoring samples the drive the main window takes
-    // no input and the table's pop-up menu does not open by itself.
-    bool mainWindowEnabled() const { return !m_busy; }
-    bool tablePopupAutoPopup() const { return !m_busy; }
+    // Busy lock: while monitoring samples the drive, or a drive operation
+    // runs its loop (below), the main window takes no input and the table's
+    // pop-up menu does not open by itself.
+    bool mainWindowEnabled() const { return !busy(); }
+    bool tablePopupAutoPopup() const { return !busy(); }
+    // Monitoring samples the drive (or no longer does).
     void setBusy(bool busy);
 
+    // Drive operation lock: while a whole-table transfer, a selected
+    // transfer or the Key Pad runs (their loops let events in), no command of
+    // the main window or of the table window acts, however it is invoked (a
+    // menu, a tool button, a key, an assistive tool), and the program does
+    // not end: a command must not re-enter the running operation, and the
+    // port must stay open under its exchange. Taken by a DriveOperation for
+    // its lifetime; operations may nest.
+    bool commandsHeld() const { return m_operations > 0; }
+    class DriveOperation {
+    public:
+        DriveOperation();
+        ~DriveOperation();
+        DriveOperation(const DriveOperation &) = delete;
+        DriveOperation &operator=(const DriveOperation &) = delete;
+    };
+
     // Every command available and enabled, unchecked and visible, the table
-    // closed, not busy (tests).
+    // closed, not busy, no operation held (tests).
     void reset();
 
 Q_SIGNALS:
@@ -89,7 +107,10 @@ private:
     QAction *make(const char *name, const char *text);
     void switchCommand(QAction *action, bool enabled);
     void apply(QAction *action);
+    bool busy() const { return m_busy || m_operations > 0; }
+    void setOperations(int count);
     bool m_busy = false;
+    int m_operations = 0;
     bool m_tableOpen = false;
     QSet<const QAction *> m_unavailable;
     QHash<const QAction *, bool> m_wanted;

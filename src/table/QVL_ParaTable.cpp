@@ -231,12 +231,18 @@ TParameter::TParameter(QWidget *parent) : QWidget(parent, Qt::Window)
     connectCommand(s.PopDef2, &ParaTable::PopDefClick);
     connectCommand(s.PopDownLoad2, &ParaTable::PopDownLoadClick);
     connectCommand(s.PopUpLoad2, &ParaTable::PopUpLoadClick);
-    connect(s.PopFind2, &QAction::triggered, this, &TParameter::ShowFindDialog);
+    connect(s.PopFind2, &QAction::triggered, this, [this] {
+        if (!SharedActions::instance().commandsHeld())
+            ShowFindDialog();
+    });
     s.setAvailable(s.PopFind2, true);
 
     PopClose = new QAction(QStringLiteral("Close"), this);
     PopClose->setObjectName(QStringLiteral("PopClose"));
-    connect(PopClose, &QAction::triggered, this, &TParameter::PopCloseClick);
+    connect(PopClose, &QAction::triggered, this, [this] {
+        if (!SharedActions::instance().commandsHeld())
+            PopCloseClick();
+    });
 
     // The pop-up shows the items the user picks here; undo, redo, the
     // selected transfers, shipment and find are on the main window's menu.
@@ -295,7 +301,11 @@ void TParameter::connectCommand(QAction *action, void (ParaTable::*handler)())
 {
     // The handler sets the item's check mark itself, from the state before
     // the click.
+    // Every way of invoking a command comes here: while a drive operation
+    // runs none acts.
     connect(action, &QAction::triggered, this, [this, action, handler] {
+        if (SharedActions::instance().commandsHeld())
+            return;
         if (action->isCheckable())
             action->setChecked(!action->isChecked());
         (Table.*handler)();

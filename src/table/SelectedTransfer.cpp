@@ -1,8 +1,12 @@
 // The selected parameter import and export (F3, F2): the marked rows of the
 // table, or the value being typed, read from or written to the drive one
-// transaction each, without the transfer window.
+// transaction each. The rows' loop shows in the transfer window (status
+// line, bar, Cancel) and lets events in between rows; a link that stops
+// answering ends it with the link message. What failed is listed in boxes
+// afterwards, as before; no result window.
 
 #include <QAction>
+#include <QCoreApplication>
 #include <cmath>
 
 #include "comm/CommState.h"
@@ -75,9 +79,11 @@ void notWrittenBox(const QStringList &lines)
 
 // Writes `raw` to parameter `index`: empty when the drive answered with the
 // value sent, else what went wrong.
-QString writeValue(int index, double raw, const QString &command)
+QString writeValue(int index, double raw, const QString &command, ExchangeResult *result = nullptr)
 {
     const ExchangeResult r = exchangeParameter(index, wireText(index, raw), commandFor(index, command));
+    if (result)
+        *result = r;
     Link.CommError = r.status;
     return WriteAnswerProblem(index, r, raw);
 }
@@ -88,6 +94,72 @@ QString refusal(int index, double raw)
 {
     return WriteRefusal(index, numberText(raw));
 }
+
+// The loop of a selected transfer over the grid's rows: shown in the
+// transfer window while it runs, its steps let events in and take Cancel,
+// and it watches the link. Once it stops (Cancel, or the link is lost) the
+// marked rows still ahead are only gathered, to be named afterwards.
+class SelectedLoop {
+public:
+    SelectedLoop(int workMode, int lastRow) : m_window(selectedTransferWindow()), m_lastRow(lastRow)
+    {
+        if (m_window)
+            m_window->openSteps(workMode);
+    }
+    ~SelectedLoop() { close(); }
+    SelectedLoop(const SelectedLoop &) = delete;
+    SelectedLoop &operator=(const SelectedLoop &) = delete;
+
+    bool stopped() const { return m_stopped; }
+    // After the exchange of grid row `row`: the link watched, then the step.
+    void exchanged(int row, const ExchangeResult &result)
+    {
+        if (m_link.lost(result)) {
+            m_linkLost = true;
+            m_stopped = true;
+            return;
+        }
+        if (m_window) {
+            if (!m_window->step(TransferProgress(row, m_lastRow)))
+                m_stopped = true;
+        } else {
+            QCoreApplication::processEvents();
+        }
+    }
+    // A marked row the loop did not reach.
+    void notReached(int index) { m_notReached.append(FailedRowLine(index)); }
+    // The window hides (before the boxes).
+    void close()
+    {
+        if (m_window)
+            m_window->closeSteps();
+        m_window = nullptr;
+    }
+    // The box of a loop that stopped: the link message when the link was
+    // lost, and the marked rows it did not reach.
+    void stoppedBox() const
+    {
+        if (!m_stopped)
+            return;
+        QString text = m_linkLost ? Msg(3) : QString();
+        if (!m_notReached.isEmpty()) {
+            if (!text.isEmpty())
+                text += u'\n';
+            text += LangText(QStringLiteral("Parameter"), QStringLiteral("NotReached"),
+                             QStringLiteral("Stopped before these parameters; they were not transferred:"));
+        }
+        if (!text.isEmpty())
+            box(text, MsgIcon::Warning, m_notReached.isEmpty() ? QString() : ListedRows(m_notReached));
+    }
+
+private:
+    StepWindow *m_window;
+    int m_lastRow;
+    LinkLossWatch m_link;
+    bool m_stopped = false;
+    bool m_linkLost = false;
+    QStringList m_notReached;
+};
 
 } // namespace
 
@@ -112,6 +184,7 @@ void ParaTable::PopDownLoadClick()
 {
     if (!SharedActions::instance().PopDownLoad2->isEnabled() || Monitor.MonitorRunning || RSset.SpDrv1)
         return;
+    const SharedActions::DriveOperation operation;
     // The read rewrites the value cells: an entry being typed ends first.
     cancelTyping();
     ImportSelectedParameters();
@@ -124,6 +197,7 @@ void ParaTable::PopUpLoadClick()
 {
     if (!SharedActions::instance().PopUpLoad2->isEnabled() || Monitor.MonitorRunning || RSset.SpDrv1)
         return;
+    const SharedActions::DriveOperation operation;
     WriteCommand = QVLOption.EEPWriteEnable.Checked() ? QStringLiteral("W") : QStringLiteral("P");
     if (TypedLength != 0)
         ExportEditedParameter(WriteCommand);
@@ -158,11 +232,15 @@ void ParaTable::ImportSelectedParameters()
     ValueChange change(*this, true);
     QStringList failed;
     QStringList notCarried;
+    SelectedLoop loop(0, LastGridIndex + 1);
     for (int r = 1; r <= LastGridIndex + 1; ++r) {
         const int i = FindParameterIndex(StringGrid1.Cells(GridCol::ComNo, r));
         if (i < 0)
             continue;
-        if (marked(i) && !LinkCarriesWhole(i, QStringLiteral("R"))) {
+        if (marked(i) && loop.stopped()) {
+            // Not read: the table keeps its value.
+            loop.notReached(i);
+        } else if (marked(i) && !LinkCarriesWhole(i, QStringLiteral("R"))) {
             // Not read: the table keeps its value.
             markTransfer(i, true);
             notCarried.append(FailedRowLine(i));
@@ -190,12 +268,15 @@ void ParaTable::ImportSelectedParameters()
                 if (differs)
                     noteEdit();
             }
+            loop.exchanged(r, read);
         }
         up(UP::OneSelectIndex, i) = kZero;
     }
+    loop.close();
     clearOneSelect();
     UpdateLimitColumns();
     Q_EMIT cellsChanged();
+    loop.stoppedBox();
     rowsBox(149, MsgIcon::Warning, failed);
     notCarriedBox(notCarried);
 }
@@ -211,11 +292,17 @@ void ParaTable::ExportSelectedParameters(const QString &command)
     QStringList outside;
     QStringList failures;
     QStringList notCarried;
+    SelectedLoop loop(1, LastGridIndex + 1);
     for (int r = 1; r <= LastGridIndex + 1; ++r) {
         const int i = FindParameterIndex(StringGrid1.Cells(GridCol::ComNo, r));
         if (i < 0 || !marked(i))
             continue;
         up(UP::OneSelectIndex, i) = kZero;
+        if (loop.stopped()) {
+            // Not written: the drive keeps its value.
+            loop.notReached(i);
+            continue;
+        }
         if (neverWritten(i)) {
             guarded.append(FailedRowLine(i));
             continue;
@@ -233,7 +320,8 @@ void ParaTable::ExportSelectedParameters(const QString &command)
             continue;
         }
         const bool carried = writeCarried(i, raw, command);
-        const QString failure = carried ? writeValue(i, raw, command) : QString();
+        ExchangeResult written;
+        const QString failure = carried ? writeValue(i, raw, command, &written) : QString();
         const bool ok = carried && failure.isEmpty();
         up(UP::WriteIndex, i) = ok ? kZero : kOne;
         markTransfer(i, !ok);
@@ -244,9 +332,13 @@ void ParaTable::ExportSelectedParameters(const QString &command)
         else
             notCarried.append(FailedRowLine(i));
         setValueCell(r, i, raw);
+        if (carried)
+            loop.exchanged(r, written);
     }
+    loop.close();
     clearOneSelect();
     Q_EMIT cellsChanged();
+    loop.stoppedBox();
     rowsBox(46, MsgIcon::Error, guarded);
     rowsBox(42, MsgIcon::Warning, notNumbers);
     rowsBox(41, MsgIcon::Warning, outside);

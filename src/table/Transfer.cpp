@@ -262,6 +262,20 @@ int TransferProgress(qint64 index, int lastRow)
     return static_cast<int>(std::clamp<qint64>(index * 100 / lastRow, 0, 100));
 }
 
+namespace {
+StepWindow *g_selectedTransferWindow = nullptr;
+} // namespace
+
+void setSelectedTransferWindow(StepWindow *window)
+{
+    g_selectedTransferWindow = window;
+}
+
+StepWindow *selectedTransferWindow()
+{
+    return g_selectedTransferWindow;
+}
+
 // --- The run -------------------------------------------------------------------
 
 TransferRun::TransferRun(TransferView &view, ResultReport *report) : m_view(view), m_report(report) {}
@@ -343,8 +357,29 @@ void TransferRun::StBtnClick()
 
 bool TransferRun::rowStep(qint64 index)
 {
+    return step(TransferProgress(index, Model.WorkLastRow));
+}
+
+void TransferRun::beginSteps()
+{
+    m_outcome = Outcome();
+    CancelRequested = false;
+    Running = true;
+    m_view.setRunning(true);
+    m_view.repaintNow();
+}
+
+void TransferRun::endSteps()
+{
+    m_view.setRunning(false);
+    Running = false;
+    CancelRequested = false;
+}
+
+bool TransferRun::step(int percent)
+{
     m_view.processEvents();
-    m_view.setProgress(TransferProgress(index, Model.WorkLastRow));
+    m_view.setProgress(percent);
     if (!CancelRequested)
         return true;
     const int answer = showMessage(Msg(120), Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::OkCancel,

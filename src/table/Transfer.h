@@ -123,6 +123,24 @@ QString WriteRefusal(int index, const QString &value);
 // kept within 0 to 100 (lastRow 0: 100 once the index is past it).
 int TransferProgress(qint64 index, int lastRow);
 
+// Where a selected transfer (F3, F2) shows its progress and takes Cancel:
+// the transfer window installs itself. Without one the loop still lets the
+// pending events run at each step.
+class StepWindow {
+public:
+    virtual ~StepWindow() = default;
+    // Shows the window for a loop of `workMode` (0 import, 1 export): its
+    // status line, progress bar and Cancel; Start is not offered.
+    virtual void openSteps(int workMode) = 0;
+    // One step: events let in, the bar at `percent`, the cancel question
+    // after Cancel. False when the loop is to stop.
+    virtual bool step(int percent) = 0;
+    // The loop is over: the window hides.
+    virtual void closeSteps() = 0;
+};
+void setSelectedTransferWindow(StepWindow *window);
+StepWindow *selectedTransferWindow();
+
 class TransferRun {
 public:
     // Runs report into `report` (not owned; it may be changed between runs).
@@ -148,6 +166,14 @@ public:
     // Cancel (and the close box): during a run only asks to stop and gives
     // false; otherwise true, and the window closes.
     bool Button1Click();
+
+    // A loop of its own in this run's frame (the selected transfers): from
+    // beginSteps to endSteps the window behaves as during a run (Start off,
+    // Cancel only asks to stop), and each step is the row step: events, the
+    // bar at `percent`, the cancel question (false: the loop is to stop).
+    void beginSteps();
+    bool step(int percent);
+    void endSteps();
 
     // --- What the last run did (for the window's tests and the callers) ------
     struct Outcome {

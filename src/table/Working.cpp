@@ -1,5 +1,6 @@
 #include "table/Working.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@ TWorkBar *WorkBar = nullptr;
 TWorkBar::TWorkBar(QWidget *owner) : QDialog(owner)
 {
     WorkBar = this;
+    setSelectedTransferWindow(this);
     setObjectName(QStringLiteral("WorkBar"));
     setWindowTitle(QStringLiteral("Parameter Import"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -82,6 +84,8 @@ TWorkBar::~TWorkBar()
 {
     if (WorkBar == this)
         WorkBar = nullptr;
+    if (selectedTransferWindow() == this)
+        setSelectedTransferWindow(nullptr);
 }
 
 void TWorkBar::showEvent(QShowEvent *e)
@@ -234,6 +238,40 @@ void TWorkBar::showCompletion()
 void TWorkBar::closeWindow()
 {
     done(QDialog::Accepted);
+}
+
+void TWorkBar::openSteps(int workMode)
+{
+    // Modal as for a whole-table run: the windows below take no input.
+    if (!CentreOver)
+        CentreOver = parentWidget();
+    m_stepsFrom = QApplication::activeWindow();
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    // Over what the show set up for the whole-table runs.
+    setWindowTitle(TransferCaption(workMode));
+    setStatus(Msg(workMode == 0 ? 64 : 65));
+    setHint(QString(), false);
+    StBtn->hide();
+    StBtn->setEnabled(false);
+    Run.beginSteps();
+}
+
+bool TWorkBar::step(int percent)
+{
+    return Run.step(percent);
+}
+
+void TWorkBar::closeSteps()
+{
+    Run.endSteps();
+    hide();
+    setWindowModality(Qt::NonModal);
+    // The keys go back to the window the loop was started from.
+    if (m_stepsFrom) {
+        m_stepsFrom->activateWindow();
+        m_stepsFrom = nullptr;
+    }
 }
 
 } // namespace qvl

@@ -4,7 +4,7 @@
 // the run and OK after it. The run itself is TransferRun; this window shows
 // it and passes its buttons on. It follows the run at the display's pace:
 // the events run once a frame, not once a row, and the progress bar moves
-// ten times a second.
+// ten times a second. The selected transfers show their loops here too.
 
 #include <QDialog>
 #include <QPointer>
@@ -19,7 +19,7 @@ namespace qvl {
 
 class TResultForm1;
 
-class TWorkBar : public QDialog, public TransferView {
+class TWorkBar : public QDialog, public TransferView, public StepWindow {
     Q_OBJECT
 
 public:
@@ -51,6 +51,12 @@ public:
     void showCompletion() override;
     void closeWindow() override;
 
+    // StepWindow: the selected transfers show their loop here, modal, with
+    // the status line, the bar and Cancel of a run.
+    void openSteps(int workMode) override;
+    bool step(int percent) override;
+    void closeSteps() override;
+
     // One frame of the display the window is on, milliseconds.
     int framePeriodMs() const;
     // How often the bar moves during a run, milliseconds: each redraw holds
@@ -64,6 +70,8 @@ protected:
     void reject() override;
 
 private:
+    // The window active when a selected transfer's loop opened this one.
+    QPointer<QWidget> m_stepsFrom;
     // The caller's result window of this showing; its caller deletes it
     // after the window is hidden.
     QPointer<TResultForm1> m_result;

@@ -5,10 +5,16 @@
 // Save of a ".DAT" file and of a folder that cannot be written; the names
 // and writers of Save As and the table export.
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QTableView>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -25,6 +31,7 @@
 #include "print/QVL_Print.h"
 #include "print/QVL_PrintMon.h"
 #include "platform/IniFile.h"
+#include "platform/QtMessageService.h"
 #include "platform/TextFile.h"
 #include "state/AppState.h"
 #include "state/MonitorState.h"
@@ -180,6 +187,71 @@ TEST_F(FileCommands, UnsavedEditsAreAskedAboutAndCancelKeepsThem)
     EXPECT_EQ(boxes().fileRequests.size(), 1);
     PrintWindowA = nullptr;
     PrintWindowM = nullptr;
+}
+
+// Files > Exit chosen with the keys: the Files menu opened, Up until Exit is
+// the active item, Enter.
+void exitByKeys(TMain &main)
+{
+    QMenu *files = main.FileMenu;
+    main.menuBar()->setActiveAction(files->menuAction());
+    ASSERT_TRUE(QTest::qWaitFor([files] { return files->isVisible(); }, 10000)) << "the Files menu does not open";
+    for (int k = 0; k < 20 && files->activeAction() != main.ToolsEnd; ++k)
+        QTest::keyClick(files, Qt::Key_Up);
+    ASSERT_EQ(files->activeAction(), main.ToolsEnd);
+    QTest::keyClick(files, Qt::Key_Return);
+}
+
+// Closing the program with unsaved edits asks what New and Open ask, as a
+// user meets it: a value typed into the table, then the window's close box,
+// Files > Exit chosen with the keys and a quit asked of the program (the
+// session ending); the real box answered with Escape (Cancel: the program
+// stays open with its edit and its windows as they were), and at last with
+// Enter (OK: the program closes).
+TEST_F(FileCommands, ClosingWithUnsavedEditsAsksAndCancelKeepsTheProgramOpen)
+{
+    main->show();
+    // The first activation's refresh of the table comes before the typing.
+    ASSERT_TRUE(QTest::qWaitFor([] { return App.MainActivationStage == 2; }, 10000));
+    main->ParameterEditorClick();
+    QTableView *grid = table->StringGrid1;
+    grid->setCurrentIndex(grid->model()->index(1, GridCol::Value));
+    QTest::keyClicks(grid, "3");
+    QTest::keyClick(grid, Qt::Key_Return);
+    ASSERT_EQ(table->Table.EditCount, 1);
+    const State before = state();
+
+    QtMessageService real;
+    setMessageService(&real);
+    QStringList asked;
+    QList<Qt::Key> keys = {Qt::Key_Escape, Qt::Key_Escape, Qt::Key_Escape, Qt::Key_Return};
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || keys.isEmpty())
+            return;
+        asked.append(box->text());
+        QTest::keyClick(box, keys.takeFirst());
+    });
+    user.start(10);
+
+    EXPECT_FALSE(main->close());
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(table->isVisible());
+    exitByKeys(*main);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(table->isVisible());
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(qApp, &quit);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(table->isVisible());
+    EXPECT_EQ(state(), before);
+
+    exitByKeys(*main);
+    EXPECT_FALSE(main->isVisible());
+    user.stop();
+    setMessageService(&folder.boxes);
+    EXPECT_EQ(asked, QStringList(4, Msg(119)));
 }
 
 TEST_F(FileCommands, AFileWhoseIdentificationFailsIsComparedByItsHeaderLines)

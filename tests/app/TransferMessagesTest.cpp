@@ -150,6 +150,9 @@ TEST_P(TransferMessages, SelectedExportNamesEachRowNotWrittenAndWhyWhileTheLinkW
     }
 
     // Two rows that may never be written, on a clean link: one box names both.
+    // The transfer window showed the loop and has gone: the table window is
+    // active again, as the desktop makes it.
+    QApplication::setActiveWindow(window);
     drive->clearFaults();
     folder.boxes.clear();
     choose("0997", "0998");

@@ -3,7 +3,10 @@
 // would, the values in the table or the drive afterwards, the result window
 // when the outcome calls for it; and a drive that does not answer.
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QMenu>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -11,6 +14,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 #include "AppTestSupport.h"
@@ -182,6 +186,83 @@ TEST_F(WholeTableCommands, TheHiddenTransferWindowTakesNoPress)
         EXPECT_FALSE(Model.WorkStarted);
         EXPECT_FALSE(WorkBar->isVisible());
     }
+}
+
+// An item of a menu pressed through its accessible action, which reaches a
+// window blocked by a modal one, as a screen reader or an automation tool
+// presses it.
+void pressMenuItemAccessibly(QMenu *menu, QAction *item)
+{
+    QAccessibleInterface *m = QAccessible::queryAccessibleInterface(menu);
+    ASSERT_TRUE(m);
+    for (int k = 0; k < m->childCount(); ++k) {
+        QAccessibleInterface *c = m->child(k);
+        if (c && c->object() == item) {
+            ASSERT_TRUE(c->actionInterface());
+            c->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            return;
+        }
+    }
+    FAIL() << "no accessible item " << item->objectName().toStdString();
+}
+
+// While an import or an export runs (the Key Pad takes the same lock, but
+// its loop waits on the tests' clock, which lets no event in), the program
+// does not end and the main window's commands do nothing, however they come:
+// Files > Exit and New pressed through the menu's accessible actions, the
+// window's close box, a quit asked of the program. The port stays open under
+// the work, which goes on to its end with every row answered; then Exit ends
+// the program.
+TEST_F(WholeTableCommands, ExitAndCommandsDuringATransferDoNothing)
+{
+    QVLOption.ParaResult.init(true);
+    // The export writes every row.
+    QVLOption.WriteNotChgPara.init(false);
+    main->show();
+    // The program's first activation is over when the user starts working.
+    ASSERT_TRUE(QTest::qWaitFor([] { return App.MainActivationStage == 2; }, 10000));
+    const QString type = Model.CurrentInverter.TypeForm;
+    const struct {
+        const char *what;
+        void (TMain::*command)();
+        std::function<bool()> running;
+        std::function<void()> end;
+    } cases[] = {
+        {"import", &TMain::DownLoadClick, [] { return WorkBar && WorkBar->Run.Running; }, [] {}},
+        {"export", &TMain::UpLoadClick, [] { return WorkBar && WorkBar->Run.Running; }, [] {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        test::UserAtTheWindows user;
+        int tries = 0;
+        bool held = true;
+        QTimer during;
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            if (!c.running() || tries > 0)
+                return;
+            ++tries;
+            pressMenuItemAccessibly(main->FileMenu, main->ToolsEnd);
+            pressMenuItemAccessibly(main->FileMenu, main->ParaMakeNew);
+            held = !main->close() && main->isVisible();
+            QEvent quit(QEvent::Quit);
+            QCoreApplication::sendEvent(qApp, &quit);
+            held = held && main->isVisible() && Link.CommPortOpen != 0 && c.running();
+            c.end();
+        });
+        during.start(5);
+        (main.get()->*c.command)();
+        during.stop();
+        EXPECT_EQ(tries, 1);
+        EXPECT_TRUE(held);
+        EXPECT_TRUE(main->isVisible());
+        EXPECT_EQ(Model.CurrentInverter.TypeForm, type);
+        // No row failed: no result window, no box.
+        EXPECT_TRUE(user.results.isEmpty()) << user.results.join("|").toStdString();
+        EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join("|").toStdString();
+    }
+    // The work over, Exit ends the program.
+    pressMenuItemAccessibly(main->FileMenu, main->ToolsEnd);
+    EXPECT_FALSE(main->isVisible());
 }
 
 TEST_F(WholeTableCommands, ADriveOfAnotherCapacityStopsTheTransfersByTheOption)

@@ -3,7 +3,9 @@
 // in the one box at the end, every other marked parameter is transferred, and
 // the drive holds nothing but the table's values.
 
+#include <QSet>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "SimulatedDrive.h"
 #include "comm/CommState.h"
 #include "comm/Link.h"
+#include "comm/LinkCheck.h"
 #include "identify/AulTimeUnit.h"
 #include "model/Datas.h"
 #include "model/TypeData.h"
@@ -62,6 +65,8 @@ const FaultCase kFaults[] = {
     {"ExceptionAnswer", [] { return Fault::exception(2, -1); }, true, true, "refused by the drive", false, 0, false,
      "bad answer"},
     {"WrongEcho", [] { return Fault::wrongAddress(-1); }, true, true, "bad answer"},
+    // The link counts as lost after the link check's count of requests in
+    // a row without an answer: the loop ends there with the link message.
     {"DriveDisappears", [] { return Fault::disappear(); }, true, true, "no answer", true},
 };
 
@@ -95,26 +100,46 @@ protected:
     {
         return QString::fromUtf8(!modbus && c.makerReason ? c.makerReason : c.reason);
     }
+    // The marked parameters a case asks the drive about in vain; when the
+    // drive is gone, the loop stops after the link check's count of them.
     QStringList failedIn(const FaultCase &c) const
     {
         if (!(modbus ? c.modbusFails : c.makerFails))
             return {};
-        return c.gone ? marked.mid(1) : QStringList{marked[1]};
+        return c.gone ? marked.mid(1, kLinkProbes) : QStringList{marked[1]};
     }
-    // The box about the marked parameters that failed in a case: its first
-    // line, then each parameter as the grid names it, with the reason.
+    // The marked parameters the loop did not reach.
+    QStringList notReachedIn(const FaultCase &c) const
+    {
+        return c.gone ? marked.mid(1 + kLinkProbes) : QStringList();
+    }
+    static QString rowLine(const QString &comNo)
+    {
+        const int i = FindParameterIndex(comNo);
+        return Model.Parameters->ParaDat.Cells(PD::FTitle, i + 1) + ": " +
+               Model.Parameters->ParaDat.Cells(PD::FName, i + 1);
+    }
+    // The boxes of a case: when the drive is gone, the link message with the
+    // parameters not reached; then the box about the marked parameters that
+    // failed: its first line, then each parameter as the grid names it, with
+    // the reason.
     QStringList boxesFor(const FaultCase &c, const QString &first) const
     {
+        QStringList boxes;
+        if (c.gone && (modbus ? c.modbusFails : c.makerFails)) {
+            QStringList lines{Msg(3), "Stopped before these parameters; they were not transferred:"};
+            for (const QString &comNo : notReachedIn(c))
+                lines.append(rowLine(comNo));
+            boxes.append(lines.join(u'\n'));
+        }
         const QStringList failed = failedIn(c);
         if (failed.isEmpty())
-            return {};
+            return boxes;
         QStringList lines{first};
-        for (const QString &comNo : failed) {
-            const int i = FindParameterIndex(comNo);
-            lines.append(Model.Parameters->ParaDat.Cells(PD::FTitle, i + 1) + ": " +
-                         Model.Parameters->ParaDat.Cells(PD::FName, i + 1) + "  (" + reasonOf(c) + ")");
-        }
-        return {lines.join(u'\n')};
+        for (const QString &comNo : failed)
+            lines.append(rowLine(comNo) + "  (" + reasonOf(c) + ")");
+        boxes.append(lines.join(u'\n'));
+        return boxes;
     }
     void arm(const FaultCase &c, bool write)
     {
@@ -146,11 +171,14 @@ TEST_P(SelectedTransferFaults, ImportTakesOnlyWhatTheDriveAnswered)
         QThread::msleep(static_cast<unsigned long>(c.settleMs));
 
         const QStringList failed = failedIn(c);
+        const QStringList notReached = notReachedIn(c);
         // One box naming each parameter not read and why.
         EXPECT_EQ(folder.boxes.texts(), boxesFor(c, Msg(149)));
         for (const QString &comNo : marked) {
             const bool bad = failed.contains(comNo);
-            EXPECT_EQ(up(UP::Value, comNo), bad ? "0" : "1") << comNo.toStdString();
+            // A parameter not reached keeps its value and its mark.
+            const bool kept = bad || notReached.contains(comNo);
+            EXPECT_EQ(up(UP::Value, comNo), kept ? "0" : "1") << comNo.toStdString();
             EXPECT_EQ(up(UP::CommErrIndex, comNo), bad ? "1" : "0") << comNo.toStdString();
         }
     }
@@ -174,13 +202,15 @@ TEST_P(SelectedTransferFaults, ExportWritesOnlyTheTablesValues)
         QThread::msleep(static_cast<unsigned long>(c.settleMs));
 
         const QStringList failed = failedIn(c);
-        // The link works: one box naming each parameter not written and why.
+        const QStringList notReached = notReachedIn(c);
+        // One box naming each parameter not written and why.
         EXPECT_EQ(folder.boxes.texts(), boxesFor(c, "Some parameters could not be confirmed as written."));
         for (const QString &comNo : marked) {
             // The table keeps its value; the drive holds it or its own.
             EXPECT_EQ(up(UP::Value, comNo), "1") << comNo.toStdString();
             const quint32 held = drive->ram(address(comNo));
-            EXPECT_TRUE(held == 1 || (failed.contains(comNo) && held == 0)) << comNo.toStdString() << " " << held;
+            EXPECT_TRUE(held == 1 || ((failed.contains(comNo) || notReached.contains(comNo)) && held == 0))
+                << comNo.toStdString() << " " << held;
             EXPECT_EQ(up(UP::CommErrIndex, comNo), failed.contains(comNo) ? "1" : "0") << comNo.toStdString();
         }
     }
@@ -228,6 +258,119 @@ TEST_P(SelectedTransferFaults, A32BitValueIsCarriedWholeOrNamedWithTheReason)
     EXPECT_EQ(drive->ram(address("0451")), modbus ? 3000000000u : 70000u);
     EXPECT_EQ(up(UP::Value, "0451"), "70000");
     EXPECT_EQ(up(UP::WriteIndex, "0451"), modbus ? "1" : "0");
+}
+
+// A window that shows the loop: it counts the steps and stops the loop at
+// one of them, as Cancel confirmed in the transfer window does.
+class StoppingWindow final : public StepWindow {
+public:
+    explicit StoppingWindow(int stopAt) : m_stopAt(stopAt) { setSelectedTransferWindow(this); }
+    ~StoppingWindow() override { setSelectedTransferWindow(nullptr); }
+    void openSteps(int workMode) override { opened.append(workMode); }
+    bool step(int) override { return ++steps != m_stopAt; }
+    void closeSteps() override { ++closed; }
+    QList<int> opened;
+    int steps = 0;
+    int closed = 0;
+
+private:
+    int m_stopAt;
+};
+
+// Every parameter the grid shows marked (Select All and Select), the drive
+// gone quiet from the third on: F3 and F2 end with the link message after
+// the link check's count of requests without an answer, name the marked
+// parameters they did not reach, and let the program's events run while
+// they wait (a timer fires during them).
+TEST_P(SelectedTransferFaults, ADriveGoneQuietEndsTheLoopWithTheLinkMessageWhileEventsRun)
+{
+    QStringList all;
+    for (int g = 1; g < t->StringGrid1.RowCount(); ++g) {
+        const QString comNo = t->StringGrid1.Cells(GridCol::ComNo, g);
+        const int i = FindParameterIndex(comNo);
+        // Parameters that F2 writes a 0 to.
+        if (i >= 0 && !(pd(PD::Flag, comNo).toInt() & 1) && pd(PD::Byte, comNo) != "4" &&
+            WriteRefusal(i, "0").isEmpty())
+            all.append(comNo);
+    }
+    ASSERT_GT(all.size(), 20);
+    for (const bool write : {false, true}) {
+        SCOPED_TRACE(write ? "F2" : "F3");
+        for (const QString &comNo : all) {
+            up(UP::SelectIndex, comNo) = "1";
+            up(UP::Value, comNo) = "0";
+        }
+        t->FillParaTable();
+        QSet<quint16> fromThird;
+        for (const QString &comNo : all.mid(2))
+            fromThird.insert(address(comNo));
+        drive->clearFaults();
+        const Fault gone = Fault::disappear().on(address(all[2]));
+        drive->addFault(write ? gone.writes() : gone.reads());
+        folder.boxes.clear();
+        drive->clearRequests();
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start(5);
+        if (write)
+            t->PopUpLoadClick();
+        else
+            t->PopDownLoadClick();
+        timer.stop();
+        drive->clearFaults();
+
+        EXPECT_GT(ticks, 0) << "no event ran during the loop";
+        int asked = 0;
+        for (const drivesim::LoggedRequest &r : drive->requests())
+            asked += fromThird.contains(r.address) ? 1 : 0;
+        EXPECT_EQ(asked, kLinkProbes);
+        const QStringList texts = folder.boxes.texts();
+        ASSERT_FALSE(texts.isEmpty());
+        const QString linkBox = texts[0];
+        EXPECT_TRUE(linkBox.startsWith(Msg(3) + "\nStopped before these parameters; they were not transferred:\n" +
+                                       rowLine(all[2 + kLinkProbes])))
+            << linkBox.toStdString();
+        for (const QString &comNo : all.mid(2 + kLinkProbes))
+            EXPECT_EQ(up(UP::CommErrIndex, comNo), "0") << comNo.toStdString();
+        for (const QString &comNo : all)
+            up(UP::SelectIndex, comNo) = "0";
+    }
+}
+
+// The window the loop shows in: opened for the loop's mode, a step after
+// each parameter asked, Cancel there stops the loop at once, and the
+// parameters it did not reach are named; it is closed before the boxes.
+TEST_P(SelectedTransferFaults, CancelInTheLoopsWindowStopsItAndNamesWhatWasNotReached)
+{
+    for (const bool write : {false, true}) {
+        SCOPED_TRACE(write ? "F2" : "F3");
+        for (const QString &comNo : marked) {
+            up(UP::Value, comNo) = write ? "1" : "0";
+            drive->setValue(address(comNo), write ? 0 : 1);
+        }
+        folder.boxes.clear();
+        markAndPlace();
+        StoppingWindow window(2);
+        if (write)
+            t->PopUpLoadClick();
+        else
+            t->PopDownLoadClick();
+        EXPECT_EQ(window.opened, QList<int>{write ? 1 : 0});
+        EXPECT_EQ(window.steps, 2);
+        EXPECT_EQ(window.closed, 1);
+        QStringList lines{"Stopped before these parameters; they were not transferred:"};
+        for (const QString &comNo : marked.mid(2))
+            lines.append(rowLine(comNo));
+        EXPECT_EQ(folder.boxes.texts(), QStringList{lines.join(u'\n')});
+        for (int k = 0; k < marked.size(); ++k) {
+            const bool done = k < 2;
+            if (write)
+                EXPECT_EQ(drive->ram(address(marked[k])), done ? 1u : 0u) << k;
+            else
+                EXPECT_EQ(up(UP::Value, marked[k]), done ? "1" : "0") << k;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, SelectedTransferFaults, ::testing::Values(Proto::Maker, Proto::Modbus),
