@@ -66,6 +66,7 @@ bool LinkLossWatch::lost(const ExchangeResult &result)
     case ExchangeFailure::ShortAnswer:
     case ExchangeFailure::BadCheck:
     case ExchangeFailure::WrongEcho:
+    case ExchangeFailure::OutOfStep:
     case ExchangeFailure::Exception:
         m_unanswered = 0;
         break;
