@@ -85,35 +85,18 @@ int rowOf(const char *comNo)
 
 // A port that passes everything on and keeps what was read: the one exchange
 // gives the value of an answer, the panel image needs its bytes.
-class RecordingPort final : public SerialPort {
+class RecordingPort final : public ForwardingPort {
 public:
-    explicit RecordingPort(std::shared_ptr<SerialPort> inner) : m_inner(std::move(inner)) {}
+    using ForwardingPort::ForwardingPort;
     QByteArray received;
 
-    QString device() const override { return m_inner->device(); }
-    Clock &clock() override { return m_inner->clock(); }
-    bool setQueueSizes(int input, int output) override { return m_inner->setQueueSizes(input, output); }
-    bool getLineSettings(LineSettings *s) override { return m_inner->getLineSettings(s); }
-    bool setLineSettings(const LineSettings &s) override { return m_inner->setLineSettings(s); }
-    bool purge() override { return m_inner->purge(); }
-    bool purgeInput() override { return m_inner->purgeInput(); }
-    bool setRts(bool on) override { return m_inner->setRts(on); }
-    bool write(const quint8 *bytes, int count) override { return m_inner->write(bytes, count); }
-    int outputQueue() override { return m_inner->outputQueue(); }
-    int inputQueue() override { return m_inner->inputQueue(); }
     int read(quint8 *bytes, int max) override
     {
-        const int n = m_inner->read(bytes, max);
+        const int n = ForwardingPort::read(bytes, max);
         if (n > 0)
             received.append(reinterpret_cast<const char *>(bytes), n);
         return n;
     }
-    void waitOutput(int ms) override { m_inner->waitOutput(ms); }
-    void waitInput(int ms, int have, int want) override { m_inner->waitInput(ms, have, want); }
-    void close() override { m_inner->close(); }
-
-private:
-    std::shared_ptr<SerialPort> m_inner;
 };
 
 QString typeProperty(const QString &property, bool elementText)

@@ -61,6 +61,32 @@ public:
     virtual void close() = 0;
 };
 
+// A port that hands every call on to another; a port that looks at or
+// changes what passes overrides only those calls.
+class ForwardingPort : public SerialPort {
+public:
+    explicit ForwardingPort(std::shared_ptr<SerialPort> inner) : m_inner(std::move(inner)) {}
+
+    QString device() const override { return m_inner->device(); }
+    Clock &clock() override { return m_inner->clock(); }
+    bool setQueueSizes(int input, int output) override { return m_inner->setQueueSizes(input, output); }
+    bool getLineSettings(LineSettings *s) override { return m_inner->getLineSettings(s); }
+    bool setLineSettings(const LineSettings &s) override { return m_inner->setLineSettings(s); }
+    bool purge() override { return m_inner->purge(); }
+    bool purgeInput() override { return m_inner->purgeInput(); }
+    bool setRts(bool on) override { return m_inner->setRts(on); }
+    bool write(const quint8 *bytes, int count) override { return m_inner->write(bytes, count); }
+    int outputQueue() override { return m_inner->outputQueue(); }
+    int inputQueue() override { return m_inner->inputQueue(); }
+    int read(quint8 *bytes, int max) override { return m_inner->read(bytes, max); }
+    void waitOutput(int ms) override { m_inner->waitOutput(ms); }
+    void waitInput(int ms, int have, int want) override { m_inner->waitInput(ms, have, want); }
+    void close() override { m_inner->close(); }
+
+private:
+    std::shared_ptr<SerialPort> m_inner;
+};
+
 // Opens a device (a path such as /dev/ttyUSB0) for reading and writing,
 // exclusively. On failure returns nullptr and the reason in *why.
 using PortOpener = std::function<std::shared_ptr<SerialPort>(const QString &device, QString *why)>;

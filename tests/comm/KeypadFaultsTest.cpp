@@ -173,18 +173,10 @@ TEST_F(KeypadFaults, ATypedFrequencyIsTakenOnlyWhenTheDriveConfirmedIt)
 // A port that spoils the value of every frequency write on its way to the
 // drive and mends the sum (maker's protocol): the drive takes another value
 // and answers with it.
-class SpoilingPort final : public SerialPort {
+class SpoilingPort final : public ForwardingPort {
 public:
-    SpoilingPort(std::shared_ptr<SerialPort> inner, quint16 value) : m_inner(std::move(inner)), m_value(value) {}
+    SpoilingPort(std::shared_ptr<SerialPort> inner, quint16 value) : ForwardingPort(std::move(inner)), m_value(value) {}
 
-    QString device() const override { return m_inner->device(); }
-    Clock &clock() override { return m_inner->clock(); }
-    bool setQueueSizes(int input, int output) override { return m_inner->setQueueSizes(input, output); }
-    bool getLineSettings(LineSettings *s) override { return m_inner->getLineSettings(s); }
-    bool setLineSettings(const LineSettings &s) override { return m_inner->setLineSettings(s); }
-    bool purge() override { return m_inner->purge(); }
-    bool purgeInput() override { return m_inner->purgeInput(); }
-    bool setRts(bool on) override { return m_inner->setRts(on); }
     bool write(const quint8 *bytes, int count) override
     {
         QByteArray frame(reinterpret_cast<const char *>(bytes), count);
@@ -194,17 +186,10 @@ public:
             frame.append(static_cast<char>(m_value & 0xFF));
             frame = withSum(frame);
         }
-        return m_inner->write(reinterpret_cast<const quint8 *>(frame.constData()), static_cast<int>(frame.size()));
+        return ForwardingPort::write(reinterpret_cast<const quint8 *>(frame.constData()), static_cast<int>(frame.size()));
     }
-    int outputQueue() override { return m_inner->outputQueue(); }
-    int inputQueue() override { return m_inner->inputQueue(); }
-    int read(quint8 *bytes, int max) override { return m_inner->read(bytes, max); }
-    void waitOutput(int ms) override { m_inner->waitOutput(ms); }
-    void waitInput(int ms, int have, int want) override { m_inner->waitInput(ms, have, want); }
-    void close() override { m_inner->close(); }
 
 private:
-    std::shared_ptr<SerialPort> m_inner;
     quint16 m_value;
 };
 
