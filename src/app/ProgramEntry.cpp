@@ -2,6 +2,7 @@
 #include "app/ProgramOptionEffects.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <exception>
 
 #include "state/AppState.h"
@@ -14,6 +15,7 @@
 #include "app/SingleInstance.h"
 #include "app/StartWithFile.h"
 #include "comm/CommState.h"
+#include "comm/Exchange.h"
 #include "comm/Link.h"
 #include "comm/QVL_Progress.h"
 #include "comm/QVL_SearchDrv.h"
@@ -27,6 +29,23 @@
 #include "table/Working.h"
 
 namespace qvl {
+
+namespace {
+
+// While the exchange drains the line the windows paint, the timers run and
+// assistive queries are answered; the user's input waits for the exchange.
+class ProgramDrainEvents final : public DrainEvents {
+public:
+    void letEventsRun() override { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+};
+
+} // namespace
+
+DrainEvents &programDrainEvents()
+{
+    static ProgramDrainEvents events;
+    return events;
+}
 
 std::unique_ptr<TMain> CreateProgramWindows(const QStringList &arguments)
 {
@@ -84,6 +103,7 @@ int RunProgram(QApplication &app, int argc, const char *const *argv)
     static QtMessageService qtBoxes;
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         setMessageService(&qtBoxes);
+    setDrainEvents(&programDrainEvents());
 
     SingleInstance instance;
     switch (instance.acquire()) {

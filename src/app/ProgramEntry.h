@@ -10,7 +10,12 @@ class QApplication;
 
 namespace qvl {
 
+class DrainEvents;
 class TMain;
+
+// What the program lets run while the exchange drains the line: the events
+// that are not the user's input. RunProgram installs it.
+DrainEvents &programDrainEvents();
 
 // The windows of the program in their order; the main window's creation runs
 // the start-up. The windows made after it do nothing when the start-up was

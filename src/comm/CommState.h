@@ -8,10 +8,13 @@
 // binds its controls to the store; the frames and the transactions read it
 // at every request. Both are loaded from and saved to the program ini [Comms].
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
 
+#include "comm/Frames.h"
 #include "comm/SerialPort.h"
 
 namespace qvl {
@@ -30,24 +33,47 @@ struct LinkState {
     // MODBUS-RTU: the line stays silent until then (the port clock's
     // microseconds), the silence after the last answer; 0 when none.
     qint64 LineQuietUntilUs = 0;
-    // After a failed exchange its answer may still come (late, or the rest
-    // of it): the next request on that line first waits until the line has
-    // been quiet for the failed exchange's time-out, discarding what comes,
-    // and for a while after it watches that no second answer follows the
-    // one it takes (comm/Exchange.cpp). The line is the device at its line
-    // settings in one protocol.
-    struct Unsettled {
-        bool pending = false;
+    // The requests whose answer did not come within their time-out and may
+    // still come (late, or the rest of it), on one line: the device at its
+    // line settings in one protocol. Until such an answer has come or can
+    // no longer come it is never taken for another request's
+    // (comm/Exchange.cpp).
+    struct AwaitedRequest {
+        EncodedFrame frame;   // the request and the rule of its answer
+        quint64 number = 0;   // the request's number (RequestCount)
+        qint64 sentUs = 0;    // when it went out (the port clock's microseconds)
+        qint64 untilUs = 0;   // its answer cannot come after this any more
+        int timeoutMs = 0;
+        QByteArray part;      // what came of its answer within its time-out
+    };
+    struct AwaitedLine {
         QString device;
         LineSettings line;
         bool modbus = false;
-        qint64 quietSinceUs = 0; // nothing came since (the port clock's microseconds)
-        int intervalMs = 0;      // the quiet the line needs
-        // Until then (the port clock's microseconds) an answer on that line
-        // counts only when nothing follows it: the watch after a failure,
-        // which tells a late answer from the drive's own.
-        qint64 watchUntilUs = 0;
-    } LineUnsettled;
+        QList<AwaitedRequest> requests; // in the order they went out
+        // The last answer heard on the line: its request's number and when
+        // it came (the port clock's microseconds).
+        quint64 lastAnswerOf = 0;
+        qint64 lastAnswerUs = 0;
+        // Since the first request the line left unanswered after its last
+        // answer: until then an answer to it may still come (0: an answer
+        // came since).
+        qint64 silentUntilUs = 0;
+    } Awaited;
+    // Requests sent so far: the number of the last one.
+    quint64 RequestCount = 0;
+    // Answers that came later than their request's time-out, as they were
+    // heard, the latest last (only the last few are kept): how long the
+    // drive took for each, from the request or, when the request waited
+    // behind the answer to an earlier one, from that answer.
+    struct LateAnswer {
+        quint64 number = 0;      // the late answers heard by then (LateAnswersHeard)
+        quint64 heardAfter = 0;  // the requests sent by then (RequestCount)
+        int answerMs = 0;
+        int timeoutMs = 0;
+    };
+    QList<LateAnswer> LateAnswers;
+    quint64 LateAnswersHeard = 0;
     // Slave address of the last MODBUS request (its low byte is sent).
     qint32 ModbusSlaveAddr = 0;
     // Line settings of the open port as read back after setting them.

@@ -31,7 +31,7 @@ QString ExchangeFailureText(ExchangeFailure failure)
     case ExchangeFailure::ShortAnswer:
     case ExchangeFailure::BadCheck:
     case ExchangeFailure::WrongEcho:
-    case ExchangeFailure::OutOfStep:
+    case ExchangeFailure::EchoDiffers:
         return LangText(kWorkingRep, QStringLiteral("BadAnswer"), QStringLiteral("bad answer"));
     case ExchangeFailure::Exception:
         return LangText(kWorkingRep, QStringLiteral("DriveRefused"), QStringLiteral("refused by the drive"));
@@ -53,7 +53,7 @@ bool RequestMayHaveArrived(const ExchangeResult &result)
     case ExchangeFailure::ShortAnswer:
     case ExchangeFailure::BadCheck:
     case ExchangeFailure::WrongEcho:
-    case ExchangeFailure::OutOfStep:
+    case ExchangeFailure::EchoDiffers:
         return true;
     case ExchangeFailure::None:
     case ExchangeFailure::Refused:
@@ -97,7 +97,7 @@ QString EchoDiffersText(int index, const QString &echo)
 
 QString WriteAnswerProblem(int index, const ExchangeResult &result, double sent)
 {
-    if (!result.ok())
+    if (!result.ok() && result.failure != ExchangeFailure::EchoDiffers)
         return ExchangeFailureText(result);
     const QString echo = DriveValueText(index, result.value);
     double answered = 0;

@@ -80,8 +80,14 @@ void explainBadAnswer(const quint8 *answer, int got, const EncodedFrame &frame, 
         }
         const int at = layout.address;
         const quint16 named = static_cast<quint16>((answer[at] << 8) | answer[at + 1]);
-        o.fail(ExchangeFailure::WrongEcho,
-               QStringLiteral("the answer is about %1, not %2").arg(hex4(named), hex4(rule.reg)));
+        if (named != rule.reg) {
+            o.fail(ExchangeFailure::WrongEcho,
+                   QStringLiteral("the answer is about %1, not %2").arg(hex4(named), hex4(rule.reg)));
+            return;
+        }
+        o.fail(ExchangeFailure::EchoDiffers, QStringLiteral("the write echo carries %1, not %2")
+                                                 .arg(makerAnswerData(answer, rule))
+                                                 .arg(rule.value));
         return;
     }
     if (isModbusExceptionTo(answer, got, request)) {
@@ -112,7 +118,7 @@ void explainBadAnswer(const quint8 *answer, int got, const EncodedFrame &frame, 
                         hex4(static_cast<quint16>((request[2] << 8) | request[3]))));
         return;
     case ModbusMismatch::Value:
-        o.fail(ExchangeFailure::WrongEcho,
+        o.fail(ExchangeFailure::EchoDiffers,
                QStringLiteral("the write echo carries %1, not %2")
                    .arg((answer[4] << 8) | answer[5])
                    .arg((request[4] << 8) | request[5]));
@@ -122,24 +128,6 @@ void explainBadAnswer(const quint8 *answer, int got, const EncodedFrame &frame, 
         break;
     }
     o.fail(ExchangeFailure::WrongEcho, QStringLiteral("the answer does not fit the request"));
-}
-
-// The time-out ended the wait for the answer with `waiting` bytes received.
-void explainMissingAnswer(SerialPort &port, quint8 *answer, int waiting, const EncodedFrame &frame, quint32 timeout,
-                          Outcome &o)
-{
-    if (waiting == 0) {
-        o.fail(ExchangeFailure::TimeOut, QStringLiteral("no answer within %1 ms").arg(timeout));
-        return;
-    }
-    // What came is read for the reason only; the next exchange purges anyway.
-    const int got = port.read(answer, qMin(waiting, kFrameBufferSize));
-    if (frame.answer.modbus && isModbusExceptionTo(answer, got, frame.bytes.data())) {
-        failException(answer, o);
-        return;
-    }
-    o.fail(ExchangeFailure::ShortAnswer,
-           QStringLiteral("%1 of %2 bytes within %3 ms").arg(waiting).arg(frame.answer.length).arg(timeout));
 }
 
 // The silence of the line at the open port's settings: its rate decides the
@@ -171,165 +159,349 @@ void keepLineSilence(Clock &clock)
         clock.sleepMicroseconds(qMin(left, lineSilenceUs()));
 }
 
-// A line that never falls silent (noise, a babbling device) ends the wait
-// for the line to settle after this many quiet intervals: the request then
-// goes out, and its checks judge what comes.
-constexpr int kSettleLimitIntervals = 4;
+// --- Requests awaited on the line ---------------------------------------------
 
-// The watch after a failure lasts this many of its time-outs: an answer
-// that late still arrives inside it.
-constexpr int kWatchIntervals = 10;
+// An answer may come this many of its request's time-outs after the time-out.
+constexpr int kLateSpanTimeouts = 10;
+// At most this many requests are awaited on a line; an older one goes.
+constexpr int kMostAwaited = 16;
+// The late answers kept for the runs.
+constexpr int kLateAnswersKept = 64;
+// A drain lets events run at least this often (milliseconds).
+constexpr int kDrainSliceMs = 20;
+// More than this many bytes waiting at once are the noise of a line.
+constexpr int kMostReadAtOnce = 256;
 
-bool onFailedLine(SerialPort &port, bool modbus)
+using AwaitedRequest = LinkState::AwaitedRequest;
+
+DrainEvents *g_drainEvents = nullptr;
+bool g_onTheLine = false;
+const ResetForTests drainReset(
+    [] {
+        g_drainEvents = nullptr;
+        g_onTheLine = false;
+    },
+    ResetPhase::Link);
+
+// The awaited requests belong to this line: the same device at the same line
+// settings in the same protocol. Bytes sent at other settings or in the
+// other protocol cannot pass a request's checks.
+bool onAwaitedLine(SerialPort &port, bool modbus)
 {
-    const LinkState::Unsettled &u = Link.LineUnsettled;
-    return u.modbus == modbus && u.device == port.device() && u.line == Link.CommDcb;
+    const LinkState::AwaitedLine &l = Link.Awaited;
+    return l.modbus == modbus && l.device == port.device() && l.line == Link.CommDcb;
 }
 
-bool onUnsettledLine(SerialPort &port, bool modbus)
+qint64 spanUs(int timeoutMs)
 {
-    return Link.LineUnsettled.pending && onFailedLine(port, modbus);
+    return qint64(1 + kLateSpanTimeouts) * qMax(0, timeoutMs) * 1000;
 }
 
-// The line failed not long ago: a late answer may still be on its way, and
-// one that looks like this request's own is told apart only by the drive's
-// own answer coming close behind it.
-bool onWatchedLine(SerialPort &port, bool modbus)
+// What an exchange heard of the line besides its own answer.
+struct Heard {
+    int earlierAnswers = 0;
+};
+
+// `count` bytes begin with a refusal of `frame`: a MODBUS exception to its
+// function, the maker's NAK.
+bool refusalOf(const quint8 *bytes, int count, const EncodedFrame &frame)
 {
-    return onFailedLine(port, modbus) && port.clock().microseconds() < Link.LineUnsettled.watchUntilUs;
+    if (count <= 0)
+        return false;
+    if (!frame.answer.modbus)
+        return bytes[0] == kMakerNak;
+    return isModbusExceptionTo(bytes, count, frame.bytes.data());
 }
 
-// The line time of `bytes` characters at the open port's settings.
-qint64 lineTimeUs(int bytes)
-{
-    const LineSettings &line = Link.CommDcb;
-    if (line.baudRate <= 0)
-        return 0;
-    const int bits = 1 + line.dataBits + (line.parity == LineSettings::Parity::None ? 0 : 1) +
-                     (line.stopBits == LineSettings::StopBits::One ? 1 : 2);
-    return (qint64(bytes) * bits * 1000000 + line.baudRate - 1) / line.baudRate;
-}
+// The line of the exchange: its awaited requests, or none on another line.
+class Line {
+public:
+    Line(SerialPort &port, bool modbus) : m_port(port), m_on(onAwaitedLine(port, modbus)) {}
 
-// How long nothing may follow an answer taken on a watched line: the time
-// the drive has for its answer (the time-out), the line time of a frame and,
-// in MODBUS-RTU, the silence before it. A late answer to an earlier request
-// holds back the drive's answer to this one, which follows it by no more.
-qint64 quietTailUs(const AnswerRule &rule, quint32 timeoutMs)
-{
-    return qint64(timeoutMs) * 1000 + lineTimeUs(rule.length) + (rule.modbus ? lineSilenceUs() : 0);
-}
-
-// Bytes that may begin another answer of the drive: one of them is the
-// answer's lead byte (the slave address, "/"). Noise without it (a byte or
-// two of a disturbed line) is not an answer.
-bool mayBeginAnswer(const quint8 *bytes, int count, quint8 lead)
-{
-    return count < 0 || std::find(bytes, bytes + count, lead) != bytes + count;
-}
-
-void failOutOfStep(const QString &what, Outcome &o)
-{
-    o.fail(ExchangeFailure::OutOfStep, what + QStringLiteral(": answers and requests are out of step"));
-}
-
-// The answer just taken on a watched line is this request's own only when
-// nothing that may be another answer follows it within the quiet tail; what
-// follows is read and discarded.
-// What the last exchange spent watching the line after its answer.
-quint32 g_lastWatchMs = 0;
-const ResetForTests lastWatchReset([] { g_lastWatchMs = 0; }, ResetPhase::Link);
-
-void watchQuietTail(SerialPort &port, const AnswerRule &rule, quint32 timeoutMs, quint8 lead, Outcome &o)
-{
-    Clock &clock = port.clock();
-    const quint32 started = clock.tickCount();
-    struct Spent {
-        Clock &clock;
-        quint32 started;
-        ~Spent() { g_lastWatchMs = clock.tickCount() - started; }
-    } spent{clock, started};
-    const qint64 tail = quietTailUs(rule, timeoutMs);
-    const qint64 end = clock.microseconds() + tail;
-    for (;;) {
-        const int waiting = port.inputQueue();
-        if (waiting != 0) {
-            quint8 bytes[kFrameBufferSize];
-            const int got = waiting < 0 ? -1 : port.read(bytes, qMin(waiting, kFrameBufferSize));
-            if (waiting > kFrameBufferSize)
-                port.purgeInput();
-            if (mayBeginAnswer(bytes, got, lead)) {
-                port.purgeInput();
-                failOutOfStep(QStringLiteral("another answer followed within %1 ms").arg((tail + 999) / 1000), o);
-                return;
+    bool awaiting() const { return m_on && !requests().isEmpty(); }
+    // Requests whose answer can no longer come are awaited no longer.
+    void retire(qint64 nowUs)
+    {
+        if (!m_on)
+            return;
+        QList<AwaitedRequest> &r = requests();
+        r.removeIf([nowUs](const AwaitedRequest &a) { return a.untilUs <= nowUs; });
+    }
+    // Until when an answer that could pass for one to `next` (every awaited
+    // answer: nullptr) may come; 0 when none may.
+    qint64 alikeUntil(const EncodedFrame *next) const
+    {
+        qint64 until = 0;
+        if (m_on)
+            for (const AwaitedRequest &a : requests())
+                if (!next || answersAlike(a.frame, *next))
+                    until = qMax(until, a.untilUs);
+        return until;
+    }
+    // Takes the awaited answers off the front of `bytes`; true when one was.
+    // While `own` waits for its answer, a refusal that may be its own (a
+    // MODBUS exception to its function, the maker's NAK) stays its own.
+    bool takeAnswersOff(QByteArray &bytes, qint64 nowUs, Heard &heard, const EncodedFrame *own = nullptr)
+    {
+        bool took = false;
+        while (!bytes.isEmpty()) {
+            const int n = answerAtFront(bytes, nowUs, heard, own);
+            if (n <= 0)
+                break;
+            bytes.remove(0, n);
+            took = true;
+        }
+        return took;
+    }
+    // `bytes` may be the beginning of an awaited answer.
+    bool mayBeginAwaited(const QByteArray &bytes) const
+    {
+        if (!m_on)
+            return false;
+        const auto *b = reinterpret_cast<const quint8 *>(bytes.constData());
+        const int n = static_cast<int>(bytes.size());
+        for (const AwaitedRequest &a : requests()) {
+            if (mayBeginAnswerTo(b, n, a.frame))
+                return true;
+            if (!a.part.isEmpty()) {
+                const QByteArray whole = a.part + bytes;
+                if (mayBeginAnswerTo(reinterpret_cast<const quint8 *>(whole.constData()),
+                                     static_cast<int>(whole.size()), a.frame))
+                    return true;
             }
         }
-        const qint64 now = clock.microseconds();
-        if (now >= end)
-            return;
-        port.waitInput(static_cast<int>((end - now + 999) / 1000), 0, 1);
+        return false;
     }
+    // An answer heard on the line (own or awaited), its last byte at `nowUs`.
+    void heardAnswerOf(quint64 number, qint64 nowUs)
+    {
+        if (!m_on)
+            return;
+        LinkState::AwaitedLine &l = Link.Awaited;
+        l.lastAnswerOf = number;
+        l.lastAnswerUs = nowUs;
+        l.silentUntilUs = 0;
+    }
+    // Until when the line has to stay silent, since the first request it
+    // left unanswered, before no answer can come any more; 0 when an answer
+    // came since.
+    qint64 silentUntil() const { return m_on ? Link.Awaited.silentUntilUs : 0; }
+    // The request just sent is awaited from now on; a line other than the
+    // one awaited so far takes its place.
+    void await(const EncodedFrame &frame, quint64 number, qint64 sentUs, int timeoutMs, const QByteArray &part)
+    {
+        LinkState::AwaitedLine &l = Link.Awaited;
+        if (!m_on) {
+            l = LinkState::AwaitedLine();
+            l.device = m_port.device();
+            l.line = Link.CommDcb;
+            l.modbus = frame.answer.modbus;
+            m_on = true;
+        }
+        if (l.silentUntilUs == 0)
+            l.silentUntilUs = sentUs + spanUs(timeoutMs);
+        for (AwaitedRequest &a : l.requests)
+            a.part.clear();
+        AwaitedRequest a;
+        a.frame = frame;
+        a.number = number;
+        a.sentUs = sentUs;
+        a.untilUs = sentUs + spanUs(timeoutMs);
+        a.timeoutMs = timeoutMs;
+        a.part = part;
+        l.requests.append(a);
+        while (l.requests.size() > kMostAwaited)
+            l.requests.removeFirst();
+    }
+
+private:
+    static QList<AwaitedRequest> &requests() { return Link.Awaited.requests; }
+
+    // The length of an awaited answer at the front of `bytes` (with the part
+    // of it that came before, for the request that has one), taken as that
+    // request's: 0 when there is none.
+    int answerAtFront(const QByteArray &bytes, qint64 nowUs, Heard &heard, const EncodedFrame *own)
+    {
+        if (!m_on)
+            return 0;
+        const auto *front = reinterpret_cast<const quint8 *>(bytes.constData());
+        const int count = static_cast<int>(qMin<qsizetype>(bytes.size(), kFrameBufferSize));
+        if (own && refusalOf(front, count, *own))
+            return 0;
+        QList<AwaitedRequest> &r = requests();
+        for (qsizetype i = 0; i < r.size(); ++i) {
+            const QByteArray whole = r[i].part + bytes;
+            const int n = qvl::answerAtFront(reinterpret_cast<const quint8 *>(whole.constData()),
+                                             static_cast<int>(qMin<qsizetype>(whole.size(), kFrameBufferSize)),
+                                             r[i].frame);
+            if (n > r[i].part.size()) {
+                const int fromBytes = n - static_cast<int>(r[i].part.size());
+                answered(i, nowUs, heard);
+                return fromBytes;
+            }
+        }
+        return 0;
+    }
+    // Awaited request i was answered at `nowUs`.
+    void answered(qsizetype i, qint64 nowUs, Heard &heard)
+    {
+        QList<AwaitedRequest> &r = requests();
+        const AwaitedRequest a = r.takeAt(i);
+        for (AwaitedRequest &other : r) {
+            other.part.clear();
+            // A drive answering one request at a time starts on the ones
+            // sent after it only now.
+            if (other.number > a.number)
+                other.untilUs = qMax(other.untilUs, nowUs + spanUs(other.timeoutMs));
+        }
+        const LinkState::AwaitedLine &l = Link.Awaited;
+        const qint64 from = l.lastAnswerOf < a.number ? qMax(a.sentUs, l.lastAnswerUs) : a.sentUs;
+        const int answerMs = static_cast<int>((nowUs - a.sentUs) / 1000);
+        const int drivesMs = static_cast<int>((nowUs - from) / 1000);
+        if (drivesMs > a.timeoutMs) {
+            Link.LateAnswers.append({++Link.LateAnswersHeard, Link.RequestCount, drivesMs, a.timeoutMs});
+            while (Link.LateAnswers.size() > kLateAnswersKept)
+                Link.LateAnswers.removeFirst();
+        }
+        heardAnswerOf(a.number, nowUs);
+        ++heard.earlierAnswers;
+        const QString number = a.frame.comNo.isEmpty() ? QStringLiteral("no number") : a.frame.comNo;
+        logInfo(QStringLiteral("Exchange about %1 on %2: answered %3 ms late (time-out %4 ms); the answer was "
+                               "discarded.")
+                    .arg(number, openPortLabel())
+                    .arg(answerMs)
+                    .arg(a.timeoutMs));
+    }
+
+    SerialPort &m_port;
+    bool m_on;
+};
+
+// The open port is still the one the exchange started on (events ran).
+bool stillOpen(SerialPort &port)
+{
+    return Link.CommPortOpen && Link.CommHandle.get() == &port;
 }
 
-// After a failed exchange on this line: waits until nothing has come for its
-// time-out and discards what came, so that its answer, late or in its last
-// pieces, can fail only its own request and never fill this one. Bytes sent
-// at other line settings or in the other protocol cannot pass this request's
-// checks: there the line counts as settled.
-void settleLine(SerialPort &port, bool modbus)
+// Reads what waits, at most kMostReadAtOnce bytes; false when the port
+// fails.
+bool readWaiting(SerialPort &port, int waiting, QByteArray &into)
 {
-    if (!onUnsettledLine(port, modbus))
+    quint8 bytes[kMostReadAtOnce];
+    const int got = port.read(bytes, qMin(waiting, kMostReadAtOnce));
+    if (got < 0)
+        return false;
+    into.append(reinterpret_cast<const char *>(bytes), got);
+    if (waiting > kMostReadAtOnce)
+        port.purgeInput();
+    return true;
+}
+
+// Takes what came of awaited answers off the line and discards the rest:
+// the line's noise, or what is neither.
+void takeWhatCame(SerialPort &port, Line &line, bool modbus, Heard &heard)
+{
+    const int waiting = port.inputQueue();
+    if (waiting <= 0 || !line.awaiting())
+        return;
+    QByteArray bytes;
+    if (!readWaiting(port, waiting, bytes))
         return;
     Clock &clock = port.clock();
-    const qint64 interval = qint64(Link.LineUnsettled.intervalMs) * 1000;
-    const qint64 start = clock.microseconds();
-    const qint64 limit = start + kSettleLimitIntervals * interval;
-    qint64 quietSince = qMin(Link.LineUnsettled.quietSinceUs, start);
     for (;;) {
-        const int waiting = port.inputQueue();
-        const qint64 now = clock.microseconds();
-        if (waiting != 0) {
-            // A port that cannot tell or discard leaves it to the exchange.
-            if (waiting < 0 || !port.purgeInput())
-                return;
-            quietSince = now;
-        }
-        const qint64 end = qMin(quietSince + interval, limit);
-        if (now >= end)
+        if (line.takeAnswersOff(bytes, clock.microseconds(), heard) && modbus)
+            lineQuietFrom(clock.microseconds());
+        if (bytes.isEmpty())
             return;
-        port.waitInput(static_cast<int>((end - now + 999) / 1000), 0, 1);
+        bytes.remove(0, 1);
     }
 }
 
-// How the exchange left the line: unsettled after a failure or an answer no
-// one looked at; settled after an answer taken.
-void noteLineAfter(SerialPort &port, bool modbus, bool settled, int timeoutMs)
+// Reads and discards what comes, taking awaited answers off the line, until
+// `until()` (the port clock's microseconds) has come: before a request
+// whose answer could pass for an awaited one's, until every such awaited
+// answer has come or can no longer come. Lets the program's events run
+// meanwhile. False when the port went away under it.
+template <typename Until>
+bool drain(SerialPort &port, Line &line, bool modbus, Heard &heard, Outcome &o, Until until)
 {
-    LinkState::Unsettled &u = Link.LineUnsettled;
-    if (settled) {
-        if (onUnsettledLine(port, modbus))
-            u.pending = false;
-        return;
+    Clock &clock = port.clock();
+    QByteArray bytes;
+    qint64 eventsAtUs = clock.microseconds();
+    for (;;) {
+        line.retire(clock.microseconds());
+        const qint64 end = until();
+        if (end <= clock.microseconds())
+            return true;
+        const int waiting = port.inputQueue();
+        // A port that cannot tell leaves it to the exchange.
+        if (waiting < 0 || (waiting > 0 && !readWaiting(port, waiting, bytes)))
+            return true;
+        for (;;) {
+            if (line.takeAnswersOff(bytes, clock.microseconds(), heard) && modbus)
+                lineQuietFrom(clock.microseconds());
+            // What may still become an awaited answer stays; the rest is
+            // the line's noise.
+            if (bytes.isEmpty() || line.mayBeginAwaited(bytes))
+                break;
+            bytes.remove(0, 1);
+        }
+        const qint64 left = end - clock.microseconds();
+        if (waiting == 0 && left > 0)
+            port.waitInput(static_cast<int>(qMin<qint64>((left + 999) / 1000, kDrainSliceMs)), 0, 1);
+        if (g_drainEvents && clock.microseconds() - eventsAtUs >= kDrainSliceMs * 1000) {
+            g_drainEvents->letEventsRun();
+            eventsAtUs = clock.microseconds();
+            if (!stillOpen(port)) {
+                o.fail(ExchangeFailure::PortError, QStringLiteral("the port was closed while the line was drained"));
+                return false;
+            }
+        }
     }
-    u.pending = true;
-    u.device = port.device();
-    u.line = Link.CommDcb;
-    u.modbus = modbus;
-    u.quietSinceUs = port.clock().microseconds();
-    u.intervalMs = qMax(0, timeoutMs);
-    u.watchUntilUs = u.quietSinceUs + qint64(kWatchIntervals) * u.intervalMs * 1000;
 }
+
+// The time-out ended the wait for the answer with `got` received: why.
+// True when what came refuses the request (its answer came).
+bool explainMissingAnswer(const QByteArray &got, const EncodedFrame &frame, quint32 timeout, Outcome &o)
+{
+    if (got.isEmpty()) {
+        o.fail(ExchangeFailure::TimeOut, QStringLiteral("no answer within %1 ms").arg(timeout));
+        return false;
+    }
+    const auto *bytes = reinterpret_cast<const quint8 *>(got.constData());
+    const int n = static_cast<int>(qMin<qsizetype>(got.size(), kFrameBufferSize));
+    if (frame.answer.modbus && isModbusExceptionTo(bytes, n, frame.bytes.data())) {
+        failException(bytes, o);
+        return true;
+    }
+    o.fail(ExchangeFailure::ShortAnswer,
+           QStringLiteral("%1 of %2 bytes within %3 ms").arg(got.size()).arg(frame.answer.length).arg(timeout));
+    return !frame.answer.modbus && got.size() == 1 && bytes[0] == kMakerNak;
+}
+
+// What became of the request of an exchange on an open port.
+struct Sent {
+    bool written = false;  // the request went out
+    bool answered = false; // its answer came (or a refusal of it)
+    quint64 number = 0;
+    qint64 atUs = 0;
+    QByteArray part; // what came of its answer, when it may be the beginning of one
+};
 
 // The exchange on an open port.
 void transfer(SerialPort &port, const EncodedFrame &frame, quint8 *answer, const ExchangeOptions &options,
-              Outcome &o)
+              Heard &heard, Outcome &o)
 {
     Clock &clock = port.clock();
     const quint32 timeout = static_cast<quint32>(qMax(0, options.timeoutMs));
     const AnswerRule &rule = frame.answer;
+    const bool modbus = rule.modbus;
+    Line line(port, modbus);
+    Sent sent;
 
-    const bool watched = options.answerUsed && onWatchedLine(port, rule.modbus);
-    if (options.answerUsed)
-        settleLine(port, rule.modbus);
+    if (options.answerUsed && !drain(port, line, modbus, heard, o, [&] { return line.alikeUntil(&frame); }))
+        return;
+    takeWhatCame(port, line, modbus, heard);
     keepLineSilence(clock);
     port.purge();
     if (!port.setRts(true))
@@ -342,6 +514,9 @@ void transfer(SerialPort &port, const EncodedFrame &frame, quint8 *answer, const
         port.setRts(false);
         return;
     }
+    sent.written = true;
+    sent.number = ++Link.RequestCount;
+    sent.atUs = clock.microseconds();
     for (;;) {
         const int queued = port.outputQueue();
         if (queued == 0)
@@ -358,47 +533,66 @@ void transfer(SerialPort &port, const EncodedFrame &frame, quint8 *answer, const
         port.waitOutput(static_cast<int>(timeout - elapsed + 1));
     }
 
+    // Where awaited answers may come first, what comes is read as it comes
+    // and they are stepped over; else the answer is read once, whole.
+    const bool stepOver = line.awaiting();
+    QByteArray got;
     t0 = clock.tickCount();
     for (;;) {
         const int waiting = port.inputQueue();
-        if (waiting >= rule.length) {
-            // The whole answer is here: its last byte came by now.
-            if (rule.modbus)
-                lineQuietFrom(clock.microseconds());
-            const int got = port.read(answer, qMin(waiting, kFrameBufferSize));
-            // More than the answer came: another answer, or the line's noise.
-            const bool another = waiting > kFrameBufferSize || port.inputQueue() > 0 ||
-                                 (got > rule.length && mayBeginAnswer(answer + rule.length, got - rule.length, answer[0]));
-            // A noisy line may have sent more than the buffer holds.
-            if (waiting > kFrameBufferSize || port.inputQueue() > 0)
-                port.purgeInput();
-            if (got < 0)
-                o.fail(ExchangeFailure::PortError, QStringLiteral("the answer cannot be read"));
-            else if (got < rule.length)
-                o.fail(ExchangeFailure::ShortAnswer, QStringLiteral("%1 of %2 bytes read").arg(got).arg(rule.length));
-            else if (!answerMeetsRule(answer, frame))
-                explainBadAnswer(answer, got, frame, o);
-            else if (watched && another)
-                failOutOfStep(QStringLiteral("%1 bytes came for an answer of %2").arg(waiting).arg(rule.length), o);
-            else if (watched)
-                watchQuietTail(port, rule, timeout, answer[0], o);
-            break;
-        }
-        const quint32 elapsed = clock.tickCount() - t0;
         if (waiting < 0) {
             o.fail(ExchangeFailure::PortError, QStringLiteral("the input queue cannot be read"));
             break;
         }
-        if (elapsed > timeout) {
-            // Part of an answer came: the line is silent only from now on.
-            if (rule.modbus && waiting > 0)
+        if (waiting > 0 && (stepOver || got.size() + waiting >= rule.length)) {
+            if (!readWaiting(port, waiting, got)) {
+                o.fail(ExchangeFailure::PortError, QStringLiteral("the answer cannot be read"));
+                break;
+            }
+            if (stepOver && line.takeAnswersOff(got, clock.microseconds(), heard, &frame) && modbus)
                 lineQuietFrom(clock.microseconds());
-            explainMissingAnswer(port, answer, waiting, frame, timeout, o);
+        }
+        const bool whole = got.size() >= rule.length;
+        const bool own = whole && answerMeetsRule(reinterpret_cast<const quint8 *>(got.constData()), frame);
+        if (whole && (own || !stepOver || !line.mayBeginAwaited(got))) {
+            // The whole answer is here: its last byte came by now.
+            const qint64 nowUs = clock.microseconds();
+            if (modbus)
+                lineQuietFrom(nowUs);
+            std::copy(got.cbegin(), got.cbegin() + rule.length, answer);
+            if (!own)
+                explainBadAnswer(answer, static_cast<int>(qMin<qsizetype>(got.size(), kFrameBufferSize)), frame, o);
+            sent.answered = true;
+            line.heardAnswerOf(sent.number, nowUs);
+            // What follows: awaited answers overtaken, or the line's noise.
+            got.remove(0, rule.length);
+            if (stepOver)
+                line.takeAnswersOff(got, nowUs, heard);
+            takeWhatCame(port, line, modbus, heard);
+            if (port.inputQueue() > 0)
+                port.purgeInput();
             break;
         }
-        port.waitInput(static_cast<int>(timeout - elapsed + 1), waiting, rule.length);
+        const quint32 elapsed = clock.tickCount() - t0;
+        if (elapsed > timeout) {
+            const int more = port.inputQueue();
+            if (more > 0 && readWaiting(port, more, got) && stepOver)
+                line.takeAnswersOff(got, clock.microseconds(), heard, &frame);
+            // Part of an answer came: the line is silent only from now on.
+            if (modbus && !got.isEmpty())
+                lineQuietFrom(clock.microseconds());
+            sent.answered = explainMissingAnswer(got, frame, timeout, o);
+            if (!sent.answered && mayBeginAnswerTo(reinterpret_cast<const quint8 *>(got.constData()),
+                                                   static_cast<int>(got.size()), frame))
+                sent.part = got;
+            break;
+        }
+        port.waitInput(static_cast<int>(timeout - elapsed + 1), stepOver ? 0 : waiting,
+                       stepOver ? 1 : rule.length);
     }
     port.setRts(false);
+    if (sent.written && !sent.answered)
+        line.await(frame, sent.number, sent.atUs, options.timeoutMs, sent.part);
 }
 
 } // namespace
@@ -429,27 +623,40 @@ ExchangeResult exchange(const EncodedFrame &frame, const ExchangeOptions &option
         LinkLamp::instance().transactionStarted();
 
     Outcome o;
-    g_lastWatchMs = 0;
+    Heard heard;
     quint8 answer[kFrameBufferSize] = {};
-    SerialPort *port = Link.CommPortOpen ? Link.CommHandle.get() : nullptr;
+    // The port stays alive for the exchange, whatever runs during a drain.
+    const std::shared_ptr<SerialPort> port = Link.CommPortOpen ? Link.CommHandle : nullptr;
     if (frame.length <= 0)
         o.fail(ExchangeFailure::Refused, QStringLiteral("the request cannot be built (no such number, a value "
                                                         "the drive would store wrongly, or a 32-bit value one "
                                                         "MODBUS register cannot carry)"));
+    else if (g_onTheLine)
+        o.fail(ExchangeFailure::Refused, QStringLiteral("another request is on the line"));
     else if (!port)
         o.fail(ExchangeFailure::PortError, QStringLiteral("no port is open"));
-    else
-        transfer(*port, frame, answer, options, o);
+    else {
+        g_onTheLine = true;
+        transfer(*port, frame, answer, options, heard, o);
+        g_onTheLine = false;
+    }
 
     ExchangeResult result;
     result.status = o.failure == ExchangeFailure::None ? 0 : 1;
     result.value = answerValue(answer, frame.answer, result.status);
     if (result.status && o.failure == ExchangeFailure::None)
         o.fail(ExchangeFailure::WrongEcho, QStringLiteral("the answer has function code %1").arg(answer[1]));
-    if (port && frame.length > 0)
-        noteLineAfter(*port, frame.answer.modbus, result.status == 0 && options.answerUsed, options.timeoutMs);
+    if (o.failure == ExchangeFailure::EchoDiffers) {
+        // The value the drive named.
+        quint8 named = 0;
+        result.value = frame.answer.modbus ? answerValue(answer, frame.answer, named)
+                                           : makerAnswerData(answer, frame.answer);
+    }
+    if (result.ok())
+        result.answer = QByteArray(reinterpret_cast<const char *>(answer), frame.answer.length);
     result.failure = o.failure;
     result.reason = o.reason;
+    result.earlierAnswers = heard.earlierAnswers;
 
     if (result.status) {
         if (lamp)
@@ -471,17 +678,66 @@ ExchangeResult exchange(const EncodedFrame &frame, const ExchangeOptions &option
     return result;
 }
 
-int lastExchangeWatchMs()
+void setDrainEvents(DrainEvents *events)
 {
-    return static_cast<int>(g_lastWatchMs);
+    g_drainEvents = events;
 }
+
+quint64 nextRequestNumber()
+{
+    return Link.RequestCount + 1;
+}
+
+quint64 lateAnswersHeard()
+{
+    return Link.LateAnswersHeard;
+}
+
+QList<LinkState::LateAnswer> lateAnswersSince(quint64 heard)
+{
+    QList<LinkState::LateAnswer> late;
+    for (const LinkState::LateAnswer &a : std::as_const(Link.LateAnswers))
+        if (a.number > heard)
+            late.append(a);
+    return late;
+}
+
+namespace {
+
+// A drain of the open port outside an exchange, until `until()`; true when
+// the port is still open after it. Heard tells what came.
+template <typename Until>
+bool drainOpenPort(Heard &heard, Until until)
+{
+    if (!Link.CommPortOpen || !Link.CommHandle || g_onTheLine)
+        return false;
+    const std::shared_ptr<SerialPort> port = Link.CommHandle;
+    const bool modbus = linkProtocol() == FrameProtocol::Modbus;
+    Line line(*port, modbus);
+    Outcome o;
+    g_onTheLine = true;
+    const bool open = drain(*port, line, modbus, heard, o, [&] { return until(line); });
+    g_onTheLine = false;
+    if (open)
+        keepLineSilence(port->clock());
+    return open;
+}
+
+} // namespace
 
 void awaitLineSilence()
 {
-    if (!Link.CommPortOpen || !Link.CommHandle)
-        return;
-    settleLine(*Link.CommHandle, linkProtocol() == FrameProtocol::Modbus);
-    keepLineSilence(Link.CommHandle->clock());
+    Heard heard;
+    drainOpenPort(heard, [](const Line &line) { return line.alikeUntil(nullptr); });
+}
+
+bool awaitEarlierAnswer()
+{
+    Heard heard;
+    drainOpenPort(heard, [&heard](const Line &line) {
+        return heard.earlierAnswers > 0 || !line.awaiting() ? qint64(0) : line.silentUntil();
+    });
+    return heard.earlierAnswers > 0;
 }
 
 ExchangeResult exchangeParameter(int row, const QString &data, const QString &command)

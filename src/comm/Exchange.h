@@ -5,30 +5,37 @@
 // the link check and the identification reads; the transfers, the keypad
 // and the monitoring add no exchange of their own.
 //
-// An exchange on the open port (Link.CommHandle): the settling of the line
-// after a failure, the silence the last MODBUS answer asks, purge, RTS up,
-// send, wait at most the time-out for the output queue, wait at most the
-// time-out for the whole answer (read once), check it, RTS down. After a
-// MODBUS answer the line keeps a silence before the next request
-// (modbusSilenceUs at the port's settings, counted from the answer's last
-// byte): the next exchange waits for what is left of it. After a failed
-// exchange the answer it waited for may still come: the next request on the
-// same device, line settings and protocol waits until nothing has come for
-// the failed exchange's time-out (at most four of them on a line that never
-// falls silent) and discards what came. An answer later than that would
-// still arrive inside a later exchange and pass its checks (a MODBUS read
-// answer does not name its register): for ten time-outs after a failure
-// the line is watched, and an answer taken there counts only when nothing
-// that may begin another answer (a byte such as its own first one: the
-// slave address, "/") follows it within a quiet tail (the time-out, one
-// frame's line time and the MODBUS silence); noise without it is discarded. A drive answers one request at a time, so a late
-// answer always has the drive's answer to the request after it close
-// behind: then the exchange fails as out of step and the watch starts
-// again. So no answer is taken for another request's, however late; a
-// clean line pays nothing, a failure at most the watch's length (ten
-// time-outs) and one tail on the exchanges after it. It runs no events. Nothing is retried and nothing is shown to the user: the
-// result says whether it failed and why, and a failure goes to the program's
-// log with the communication number and the port.
+// An exchange on the open port (Link.CommHandle): the drain of the line
+// when an earlier request may still be answered, the silence the last
+// MODBUS answer asks, purge, RTS up, send, wait at most the time-out for the
+// output queue, wait at most the time-out for the whole answer, check it,
+// RTS down. After a MODBUS answer the line keeps a silence before the next
+// request (modbusSilenceUs at the port's settings, counted from the
+// answer's last byte): the next exchange waits for what is left of it.
+//
+// One rule keeps every answer with its own request. A request whose answer
+// did not come within its time-out (nothing, or part of it, came) is
+// awaited on its line (device, line settings, protocol) until its answer
+// comes or can no longer come: ten time-outs after its own time-out. An
+// answer that comes meanwhile is taken off the line as that request's, late
+// (the log says how late; its request has failed already), and never
+// filled into another. Where the next request's answer could not be told
+// from an awaited one by what it says (answersAlike: a MODBUS read after a
+// MODBUS read, the maker's protocol asking the same number again), the next
+// request waits: the line is drained, what comes is read and discarded,
+// until every such awaited answer has come (then only the line's usual
+// silence follows) or can no longer come. Elsewhere the request goes out at
+// once and its wait steps over whole answers to awaited requests in front
+// of its own. A failure whose answer did come in time (a bad sum or CRC, a
+// refusal, another letter, stray bytes) leaves nothing awaited. So a clean
+// line pays nothing and a request that gets no answer at all costs at most
+// its drain, eleven time-outs from its sending. While a drain runs the
+// program's windows paint and answer (DrainEvents); an exchange asked for
+// meanwhile is refused. Nothing is retried and nothing is shown to the
+// user: the result says whether it failed and why, a failure goes to the
+// program's log with the communication number and the port, and the late
+// answers are kept for the runs that name a time-out too short
+// (lateAnswersSince).
 //
 // Usage: a request over the link settings
 //     const ExchangeResult r = exchangeParameter(row, QString(), QStringLiteral("R"));
@@ -38,9 +45,12 @@
 //     FrameRequest request; ...
 //     const ExchangeResult r = exchange(encodeRequest(request), options);
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
+#include "comm/CommState.h"
 #include "comm/Frames.h"
 
 namespace qvl {
@@ -66,9 +76,9 @@ enum class ExchangeFailure {
     WrongEcho,
     // The drive answered with a MODBUS exception.
     Exception,
-    // Soon after a failure, a second answer followed the one taken: that
-    // one may have been a late answer to an earlier request.
-    OutOfStep,
+    // The answer to a write carries another value than the one sent
+    // (ExchangeResult::value holds it).
+    EchoDiffers,
 };
 
 // How an exchange addresses the drive and waits for it.
@@ -92,10 +102,10 @@ struct ExchangeOptions {
     // A failure goes to the log. Off only where failing is the expected
     // outcome (the start-up search probing line settings).
     bool logFailure = true;
-    // The caller reads the answer. Off only for a request whose answer no
-    // one looks at (the drive search's second probe, which only brings a
-    // drive back in step): it goes out without waiting for the line to
-    // settle, and the line counts as unsettled after it, as after a failure.
+    // The caller takes the answer's value. Off for a request that only asks
+    // whether the drive answers (the link-loss probe, the drive search's
+    // second probe): it goes out without draining the line, and an answer
+    // that may be an awaited request's counts as that one's.
     bool answerUsed = true;
 };
 
@@ -108,6 +118,11 @@ struct ExchangeResult {
     ExchangeFailure failure = ExchangeFailure::None;
     // The failure in words ("no answer within 200 ms"); empty when done.
     QString reason;
+    // The bytes of the answer taken; empty after a failure.
+    QByteArray answer;
+    // Answers to earlier requests that came meanwhile, late, and were taken
+    // off the line: the drive answers, whatever became of this request.
+    int earlierAnswers = 0;
     bool ok() const { return status == 0; }
 };
 
@@ -121,15 +136,43 @@ ExchangeOptions linkExchangeOptions();
 // time-out, the lamp and the log; the addressing is already in the frame.
 ExchangeResult exchange(const EncodedFrame &frame, const ExchangeOptions &options);
 
-// The milliseconds the last exchange spent after its answer watching the
-// line (0 when the line was not watched): waiting, not the drive's answer
-// time, which a measure of the read time leaves out.
-int lastExchangeWatchMs();
+// What runs while an exchange drains the line before its request (up to
+// eleven time-outs): the program lets the events run that are not the
+// user's input, so that its windows paint and answer. Anything that asks
+// for an exchange meanwhile is refused (ExchangeFailure::Refused).
+class DrainEvents {
+public:
+    virtual ~DrainEvents() = default;
+    virtual void letEventsRun() = 0;
+};
+// Installs the program's (not owned); nullptr: nothing runs during a drain.
+void setDrainEvents(DrainEvents *events);
+class ScopedDrainEvents {
+public:
+    explicit ScopedDrainEvents(DrainEvents &events) { setDrainEvents(&events); }
+    ~ScopedDrainEvents() { setDrainEvents(nullptr); }
+    ScopedDrainEvents(const ScopedDrainEvents &) = delete;
+    ScopedDrainEvents &operator=(const ScopedDrainEvents &) = delete;
+};
+
+// The number the next request sent will have (requests are counted from 1).
+quint64 nextRequestNumber();
+// How many late answers have been heard so far; the late answers kept
+// (LinkState::LateAnswers) that were heard after that many.
+quint64 lateAnswersHeard();
+QList<LinkState::LateAnswer> lateAnswersSince(quint64 heard);
 
 // Before the open port goes to someone who sends without the exchange (the
-// safety plug-in): lets the line settle after a failed exchange and waits
-// for what is left of the silence after the last MODBUS answer.
+// safety plug-in), or before a measure of the read time: drains the line of
+// every awaited answer and waits for what is left of the silence after the
+// last MODBUS answer.
 void awaitLineSilence();
+
+// Before the link-loss probe: drains the line until an awaited request is
+// answered (true: the drive answers, late) or until no answer can come any
+// more, the line having been silent for eleven time-outs since the first
+// request it left unanswered (false).
+bool awaitEarlierAnswer();
 
 // A request about parameter index `row` over the link settings, as
 // TransactParameter (RSset.ProtocolGr1 1: MODBUS-RTU).

@@ -1,5 +1,6 @@
 #include "comm/Frames.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -227,6 +228,11 @@ AnswerRule answerRuleFor(const FrameRequest &r, quint16 reg)
     rule.checkSum = !longAnswer;
     rule.reg = reg;
     rule.command = r.command;
+    rule.echoesValue = r.command != 'R';
+    if (rule.echoesValue) {
+        const auto value = static_cast<quint32>(DataTextToInt32(r.data));
+        rule.value = r.is32Bit ? value : (value & 0xFFFFu);
+    }
     if (rule.modbus) {
         rule.length = r.command == 'R' ? (r.longRead ? 15 : 7) : 8;
         return rule;
@@ -324,7 +330,114 @@ bool answerMeetsRule(const quint8 *answer, const EncodedFrame &frame)
     if (rule.modbus)
         return CheckModbusAnswer(answer, rule.length, frame.bytes.data(), rule.checkSum);
     return CheckMakerAnswerWith(answer, rule.length, rule.reg, rule.command, rule.is32Bit, rule.checkSum,
-                                rule.stationByte);
+                                rule.stationByte) &&
+           (!rule.echoesValue || makerAnswerData(answer, rule) == rule.value);
+}
+
+quint32 makerAnswerData(const quint8 *answer, const AnswerRule &rule)
+{
+    const MakerAnswerLayout layout(rule.stationByte, rule.is32Bit);
+    return bigEndian(answer + layout.address + 2, rule.is32Bit ? 4 : 2);
+}
+
+bool answersAlike(const EncodedFrame &earlier, const EncodedFrame &later)
+{
+    const AnswerRule &a = earlier.answer;
+    const AnswerRule &b = later.answer;
+    if (earlier.length <= 0 || later.length <= 0 || a.modbus != b.modbus || a.length != b.length)
+        return false;
+    if (a.modbus) {
+        const quint8 *x = earlier.bytes.data();
+        const quint8 *y = later.bytes.data();
+        if (earlier.length != later.length || x[0] != y[0] || x[1] != y[1])
+            return false;
+        // A read answer carries the count of registers asked, a write echo
+        // the register and the value.
+        const int from = x[1] == 3 ? 4 : 2;
+        return std::equal(x + from, x + 6, y + from);
+    }
+    return a.reg == b.reg && a.command == b.command && a.is32Bit == b.is32Bit && a.stationByte == b.stationByte &&
+           a.echoesValue == b.echoesValue && a.value == b.value;
+}
+
+namespace {
+
+// A MODBUS exception answer: slave, function with the high bit, code, CRC.
+constexpr int kModbusExceptionLength = 5;
+
+// Whether `count` bytes may begin a MODBUS answer to `request`, or its
+// exception.
+bool mayBeginModbusAnswer(const quint8 *bytes, int count, const quint8 *request, int length)
+{
+    if (count >= 1 && bytes[0] != request[0])
+        return false;
+    if (count < 2)
+        return true;
+    if (bytes[1] == (request[1] | 0x80))
+        return count < kModbusExceptionLength;
+    if (bytes[1] != request[1] || count >= length)
+        return false;
+    if (request[1] == 3)
+        return count < 3 || bytes[2] == 2 * ((request[4] << 8) | request[5]);
+    // A write echo repeats the request up to its CRC.
+    return std::equal(bytes + 2, bytes + qMin(count, 6), request + 2);
+}
+
+bool mayBeginMakerAnswer(const quint8 *bytes, int count, const AnswerRule &rule)
+{
+    if (count >= rule.length)
+        return false;
+    const MakerAnswerLayout layout(rule.stationByte, rule.is32Bit);
+    quint8 data[4] = {};
+    const int dataBytes = rule.is32Bit ? 4 : 2;
+    for (int i = 0; i < dataBytes; ++i)
+        data[i] = static_cast<quint8>(rule.value >> (8 * (dataBytes - 1 - i)));
+    for (int i = 0; i < count; ++i) {
+        const quint8 b = bytes[i];
+        bool fits = true;
+        if (i == 0)
+            fits = b == kMakerStart;
+        else if (i == layout.letter)
+            fits = isMakerLetterOf(b, rule.command);
+        else if (rule.is32Bit && i == layout.letter - 1)
+            fits = b == kMakerLong;
+        else if (i == layout.address)
+            fits = b == static_cast<quint8>(rule.reg >> 8);
+        else if (i == layout.address + 1)
+            fits = b == static_cast<quint8>(rule.reg);
+        else if (rule.echoesValue && i >= layout.address + 2 && i < layout.address + 2 + dataBytes)
+            fits = b == data[i - layout.address - 2];
+        if (!fits)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int answerAtFront(const quint8 *bytes, int count, const EncodedFrame &frame)
+{
+    const AnswerRule &rule = frame.answer;
+    if (frame.length <= 0 || count <= 0)
+        return 0;
+    if (rule.modbus) {
+        if (count >= kModbusExceptionLength && isModbusExceptionTo(bytes, count, frame.bytes.data()))
+            return kModbusExceptionLength;
+    } else if (bytes[0] == kMakerNak) {
+        return 1;
+    }
+    if (count < rule.length || rule.length > kFrameBufferSize)
+        return 0;
+    return answerMeetsRule(bytes, frame) ? rule.length : 0;
+}
+
+bool mayBeginAnswerTo(const quint8 *bytes, int count, const EncodedFrame &frame)
+{
+    if (frame.length <= 0)
+        return false;
+    const AnswerRule &rule = frame.answer;
+    return rule.modbus ? mayBeginModbusAnswer(bytes, count, frame.bytes.data(), rule.length)
+                       : mayBeginMakerAnswer(bytes, count, rule);
 }
 
 FrameRequest linkRowRequest(int row, const QString &data, const QString &command, FrameProtocol protocol)

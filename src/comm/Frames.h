@@ -98,6 +98,10 @@ struct AnswerRule {
     bool stationByte = false; // maker: the answer carries a station byte
     quint16 reg = 0;       // maker: the register the answer must name
     char command = 'R';    // maker: the letter of the request, which its answer carries
+    // A write: its answer echoes the value sent (the maker's data bytes, 16
+    // or 32 bits; MODBUS-RTU: the register and value of the request).
+    bool echoesValue = false;
+    quint32 value = 0;
 };
 
 // A request ready to send with the rule of its answer.
@@ -116,8 +120,32 @@ FrameRequest frameRequest(FrameProtocol protocol, const QString &comNo, const QS
 EncodedFrame encodeRequest(const FrameRequest &request);
 
 // True when `answer` (of the rule's length) passes the rule's check against
-// the request it answers: CheckMakerAnswerWith or CheckModbusAnswer.
+// the request it answers: CheckMakerAnswerWith and, for a write, the value
+// it echoes; or CheckModbusAnswer.
 bool answerMeetsRule(const quint8 *answer, const EncodedFrame &frame);
+// The value a maker answer carries (the data bytes after the address).
+quint32 makerAnswerData(const quint8 *answer, const AnswerRule &rule);
+
+// --- Answers on a line with more than one request ----------------------------
+//
+// A request whose answer did not come within its time-out may still be
+// answered. What the line brings then is held against that request as well
+// as against the next one; these tell the answers apart.
+
+// An answer to `earlier` could pass for an answer to `later`: the same
+// protocol, station or slave, command, number, 16 or 32 bits and, for a
+// write, value; in MODBUS-RTU a read answer names no register, so any two
+// reads of as many registers from one slave. Only the order on the line
+// tells such answers apart.
+bool answersAlike(const EncodedFrame &earlier, const EncodedFrame &later);
+// The length of an answer to `frame` at the front of `count` bytes: a whole
+// answer that meets its rule, or a refusal of it (a MODBUS exception to its
+// function, the maker's NAK); 0 when the bytes do not begin so.
+int answerAtFront(const quint8 *bytes, int count, const EncodedFrame &frame);
+// `count` bytes (fewer than an answer to `frame` has) may be the beginning
+// of one: every byte so far is what such an answer, or a MODBUS exception
+// to it, has there.
+bool mayBeginAnswerTo(const quint8 *bytes, int count, const EncodedFrame &frame);
 
 // The value of an answer that met its rule, as the Parse functions below:
 // 0 when status is set; a MODBUS function code other than 3 or 6 sets it.
@@ -195,6 +223,8 @@ bool isModbusExceptionTo(const quint8 *answer, int got, const quint8 *request);
 // address bytes, the data.
 constexpr quint8 kMakerStart = '/';
 constexpr quint8 kMakerLong = 'L';
+// The maker's refusal: one byte instead of the answer.
+constexpr quint8 kMakerNak = 0x15;
 struct MakerAnswerLayout {
     int letter;
     int address;

@@ -83,22 +83,6 @@ int rowOf(const char *comNo)
     return FindParameterIndex(QString::fromLatin1(comNo));
 }
 
-// A port that passes everything on and keeps what was read: the one exchange
-// gives the value of an answer, the panel image needs its bytes.
-class RecordingPort final : public ForwardingPort {
-public:
-    using ForwardingPort::ForwardingPort;
-    QByteArray received;
-
-    int read(quint8 *bytes, int max) override
-    {
-        const int n = ForwardingPort::read(bytes, max);
-        if (n > 0)
-            received.append(reinterpret_cast<const char *>(bytes), n);
-        return n;
-    }
-};
-
 QString typeProperty(const QString &property, bool elementText)
 {
     QString value, text;
@@ -231,6 +215,7 @@ void KeypadSession::RunKeyPadLoop()
             m_view->setBlinkRunning(true);
         refresh();
         m_lastTick = programClock().tickCount();
+        const LinkLossWatch link;
         while (m_loopRunning) {
             const int base = beginPass();
             const bool ok = KeyPadTransfer();
@@ -241,6 +226,12 @@ void KeypadSession::RunKeyPadLoop()
             programClock().wait(ok ? 0 : 20);
             keyStep(base);
             closeStep();
+            // A drive that keeps answering after the time-out is named, and
+            // the Key Pad closes: its display would show old answers.
+            if (m_loopRunning && link.answersLate()) {
+                warn(link.answersLateText());
+                closeNow();
+            }
         }
         m_lamps &= LampRun;
         m_display = kBlankDisplay;
@@ -285,19 +276,12 @@ bool KeypadSession::KeyPadTransfer()
     else if (frame.length > 0)
         Link.ModbusSlaveAddr = request.slaveAddress;
 
-    std::shared_ptr<SerialPort> real = Link.CommHandle;
-    auto recorder = real ? std::make_shared<RecordingPort>(real) : nullptr;
-    if (recorder)
-        Link.CommHandle = recorder;
     const ExchangeResult r = exchange(frame, options);
-    if (recorder && Link.CommHandle == recorder)
-        Link.CommHandle = real;
     Link.CommError = r.status;
-    if (!r.ok() || !recorder)
+    if (!r.ok())
         return false;
 
-    const QByteArray &a = recorder->received;
-    const QByteArray answer = a.left(frame.answer.length);
+    const QByteArray &answer = r.answer;
     const int offset = protocol == FrameProtocol::Modbus ? 3 : (request.station >= 0 ? 5 : 4);
     m_image = decodeDisplayReply(reinterpret_cast<const quint8 *>(answer.constData()),
                                  static_cast<int>(answer.size()), offset);
@@ -650,7 +634,7 @@ void KeypadSession::enterDirectValue()
     const double sent = clamped;
     if (const QString problem = WriteAnswerProblem(row, write, sent); !problem.isEmpty()) {
         const QString named = ShownRowValue(row, sent) + QStringLiteral(": ") + problem;
-        if (write.ok() || write.failure == ExchangeFailure::Exception)
+        if (write.ok() || write.failure == ExchangeFailure::Exception || write.failure == ExchangeFailure::EchoDiffers)
             warn(message(167) + u'\n' + named);
         else if (RequestMayHaveArrived(write))
             warn(message(166) + u'\n' + named);

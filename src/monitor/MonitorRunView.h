@@ -34,6 +34,9 @@ public:
     virtual void showTrip(const QString &text, bool tripped) = 0;
     // The error label: `count` samples with a failed read (hidden at 0).
     virtual void showErrors(int count) = 0;
+    // The drive keeps answering after the time-out: the run stops after this
+    // sample, and the window says so in `text` once the run has ended.
+    virtual void answersLate(const QString &text) = 0;
     // "Waiting for Trigger".
     virtual void showWaiting(bool waiting) { Q_UNUSED(waiting); }
     // Time 0 of the recording: the trigger sample `point` of a fired

@@ -72,6 +72,7 @@ void TMonitoring::MonStartClick()
     Label_ErrNo->hide();
     SetChartLabel(Label_ErrNo, QStringLiteral("0"));
     m_errors = 0;
+    m_answersLateText.clear();
     UpdateBusyLock();
 
     startRunPoints();
@@ -103,6 +104,10 @@ void TMonitoring::MonStartClick()
         RunNormalMonitoring();
     ShowWholeRecording();
     UnlockControlsAfterRun();
+    // A drive that answers after the time-out ended the run: nothing it
+    // answered late was taken, and the user learns why the run stopped.
+    if (!m_answersLateText.isEmpty())
+        showMessage(m_answersLateText, Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok, boxPlacement());
     // A run that a trip ended reports the drive's state while the port is
     // still open.
     ShowTripReport(*this);
@@ -189,6 +194,7 @@ public:
         if (count > 0)
             m_m.showError(count);
     }
+    void answersLate(const QString &text) override { m_m.m_answersLateText = text; }
     void showWaiting(bool waiting) override { m_m.Label_Wait->setVisible(waiting); }
     void setTimeZero(int point, bool triggered) override
     {

@@ -43,7 +43,7 @@ public:
 
     // Failed reads count from the first recorded sample on.
     void readSample(ChannelSample *s) override { m_reader.read(s, m_recording); }
-    bool stopRequested() override { return m_view.stopRequested(); }
+    bool stopRequested() override { return m_view.stopRequested() || m_reader.answersLate(); }
     void betweenSamples() override { m_view.betweenSamples(m_base); }
     float triggerLevel() override { return m_view.triggerLevel(); }
     int triggerSlope() override { return m_view.triggerSlope(); }
@@ -78,7 +78,7 @@ public:
     }
 
     void readSample(ChannelSample *s) override { m_reader.read(s, true); }
-    bool stopRequested() override { return m_view.stopRequested(); }
+    bool stopRequested() override { return m_view.stopRequested() || m_reader.answersLate(); }
     void betweenSamples() override { m_view.betweenSamples(m_base); }
     void started(quint32 start) override { m_start = start; }
     void waiting(quint32 now) override
@@ -129,7 +129,7 @@ int RunNormalSampling(const RunChannels &channels, float secondsPerDiv, int poin
             [&](int i) { return reader.standsAtZero(i) ? 0.0 : channels.plotted(i, sample.value[i]); });
         // The wait for the next deadline; a drive command asked for
         // meanwhile goes out at once.
-        if (WaitForSample(grid, k + 1, waits))
+        if (reader.answersLate() || WaitForSample(grid, k + 1, waits))
             break;
     }
     return k < points ? k + 1 : points;

@@ -59,6 +59,15 @@ SampleReader::SampleReader(const RunChannels &channels, MonitorRunView &view, bo
 {
 }
 
+bool SampleReader::linkHolds()
+{
+    if (!m_late && m_link.answersLate()) {
+        m_late = true;
+        m_view.answersLate(m_link.answersLateText());
+    }
+    return !m_late;
+}
+
 void SampleReader::read(ChannelSample *s, bool countErrors)
 {
     bool failed = false;
@@ -72,6 +81,12 @@ void SampleReader::read(ChannelSample *s, bool countErrors)
             if (m_unselectedAsZero)
                 s->value[i] = 0;
             continue;
+        }
+        if (!linkHolds()) {
+            // Nothing more is read: the rest of the sample is not read.
+            for (int j = i; j < 10; ++j)
+                s->unread[j] = m_c.selected[j];
+            break;
         }
         QString t;
         if (!ReadMonitorItemText(m_c.items[i], &t)) {
@@ -102,13 +117,13 @@ void SampleReader::read(ChannelSample *s, bool countErrors)
     // The alarm word and the trip code keep their display when their read
     // fails; the sample then counts once, as for a channel.
     QString text;
-    if (m_c.alarmWord) {
+    if (m_c.alarmWord && linkHolds()) {
         if (ReadAlarmWord(m_c.items[10], m_c.alarmBitNames, &text))
             m_view.showAlarm(text);
         else
             failed = true;
     }
-    if (m_c.tripCode) {
+    if (m_c.tripCode && linkHolds()) {
         bool tripped = false;
         if (ReadTripCode(m_c.items[11], m_c.tripCodes, m_c.tripNames, m_c.unknownTrip, &text, &tripped))
             m_view.showTrip(text, tripped);
@@ -117,6 +132,7 @@ void SampleReader::read(ChannelSample *s, bool countErrors)
     }
     if (failed && countErrors)
         m_view.showErrors(++m_errors);
+    linkHolds();
 }
 
 QString sampleCellText(const ChannelSample &s, int i)

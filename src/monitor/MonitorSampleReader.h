@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "comm/LinkCheck.h"
 #include "monitor/MonitorRunView.h"
 #include "monitor/MonitorValues.h"
 #include "monitor/RunSampleSource.h"
@@ -61,7 +62,8 @@ bool ReadTripCode(const MonitorSelect &item, const QStringList &codes, const QSt
 // text and stands for 0 (zero-on-error option, or no value yet in this run)
 // or the channel's previous value on the chart, marked as not read; a reply
 // that is no number is reported once a run and leaves that channel and the
-// later ones as they were, not read.
+// later ones as they were, not read. One reader serves one run: it watches
+// the link for answers that keep coming after the time-out.
 class SampleReader {
 public:
     // `unselectedAsZero`: a channel that is not selected reads 0.
@@ -75,7 +77,18 @@ public:
     // channel's 0 line.
     bool standsAtZero(int i) const { return m_standsAtZero[i]; }
 
+    // The drive keeps answering after the time-out (the run's watch of the
+    // link): the reads stopped, what they did not reach of the sample is
+    // marked as not read, and the run is to stop.
+    bool answersLate() const { return m_late; }
+
 private:
+    // After a read: false once the drive keeps answering late; the view is
+    // told once.
+    bool linkHolds();
+
+    LinkLossWatch m_link;
+    bool m_late = false;
     const RunChannels &m_c;
     MonitorRunView &m_view;
     bool m_unselectedAsZero;

@@ -40,8 +40,8 @@ ReadTimeMeasure MeasureItemReadTime(bool linkUp, const MonitorSelect &item, int 
     bool lastFailed = false;
     while (good < wanted && m.reads < most) {
         // After a failed exchange (an earlier one of the program's, or a read
-        // here) the next request first lets the line settle, as its late
-        // answer may still come; that wait is not read time.
+        // here) its late answer may still come: the line is drained first,
+        // and that wait is not read time.
         if (m.reads == 0 || lastFailed)
             awaitLineSilence();
         const quint32 t0 = clock.tickCount();
@@ -53,9 +53,7 @@ ReadTimeMeasure MeasureItemReadTime(bool linkUp, const MonitorSelect &item, int 
             ++m.failed;
             continue;
         }
-        // Soon after a failure the exchange watches the line after the
-        // answer for a while: that is not read time either.
-        spent += static_cast<qint64>(t1 - t0) - lastExchangeWatchMs();
+        spent += static_cast<qint64>(t1 - t0);
         ++good;
     }
     if (good == 0) {

@@ -474,6 +474,9 @@ public:
     // Run state the run modes share.
     int m_swatch[10] = {};
     int m_errors = 0;
+    // Why the last run stopped on its own: the drive answers after the
+    // time-out (said once the run has ended); empty otherwise.
+    QString m_answersLateText;
     // The recording file that Start chose for a continuous run.
     std::unique_ptr<PreparedRecording> m_prepared;
     // The channels of the current (or last) run, as it took them at Start.

@@ -2,7 +2,8 @@
 // table, or the value being typed, read from or written to the drive one
 // transaction each. The rows' loop shows in the transfer window (status
 // line, bar, Cancel) and lets events in between rows; a link that stops
-// answering ends it with the link message. What failed is listed in boxes
+// answering ends it with the link message, a drive that keeps answering
+// after the time-out with its answer time. What failed is listed in boxes
 // afterwards, as before; no result window.
 
 #include <QAction>
@@ -119,6 +120,11 @@ public:
             m_stopped = true;
             return;
         }
+        if (m_link.answersLate()) {
+            m_lateText = m_link.answersLateText();
+            m_stopped = true;
+            return;
+        }
         if (m_window) {
             if (!m_window->step(TransferProgress(row, m_lastRow)))
                 m_stopped = true;
@@ -136,12 +142,13 @@ public:
         m_window = nullptr;
     }
     // The box of a loop that stopped: the link message when the link was
-    // lost, and the marked rows it did not reach.
+    // lost, the drive's answer time when it answers after the time-out, and
+    // the marked rows it did not reach.
     void stoppedBox() const
     {
         if (!m_stopped)
             return;
-        QString text = m_linkLost ? Msg(3) : QString();
+        QString text = m_linkLost ? Msg(3) : m_lateText;
         if (!m_notReached.isEmpty()) {
             if (!text.isEmpty())
                 text += u'\n';
@@ -158,6 +165,7 @@ private:
     LinkLossWatch m_link;
     bool m_stopped = false;
     bool m_linkLost = false;
+    QString m_lateText;
     QStringList m_notReached;
 };
 

@@ -140,6 +140,18 @@ QString compareRowLine(int index, const QString &reason)
     return withReason(displayName(index) + QStringLiteral(": ") + pd(PD::FName, index), reason);
 }
 
+// Why a write failed; one whose request may have reached the drive could
+// not be confirmed (the drive may have taken it), which is not the same as
+// not made.
+QString notConfirmedText(const ExchangeResult &write)
+{
+    if (!RequestMayHaveArrived(write))
+        return ExchangeFailureText(write);
+    return LangText(kWorkingRep, QStringLiteral("NotConfirmed"),
+                    QStringLiteral("could not be confirmed (%1); the drive may have taken it"))
+        .arg(ExchangeFailureText(write));
+}
+
 // A row the user does not see at this access level: counted, not named.
 bool unseenRow(int index)
 {
@@ -323,6 +335,8 @@ void TransferRun::StBtnClick()
     m_skipped = 0;
     m_notTransferred.clear();
     m_notTransferredUnseen = 0;
+    m_link = LinkLossWatch();
+    m_stopText.clear();
     Running = true;
     m_view.setRunning(true);
     Model.WorkStarted = true;
@@ -492,7 +506,50 @@ TransferRun::Flow TransferRun::afterFailedRow(int &index, const QString &reason)
     }
     if (step == Step::Next)
         ++index;
+    if (!m_stopText.isEmpty())
+        return Flow::Stop;
     return rowStep(index) ? Flow::Go : Flow::Stop;
+}
+
+bool TransferRun::linkHolds(const ExchangeResult &result)
+{
+    if (!m_stopText.isEmpty())
+        return false;
+    if (m_link.lost(result)) {
+        m_outcome.linkLost = true;
+        m_stopText = Msg(3);
+    } else if (m_link.answersLate()) {
+        m_outcome.answersLate = true;
+        m_stopText = m_link.answersLateText();
+    }
+    return m_stopText.isEmpty();
+}
+
+template <typename Asked>
+void TransferRun::stoppedBefore(int from, Asked asked)
+{
+    const QString reason =
+        LangText(kWorkingRep, QStringLiteral("NotReached"), QStringLiteral("not reached: the run stopped before it"));
+    for (int r = std::max(from, 0); r <= lastRunRow(); ++r) {
+        if (!asked(r))
+            continue;
+        ++m_outcome.failures;
+        ++m_outcome.notReached;
+        if (Model.WorkMode == 2) {
+            // The comparison keeps the table's value.
+            SetTransferFailedMark(r, true);
+            m_notTransferred.append(compareRowLine(r, reason));
+            continue;
+        }
+        markTransferFailed(r);
+        if (unseenRow(r)) {
+            ++m_outcome.unlisted;
+            ++m_notTransferredUnseen;
+        } else {
+            m_notTransferred.append(FailedRowLine(r, reason));
+        }
+    }
+    showMessage(m_stopText, Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok, Placement::mainWindow());
 }
 
 void TransferRun::finishRowTransfer()
@@ -513,7 +570,7 @@ void TransferRun::finishRowTransfer()
 TransferRun::Step TransferRun::failedRow(int index, const QString &reason)
 {
     markTransferFailed(index);
-    if (QVLOption.ParaErrDisp.Checked()) {
+    if (QVLOption.ParaErrDisp.Checked() && m_stopText.isEmpty()) {
         const int answer = askTransferError(index);
         if (answer == IdAbort)
             return Step::Abort;
@@ -527,7 +584,7 @@ TransferRun::Step TransferRun::failedRow(int index, const QString &reason)
 
 TransferRun::Step TransferRun::difference(int index, const QString &line)
 {
-    if (QVLOption.CompMsgDisp.Checked()) {
+    if (QVLOption.CompMsgDisp.Checked() && m_stopText.isEmpty()) {
         const int answer = askDifference(index);
         if (answer == IdAbort)
             return Step::Abort;
@@ -608,13 +665,14 @@ void TransferRun::runImport()
         }
         const ExchangeResult got = exchangeParameter(i, up(UP::Value, i), QStringLiteral("R"));
         Link.CommError = got.status;
+        const bool holds = linkHolds(got);
         if (got.ok()) {
             // The row counts as read when its value is stored, below: an
             // aborted run stores nothing and keeps the row's marks.
             values[i] = got.value;
             read[static_cast<size_t>(i)] = true;
             ++i;
-            if (!rowStep(i))
+            if (!holds || !rowStep(i))
                 break;
             continue;
         }
@@ -634,6 +692,8 @@ void TransferRun::runImport()
             ++m_outcome.failures;
             ++m_outcome.unlisted;
             ++i;
+            if (!holds)
+                break;
             continue;
         }
         const Flow flow = afterFailedRow(i, ExchangeFailureText(got));
@@ -660,9 +720,11 @@ void TransferRun::runImport()
     // not the drive's, as those of failed rows.
     for (int r = std::max(i, 0); r <= last; ++r)
         markTransferFailed(r);
+    if (!m_stopText.isEmpty())
+        stoppedBefore(i, [](int) { return true; });
 
     // The KX90's CPU versions below 300 keep 0630 at 0.
-    if (Model.CurrentInverter.TypeForm == QLatin1String("KX90")) {
+    if (Model.CurrentInverter.TypeForm == QLatin1String("KX90") && m_stopText.isEmpty()) {
         const int fe08 = FindParameterIndex(QStringLiteral("FE08"));
         const int p0630 = FindParameterIndex(QStringLiteral("0630"));
         if (fe08 >= 0 && p0630 >= 0) {
@@ -689,9 +751,12 @@ void TransferRun::runExport()
     const int last = lastRunRow();
     const bool changedOnly = QVLOption.WriteNotChgPara.Checked();
     const QString defaultCommand = QVLOption.EEPWriteEnable.Checked() ? QStringLiteral("W") : QStringLiteral("P");
+    const auto written = [changedOnly](int r) {
+        return !neverWritten(r) && !(changedOnly && up(UP::ChangeIndex, r) == QLatin1String("0"));
+    };
     int i = 0;
     while (i <= last) {
-        if (neverWritten(i) || (changedOnly && up(UP::ChangeIndex, i) == QLatin1String("0"))) {
+        if (!written(i)) {
             ++i;
             continue;
         }
@@ -713,6 +778,7 @@ void TransferRun::runExport()
         }
         const ExchangeResult write = exchangeParameter(i, data, command);
         Link.CommError = write.status;
+        const bool holds = linkHolds(write);
         // The echo is compared as text: a table value "07" is not what the
         // drive's "7" says.
         const QString echo = DriveValueText(i, write.value);
@@ -721,16 +787,19 @@ void TransferRun::runExport()
             up(UP::WriteIndex, i) = QStringLiteral("0");
             up(UP::CommErrIndex, i) = QStringLiteral("0");
             ++i;
-            if (!rowStep(i))
+            if (!holds || !rowStep(i))
                 break;
             continue;
         }
-        const Flow flow = afterFailedRow(i, write.ok() ? EchoDiffersText(i, echo) : ExchangeFailureText(write));
+        const bool echoed = write.ok() || write.failure == ExchangeFailure::EchoDiffers;
+        const Flow flow = afterFailedRow(i, echoed ? EchoDiffersText(i, echo) : notConfirmedText(write));
         if (flow == Flow::Aborted)
             return;
         if (flow == Flow::Stop)
             break;
     }
+    if (!m_stopText.isEmpty())
+        stoppedBefore(i, written);
     finishRowTransfer();
 }
 
@@ -757,10 +826,11 @@ void TransferRun::runCompareDrive()
         }
         const ExchangeResult read = exchangeParameter(i, up(UP::Value, i), QStringLiteral("R"));
         Link.CommError = read.status;
+        const bool holds = linkHolds(read);
         Step step = Step::Next;
         if (!read.ok()) {
             SetTransferFailedMark(i, true);
-            if (QVLOption.ParaErrDisp.Checked()) {
+            if (QVLOption.ParaErrDisp.Checked() && holds) {
                 const int a = askTransferError(i);
                 step = a == IdAbort ? Step::Abort : a == IdRetry ? Step::Again : Step::Next;
             }
@@ -781,9 +851,11 @@ void TransferRun::runCompareDrive()
         }
         if (step == Step::Next)
             ++i;
-        if (!rowStep(i))
+        if (!holds || !rowStep(i))
             break;
     }
+    if (!m_stopText.isEmpty())
+        stoppedBefore(i, [](int r) { return !IsParaHidden(r); });
     if (!m_outcome.cancelled)
         m_view.setProgress(100);
 

@@ -25,6 +25,7 @@
 #include <optional>
 
 #include "comm/DriveAnswers.h"
+#include "comm/LinkCheck.h"
 #include "model/CapacityRules.h"
 
 namespace qvl {
@@ -189,6 +190,12 @@ public:
         bool completion = false; // ended in the completion display
         bool autoSaved = false;
         QString savedPath;      // the automatic save's file
+        // The link stopped the run (import, export, comparison with the
+        // drive): it was lost, or the drive answers after the time-out. The
+        // rows not reached are named among the rows not transferred.
+        bool linkLost = false;
+        bool answersLate = false;
+        int notReached = 0;     // of the failures
     };
     const Outcome &outcome() const { return m_outcome; }
 
@@ -206,6 +213,14 @@ private:
     // The failed-row handling of import and export (question, count, list
     // with the `reason`).
     Step failedRow(int index, const QString &reason);
+    // After each request: false once the link stops the run (lost, or the
+    // drive answers after the time-out). From then on no question is asked.
+    bool linkHolds(const ExchangeResult &result);
+    // The run stopped before row `from`: the rows from there on that it
+    // would have asked about (`asked`) are named as not reached, and the
+    // box says why it stopped.
+    template <typename Asked>
+    void stoppedBefore(int from, Asked asked);
     // After a failed row: the answer repeats the row or moves `index` on,
     // and the row step runs. Aborted: the run has ended; Stop: cancelled.
     enum class Flow { Go, Stop, Aborted };
@@ -249,6 +264,10 @@ private:
     int m_skipped = 0;
     QStringList m_notTransferred;
     int m_notTransferredUnseen = 0;
+    // The run's watch of the link, and why the link stopped it (empty while
+    // it holds).
+    LinkLossWatch m_link;
+    QString m_stopText;
 };
 
 } // namespace qvl

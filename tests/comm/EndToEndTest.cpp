@@ -10,6 +10,7 @@
 #include "comm/CommState.h"
 #include "comm/Frames.h"
 #include "comm/Link.h"
+#include "platform/Log.h"
 #include "comm/LinkCheck.h"
 #include "comm/SerialPort.h"
 #include "model/Datas.h"
@@ -294,8 +295,9 @@ TEST_P(EndToEnd, StaleAnswerIsNotTakenForTheNextParameter)
 {
     startDrive();
     ASSERT_TRUE(CheckCommunication());
-    // The answer about 0001 comes after its time-out, while 0002 is awaited.
-    // A MODBUS read answer names no register: the write echo does.
+    // The answer about 0001 comes after its time-out, while 0002 is awaited:
+    // it is stepped over, and 0002 takes its own answer that follows. A
+    // MODBUS read answer names no register: the write echo does.
     const char *command = modbus ? "P" : "R";
     drive->addFault(Fault::late(1000));
     drive->addFault(Fault::late(3000));
@@ -303,8 +305,11 @@ TEST_P(EndToEnd, StaleAnswerIsNotTakenForTheNextParameter)
     TransactParameter(rowOf("0001"), "1", Link.CommError, command);
     EXPECT_EQ(Link.CommError, 1);
     Link.CommTimeout = 5000;
-    EXPECT_EQ(TransactParameter(rowOf("0002"), "2", Link.CommError, command), 0u);
-    EXPECT_EQ(Link.CommError, 1);
+    clearLog();
+    EXPECT_EQ(TransactParameter(rowOf("0002"), "2", Link.CommError, command), modbus ? 2u : 0xFFFBu);
+    EXPECT_EQ(Link.CommError, 0);
+    ASSERT_EQ(loggedLines().filter("answered").size(), 1);
+    EXPECT_TRUE(loggedLines().filter("answered")[0].contains("Exchange about 0001")) << loggedLines().join('\n').toStdString();
 }
 
 TEST_P(EndToEnd, PortIsHeldExclusivelyAndReleased)

@@ -95,7 +95,9 @@ TEST_F(ExchangeOnCom3, EachFailureHasItsReasonAndOneLogLineNamingNumberAndPort)
         {"read answer carrying two registers", true, "0001", "R", "", answering(withCrc(hex("FB 03 04 04 D2"))),
          ExchangeFailure::WrongEcho, "carries 4 data bytes, not 2"},
         {"write echo of another value", true, "0001", "W", "12", answering(withCrc(hex("FB 06 00 01 00 0D"))),
-         ExchangeFailure::WrongEcho, "carries 13, not 12"},
+         ExchangeFailure::EchoDiffers, "carries 13, not 12"},
+        {"maker write echo of another value", false, "0001", "W", "12", answering(withSum(hex("2F 57 00 01 00 0D"))),
+         ExchangeFailure::EchoDiffers, "carries 13, not 12"},
         {"read answered by a write echo", true, "0001", "R", "", answering(withCrc(hex("FB 06 00 01 04"))),
          ExchangeFailure::WrongEcho, "function code 6, not 3"},
         {"exception to another function", true, "0001", "R", "", answering(withCrc(hex("FB 86 02"))),
@@ -132,7 +134,8 @@ TEST_F(ExchangeOnCom3, EachFailureHasItsReasonAndOneLogLineNamingNumberAndPort)
             continue;
         }
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.value, 0u);
+        // The value a write echo named instead of the one sent; else none.
+        EXPECT_EQ(r.value, c.failure == ExchangeFailure::EchoDiffers ? 13u : 0u);
         ASSERT_EQ(log.size(), 1);
         EXPECT_TRUE(log[0].contains(QLatin1String(c.comNo))) << log[0].toStdString();
         EXPECT_TRUE(log[0].contains(QLatin1String(kPortLabel))) << log[0].toStdString();
@@ -225,170 +228,331 @@ TEST_F(ExchangeOnCom3, ReadTakesTheCallersOptionsNotTheSettings)
     EXPECT_TRUE(exchangeLog().isEmpty());
 }
 
-// The line settles where the exchange failed: on that device, at those line
-// settings and in that protocol (an answer of the other protocol cannot pass
-// this one's checks, nor can bytes sent at another rate or parity), also
-// when the port was opened again meanwhile; time spent since the failure
+// The late answers heard since `heard` of them were, as their answer times.
+QList<int> lateMs(quint64 heard)
+{
+    QList<int> ms;
+    for (const LinkState::LateAnswer &a : lateAnswersSince(heard))
+        ms.append(a.answerMs);
+    return ms;
+}
+
+// A request about a number of the test table.
+struct Ask {
+    bool modbus;
+    const char *comNo;
+    const char *command = "R";
+    const char *data = "";
+};
+
+ExchangeResult ask(const Ask &a)
+{
+    RSset.ProtocolGr1 = a.modbus ? 1 : 0;
+    return exchangeParameter(rowOf(a.comNo), QString::fromLatin1(a.data), QString::fromLatin1(a.command));
+}
+
+// Bytes that arrive this long after the first request went out.
+struct Arrival {
+    QByteArray bytes;
+    int afterMs;
+};
+
+const QByteArray kModbus0001 = withCrc(hex("FB 03 02 04 D2"));  // 0001 = 1234
+const QByteArray kModbus0003 = withCrc(hex("FB 03 02 00 07"));  // 0003 = 7
+const QByteArray kModbusEcho0003 = withCrc(hex("FB 06 00 03 00 07"));
+const QByteArray kMaker0001 = withSum(hex("2F 52 00 01 04 D2"));
+const QByteArray kMaker0003 = withSum(hex("2F 52 00 03 00 07"));
+const QByteArray kMakerOther0001 = withSum(hex("2F 52 00 01 10 E1")); // 0001 = 4321
+// The silence of a MODBUS-RTU line at 9600 8E1: 3.5 characters of 11 bits.
+constexpr qint64 kSilenceUs = 4011;
+
+// After a request that got no answer within its time-out, the next request
+// on the same line goes out at once when its answer can be told from the
+// awaited one's by what it says, and after a drain when it cannot (a MODBUS
+// read after a MODBUS read, the same number again, the same write again):
+// the drain ends as the awaited answer comes (with the MODBUS silence after
+// it) or eleven time-outs after the awaited request went out. Either way no
+// answer is taken for another request's, and a late one is kept with its
+// answer time. At 9600 8E1, time-out 200 ms.
+TEST_F(ExchangeOnCom3, AnAwaitedAnswerIsDrainedOrSteppedOverNeverTakenForAnother)
+{
+    FakeClock &clock = fixture.folder.fakeClock;
+    QList<Arrival> noise;
+    for (int ms = 2; ms <= 2150; ms += 50)
+        noise.append({hex("A5"), ms});
+    struct Case {
+        const char *name;
+        Ask first;
+        QList<Arrival> line; // after the first request
+        Ask second;
+        QByteArray own;      // the second request's own answer, 40 ms after it; empty: none
+        qint64 secondAtUs;   // the second request goes out this long after the first
+        ExchangeFailure failure;
+        quint32 value;
+        QList<int> late;     // the late answers kept, each taken off in the second exchange
+        int workMs = 0;      // the program's work between the two requests
+    } cases[] = {
+        {"MODBUS read after read: the late answer ends the drain", {true, "0001"}, {{kModbus0001, 450}},
+         {true, "0003"}, kModbus0003, 450000 + kSilenceUs, ExchangeFailure::None, 7, {450}},
+        {"MODBUS read after read: no answer at all, eleven time-outs", {true, "0001"}, {}, {true, "0003"},
+         kModbus0003, 2200000, ExchangeFailure::None, 7, {}},
+        {"MODBUS: the late answer just inside the span", {true, "0001"}, {{kModbus0001, 2199}}, {true, "0003"},
+         kModbus0003, 2199000 + kSilenceUs, ExchangeFailure::None, 7, {2199}},
+        {"MODBUS: the late answer after the span is not waited for", {true, "0001"}, {{kModbus0001, 2300}},
+         {true, "0003"}, kModbus0003, 2200000, ExchangeFailure::None, 7, {}},
+        {"MODBUS: the late answer in pieces", {true, "0001"},
+         {{kModbus0001.left(3), 300}, {kModbus0001.mid(3), 450}}, {true, "0003"}, kModbus0003,
+         450000 + kSilenceUs, ExchangeFailure::None, 7, {450}},
+        {"MODBUS: part of the answer within the time-out, the rest late", {true, "0001"},
+         {{kModbus0001.left(3), 100}, {kModbus0001.mid(3), 300}}, {true, "0003"}, kModbus0003,
+         300000 + kSilenceUs, ExchangeFailure::None, 7, {300}},
+        {"MODBUS: a babbling line does not make the drain endless", {true, "0001"}, noise, {true, "0003"},
+         kModbus0003, 2200000, ExchangeFailure::None, 7, {}},
+        {"MODBUS: the same write again waits for the echo", {true, "0003", "W", "7"},
+         {{kModbusEcho0003, 230}}, {true, "0003", "W", "7"}, kModbusEcho0003, 230000 + kSilenceUs,
+         ExchangeFailure::None, 7, {230}},
+        {"MODBUS write after read: at once, the read answer stepped over", {true, "0001"},
+         {{kModbus0001, 230}}, {true, "0003", "W", "7"}, kModbusEcho0003, 201000, ExchangeFailure::None, 7, {230}},
+        {"MODBUS write after write: an exception that may be the second's own is its own",
+         {true, "0003", "W", "7"}, {}, {true, "0001", "W", "5"}, withCrc(hex("FB 86 02")), 201000,
+         ExchangeFailure::Exception, 0, {}},
+        {"MODBUS read after write: at once, the echo in pieces stepped over", {true, "0003", "W", "7"},
+         {{kModbusEcho0003.left(7), 230}, {kModbusEcho0003.mid(7), 232}, {kModbus0001, 235}}, {true, "0001"},
+         QByteArray(), 201000, ExchangeFailure::None, 1234, {232}},
+        {"maker: another number goes at once, the late answer stepped over", {false, "0001"},
+         {{kMaker0001, 230}}, {false, "0003"}, kMaker0003, 201000, ExchangeFailure::None, 7, {230}},
+        {"maker: the late answer and the own one in one piece", {false, "0001"}, {},
+         {false, "0003"}, kMaker0001 + kMaker0003, 201000, ExchangeFailure::None, 7, {241}},
+        {"maker: the same number again waits for the late answer", {false, "0001"}, {{kMaker0001, 230}},
+         {false, "0001"}, kMakerOther0001, 230000, ExchangeFailure::None, 4321, {230}},
+        // Taken off as the next request starts: its time counts to then.
+        {"maker: a late answer that came between two requests", {false, "0001"}, {{kMaker0001, 250}},
+         {false, "0003"}, kMaker0003, 301000, ExchangeFailure::None, 7, {301}, 100},
+        {"a bad CRC in time: the next request after the silence only", {true, "0001"},
+         {{withCrc(hex("FB 03 02 04 D2")).left(5) + hex("00 00"), 2}}, {true, "0003"}, kModbus0003,
+         2000 + kSilenceUs, ExchangeFailure::None, 7, {}},
+        {"an exception in time: nothing awaited", {true, "0001"}, {{withCrc(hex("FB 83 02")), 2}},
+         {true, "0003"}, kModbus0003, 201000 + kSilenceUs, ExchangeFailure::None, 7, {}},
+        {"the maker's refusal in time: nothing awaited", {false, "0001"}, {{hex("15"), 2}}, {false, "0001"},
+         kMaker0001, 201000, ExchangeFailure::None, 1234, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        openCom3();
+        Link.Awaited = LinkState::AwaitedLine();
+        Link.LineQuietUntilUs = 0;
+        clock.setNow(now() + 1); // on a whole millisecond, as the arrivals
+        const quint64 first = lateAnswersHeard();
+        const QList<Arrival> line = c.line;
+        const QByteArray own = c.own;
+        int writes = 0;
+        port->onWrite = [&, line, own](const QByteArray &) {
+            if (writes++ == 0) {
+                for (const Arrival &a : line)
+                    port->feed(a.bytes, a.afterMs);
+            } else if (!own.isEmpty()) {
+                port->feed(own, 40);
+            }
+        };
+        EXPECT_FALSE(ask(c.first).ok());
+        clock.advance(c.workMs);
+        const ExchangeResult r = ask(c.second);
+        ASSERT_EQ(port->writes.size(), 2);
+        EXPECT_EQ(port->microsecondsOf("write", 1) - port->microsecondsOf("write", 0), c.secondAtUs);
+        EXPECT_EQ(r.failure, c.failure) << r.reason.toStdString();
+        EXPECT_EQ(r.value, c.value);
+        EXPECT_EQ(r.earlierAnswers, c.late.size());
+        EXPECT_EQ(lateMs(first), c.late);
+    }
+}
+
+// The line is drained where the request went out: on that device, at those
+// line settings and in that protocol (an answer of the other protocol
+// cannot pass this one's checks, nor can bytes sent at another rate or
+// parity), also when the port was opened again meanwhile; time spent since
 // counts.
-TEST_F(ExchangeOnCom3, TheLineSettlesWhereTheExchangeFailed)
+TEST_F(ExchangeOnCom3, TheLineIsDrainedWhereTheRequestWentOut)
 {
     FakeClock &clock = fixture.folder.fakeClock;
     struct Case {
         const char *name;
         std::function<void()> between;
-        int protocol; // of the next request
-        quint32 waitMs;
+        int protocol;      // of the next request
+        qint64 waitMs;     // from the next request's start
     } cases[] = {
-        {"the same port", [] {}, 0, 200},
-        {"the port opened again at the same settings", [this] { openCom3(); }, 0, 200},
-        {"the port opened again at another rate", [] { OpenCommPortNamed("COM3", 4, 1); }, 0, 0},
-        {"the port opened again at another parity", [] { OpenCommPortNamed("COM3", 3, 2); }, 0, 0},
-        {"the other protocol", [] {}, 1, 0},
-        {"after some work of the program", [&clock] { clock.advance(150); }, 0, 50},
-        {"after more work than the time-out", [&clock] { clock.advance(250); }, 0, 0},
+        {"the same port", [] {}, 1, 2200 - 201},
+        {"the port opened again at the same settings", [this] { openCom3(); }, 1, 2200 - 201},
+        {"the port opened again at another rate", [] { OpenCommPortNamed("COM3", 4, 1); }, 1, 0},
+        {"the port opened again at another parity", [] { OpenCommPortNamed("COM3", 3, 2); }, 1, 0},
+        {"the other protocol", [] {}, 0, 0},
+        {"after some work of the program", [&clock] { clock.advance(1500); }, 1, 2200 - 201 - 1500},
+        {"after more work than the span", [&clock] { clock.advance(2100); }, 1, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         openCom3();
-        RSset.ProtocolGr1 = 0;
+        Link.Awaited = LinkState::AwaitedLine();
+        RSset.ProtocolGr1 = 1;
         exchangeParameter(rowOf("0001"), QString(), "R"); // no answer
-        const quint32 failedAt = now();
         c.between();
         RSset.ProtocolGr1 = c.protocol;
         const quint32 before = now();
         exchangeParameter(rowOf("0003"), QString(), "R");
         const quint32 sentAt = port->timeOf("write", static_cast<int>(port->writes.size()) - 1);
-        EXPECT_EQ(sentAt, before + c.waitMs) << "failed at " << failedAt;
+        EXPECT_EQ(sentAt, before + static_cast<quint32>(c.waitMs));
     }
 }
 
-// For ten time-outs after a failure the line is watched: an answer counts
-// only when nothing that may begin another answer (its lead byte) follows
-// it within the quiet tail (the time-out, the line
-// time of the answer's length and in MODBUS-RTU the silence: at 9600 8E1,
-// 200 + 8.02 + 4.01 ms, 213 ms in whole milliseconds; 209 ms for the
-// maker's 7 bytes). A late answer to an earlier request, which passes every
-// check of this one, has the drive's own answer close behind it: the
-// exchange fails and the watch starts again. A clean line takes the answer
-// as it comes.
-TEST_F(ExchangeOnCom3, SoonAfterAFailureAnAnswerCountsOnlyWhenNothingFollowsIt)
+// Requests of the maker's protocol about other numbers go out at once while
+// earlier ones are awaited; their late answers, held back one behind the
+// other by a drive that answers one request at a time, are each taken off
+// as their own request's. An answer that only waited behind another is no
+// sign of a slow drive: its time counts from the answer before it.
+TEST_F(ExchangeOnCom3, AChainOfAwaitedRequestsIsSteppedOverInOrder)
 {
-    FakeClock &clock = fixture.folder.fakeClock;
-    const QByteArray modbus0001 = withCrc(hex("FB 03 02 04 D2"));
-    const QByteArray maker0001 = hex("2F 52 00 01 04 D2 58");
-    struct Case {
-        const char *name;
-        bool modbus;
-        std::function<void()> failure; // what went before; empty: a clean line
-        int followsMs;                 // a second frame after the answer; -1: none
-        ExchangeFailure failureKind;
-        int endsMs; // after the answer came
-        const char *follower = nullptr; // what follows; none: the answer again
-    } cases[] = {
-        {"clean line, nothing follows", true, nullptr, -1, ExchangeFailure::None, 0},
-        {"clean line, a frame follows", true, nullptr, 2, ExchangeFailure::None, 0},
-        {"after a failure, nothing follows", true, [] {}, -1, ExchangeFailure::None, 213},
-        {"after a failure, the drive's own answer follows", true, [] {}, 2, ExchangeFailure::OutOfStep, 2},
-        {"after a failure, a frame comes in the tail's last millisecond", true, [] {}, 212,
-         ExchangeFailure::OutOfStep, 212},
-        {"after a failure, a frame comes after the tail", true, [] {}, 214, ExchangeFailure::None, 213},
-        {"after a failure, two frames come together", true, [] {}, 0, ExchangeFailure::OutOfStep, 0},
-        {"after a failure, noise comes with the answer", true, [] {}, 0, ExchangeFailure::None, 213, "00 5A"},
-        {"after a failure, noise comes in the tail", true, [] {}, 50, ExchangeFailure::None, 213, "00 5A"},
-        {"after a failure, the slave's byte comes in the tail", true, [] {}, 50, ExchangeFailure::OutOfStep, 50,
-         "00 FB"},
-        {"maker's protocol after a failure, nothing follows", false, [] {}, -1, ExchangeFailure::None, 209},
-        {"maker's protocol after a failure, an answer about the same number follows", false, [] {}, 2,
-         ExchangeFailure::OutOfStep, 2},
-        {"just inside the watch", true, [&clock] { clock.advance(1999); }, 2, ExchangeFailure::OutOfStep, 2},
-        {"ten time-outs after the failure", true, [&clock] { clock.advance(2000); }, 2, ExchangeFailure::None, 0},
-        {"after a failure at another rate", true, [] { OpenCommPortNamed("COM3", 4, 1); }, 2,
-         ExchangeFailure::None, 0},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        openCom3();
-        RSset.ProtocolGr1 = c.modbus ? 1 : 0;
-        if (c.failure) {
-            exchangeParameter(rowOf("0001"), QString(), "R"); // no answer: fails at +201
-            c.failure();
-        }
-        const QByteArray answer = c.modbus ? modbus0001 : maker0001;
-        const QByteArray follower = c.follower ? hex(c.follower) : answer;
-        const int follows = c.followsMs;
-        port->onWrite = [this, answer, follower, follows](const QByteArray &) {
-            port->feed(answer, 2);
-            if (follows >= 0)
-                port->feed(follower, 2 + follows);
-        };
-        const ExchangeResult r = exchangeParameter(rowOf("0001"), QString(), "R");
-        EXPECT_EQ(r.failure, c.failureKind) << r.reason.toStdString();
-        EXPECT_EQ(r.value, c.failureKind == ExchangeFailure::None ? 1234u : 0u);
-        const quint32 answered = port->timeOf("write", static_cast<int>(port->writes.size()) - 1) + 2;
-        EXPECT_EQ(now(), answered + static_cast<quint32>(c.endsMs));
-        // What the watch took is no answer time (a read-time measure leaves it out).
-        EXPECT_EQ(lastExchangeWatchMs(), c.endsMs);
-    }
-}
-
-// An out-of-step exchange is a failure like any other: the next request
-// waits for the line to settle, and the watch starts again from it.
-TEST_F(ExchangeOnCom3, AnOutOfStepExchangeStartsTheWatchAgain)
-{
-    FakeClock &clock = fixture.folder.fakeClock;
-    RSset.ProtocolGr1 = 1;
-    const QByteArray answer = withCrc(hex("FB 03 02 04 D2"));
-    exchangeParameter(rowOf("0001"), QString(), "R"); // no answer
-    port->onWrite = [&](const QByteArray &) {
-        port->feed(answer, 2);
-        port->feed(answer, 4);
-    };
-    EXPECT_EQ(exchangeParameter(rowOf("0001"), QString(), "R").failure, ExchangeFailure::OutOfStep);
-    const quint32 outOfStep = now();
-    clock.advance(1900); // the first failure's watch is over, the second's is not
-    port->onWrite = [&](const QByteArray &) {
-        port->feed(answer, 2);
-        port->feed(answer, 4);
-    };
-    EXPECT_EQ(exchangeParameter(rowOf("0001"), QString(), "R").failure, ExchangeFailure::OutOfStep);
-    EXPECT_EQ(port->timeOf("write", 2), outOfStep + 1900);
-    const quint32 again = now();
-    port->onWrite = [&](const QByteArray &) { port->feed(answer, 2); };
-    const ExchangeResult r = exchangeParameter(rowOf("0001"), QString(), "R");
-    EXPECT_TRUE(r.ok()) << r.reason.toStdString();
-    EXPECT_EQ(port->timeOf("write", 3), again + 200); // settled first
-    EXPECT_EQ(now(), again + 200 + 2 + 213);          // watched
-}
-
-// A request whose answer nobody looks at (the drive search's second probe,
-// which only brings a drive back in step) goes out at once; whatever it
-// took, even a late answer to the request before it, the line is not
-// settled after it. The open port handed to the safety plug-in settles
-// first too.
-TEST_F(ExchangeOnCom3, ARequestWhoseAnswerIsNotUsedGoesAtOnceAndLeavesTheLineUnsettled)
-{
-    const QByteArray late0001 = hex("2F 52 00 01 04 D2 58");
+    RSset.ProtocolGr1 = 0;
+    const quint64 first = lateAnswersHeard();
     int writes = 0;
     port->onWrite = [&](const QByteArray &) {
-        if (writes++ == 0)
-            port->feed(late0001, 230);
+        switch (writes++) {
+        case 0: // 0001: 450 ms late; 0003's answer waits behind it
+            port->feed(kMaker0001, 450);
+            port->feed(kMaker0003, 453);
+            break;
+        case 2: // the third request's own answer comes after both
+            port->feed(withSum(hex("2F 52 00 02 FF FB")), 60);
+            break;
+        default:
+            break;
+        }
     };
-    const quint32 start = now();
-    exchangeParameter(rowOf("0001"), QString(), "R"); // ends at +201
-    ExchangeOptions unused = linkExchangeOptions();
-    unused.answerUsed = false;
-    exchangeNumber("0001", QString(), "R", unused); // takes the late answer at +230
-    EXPECT_EQ(port->timeOf("write", 1), start + 201);
-    exchangeParameter(rowOf("0003"), QString(), "R");
-    EXPECT_EQ(port->timeOf("write", 2), start + 230 + 200);
+    EXPECT_EQ(exchangeParameter(rowOf("0001"), QString(), "R").failure, ExchangeFailure::TimeOut);
+    EXPECT_EQ(exchangeParameter(rowOf("0003"), QString(), "R").failure, ExchangeFailure::TimeOut);
+    EXPECT_EQ(Link.Awaited.requests.size(), 2);
+    const ExchangeResult third = exchangeParameter(rowOf("0002"), QString(), "R");
+    EXPECT_TRUE(third.ok()) << third.reason.toStdString();
+    EXPECT_EQ(static_cast<qint16>(third.value), -5);
+    EXPECT_EQ(third.earlierAnswers, 2);
+    EXPECT_TRUE(Link.Awaited.requests.isEmpty());
+    // 0003's answer came 3 ms after 0001's: only 0001's counts as late.
+    EXPECT_EQ(lateMs(first), QList<int>({450}));
+}
 
-    // The plug-in's turn: the late answer is discarded before it.
+// A request that only asks whether the drive answers (the link-loss probe)
+// goes out at once, whatever is awaited; an answer that could be the
+// awaited one's counts as that one's, and the probe waits for its own.
+TEST_F(ExchangeOnCom3, AProbeGoesAtOnceAndCountsAnAwaitedAnswerAsHeard)
+{
+    RSset.ProtocolGr1 = 1;
+    int writes = 0;
+    port->onWrite = [&](const QByteArray &) {
+        if (writes++ == 1) {
+            port->feed(kModbus0001, 29);           // the first request's, late
+            port->feed(withCrc(hex("FB 03 02 00 00")), 40); // the probe's own
+        }
+    };
+    exchangeParameter(rowOf("0001"), QString(), "R"); // no answer
+    const quint32 failedAt = now();
+    ExchangeOptions probe = linkExchangeOptions();
+    probe.answerUsed = false;
+    const ExchangeResult r = exchangeNumber("0000", QString(), "R", probe);
+    EXPECT_EQ(port->timeOf("write", 1), failedAt);
+    EXPECT_TRUE(r.ok()) << r.reason.toStdString();
+    EXPECT_EQ(r.value, 0u);
+    EXPECT_EQ(r.earlierAnswers, 1);
+    EXPECT_TRUE(Link.Awaited.requests.isEmpty());
+
+    // The probe's own answer lost, the awaited one's heard: the probe
+    // fails, the drive answers all the same.
     openCom3();
-    port->onWrite = [this](const QByteArray &) { port->feed(hex("2F 52 00 01 04 D2 58"), 230); };
+    Link.Awaited = LinkState::AwaitedLine();
+    writes = 0;
+    port->onWrite = [&](const QByteArray &) {
+        if (writes++ == 1)
+            port->feed(kModbus0001, 29);
+    };
+    exchangeParameter(rowOf("0001"), QString(), "R");
+    const ExchangeResult lost = exchangeNumber("0000", QString(), "R", probe);
+    EXPECT_EQ(lost.failure, ExchangeFailure::TimeOut);
+    EXPECT_EQ(lost.earlierAnswers, 1);
+}
+
+// While the line is drained the installed events run at least every 20 ms
+// of it; an exchange asked for from there is refused and sends nothing,
+// and a port closed from there ends the exchange without a request.
+TEST_F(ExchangeOnCom3, EventsRunWhileTheLineIsDrainedAndCannotStartAnotherExchange)
+{
+    struct Recording final : DrainEvents {
+        FakeClock *clock = nullptr;
+        QList<quint32> at;
+        QList<ExchangeResult> nested;
+        bool closePort = false;
+        void letEventsRun() override
+        {
+            at.append(clock->tickCount());
+            nested.append(exchangeParameter(rowOf("0003"), QString(), "R"));
+            if (closePort)
+                CloseCommPort();
+        }
+    } events;
+    events.clock = &fixture.folder.fakeClock;
+    const ScopedDrainEvents installed(events);
+    RSset.ProtocolGr1 = 1;
+    port->onWrite = [&](const QByteArray &) {
+        if (port->writes.size() == 1)
+            port->feed(kModbus0001, 450);
+        else
+            port->feed(kModbus0003, 40);
+    };
+    exchangeParameter(rowOf("0001"), QString(), "R");
+    const quint32 drainFrom = now();
+    const ExchangeResult r = exchangeParameter(rowOf("0003"), QString(), "R");
+    EXPECT_TRUE(r.ok()) << r.reason.toStdString();
+    ASSERT_FALSE(events.at.isEmpty());
+    quint32 last = drainFrom;
+    for (const quint32 t : events.at) {
+        EXPECT_LE(t - last, 20u);
+        last = t;
+    }
+    EXPECT_GE(last + 20, drainFrom + 249);
+    for (const ExchangeResult &n : events.nested) {
+        EXPECT_EQ(n.failure, ExchangeFailure::Refused);
+        EXPECT_TRUE(n.reason.contains("another request is on the line")) << n.reason.toStdString();
+    }
+    EXPECT_EQ(port->writes.size(), 2);
+
+    // The port closed under the drain.
+    openCom3();
+    Link.Awaited = LinkState::AwaitedLine();
+    events.closePort = true;
+    events.at.clear();
+    port->onWrite = nullptr;
+    exchangeParameter(rowOf("0001"), QString(), "R");
+    const std::shared_ptr<FakePort> closed = port;
+    const ExchangeResult gone = exchangeParameter(rowOf("0003"), QString(), "R");
+    EXPECT_EQ(gone.failure, ExchangeFailure::PortError);
+    EXPECT_TRUE(gone.reason.contains("closed while the line was drained")) << gone.reason.toStdString();
+    EXPECT_EQ(closed->writes.size(), 1);
+    EXPECT_EQ(events.at.size(), 1);
+}
+
+// The open port handed to the safety plug-in (or a measure of the read
+// time) first waits for every awaited answer, whatever comes next.
+TEST_F(ExchangeOnCom3, BeforeThePortGoesElsewhereEveryAwaitedAnswerIsDrained)
+{
+    RSset.ProtocolGr1 = 0;
+    port->onWrite = [this](const QByteArray &) { port->feed(kMaker0001, 230); };
     exchangeParameter(rowOf("0001"), QString(), "R");
     awaitLineSilence();
-    EXPECT_EQ(now(), port->timeOf("write") + 230 + 200);
+    EXPECT_EQ(now(), port->timeOf("write") + 230);
     EXPECT_EQ(port->inputQueue(), 0);
+    EXPECT_TRUE(Link.Awaited.requests.isEmpty());
+
+    // Nothing comes: eleven time-outs from the request.
+    port->onWrite = nullptr;
+    exchangeParameter(rowOf("0003"), QString(), "R");
+    awaitLineSilence();
+    EXPECT_EQ(now(), port->timeOf("write", 1) + 2200);
 }
 
 TEST_F(ExchangeOnCom3, TheSearchProbesQuietlyButLogsTheReadsThatFollow)

@@ -172,11 +172,14 @@ TEST_F(Transaction, ModbusSilenceBeforeTheNextRequestByBaudRate)
 }
 
 // After a failed exchange the answer it waited for may still come, late or
-// in its last pieces: the next request goes out only once nothing has come
-// for the time-out, and what came meanwhile is discarded, so that it can
-// fail only its own request, never fill the next one. A good exchange
-// leaves nothing to wait for (in MODBUS-RTU the silence after its answer).
-TEST_F(Transaction, AfterAFailureTheNextRequestWaitsForTheLineToSettle)
+// in its last pieces: it fails only its own request, never fills the next
+// one. Where the next answer could not be told from it (a MODBUS read after
+// a MODBUS read) the next request waits for it (then the silence after it)
+// or for eleven time-outs; elsewhere the next request goes at once and its
+// wait steps over the late answer. A failure whose answer came in time, and
+// a good exchange, leave nothing to wait for but the MODBUS silence (at
+// 19200 8E1, 2006 us).
+TEST_F(Transaction, AfterAFailureTheNextRequestNeverTakesTheLateAnswer)
 {
     using Script = std::function<void(FakePort &)>; // what the line does after the first request
     const QByteArray maker0001 = hex("2F 52 00 01 04 D2 58");
@@ -198,25 +201,27 @@ TEST_F(Transaction, AfterAFailureTheNextRequestWaitsForTheLineToSettle)
         bool nextOk = true;
     } cases[] = {
         {"good answer (maker)", false, feeds({{maker0001, 2}}), 2},
-        {"late answer (maker)", false, feeds({{maker0001, 230}}), 430},
-        {"late answer (MODBUS)", true, feeds({{modbus0001, 230}}), 430},
-        {"the answer's last piece late", false, feeds({{maker0001.left(3), 2}, {maker0001.mid(3), 260}}), 460},
-        {"no answer", true, feeds({}), 401},
-        {"exception answer", true, feeds({{withCrc(hex("FB 83 02")), 2}}), 401},
+        {"late answer (maker): stepped over", false, feeds({{maker0001, 230}}), 201},
+        {"late answer (MODBUS): drained", true, feeds({{modbus0001, 230}}), 232},
+        {"the answer's last piece late (maker)", false, feeds({{maker0001.left(3), 2}, {maker0001.mid(3), 260}}),
+         201},
+        {"no answer (MODBUS): eleven time-outs", true, feeds({}), 2200},
+        {"exception answer", true, feeds({{withCrc(hex("FB 83 02")), 2}}), 203},
         {"bad sum, then more of the line's noise", false,
-         feeds({{hex("2F 52 00 01 04 D2 59"), 2}, {hex("00 FF 00"), 100}}), 300},
-        {"garbage, then the answer", false, feeds({{hex("FF 00 5A"), 2}, {maker0001, 100}}), 300},
-        // Four time-outs at most: then the request goes out whatever the line does.
+         feeds({{hex("2F 52 00 01 04 D2 59"), 2}, {hex("00 FF 00"), 100}}), 2},
+        {"garbage, then the answer", false, feeds({{hex("FF 00 5A"), 2}, {maker0001, 100}}), 100},
+        // The noise spoils the next answer, which fails: it is never another's.
         {"a line that never falls silent", false,
          [noise](FakePort &p) {
              for (const auto &[bytes, afterMs] : noise)
                  p.feed(bytes, afterMs);
          },
-         201 + 800, false},
+         201, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Link.reset();
+        fixture.folder.fakeClock.setNow(now() + 1); // on a whole millisecond, as the arrivals
         port = std::make_shared<FakePort>(fixture.folder.fakeClock);
         Link.CommHandle = port;
         Link.CommPortOpen = 1;

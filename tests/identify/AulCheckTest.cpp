@@ -289,7 +289,7 @@ TEST_F(AulCheck, PacedReads)
     EXPECT_EQ(elapsed(), 10000u);
 
     // A dead link is not stable.
-    Link.CommTimeout = 300; // shorter: most reads below get no answer
+    Link.CommTimeout = 50; // shorter: most reads below get no answer, and each waits out its span
     drive->addFault(Fault::make(Fault::Kind::Silence, -1));
     markTime();
     EXPECT_EQ(WaitParaStable("FB05"), -1);

@@ -33,6 +33,7 @@ public:
         tripped = tripped || t;
     }
     void showErrors(int count) override { errors.append(count); }
+    void answersLate(const QString &text) override { lateText.append(text); }
     void showWaiting(bool on) override { waiting.append(on); }
     void setTimeZero(int point, bool t) override
     {
@@ -79,6 +80,7 @@ public:
     QString alarm, trip, timeLeft;
     bool tripped = false, triggered = false;
     QList<int> errors;
+    QStringList lateText;
     QList<bool> waiting;
     int zero = -1, progress = -1, rows = 0, shown = 0;
     QSet<int> bases;

@@ -54,8 +54,8 @@ struct FaultCase {
 };
 
 // Every fault: the time-out of these tests is 1000 ms, generous for a busy
-// machine. A late answer comes after it, and within twice it: what a failed
-// transfer's late answer is waited out for.
+// machine. A late answer comes after it; each case waits it out before the
+// next one starts.
 const FaultCase kFaults[] = {
     {"Silence", [](bool) { return Fault::silence(-1); }, Expect::Fails, Expect::Fails, "no answer"},
     {"SilenceThenRecovery", [](bool) { return Fault::silence(1); }, Expect::Ok, Expect::Ok, "", Answer::RetryOnce},
@@ -164,7 +164,8 @@ protected:
             EXPECT_EQ(run.outcome().failures, fails(c) ? 1 : 0) << report.text().toStdString();
             // The failed row is listed with what went wrong, under the
             // heading of communication errors.
-            const QString line = pd(PD::FTitle, kTarget) + ": " + pd(PD::FName, kTarget) + "  (" + reasonOf(c) + ")";
+            const QString line =
+                pd(PD::FTitle, kTarget) + ": " + pd(PD::FName, kTarget) + "  (" + reasonOf(c, mode) + ")";
             const qsizetype heading = report.ResultDisp.indexOf("* Communication Error Parameters");
             const qsizetype at = report.ResultDisp.indexOf(line);
             EXPECT_EQ(at >= 0, fails(c)) << line.toStdString() << "\n" << report.text().toStdString();
@@ -180,9 +181,14 @@ protected:
             lines.append(r.toLine());
         return lines.join(u'\n');
     }
-    QString reasonOf(const FaultCase &c) const
+    // An export's write whose request went out could not be confirmed: the
+    // drive may have taken it. A refusal is not so.
+    QString reasonOf(const FaultCase &c, int mode) const
     {
-        return QString::fromUtf8(!modbus && c.makerReason ? c.makerReason : c.reason);
+        const QString reason = QString::fromUtf8(!modbus && c.makerReason ? c.makerReason : c.reason);
+        if (mode != 1 || reason == QLatin1String("refused by the drive"))
+            return reason;
+        return QStringLiteral("could not be confirmed (%1); the drive may have taken it").arg(reason);
     }
     bool applies(const FaultCase &c) const { return !c.modbusOnly || modbus; }
     bool fails(const FaultCase &c) const { return (modbus ? c.modbus : c.maker) == Expect::Fails; }

@@ -683,8 +683,11 @@ TEST_P(TransferDrive, FailedWriteIsListedAndKeepsTheTable)
     Model.WorkLastRow = indexOf("0009");
     drive->failWrite(address(QStringLiteral("0004")));
     runMode(1);
+    // The request went out: the drive may have taken it.
     EXPECT_EQ(report.ResultDisp,
-              QStringList({"* Communication Error Parameters", "F004: Panel display selection  (no answer)"}));
+              QStringList({"* Communication Error Parameters",
+                           "F004: Panel display selection  (could not be confirmed (no answer); the drive may have "
+                           "taken it)"}));
     EXPECT_EQ(pdCell(PD::Flag, indexOf("0004")), "2");
     EXPECT_EQ(readsOf("0004"), 0);
 

@@ -59,6 +59,7 @@ bool parseFaultSpec(const QString &spec, QList<Fault> *faults, QString *error)
     case Fault::Kind::Late:
     case Fault::Kind::Pieces:
     case Fault::Kind::Held:
+    case Fault::Kind::Delayed:
         if (!wholeIn(arg, 1, 600000, &f.delayMs))
             return fail(QStringLiteral("%1 needs %1:MS, 1 to 600000 milliseconds").arg(name));
         break;
@@ -157,6 +158,8 @@ QString usage()
         "                             for more (the first that applies counts). KIND:\n"
         "                               silence            no answer\n"
         "                               late:MS            the answer MS milliseconds late\n"
+        "                               delayed:MS         the same, but the answers after\n"
+        "                                                  it do not wait for it\n"
         "                               pieces:MS          half the answer, the rest MS later\n"
         "                               cut[:BYTES]        only the first BYTES (half)\n"
         "                               garbage[:HEX]      bytes before the answer (FF005A)\n"

@@ -59,6 +59,7 @@ const KindName kKindNames[] = {
     {Fault::Kind::MissingStation, "missing-station"},
     {Fault::Kind::ExtraStation, "extra-station"},
     {Fault::Kind::Held, "held"},
+    {Fault::Kind::Delayed, "delayed"},
     {Fault::Kind::Disappear, "disappear"},
 };
 
@@ -347,6 +348,9 @@ LoggedRequest DriveEngine::handle(const QByteArray &frame, bool lineOk, QList<Em
         case Fault::Kind::Late:
             delayUs += fault->delayMs * 1000LL;
             break;
+        case Fault::Kind::Delayed:
+            out->append({delayUs + fault->delayMs * 1000LL, answer, false});
+            return log;
         case Fault::Kind::Pieces: {
             const int first = fault->splitAt > 0 ? qMin<int>(fault->splitAt, answer.size()) : answer.size() / 2;
             out->append({delayUs, answer.left(first)});

@@ -57,6 +57,8 @@ struct Fault {
         Disappear,        // from this request on nothing is answered (a cable pulled mid-run)
         Held,             // the request reaches the drive delayMs late: it acts on it (and on the
                           // requests after it) then
+        Delayed,          // the answer comes delayMs later, and the answers after it do not wait
+                          // for it (a link that delays some answers: a later one may come first)
     };
     Kind kind = Kind::Silence;
     int count = 1;    // requests it applies to; -1: until cleared
@@ -140,6 +142,7 @@ struct Fault {
     }
     static Fault disappear() { return make(Kind::Disappear, 1); }
     static Fault held(int ms, int requests = 1) { return make(Kind::Held, requests, ms); }
+    static Fault delayed(int ms, int requests = 1) { return make(Kind::Delayed, requests, ms); }
 };
 
 // The name of each kind of fault, as the command line and the log give it.
@@ -201,6 +204,9 @@ struct LoggedRequest {
 struct Emission {
     qint64 delayUs;
     QByteArray bytes;
+    // The drive answers one request at a time: the answers after this one
+    // wait for it. Not so for an answer the line delays on its way.
+    bool holdsBack = true;
 };
 
 class DriveEngine {

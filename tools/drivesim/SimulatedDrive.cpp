@@ -43,6 +43,7 @@ struct SimulatedDrive::Pending {
     size_t port;
     qint64 dueUs;
     QByteArray bytes;
+    bool holdsBack = true;
 };
 
 namespace {
@@ -537,11 +538,11 @@ void SimulatedDrive::actOn(size_t index, const QByteArray &frame, bool lineOk, q
     // late one) goes first, and this answer keeps its own timing after it.
     qint64 busyUntilUs = 0;
     for (const Pending &p : m_pending)
-        if (p.port == index)
+        if (p.port == index && p.holdsBack)
             busyUntilUs = qMax(busyUntilUs, p.dueUs);
     const qint64 heldUs = out.isEmpty() ? 0 : qMax<qint64>(0, busyUntilUs - (now + out.first().delayUs));
     for (const Emission &e : out)
-        m_pending.push_back({index, now + e.delayUs + heldUs, e.bytes});
+        m_pending.push_back({index, now + e.delayUs + heldUs, e.bytes, e.holdsBack});
     logRequest(log);
 }
 
