@@ -29,19 +29,24 @@
 //                 counted among the failures
 //
 // BM_TransferImportFaulted: the same import at 19200 bps with the default
-// time-out of 200 ms against a drive that answers every 25th request late
-// (by 450 or 900 ms, as a drive busy with its EEPROM), in both protocols:
-//   failures      rows whose read failed (the late ones and those the late
-//                 answer held back or put out of step)
+// time-out of 200 ms on a faulty line, in both protocols: every 50th answer
+// late (by 450 or 900 ms, as a drive busy with its EEPROM; two late answers
+// among a hundred requests do not yet stop the run), every 7th answer with a
+// bad sum or CRC (a noisy line), or every 50th request without any answer:
+//   failures      rows whose read failed (the late or spoilt ones, and in
+//                 the maker's protocol those a late answer held back)
 //   wrong_rows    rows that took a value other than the drive's: 0
 //   clean_s       the run's line bound (as ratio's) in seconds
+//   ratio         wall time over that bound (a noisy line: close to a clean
+//                 one's)
 //   extra_ms/failure
-//                 wall time beyond that bound over the failures
+//                 wall time beyond that bound over the failures: what a
+//                 failure costs
 //   bound_ms/failure
-//                 what a failure may cost at most: its own time-out, the
-//                 settling of the line (up to four time-outs), and the watch
-//                 after it (ten time-outs and one quiet tail: a time-out, a
-//                 frame and the silence)
+//                 what a request without an answer may cost at most: its
+//                 drain, eleven time-outs from its sending (the maker's
+//                 protocol sends the next request about another number at
+//                 once: one time-out)
 #include <benchmark/benchmark.h>
 
 #include "BenchMain.h"
@@ -291,11 +296,44 @@ void BM_TransferExport(benchmark::State &state)
 }
 BENCHMARK(BM_TransferExport)->Apply(transferArgs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// The whole-table import on a line where every 25th answer comes late.
+// The faults of BM_TransferImportFaulted.
+enum class LineFault { Late450, Late900, BadCheck, NoAnswer };
+
+drivesim::Fault lineFault(LineFault kind)
+{
+    switch (kind) {
+    case LineFault::Late450:
+        return drivesim::Fault::late(450).everyNth(50);
+    case LineFault::Late900:
+        return drivesim::Fault::late(900).everyNth(50);
+    case LineFault::BadCheck:
+        return drivesim::Fault::badCheck().everyNth(7);
+    case LineFault::NoAnswer:
+        break;
+    }
+    return drivesim::Fault::silence().everyNth(50);
+}
+
+QString lineFaultText(LineFault kind)
+{
+    switch (kind) {
+    case LineFault::Late450:
+        return QStringLiteral("every 50th answer 450 ms late");
+    case LineFault::Late900:
+        return QStringLiteral("every 50th answer 900 ms late");
+    case LineFault::BadCheck:
+        return QStringLiteral("every 7th answer a bad sum or CRC");
+    case LineFault::NoAnswer:
+        break;
+    }
+    return QStringLiteral("every 50th request without an answer");
+}
+
+// The whole-table import on a faulty line.
 void BM_TransferImportFaulted(benchmark::State &state)
 {
     const bool modbus = state.range(0) == 1;
-    const int lateMs = static_cast<int>(state.range(1));
+    const auto kind = static_cast<LineFault>(state.range(1));
     constexpr int kTimeoutMs = 200;
     Bench bench(modbus, 19200, kTimeoutMs);
     if (!bench.ok()) {
@@ -327,7 +365,7 @@ void BM_TransferImportFaulted(benchmark::State &state)
         for (int i = 0; i <= Model.ParaLastIndex; ++i)
             bench.drive->setValue(address(i), static_cast<quint32>(i % 97 + 1));
         bench.drive->clearFaults();
-        bench.drive->addFault(drivesim::Fault::late(lateMs).everyNth(25));
+        bench.drive->addFault(lineFault(kind));
         state.ResumeTiming();
         Model.WorkMode = 0;
         Model.ShowWorkResult = true;
@@ -355,20 +393,20 @@ void BM_TransferImportFaulted(benchmark::State &state)
     state.counters["failures"] = failures / n;
     state.counters["wrong_rows"] = wrong / n;
     state.counters["clean_s"] = bound;
+    state.counters["ratio"] = wall / n / bound;
     if (failures > 0)
         state.counters["extra_ms/failure"] = (wall - bound * n) / failures * 1e3;
-    const double tailMs = kTimeoutMs + 8 * 11 * 1e3 / 19200 + (modbus ? 2.0 : 0.0);
-    state.counters["bound_ms/failure"] = kTimeoutMs * (1 + 4 + 10) + tailMs;
-    state.SetLabel(QStringLiteral("%1, every 25th answer %2 ms late, time-out %3 ms")
-                       .arg(modbus ? QStringLiteral("MODBUS-RTU") : QStringLiteral("maker's protocol"))
-                       .arg(lateMs)
+    state.counters["bound_ms/failure"] = modbus ? kTimeoutMs * 11 : kTimeoutMs;
+    state.SetLabel(QStringLiteral("%1, %2, time-out %3 ms")
+                       .arg(modbus ? QStringLiteral("MODBUS-RTU") : QStringLiteral("maker's protocol"),
+                            lineFaultText(kind))
                        .arg(kTimeoutMs)
                        .toStdString());
 }
 BENCHMARK(BM_TransferImportFaulted)
-    ->Args({0, 450})
-    ->Args({1, 450})
-    ->Args({1, 900})
+    ->ArgsProduct({{0, 1},
+                   {int(LineFault::Late450), int(LineFault::Late900), int(LineFault::BadCheck),
+                    int(LineFault::NoAnswer)}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

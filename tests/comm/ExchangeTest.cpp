@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "CommTestSupport.h"
 #include "comm/CommState.h"
 #include "comm/Exchange.h"
 #include "comm/Link.h"
+#include "comm/LinkCheck.h"
 #include "comm/LinkLamp.h"
 #include "comm/StartupSearch.h"
 #include "platform/Log.h"
@@ -553,6 +555,104 @@ TEST_F(ExchangeOnCom3, BeforeThePortGoesElsewhereEveryAwaitedAnswerIsDrained)
     exchangeParameter(rowOf("0003"), QString(), "R");
     awaitLineSilence();
     EXPECT_EQ(now(), port->timeOf("write", 1) + 2200);
+}
+
+// A fake drive on the fake port: it answers each read with the value 1,
+// `lateMs(n)` after the n-th request (counted from 0; below 0: never), one
+// request at a time as a drive does (an answer waits behind the one before).
+void answerReads(FakePort &port, std::function<int(int)> lateMs)
+{
+    auto count = std::make_shared<int>(0);
+    auto busyUntil = std::make_shared<quint32>(0);
+    port.onWrite = [&port, lateMs, count, busyUntil](const QByteArray &request) {
+        const int ms = lateMs((*count)++);
+        if (ms < 0)
+            return;
+        const QByteArray answer = request.startsWith('/') ? withSum(request.left(4) + hex("00 01"))
+                                                          : withCrc(request.left(2) + hex("02 00 01"));
+        const quint32 now = port.clock().tickCount();
+        const quint32 at = qMax(now + static_cast<quint32>(ms), *busyUntil + 1);
+        *busyUntil = at;
+        port.feed(answer, static_cast<int>(at - now));
+    };
+}
+
+// The watch of a run tells a lost link from a slow drive. A drive gone
+// quiet is lost after two requests without an answer and the probe: in the
+// maker's protocol once the line has been silent for the first request's
+// span (eleven time-outs) and the probe went unanswered twice, in MODBUS-RTU,
+// whose second request already waited out that span, after the probe
+// alone. A drive that answers five time-outs late is not lost: its answer
+// comes while the probe waits. At 200 ms.
+TEST_F(ExchangeOnCom3, ALinkLossWatchTellsALostLinkFromASlowDrive)
+{
+    struct Case {
+        const char *name;
+        bool modbus;
+        int lateMs; // every answer; below 0: none
+        bool lost;
+        quint32 knownAfterMs; // from the first request
+    } cases[] = {
+        {"maker, gone quiet", false, -1, true, 2200 + 2 * 201},
+        {"MODBUS, gone quiet", true, -1, true, 2200 + 3 * 201},
+        {"maker, every answer five time-outs late", false, 1000, false, 1000},
+        // The second request waits for the first answer and the silence
+        // after it (4 ms at 9600), and gets no answer of its own in time.
+        {"MODBUS, every answer five time-outs late", true, 1000, false, 1000 + 4 + 201},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        openCom3();
+        Link.Awaited = LinkState::AwaitedLine();
+        RSset.ProtocolGr1 = c.modbus ? 1 : 0;
+        answerReads(*port, [&c](int) { return c.lateMs; });
+        LinkLossWatch watch;
+        fixture.folder.fakeClock.setNow(now() + 1);
+        const quint32 start = now();
+        bool lost = false;
+        int asked = 0;
+        for (const char *comNo : {"0001", "0003"}) {
+            ++asked;
+            lost = watch.lost(exchangeParameter(rowOf(comNo), QString(), "R"));
+            if (lost)
+                break;
+        }
+        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(lost, c.lost);
+        EXPECT_EQ(now() - start, c.knownAfterMs);
+    }
+}
+
+// A run is told that its drive answers after the time-out once three late
+// answers came while it ran, among its last hundred requests; late answers
+// heard before the run, or too far apart, are not its. The box names the
+// longest answer time, to the next ten milliseconds, and the time-out.
+TEST_F(ExchangeOnCom3, ARunIsToldOnceAnswersKeepComingLate)
+{
+    RSset.ProtocolGr1 = 1;
+    const auto run = [this](int requests) {
+        for (int i = 0; i < requests; ++i)
+            exchangeParameter(rowOf(i % 2 ? "0001" : "0003"), QString(), "R");
+    };
+    // Every answer 450 ms late: each one is heard as the next request drains.
+    answerReads(*port, [](int) { return 450; });
+    run(2); // one late answer heard before the run
+    LinkLossWatch watch;
+    run(2);
+    EXPECT_FALSE(watch.answersLate());
+    run(1);
+    EXPECT_TRUE(watch.answersLate());
+    EXPECT_EQ(watch.answersLateText(), "The drive answers in about 450 ms, later than the time-out of 200 ms. Set a "
+                                       "longer time-out in the communication settings.");
+
+    // Every 60th answer late: never three among a hundred requests.
+    openCom3();
+    Link.Awaited = LinkState::AwaitedLine();
+    answerReads(*port, [](int n) { return n % 60 == 59 ? 450 : 2; });
+    LinkLossWatch sparse;
+    run(250);
+    EXPECT_EQ(lateAnswersSince(0).size() >= 4, true);
+    EXPECT_FALSE(sparse.answersLate());
 }
 
 TEST_F(ExchangeOnCom3, TheSearchProbesQuietlyButLogsTheReadsThatFollow)

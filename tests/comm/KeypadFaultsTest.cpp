@@ -21,6 +21,7 @@
 #include "model/Datas.h"
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
+#include "support/SpoilingPort.h"
 
 using namespace qvl;
 using namespace qvl::test;
@@ -170,35 +171,43 @@ TEST_F(KeypadFaults, ATypedFrequencyIsTakenOnlyWhenTheDriveConfirmedIt)
     }
 }
 
-// A port that spoils the value of every frequency write on its way to the
-// drive and mends the sum (maker's protocol): the drive takes another value
-// and answers with it.
-class SpoilingPort final : public ForwardingPort {
-public:
-    SpoilingPort(std::shared_ptr<SerialPort> inner, quint16 value) : ForwardingPort(std::move(inner)), m_value(value) {}
-
-    bool write(const quint8 *bytes, int count) override
-    {
-        QByteArray frame(reinterpret_cast<const char *>(bytes), count);
-        if (frame.startsWith("/P\xFA\x01") || frame.startsWith("/W\xFA\x01")) {
-            frame = frame.left(4);
-            frame.append(static_cast<char>(m_value >> 8));
-            frame.append(static_cast<char>(m_value & 0xFF));
-            frame = withSum(frame);
-        }
-        return ForwardingPort::write(reinterpret_cast<const quint8 *>(frame.constData()), static_cast<int>(frame.size()));
+// A drive that answers every request after the time-out: the Key Pad says
+// so in the box the runs show, and closes after a few passes.
+TEST_F(KeypadFaults, ADriveThatAnswersEveryRequestLateClosesTheKeyPadWithTheBox)
+{
+    for (const bool modbus : {false, true}) {
+        SCOPED_TRACE(modbus ? "MODBUS" : "maker");
+        startDrive(modbus);
+        fixture.writeIni("Comms", {"Delay=50"});
+        LoadCommSettings();
+        fixture.folder.boxes.clear();
+        KeypadSession session;
+        int passes = 0;
+        fixture.folder.fakeClock.onProcessEvents = [&] {
+            // Late by two and a half times the image's time-out (twice the
+            // setting's in the maker's protocol).
+            if (++passes == 1)
+                drive->addFault(Fault::late(modbus ? 125 : 250).everyNth(1));
+            if (passes == 100)
+                session.LKVExitClick(); // never waits without end
+        };
+        session.RunKeyPadLoop();
+        fixture.folder.fakeClock.onProcessEvents = nullptr;
+        drive->clearFaults();
+        EXPECT_LE(passes, 10);
+        EXPECT_FALSE(session.loopRunning());
+        EXPECT_EQ(fixture.folder.boxes.texts().filter("later than the time-out of").size(), 1)
+            << fixture.folder.boxes.texts().join(" | ").toStdString();
+        QThread::msleep(300);
     }
-
-private:
-    quint16 m_value;
-};
+}
 
 TEST_F(KeypadFaults, ATypedFrequencyTheDriveTookOtherwiseIsNamed)
 {
     // 12.34 Hz typed; the line turns it into 14.89 Hz with a fitting sum.
     setPortOpener([](const QString &device, QString *why) -> std::shared_ptr<SerialPort> {
         std::shared_ptr<SerialPort> port = TermiosPort::open(device, why);
-        return port ? std::make_shared<SpoilingPort>(port, 1489) : nullptr;
+        return port ? std::make_shared<SpoilingPort>(port, 0xFA01, 1489) : nullptr;
     });
     startDrive(false);
     panel->setFrequency(1000);

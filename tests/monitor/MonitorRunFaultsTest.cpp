@@ -181,6 +181,42 @@ TEST_P(MonitorRunFaults, EveryChannelSilentForTwoSamplesThenAnswering)
     EXPECT_FALSE(Monitor.MonitorRunning);
 }
 
+// A drive that answers every request after the time-out: the run stops
+// after a few samples, takes none of the late answers for a value, and the
+// window says once the run has ended that the time-out is too short.
+TEST_P(MonitorRunFaults, ADriveThatAnswersEveryRequestLateEndsTheRunWithTheBox)
+{
+    test::pointCom1At(drive->portPath(), modbus, 50);
+    window->TimeVal->setText(QStringLiteral("0.3"));
+    window->PointsPerChannel = 20;
+    window->MonSelect[0] = MonitorSelectFor(QStringLiteral("FD01"));
+    window->MonSelect[0].Divisor = 10.0f;
+    window->MonSelect[1] = MonitorSelectFor(QStringLiteral("FD03"));
+    window->MonSelect[1].Divisor = 10.0f;
+    drive->setValue(0xFD01, 1234);
+    drive->setValue(0xFD03, 5678);
+    // The link check of Start is answered; every request after it late.
+    folder.fakeClock.onProcessEvents = [&] {
+        if (Monitor.MonitorRunning && drive->requests().size() > 0) {
+            drive->addFault(Fault::late(125).everyNth(1));
+            folder.fakeClock.onProcessEvents = nullptr;
+        }
+    };
+    window->MonStartClick();
+
+    EXPECT_LT(window->PointsTaken, 5);
+    for (int x = 0; x < window->PointsTaken; ++x) {
+        for (int c = 0; c < 2; ++c) {
+            const QString text = cell(x + 1, c);
+            EXPECT_TRUE(text == QStringLiteral("Err.") || text == (c == 0 ? "123.4" : "567.8")) << text.toStdString();
+        }
+    }
+    EXPECT_EQ(folder.boxes.texts().filter("later than the time-out of 50 ms").size(), 1)
+        << folder.boxes.texts().join(" | ").toStdString();
+    EXPECT_FALSE(Monitor.MonitorRunning);
+    drive->clearFaults();
+}
+
 // A 32-bit item: the maker's protocol reads it whole; one MODBUS register
 // would give only its low half, so MODBUS sends no read and marks every
 // sample of the channel as not read instead of drawing a cut value.

@@ -15,11 +15,13 @@
 #include "comm/Link.h"
 #include "model/Datas.h"
 #include "model/TypeData.h"
+#include "model/ValueHelpers.h"
 #include "platform/IniFile.h"
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
 #include "support/ProgramFolder.h"
 #include "support/SampleDriveLink.h"
+#include "support/SpoilingPort.h"
 #include "table/ResultReport.h"
 #include "table/Transfer.h"
 #include "TransferRunSupport.h"
@@ -265,6 +267,103 @@ TEST_P(TransferFaults, ComparisonFindsNoDifferenceThatIsNotThere)
         for (int i = 0; i <= kLastRow; ++i)
             EXPECT_EQ(up(UP::Value, i), tableBefore[i]) << "row " << i;
     }
+}
+
+// A drive gone quiet in the middle of an import, export or comparison: the
+// run stops once two requests in a row went unanswered and the link check's
+// probe too, with the link message, and names the rows it did not reach;
+// nothing is asked about the rows after the first unanswered one.
+TEST_P(TransferFaults, ADriveGoneQuietEndsTheRunWithTheLinkMessageNamingTheRowsNotReached)
+{
+    CloseCommPort();
+    test::pointCom1At(drive->portPath(), modbus, 50);
+    ASSERT_EQ(OpenCommPort(), 0);
+    constexpr int kGone = 2;
+    for (const int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        drive->clearFaults();
+        drive->setConnected(true);
+        for (int i = 0; i <= kLastRow; ++i) {
+            up(UP::Value, i) = tableBefore[i];
+            up(UP::CommErrIndex, i) = QStringLiteral("0");
+            SetTransferFailedMark(i, false);
+        }
+        drive->addFault(Fault::disappear().on(address(kGone)));
+        folder.boxes.clear();
+        folder.boxes.responder = [](const MessageRequest &) { return int(IdIgnore); };
+        Model.WorkLastRow = kLastRow;
+        Model.WorkMode = mode;
+        Model.WorkStarted = false;
+        report.clear();
+        run.FormShow();
+        run.StBtnClick();
+
+        EXPECT_TRUE(run.outcome().linkLost);
+        EXPECT_FALSE(run.outcome().answersLate);
+        // Asked about the first row the drive did not answer, then told.
+        EXPECT_EQ(folder.boxes.texts().size(), 2) << folder.boxes.texts().join(" | ").toStdString();
+        EXPECT_EQ(folder.boxes.texts().last(), Msg(3));
+        // The rows after the second unanswered one that the run would have asked.
+        int notReached = 0;
+        for (int i = kGone + 2; i <= kLastRow; ++i) {
+            if (mode == 1 && (pd(PD::Flag, i).toInt() & 1))
+                continue;
+            ++notReached;
+            EXPECT_TRUE(report.text().contains(pd(PD::FTitle, i) + ": " + pd(PD::FName, i) +
+                                               "  (not reached: the run stopped before it)"))
+                << i << "\n" << report.text().toStdString();
+            EXPECT_EQ(pd(PD::Flag, i).toInt() & 2, 2) << i;
+        }
+        EXPECT_EQ(run.outcome().notReached, notReached) << report.text().toStdString();
+        // An import keeps the table's values of the rows it did not read.
+        for (int i = kGone; i <= kLastRow; ++i)
+            EXPECT_EQ(up(UP::Value, i), tableBefore[i]) << i;
+    }
+}
+
+// A write the line alters on its way, its sum or CRC kept: the drive takes
+// another value and answers with it. The row is not written as far as the
+// table knows: it is marked, and listed with the value the drive answered.
+TEST_P(TransferFaults, AWriteTheLineAlteredIsNamedNeverTakenAsWritten)
+{
+    const quint16 sent = static_cast<quint16>(DataTextToInt32(tableBefore[kTarget]));
+    const quint16 altered = sent + 5;
+    CloseCommPort();
+    setPortOpener([&](const QString &device, QString *why) -> std::shared_ptr<SerialPort> {
+        std::shared_ptr<SerialPort> port = TermiosPort::open(device, why);
+        return port ? std::make_shared<test::SpoilingPort>(port, address(kTarget), altered) : nullptr;
+    });
+    ASSERT_EQ(OpenCommPort(), 0);
+    for (int i = 0; i <= kLastRow; ++i)
+        up(UP::CommErrIndex, i) = QStringLiteral("0");
+    folder.boxes.responder = [](const MessageRequest &) { return int(IdIgnore); };
+    Model.WorkLastRow = kLastRow;
+    Model.WorkMode = 1;
+    Model.WorkStarted = false;
+    report.clear();
+    run.FormShow();
+    run.StBtnClick();
+    setPortOpener({});
+
+    EXPECT_EQ(drive->ram(address(kTarget)), altered);
+    EXPECT_EQ(run.outcome().failures, 1) << report.text().toStdString();
+    const QString line = pd(PD::FTitle, kTarget) + ": " + pd(PD::FName, kTarget) + "  (the drive answered " +
+                         ShownRowValue(kTarget, altered) + ")";
+    EXPECT_TRUE(report.ResultDisp.contains(line)) << line.toStdString() << "\n" << report.text().toStdString();
+    EXPECT_EQ(pd(PD::Flag, kTarget).toInt() & 2, 2);
+    EXPECT_EQ(up(UP::CommErrIndex, kTarget), QStringLiteral("1"));
+
+    // A write whose caller looks only at the exchange's status (the transfer
+    // guard before every whole-table transfer) fails as well.
+    CloseCommPort();
+    setPortOpener([&](const QString &device, QString *why) -> std::shared_ptr<SerialPort> {
+        std::shared_ptr<SerialPort> port = TermiosPort::open(device, why);
+        return port ? std::make_shared<test::SpoilingPort>(port, 0xFB91, 7) : nullptr;
+    });
+    ASSERT_EQ(OpenCommPort(), 0);
+    EXPECT_FALSE(WriteTransferGuard(kTransferGuardAccess));
+    setPortOpener({});
+    EXPECT_EQ(drive->ram(0xFB91), 7u);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothProtocols, TransferFaults, ::testing::Values(Proto::Maker, Proto::Modbus),
