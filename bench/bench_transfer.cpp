@@ -29,10 +29,11 @@
 //                 counted among the failures
 //
 // BM_TransferImportFaulted: the same import at 19200 bps with the default
-// time-out of 200 ms on a faulty line, in both protocols: every 50th answer
-// late (by 450 or 900 ms, as a drive busy with its EEPROM; two late answers
-// among a hundred requests do not yet stop the run), every 7th answer with a
-// bad sum or CRC (a noisy line), or every 50th request without any answer:
+// time-out of 200 ms on a faulty line, in both protocols: every 60th answer
+// late (by 450 or 900 ms, as a drive busy with its EEPROM; the third late
+// answer within a hundred requests would stop the run), every 7th answer
+// with a bad sum or CRC (a noisy line), or every 50th request without any
+// answer:
 //   failures      rows whose read failed (the late or spoilt ones, and in
 //                 the maker's protocol those a late answer held back)
 //   wrong_rows    rows that took a value other than the drive's: 0
@@ -43,10 +44,13 @@
 //                 wall time beyond that bound over the failures: what a
 //                 failure costs
 //   bound_ms/failure
-//                 what a request without an answer may cost at most: its
-//                 drain, eleven time-outs from its sending (the maker's
-//                 protocol sends the next request about another number at
-//                 once: one time-out)
+//                 what a request without an answer may cost at most: eleven
+//                 time-outs from its sending, the drain before the next
+//                 request whose answer could pass for its own (MODBUS-RTU)
+//                 or the wait of the link-loss probe after two requests in a
+//                 row without an answer (the maker's protocol, which sends
+//                 the next request about another number at once: one
+//                 time-out alone)
 #include <benchmark/benchmark.h>
 
 #include "BenchMain.h"
@@ -303,9 +307,9 @@ drivesim::Fault lineFault(LineFault kind)
 {
     switch (kind) {
     case LineFault::Late450:
-        return drivesim::Fault::late(450).everyNth(50);
+        return drivesim::Fault::late(450).everyNth(60);
     case LineFault::Late900:
-        return drivesim::Fault::late(900).everyNth(50);
+        return drivesim::Fault::late(900).everyNth(60);
     case LineFault::BadCheck:
         return drivesim::Fault::badCheck().everyNth(7);
     case LineFault::NoAnswer:
@@ -318,9 +322,9 @@ QString lineFaultText(LineFault kind)
 {
     switch (kind) {
     case LineFault::Late450:
-        return QStringLiteral("every 50th answer 450 ms late");
+        return QStringLiteral("every 60th answer 450 ms late");
     case LineFault::Late900:
-        return QStringLiteral("every 50th answer 900 ms late");
+        return QStringLiteral("every 60th answer 900 ms late");
     case LineFault::BadCheck:
         return QStringLiteral("every 7th answer a bad sum or CRC");
     case LineFault::NoAnswer:
@@ -396,7 +400,7 @@ void BM_TransferImportFaulted(benchmark::State &state)
     state.counters["ratio"] = wall / n / bound;
     if (failures > 0)
         state.counters["extra_ms/failure"] = (wall - bound * n) / failures * 1e3;
-    state.counters["bound_ms/failure"] = modbus ? kTimeoutMs * 11 : kTimeoutMs;
+    state.counters["bound_ms/failure"] = kTimeoutMs * 11;
     state.SetLabel(QStringLiteral("%1, %2, time-out %3 ms")
                        .arg(modbus ? QStringLiteral("MODBUS-RTU") : QStringLiteral("maker's protocol"),
                             lineFaultText(kind))
