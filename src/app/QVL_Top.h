@@ -97,7 +97,8 @@ public:
     // Fills the multi-rating and time-unit choices: mode 1 the remembered
     // values, 2 the first entries, 3 the values read from the drive. A
     // setting the drive did not tell (its read failed twice, the second
-    // time after the line settled, or it answered a value none of the
+    // time after a late answer to the first could no longer come, or it
+    // answered a value none of the
     // entries has) is left without a selection, and one box names them.
     void ShowAULTimeUnit(int mode);
 

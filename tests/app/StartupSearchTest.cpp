@@ -439,7 +439,7 @@ TEST_F(StartupSearch, WhatTheDriveDidNotTellIsNeverShownAsItsSetting)
         EXPECT_EQ(folder.boxes.texts().join('|'), "These settings could not be read from the drive:\n" + title +
                                                         " (" + number + "): " + c.how +
                                                         "\nSelect each of them as the drive is set.");
-        // Read twice, the second time after the line settled.
+        // Read twice, the second time once the first's answer can no longer come.
         EXPECT_EQ(requestsAbout(c.number, false) + requestsAbout(c.number, true), 2);
         EXPECT_EQ(unread->currentIndex(), -1);
         EXPECT_EQ(told->currentText(), c.number == 0x0311 ? "0.01 s" : "LD (light duty, 110% 60 s)");

@@ -334,6 +334,8 @@ TEST_P(EndToEnd, ProbeWithoutStartCharacterGetsNoAnswer)
     startDrive();
     ASSERT_TRUE(CheckCommunication());
     drive->clearRequests();
+    // The next ask of the same number waits out the span of the first: short.
+    Link.CommTimeout = 100;
     RSset.NoStartChar = 1;
     TransactCommNo("0000", QString(), Link.CommError, modbus, "R");
     // MODBUS builds the usual request; the maker's drive sees no "/".

@@ -45,8 +45,8 @@ struct FaultCase {
 };
 
 // The time-out of these tests is 1000 ms (twice that for the maker's image).
-// A late answer comes after the time-out of its request and within twice it:
-// what a failed request's late answer is waited out for.
+// A late answer comes after the time-out of its request; each case waits it
+// out before the next one starts.
 const FaultCase kFaults[] = {
     {"Silence", [](int) { return Fault::silence(-1); }, false, false, 0, false, "no answer"},
     {"LateWithinTheTimeOut", [](int) { return Fault::late(60); }, true, true},

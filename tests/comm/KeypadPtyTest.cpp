@@ -239,7 +239,9 @@ TEST_F(KeypadPty, DisplayFollowsThePanelAndShowsTheLinkFailure)
     EXPECT_EQ(session.display(), QStringLiteral("1+50"));
     EXPECT_EQ(session.lamps(), LampRun);
 
-    // A failed read: "coMe" in phase A, blank in phase B, lamps kept.
+    // A failed read: "coMe" in phase A, blank in phase B, lamps kept. The
+    // next read of the image waits out the span of its late answer: short.
+    Link.CommTimeout = 50;
     drive->failRead(0xFC10);
     EXPECT_FALSE(session.KeyPadTransfer());
     session.updateDisplay();

@@ -49,7 +49,7 @@ struct FaultCase {
 };
 
 // The time-out of these tests is 700 ms. A late answer comes after it, and
-// within twice it: what a failed read's late answer is waited out for.
+// before the next read of the channel, which waits for it.
 const FaultCase kFaults[] = {
     {"SilenceThenRecovery", [] { return Fault::silence(1); }, true, true},
     {"SilenceOnEveryLaterRead", [] { return Fault::silence(-1); }, true, true, true},
@@ -166,6 +166,9 @@ TEST_P(MonitorRunFaults, EverySampleIsTakenAndAFailedReadIsMarkedNotRead)
 // read, and the drive's new values read once it answers again.
 TEST_P(MonitorRunFaults, EveryChannelSilentForTwoSamplesThenAnswering)
 {
+    // Each read after a silent one waits out the span in which the silent
+    // read's answer could still come: a shorter time-out, a shorter span.
+    test::pointCom1At(drive->portPath(), modbus, 150);
     runSamples(4, [&] {
         drive->addFault(Fault::silence(2).on(0xFD01).reads());
         drive->addFault(Fault::silence(2).on(0xFD03).reads());

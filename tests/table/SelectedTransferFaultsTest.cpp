@@ -48,8 +48,7 @@ struct FaultCase {
 };
 
 // The time-out of these tests is 1000 ms, generous for a busy machine. A late
-// answer comes after it, and within twice it: what a failed transfer's late
-// answer is waited out for.
+// answer comes after it; each case waits it out before the next one starts.
 const FaultCase kFaults[] = {
     {"Silence", [] { return Fault::silence(-1); }, true, true, "no answer"},
     {"LateWithinTheTimeOut", [] { return Fault::late(60); }, false, false},
@@ -284,6 +283,9 @@ private:
 // they wait (a timer fires during them).
 TEST_P(SelectedTransferFaults, ADriveGoneQuietEndsTheLoopWithTheLinkMessageWhileEventsRun)
 {
+    // The default time-out: the link counts as lost once no answer to the
+    // first unanswered request can come any more (eleven time-outs).
+    test::pointCom1At(drive->portPath(), modbus, 200);
     QStringList all;
     for (int g = 1; g < t->StringGrid1.RowCount(); ++g) {
         const QString comNo = t->StringGrid1.Cells(GridCol::ComNo, g);

@@ -509,6 +509,9 @@ TEST_P(TransferDrive, CancelAfterRowNineStoresRowsZeroToNine)
 
 TEST_P(TransferDrive, RetriesReadTheRowAgainAndListItOnce)
 {
+    // A retry asks the same number again: it waits out the span in which the
+    // answer to the last ask could still come (a short time-out, a short span).
+    Link.CommTimeout = 100;
     setOptions(true, true, false, true);
     Model.WorkLastRow = indexOf("0009");
     drive->failRead(address(QStringLiteral("0009")), 4);
