@@ -206,13 +206,14 @@ void pressMenuItemAccessibly(QMenu *menu, QAction *item)
     FAIL() << "no accessible item " << item->objectName().toStdString();
 }
 
-// While an import or an export runs (the Key Pad takes the same lock, but
-// its loop waits on the tests' clock, which lets no event in), the program
-// does not end and the main window's commands do nothing, however they come:
-// Files > Exit and New pressed through the menu's accessible actions, the
-// window's close box, a quit asked of the program. The port stays open under
-// the work, which goes on to its end with every row answered; then Exit ends
-// the program.
+// While an import, an export or a comparison runs (the Key Pad takes the
+// same lock, but its loop waits on the tests' clock, which lets no event in),
+// the program does not end and the main window's commands do nothing, however
+// they come: Files > Exit and New pressed through the menu's accessible
+// actions, the window's close box, a quit asked of the program. Each refused
+// end says why in a box that does not hold the work up. The port stays open
+// under the work, which goes on to its end with every row answered; then Exit
+// ends the program.
 TEST_F(WholeTableCommands, ExitAndCommandsDuringATransferDoNothing)
 {
     QVLOption.ParaResult.init(true);
@@ -226,10 +227,14 @@ TEST_F(WholeTableCommands, ExitAndCommandsDuringATransferDoNothing)
         const char *what;
         void (TMain::*command)();
         std::function<bool()> running;
-        std::function<void()> end;
+        const char *why;
     } cases[] = {
-        {"import", &TMain::DownLoadClick, [] { return WorkBar && WorkBar->Run.Running; }, [] {}},
-        {"export", &TMain::UpLoadClick, [] { return WorkBar && WorkBar->Run.Running; }, [] {}},
+        {"import", &TMain::DownLoadClick, [] { return WorkBar && WorkBar->Run.Running; },
+         "A transfer with the drive is running. Let it end or cancel it, then exit."},
+        {"export", &TMain::UpLoadClick, [] { return WorkBar && WorkBar->Run.Running; },
+         "A transfer with the drive is running. Let it end or cancel it, then exit."},
+        {"comparison", &TMain::PopCompClick, [] { return WorkBar && WorkBar->Run.Running; },
+         "A comparison is running. Let it end or cancel it, then exit."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -247,7 +252,6 @@ TEST_F(WholeTableCommands, ExitAndCommandsDuringATransferDoNothing)
             QEvent quit(QEvent::Quit);
             QCoreApplication::sendEvent(qApp, &quit);
             held = held && main->isVisible() && Link.CommPortOpen != 0 && c.running();
-            c.end();
         });
         during.start(5);
         (main.get()->*c.command)();
@@ -256,9 +260,11 @@ TEST_F(WholeTableCommands, ExitAndCommandsDuringATransferDoNothing)
         EXPECT_TRUE(held);
         EXPECT_TRUE(main->isVisible());
         EXPECT_EQ(Model.CurrentInverter.TypeForm, type);
-        // No row failed: no result window, no box.
+        // No row failed: no result window, no box but the three words why
+        // the program did not end.
         EXPECT_TRUE(user.results.isEmpty()) << user.results.join("|").toStdString();
-        EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join("|").toStdString();
+        EXPECT_EQ(folder.boxes.texts(), QStringList(3, QString::fromLatin1(c.why)));
+        folder.boxes.clear();
     }
     // The work over, Exit ends the program.
     pressMenuItemAccessibly(main->FileMenu, main->ToolsEnd);
