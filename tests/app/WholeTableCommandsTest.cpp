@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "AppTestSupport.h"
+#include "support/AssistiveToggle.h"
 #include "DriveProfile.h"
 #include "SimulatedDrive.h"
 #include "TypeTable.h"
@@ -34,7 +35,6 @@
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
 #include "state/SharedActions.h"
-#include "support/AssistiveToggle.h"
 #include "support/ProgramFolder.h"
 #include "TransferCommandsFixture.h"
 #include "TransferUser.h"
@@ -188,24 +188,6 @@ TEST_F(WholeTableCommands, TheHiddenTransferWindowTakesNoPress)
     }
 }
 
-// An item of a menu pressed through its accessible action, which reaches a
-// window blocked by a modal one, as a screen reader or an automation tool
-// presses it.
-void pressMenuItemAccessibly(QMenu *menu, QAction *item)
-{
-    QAccessibleInterface *m = QAccessible::queryAccessibleInterface(menu);
-    ASSERT_TRUE(m);
-    for (int k = 0; k < m->childCount(); ++k) {
-        QAccessibleInterface *c = m->child(k);
-        if (c && c->object() == item) {
-            ASSERT_TRUE(c->actionInterface());
-            c->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-            return;
-        }
-    }
-    FAIL() << "no accessible item " << item->objectName().toStdString();
-}
-
 // While an import, an export or a comparison runs (the Key Pad takes the
 // same lock, but its loop waits on the tests' clock, which lets no event in),
 // the program does not end and the main window's commands do nothing, however
@@ -246,8 +228,8 @@ TEST_F(WholeTableCommands, ExitAndCommandsDuringATransferDoNothing)
             if (!c.running() || tries > 0)
                 return;
             ++tries;
-            pressMenuItemAccessibly(main->FileMenu, main->ToolsEnd);
-            pressMenuItemAccessibly(main->FileMenu, main->ParaMakeNew);
+            test::pressMenuItemAccessibly(main->FileMenu, main->ToolsEnd);
+            test::pressMenuItemAccessibly(main->FileMenu, main->ParaMakeNew);
             held = !main->close() && main->isVisible();
             QEvent quit(QEvent::Quit);
             QCoreApplication::sendEvent(qApp, &quit);
@@ -267,7 +249,7 @@ TEST_F(WholeTableCommands, ExitAndCommandsDuringATransferDoNothing)
         folder.boxes.clear();
     }
     // The work over, Exit ends the program.
-    pressMenuItemAccessibly(main->FileMenu, main->ToolsEnd);
+    test::pressMenuItemAccessibly(main->FileMenu, main->ToolsEnd);
     EXPECT_FALSE(main->isVisible());
 }
 
