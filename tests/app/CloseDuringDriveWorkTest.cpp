@@ -91,6 +91,20 @@ protected:
         requestsAtClose = static_cast<int>(drive->requests().size());
     }
 
+    // What every case shows: the windows were closed while the operation
+    // ran, none of them took the port, the table window went, and the main
+    // window stayed and said why, in the only box shown.
+    void expectTheWindowsWentAndThePortStayed(const char *whyKey) const
+    {
+        EXPECT_TRUE(m_fired) << "nothing was closed while the operation ran";
+        EXPECT_TRUE(portTakenBy.isEmpty()) << portTakenBy.join(", ").toStdString();
+        EXPECT_TRUE(tableClosed);
+        EXPECT_TRUE(mainRefused);
+        const QString why = LangText(QStringLiteral("Main"), QString::fromLatin1(whyKey), QString());
+        EXPECT_FALSE(why.isEmpty()) << whyKey;
+        EXPECT_EQ(folder.boxes.texts().join("|").toStdString(), why.toStdString());
+    }
+
     // Requests the drive answered after the windows were closed.
     int answeredAfterClose() const
     {
@@ -111,12 +125,6 @@ protected:
     int requestsAtClose = -1;
 };
 
-// The word of the language file why the program did not end.
-QString why(const char *key)
-{
-    return LangText(QStringLiteral("Main"), QString::fromLatin1(key), QString());
-}
-
 TEST_F(CloseDuringDriveWork, AMonitoringRunGoesOnReadingWhenTheTableWindowAndTheOthersClose)
 {
     TMonitoring &w = *Monitoring;
@@ -131,11 +139,7 @@ TEST_F(CloseDuringDriveWork, AMonitoringRunGoesOnReadingWhenTheTableWindowAndThe
     closeWhile([&] { return Monitor.MonitorRunning && ++passes == 3; }, [&] { closeEveryWindow(false); });
     w.MonStartClick();
 
-    ASSERT_TRUE(m_fired) << "nothing was closed while the operation ran";
-    EXPECT_TRUE(portTakenBy.isEmpty()) << portTakenBy.join(", ").toStdString();
-    EXPECT_TRUE(tableClosed);
-    EXPECT_TRUE(mainRefused);
-    EXPECT_EQ(folder.boxes.texts().join("|").toStdString(), why("ExitWhileMonitoring").toStdString());
+    expectTheWindowsWentAndThePortStayed("ExitWhileMonitoring");
     // Every sample after the close was read from the drive.
     EXPECT_GE(answeredAfterClose(), 2 * 8);
     EXPECT_EQ(w.Label_ErrNo->text(), "0");
@@ -165,11 +169,7 @@ TEST_F(CloseDuringDriveWork, AWholeTableTransferGoesOnToItsLastRow)
         (main.get()->*c.command)();
         m_timer.stop();
 
-        ASSERT_TRUE(m_fired) << "nothing was closed while the operation ran";
-        EXPECT_TRUE(portTakenBy.isEmpty()) << portTakenBy.join(", ").toStdString();
-        EXPECT_TRUE(tableClosed);
-        EXPECT_TRUE(mainRefused);
-        EXPECT_EQ(folder.boxes.texts().join("|").toStdString(), why(c.why).toStdString());
+        expectTheWindowsWentAndThePortStayed(c.why);
         // Every row after the close was answered: no result window lists a
         // failed row.
         EXPECT_GT(answeredAfterClose(), 100);
@@ -189,12 +189,8 @@ TEST_F(CloseDuringDriveWork, ASelectedImportReadsEveryMarkedParameter)
     Parameter->Table.PopDownLoadClick();
     m_timer.stop();
 
-    ASSERT_TRUE(m_fired) << "nothing was closed while the operation ran";
-    EXPECT_TRUE(portTakenBy.isEmpty()) << portTakenBy.join(", ").toStdString();
-    EXPECT_TRUE(tableClosed);
-    EXPECT_TRUE(mainRefused);
-    // No box names a parameter not read.
-    EXPECT_EQ(folder.boxes.texts().join("|").toStdString(), why("ExitWhileTransfer").toStdString());
+    // No box but the word why: none names a parameter not read.
+    expectTheWindowsWentAndThePortStayed("ExitWhileTransfer");
     EXPECT_GT(answeredAfterClose(), 5);
     EXPECT_EQ(Link.CommPortOpen, 0);
 }
@@ -217,11 +213,7 @@ TEST_F(CloseDuringDriveWork, TheKeyPadGoesOnPollingUntilItIsClosedItself)
     };
     main->InvRunPLKVClick();
 
-    ASSERT_TRUE(m_fired) << "nothing was closed while the operation ran";
-    EXPECT_TRUE(portTakenBy.isEmpty()) << portTakenBy.join(", ").toStdString();
-    EXPECT_TRUE(tableClosed);
-    EXPECT_TRUE(mainRefused);
-    EXPECT_EQ(folder.boxes.texts().join("|").toStdString(), why("ExitWhileKeyPad").toStdString());
+    expectTheWindowsWentAndThePortStayed("ExitWhileKeyPad");
     EXPECT_GE(answeredAfterClose(), 4);
     EXPECT_FALSE(RunPLKV->isVisible());
     EXPECT_EQ(Link.CommPortOpen, 0);
@@ -238,12 +230,8 @@ TEST_F(CloseDuringDriveWork, TheLinkSettingsSearchRunsToItsEnd)
     RSsetForm->Button3->click();
     m_timer.stop();
 
-    ASSERT_TRUE(m_fired) << "nothing was closed while the operation ran";
-    EXPECT_TRUE(portTakenBy.isEmpty()) << portTakenBy.join(", ").toStdString();
-    EXPECT_TRUE(tableClosed);
+    expectTheWindowsWentAndThePortStayed("ExitWhileLinkSearch");
     EXPECT_TRUE(rssetRefused);
-    EXPECT_TRUE(mainRefused);
-    EXPECT_EQ(folder.boxes.texts().join("|").toStdString(), why("ExitWhileLinkSearch").toStdString());
     EXPECT_GE(answeredAfterClose(), 1);
     EXPECT_TRUE(RSsetForm->isVisible());
     EXPECT_EQ(Link.CommPortOpen, 1);

@@ -92,6 +92,29 @@ protected:
         EXPECT_TRUE(SaveParaFile(path, QString(), false).ok);
         return path;
     }
+    // Starts the program with the sample file under the limit and waits
+    // until its main window is up: the first activation checks the link,
+    // and its box says so.
+    void startWithTheWindowUp(QProcess &p, rlim_t fileSizeLimit, QByteArray *log)
+    {
+        const QByteArray ini = test::readBytes(folder.file("QARVELT.ini"));
+        if (!ini.contains("CheckInv=0"))
+            test::writeBytes(folder.file("QARVELT.ini"),
+                             QByteArray(ini).replace("[Options]\r\n", "[Options]\r\nCheckInv=0\r\n"));
+        start(p, {sampleFile()}, fileSizeLimit);
+        waitForLog(p, "Usable serial port is not found.", log);
+        ASSERT_EQ(p.state(), QProcess::Running) << log->toStdString();
+    }
+    // Sends the signal and waits for the end, which is the program's own:
+    // a normal exit with code 0.
+    static void endBy(QProcess &p, int signal, QByteArray *log)
+    {
+        ::kill(static_cast<pid_t>(p.processId()), signal);
+        ASSERT_TRUE(p.waitForFinished(kTimeoutMs));
+        *log += p.readAllStandardError();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << log->toStdString();
+        EXPECT_EQ(p.exitCode(), 0);
+    }
     // Waits until the program's log holds `text`; the log so far.
     static QByteArray waitForLog(QProcess &p, const QByteArray &text, QByteArray *log)
     {
@@ -170,22 +193,12 @@ TEST_F(RealProgram, AStartUpThatFailsEndsTheProgramAfterItsBox)
 // and writes the last folders to its ini as a close does.
 TEST_F(RealProgram, TheEndOfTheSessionWritesTheIniAndEndsInOrder)
 {
-    const QString file = sampleFile();
     for (const int signal : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
-        // The first activation checks the link: its box says the window is up.
-        test::writeBytes(folder.file("QARVELT.ini"), test::readBytes(folder.file("QARVELT.ini"))
-                                                         .replace("[Options]\r\n", "[Options]\r\nCheckInv=0\r\n"));
         QProcess p;
-        start(p, {file});
         QByteArray log;
-        waitForLog(p, "Usable serial port is not found.", &log);
-        ASSERT_EQ(p.state(), QProcess::Running) << log.toStdString();
-        ::kill(static_cast<pid_t>(p.processId()), signal);
-        ASSERT_TRUE(p.waitForFinished(kTimeoutMs));
-        log += p.readAllStandardError();
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << log.toStdString();
-        EXPECT_EQ(p.exitCode(), 0);
+        startWithTheWindowUp(p, 0, &log);
+        endBy(p, signal, &log);
         const QByteArray ini = test::readBytes(folder.file("QARVELT.ini"));
         EXPECT_TRUE(ini.contains("LoadPath=" + QFile::encodeName(elsewhere.path()) + "\r\n")) << ini.toStdString();
         EXPECT_TRUE(ini.contains("SavePath=")) << ini.toStdString();
@@ -198,21 +211,12 @@ TEST_F(RealProgram, TheEndOfTheSessionWritesTheIniAndEndsInOrder)
 // the reason, keeps the old ini whole and leaves no temporary file.
 TEST_F(RealProgram, AWritePastTheFileSizeLimitFailsWithABoxAndTheProgramLivesOn)
 {
-    const QString file = sampleFile();
-    test::writeBytes(folder.file("QARVELT.ini"), test::readBytes(folder.file("QARVELT.ini"))
-                                                     .replace("[Options]\r\n", "[Options]\r\nCheckInv=0\r\n"));
+    QProcess p;
+    QByteArray log;
+    startWithTheWindowUp(p, 200, &log);
     const QByteArray before = test::readBytes(folder.file("QARVELT.ini"));
     ASSERT_GT(before.size(), 200);
-    QProcess p;
-    start(p, {file}, 200);
-    QByteArray log;
-    waitForLog(p, "Usable serial port is not found.", &log);
-    ASSERT_EQ(p.state(), QProcess::Running) << log.toStdString();
-    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-    ASSERT_TRUE(p.waitForFinished(kTimeoutMs));
-    log += p.readAllStandardError();
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << log.toStdString();
-    EXPECT_EQ(p.exitCode(), 0);
+    endBy(p, SIGTERM, &log);
     // Offscreen, the box goes to the log.
     const QByteArray box = Msg(16).toUtf8() + "\n" + QFile::encodeName(folder.file("QARVELT.ini")) + "\n" +
                            std::strerror(EFBIG);
