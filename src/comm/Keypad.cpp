@@ -491,8 +491,8 @@ void KeypadSession::closeNow()
 
 void KeypadSession::FormClose()
 {
-    if (Link.CommPortOpen)
-        CloseCommPort();
+    // The polling loop closes the port when it ends.
+    ReleaseCommPort();
     if (m_view)
         m_view->setBlinkRunning(false);
 }

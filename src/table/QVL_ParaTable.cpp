@@ -589,8 +589,7 @@ bool TParameter::FormClose()
         return false;
     SharedActions::instance().setTableOpen(false);
     Q_EMIT closed();
-    if (Link.CommPortOpen)
-        CloseCommPort();
+    ReleaseCommPort();
     return true;
 }
 
