@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchMain.h"
+#include "DriveOnCom1.h"
 
 #include <QGuiApplication>
 #include <QElapsedTimer>
@@ -39,8 +40,6 @@ using namespace qvl;
 
 namespace {
 
-const QString kTypeFolder = QStringLiteral(QVL_SOURCE_DIR "/data/dat/KX120_V101");
-
 double cpuSeconds()
 {
     timespec t{};
@@ -48,71 +47,34 @@ double cpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// The simulated drive of the sample type on a pseudo-terminal, as COM1 with
-// the port open; nothing open when `error` is set.
+// The simulated drive with its panel on COM1, the line time emulated.
 struct KeypadBench {
     explicit KeypadBench(bool modbus)
+        : link(bench::DriveOnCom1::driveConfig(modbus, true), modbus, [this](drivesim::SimulatedDrive &d) {
+              panel = drivesim::installPanel(d);
+              panel->setFrequency(1250);
+          })
     {
-        if (!types.load(kTypeFolder, &error))
-            return;
-        drivesim::DriveConfig config;
-        config.protocol = modbus ? drivesim::Protocol::Modbus : drivesim::Protocol::Maker;
-        config.lineTime = true;
-        drive = std::make_unique<drivesim::SimulatedDrive>(config, types);
-        panel = drivesim::installPanel(*drive);
-        panel->setFrequency(1250);
-        if (!drive->start(&error))
-            return;
-        setProgramFolder(dir.path());
-        IniFile ini(App.ProgramIniPath);
-        ini.writeString("Ports", "COM1", drive->portPath());
-        ini.writeInteger("Comms", "Prtocol", modbus ? 1 : 0);
-        ini.writeInteger("Comms", "Baudrate", 4);
-        ini.writeInteger("Comms", "Parity", 1);
-        setSystemSerialDeviceLister([] { return QStringList(); });
-        TParameters *p = NewParameters();
-        int row = 0;
-        for (const drivesim::TypeEntry &e : types.entries) {
-            p->ParaDat.Cells(PD::ComNo, row + 1) = e.comNo;
-            p->ParaDat.Cells(PD::Byte, row + 1) = QString::number(e.bytes);
-            ++row;
-        }
-        Model.ParaLastIndex = row - 1;
-        RebuildComNoList();
-        Link.reset();
-        RSset.reset();
-        ListCommPorts();
-        LoadCommSettings();
-        if (OpenCommPort() != 0)
-            error = QStringLiteral("the port does not open");
-    }
-    ~KeypadBench()
-    {
-        CloseCommPort();
-        if (drive)
-            drive->stop();
     }
     int panelReads() const
     {
         int n = 0;
-        for (const drivesim::LoggedRequest &r : drive->requests())
+        for (const drivesim::LoggedRequest &r : link.drive->requests())
             n += r.address == 0xFC10;
         return n;
     }
 
-    QTemporaryDir dir;
-    drivesim::TypeTable types;
-    std::unique_ptr<drivesim::SimulatedDrive> drive;
+    // Made before the link, which puts the panel into its drive.
     std::shared_ptr<drivesim::DrivePanel> panel;
-    QString error;
+    bench::DriveOnCom1 link;
 };
 
 void BM_KeypadPass(benchmark::State &state)
 {
     const bool modbus = state.range(0) == 1;
     KeypadBench bench(modbus);
-    if (!bench.error.isEmpty()) {
-        state.SkipWithError(bench.error.toStdString().c_str());
+    if (!bench.link.ok()) {
+        state.SkipWithError(bench.link.error.toStdString().c_str());
         return;
     }
 
@@ -142,8 +104,8 @@ void BM_KeypadLoop(benchmark::State &state)
 {
     const bool modbus = state.range(0) == 1;
     KeypadBench bench(modbus);
-    if (!bench.error.isEmpty()) {
-        state.SkipWithError(bench.error.toStdString().c_str());
+    if (!bench.link.ok()) {
+        state.SkipWithError(bench.link.error.toStdString().c_str());
         return;
     }
     double seconds = 0;
@@ -151,7 +113,7 @@ void BM_KeypadLoop(benchmark::State &state)
     int reads = 0;
     for (auto _ : state) {
         KeypadSession session;
-        bench.drive->clearRequests();
+        bench.link.drive->clearRequests();
         QTimer::singleShot(2000, [&session] { session.LKVExitClick(); });
         QElapsedTimer wall;
         wall.start();

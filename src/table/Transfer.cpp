@@ -494,19 +494,24 @@ bool TransferRun::skipRow(int &index, const QString &reason, bool notCarried)
     return rowStep(index);
 }
 
-void TransferRun::appendNotTransferred()
+void TransferRun::appendSection(int heading, const QStringList &lines, int unseen, const QString &unseenText)
 {
-    if (m_notTransferred.isEmpty() && m_notTransferredUnseen == 0)
+    if (lines.isEmpty() && unseen == 0)
         return;
     append(QString());
-    append(text(ReportText::NotTransferred));
-    for (const QString &line : std::as_const(m_notTransferred))
+    append(text(heading));
+    for (const QString &line : lines)
         append(line);
-    if (m_notTransferredUnseen > 0)
-        append(LangText(kWorkingRep, QStringLiteral("UnlistedNotTransferred"),
-                        QStringLiteral("%1 more parameter(s) not shown at this access level are not transferred "
-                                       "either."))
-                   .arg(m_notTransferredUnseen));
+    if (unseen > 0)
+        append(unseenText.arg(unseen));
+}
+
+void TransferRun::appendNotTransferred()
+{
+    appendSection(ReportText::NotTransferred, m_notTransferred, m_notTransferredUnseen,
+                  LangText(kWorkingRep, QStringLiteral("UnlistedNotTransferred"),
+                           QStringLiteral("%1 more parameter(s) not shown at this access level are not transferred "
+                                          "either.")));
 }
 
 TransferRun::Flow TransferRun::afterFailedRow(int &index, const QString &reason)
@@ -548,17 +553,10 @@ void TransferRun::stopOnLostLink(int from, const std::function<bool(int)> &takes
 
 void TransferRun::appendNotReached()
 {
-    if (!m_outcome.linkLost || m_outcome.notReached == 0)
-        return;
-    append(QString());
-    append(text(ReportText::NotReached));
-    for (const QString &line : std::as_const(m_notReached))
-        append(line);
-    if (m_notReachedUnseen > 0)
-        append(LangText(kWorkingRep, QStringLiteral("UnlistedNotReached"),
-                        QStringLiteral("%1 more parameter(s) not shown at this access level were not reached "
-                                       "either."))
-                   .arg(m_notReachedUnseen));
+    appendSection(ReportText::NotReached, m_notReached, m_notReachedUnseen,
+                  LangText(kWorkingRep, QStringLiteral("UnlistedNotReached"),
+                           QStringLiteral("%1 more parameter(s) not shown at this access level were not reached "
+                                          "either.")));
 }
 
 void TransferRun::finishRowTransfer()

@@ -232,7 +232,7 @@ private:
     void stopOnLostLink(int from, const std::function<bool(int)> &takesPart,
                         const std::function<QString(int)> &line);
     // The rows not reached, after an empty line under their own heading
-    // (nothing when the link was not lost).
+    // (nothing when the run did not stop on a lost link).
     void appendNotReached();
     // The difference handling of the comparisons; `line` is what is listed.
     Step difference(int index, const QString &line);
@@ -256,6 +256,10 @@ private:
                            const RowScale *otherScale = nullptr) const;
     // The end of a run: progress, completion display or close, automatic save.
     void finish(bool completion, const QString &hintText, bool hintVisible, int completionText, bool autoSave);
+    // A section of the report after an empty line: the `heading` entry of
+    // ReportTexts, the `lines`, and `unseenText` with the number of rows
+    // counted, not named; nothing when there are none.
+    void appendSection(int heading, const QStringList &lines, int unseen, const QString &unseenText);
     // The rows not transferred, after an empty line under their own heading
     // (nothing when there are none).
     void appendNotTransferred();

@@ -43,27 +43,6 @@ namespace {
 
 enum class Proto { Maker, Modbus };
 
-// The transfer window as the run sees it: each row step calls `onStep`.
-class StepView final : public TransferView {
-public:
-    void setStatus(const QString &) override {}
-    void setHint(const QString &, bool) override {}
-    void setProgress(int) override {}
-    void setRunning(bool) override {}
-    void repaintNow() override {}
-    void processEvents() override
-    {
-        if (onStep)
-            onStep();
-    }
-    void showCompletion() override { ++completions; }
-    void closeWindow() override { ++closes; }
-
-    std::function<void()> onStep;
-    int completions = 0;
-    int closes = 0;
-};
-
 // What happens to the link once the drive was asked about row kCutRow.
 enum class LinkEvent {
     Pulled,            // the terminal ends, its link is removed
@@ -196,7 +175,7 @@ protected:
     std::unique_ptr<drivesim::SimulatedDrive> again;
     bool modbus = false;
     int last = 0;
-    StepView view;
+    test::QuietView view;
     ResultReport report;
     TransferRun run{view, &report};
     QStringList tableBefore;
@@ -216,7 +195,6 @@ TEST_P(TransferLinkLoss, APlugPulledEndsTheRunOrLosesOnlyTheRowsWhileItWasOut)
             test::upCell(UP::Value, i) = DriveValueText(i, driveValue(i));
     folder.boxes.clear();
     report.clear();
-    view = StepView();
     runCase(c);
     const QString shown = report.text() + "\nboxes: " + folder.boxes.texts().join(" | ");
 
