@@ -22,9 +22,11 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <functional>
 #include <optional>
 
 #include "comm/DriveAnswers.h"
+#include "comm/LinkCheck.h"
 #include "model/CapacityRules.h"
 
 namespace qvl {
@@ -79,6 +81,7 @@ enum : int {
     FileTitle,         // "File"
     NotTransferred,    // "* Parameters not transferred": rows no request went out for
     NotInFile,         // "* Parameters not exist in File": the table rows a compared file lacks
+    NotReached,        // "* Parameters not reached (the link was lost)"
     Count
 };
 }
@@ -119,6 +122,11 @@ QString FailedRowLine(int index, const QString &reason = QString());
 // it is no whole number, does not fit the row's size or lies outside its
 // limits (the row's one check, CheckRowValue); empty when it may be.
 QString WriteRefusal(int index, const QString &value);
+// The box of a loop over rows that stopped before its end: the link message
+// when the link was lost, then the rows `notReached` (FailedRowLine) that it
+// did not reach, the first twenty and how many more. None when there is
+// nothing to say.
+void StoppedLoopBox(bool linkLost, const QStringList &notReached);
 // Progress of a run at `index` of 0 .. lastRow: index * 100 / lastRow,
 // kept within 0 to 100 (lastRow 0: 100 once the index is past it).
 int TransferProgress(qint64 index, int lastRow);
@@ -186,6 +194,8 @@ public:
         int skipped = 0;        // mode 3: capacity rows left out
         bool aborted = false;   // Abort in a question
         bool cancelled = false; // OK to the cancel question
+        bool linkLost = false;  // the link counted as lost: the run stopped
+        int notReached = 0;     // the rows a run stopped by the lost link did not reach
         bool completion = false; // ended in the completion display
         bool autoSaved = false;
         QString savedPath;      // the automatic save's file
@@ -212,6 +222,18 @@ private:
     Flow afterFailedRow(int &index, const QString &reason);
     // The end of an import or export: progress, completion box, result.
     void finishRowTransfer();
+    // After each exchange: the link watched by the link check's rule. Once
+    // it counts as lost (Outcome::linkLost), the run stops after this row.
+    void watchLink(const ExchangeResult &result);
+    // The run stopped on the lost link before row `from`: the rows from
+    // there to the end that `takesPart` would have transferred are named
+    // (counted, where the user does not see them), and the link message
+    // says so. `line` gives a row's line.
+    void stopOnLostLink(int from, const std::function<bool(int)> &takesPart,
+                        const std::function<QString(int)> &line);
+    // The rows not reached, after an empty line under their own heading
+    // (nothing when the run did not stop on a lost link).
+    void appendNotReached();
     // The difference handling of the comparisons; `line` is what is listed.
     Step difference(int index, const QString &line);
     int askAboutRow(int heading, int lead, int index);
@@ -234,6 +256,10 @@ private:
                            const RowScale *otherScale = nullptr) const;
     // The end of a run: progress, completion display or close, automatic save.
     void finish(bool completion, const QString &hintText, bool hintVisible, int completionText, bool autoSave);
+    // A section of the report after an empty line: the `heading` entry of
+    // ReportTexts, the `lines`, and `unseenText` with the number of rows
+    // counted, not named; nothing when there are none.
+    void appendSection(int heading, const QStringList &lines, int unseen, const QString &unseenText);
     // The rows not transferred, after an empty line under their own heading
     // (nothing when there are none).
     void appendNotTransferred();
@@ -249,6 +275,11 @@ private:
     int m_skipped = 0;
     QStringList m_notTransferred;
     int m_notTransferredUnseen = 0;
+    // The link of this run, and the rows it did not reach once the link was
+    // lost (their lines, and how many of them are counted only).
+    LinkLossWatch m_link;
+    QStringList m_notReached;
+    int m_notReachedUnseen = 0;
 };
 
 } // namespace qvl
