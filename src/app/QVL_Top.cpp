@@ -836,8 +836,7 @@ void Ttype::FormClose()
     }
 
     // 12. In every case the port the form may have opened is closed.
-    if (Link.CommPortOpen)
-        CloseCommPort();
+    ReleaseCommPort();
 }
 
 } // namespace qvl

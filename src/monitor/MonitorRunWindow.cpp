@@ -76,6 +76,7 @@ void TMonitoring::MonStartClick()
     UpdateBusyLock();
 
     startRunPoints();
+    RecordingUnsaved = false;
     // Every column of the sample table: the time stamps and all ten channels.
     for (int r = 1; r <= PointsPerChannel && r < ArySeriesBaseGrid->rowCount(); ++r)
         for (int c = 0; c < ArySeriesBaseGrid->columnCount(); ++c)
@@ -103,6 +104,7 @@ void TMonitoring::MonStartClick()
     else
         RunNormalMonitoring();
     ShowWholeRecording();
+    RecordingUnsaved = !continuous && PointsTaken > 0;
     UnlockControlsAfterRun();
     // A drive that answers after the time-out ended the run: nothing it
     // answered late was taken, and the user learns why the run stopped.

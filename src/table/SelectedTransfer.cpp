@@ -146,17 +146,8 @@ public:
     // the marked rows it did not reach.
     void stoppedBox() const
     {
-        if (!m_stopped)
-            return;
-        QString text = m_linkLost ? Msg(3) : m_lateText;
-        if (!m_notReached.isEmpty()) {
-            if (!text.isEmpty())
-                text += u'\n';
-            text += LangText(QStringLiteral("Parameter"), QStringLiteral("NotReached"),
-                             QStringLiteral("Stopped before these parameters; they were not transferred:"));
-        }
-        if (!text.isEmpty())
-            box(text, MsgIcon::Warning, m_notReached.isEmpty() ? QString() : ListedRows(m_notReached));
+        if (m_stopped)
+            StoppedLoopBox(m_linkLost ? Msg(3) : m_lateText, m_notReached);
     }
 
 private:

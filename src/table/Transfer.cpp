@@ -140,6 +140,12 @@ QString compareRowLine(int index, const QString &reason)
     return withReason(displayName(index) + QStringLiteral(": ") + pd(PD::FName, index), reason);
 }
 
+// A row the user does not see at this access level: counted, not named.
+bool unseenRow(int index)
+{
+    return (maintenanceOnly(index) && !Access.MaintenanceMode) || IsParaHidden(index);
+}
+
 // Why a write failed; one whose request may have reached the drive could
 // not be confirmed (the drive may have taken it), which is not the same as
 // not made.
@@ -152,10 +158,11 @@ QString notConfirmedText(const ExchangeResult &write)
         .arg(ExchangeFailureText(write));
 }
 
-// A row the user does not see at this access level: counted, not named.
-bool unseenRow(int index)
+// The line of a row of an import or export that the user sees; empty for
+// one that is counted, not named.
+QString seenRowLine(int index)
 {
-    return (maintenanceOnly(index) && !Access.MaintenanceMode) || IsParaHidden(index);
+    return unseenRow(index) ? QString() : FailedRowLine(index);
 }
 
 } // namespace
@@ -198,6 +205,11 @@ QStringList LoadReportTexts(int width)
         LangText(kWorkingRep, QStringLiteral("NotTransferred"), QStringLiteral("* Parameters not transferred"));
     t[ReportText::NotInFile] =
         LangText(kWorkingRep, QStringLiteral("NotInFile"), QStringLiteral("* Parameters not exist in File"));
+    t[ReportText::NotReached] = LangText(kWorkingRep, QStringLiteral("NotReached"),
+                                         QStringLiteral("* Parameters not reached (the link was lost)"));
+    t[ReportText::NotReachedLate] =
+        LangText(kWorkingRep, QStringLiteral("NotReachedLate"),
+                 QStringLiteral("* Parameters not reached (the drive answers after the time-out)"));
     return t;
 }
 
@@ -265,6 +277,20 @@ QString FailedRowLine(int index, const QString &reason)
     const bool generic = (maintenanceOnly(index) || pd(PD::FTitle, index).isEmpty()) && !Access.MaintenanceMode;
     return withReason(displayName(index) + QStringLiteral(": ") + (generic ? maintenanceName() : pd(PD::FName, index)),
                       reason);
+}
+
+void StoppedLoopBox(const QString &why, const QStringList &notReached)
+{
+    QString text = why;
+    if (!notReached.isEmpty()) {
+        if (!text.isEmpty())
+            text += u'\n';
+        text += LangText(QStringLiteral("Parameter"), QStringLiteral("NotReached"),
+                         QStringLiteral("Stopped before these parameters; they were not transferred:")) +
+                u'\n' + ListedRows(notReached);
+    }
+    if (!text.isEmpty())
+        showMessage(text, Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok, Placement::mainWindow());
 }
 
 int TransferProgress(qint64 index, int lastRow)
@@ -336,7 +362,9 @@ void TransferRun::StBtnClick()
     m_notTransferred.clear();
     m_notTransferredUnseen = 0;
     m_link = LinkLossWatch();
-    m_stopText.clear();
+    m_lateText.clear();
+    m_notReached.clear();
+    m_notReachedUnseen = 0;
     Running = true;
     m_view.setRunning(true);
     Model.WorkStarted = true;
@@ -482,19 +510,24 @@ bool TransferRun::skipRow(int &index, const QString &reason, bool notCarried)
     return rowStep(index);
 }
 
-void TransferRun::appendNotTransferred()
+void TransferRun::appendSection(int heading, const QStringList &lines, int unseen, const QString &unseenText)
 {
-    if (m_notTransferred.isEmpty() && m_notTransferredUnseen == 0)
+    if (lines.isEmpty() && unseen == 0)
         return;
     append(QString());
-    append(text(ReportText::NotTransferred));
-    for (const QString &line : std::as_const(m_notTransferred))
+    append(text(heading));
+    for (const QString &line : lines)
         append(line);
-    if (m_notTransferredUnseen > 0)
-        append(LangText(kWorkingRep, QStringLiteral("UnlistedNotTransferred"),
-                        QStringLiteral("%1 more parameter(s) not shown at this access level are not transferred "
-                                       "either."))
-                   .arg(m_notTransferredUnseen));
+    if (unseen > 0)
+        append(unseenText.arg(unseen));
+}
+
+void TransferRun::appendNotTransferred()
+{
+    appendSection(ReportText::NotTransferred, m_notTransferred, m_notTransferredUnseen,
+                  LangText(kWorkingRep, QStringLiteral("UnlistedNotTransferred"),
+                           QStringLiteral("%1 more parameter(s) not shown at this access level are not transferred "
+                                          "either.")));
 }
 
 TransferRun::Flow TransferRun::afterFailedRow(int &index, const QString &reason)
@@ -506,71 +539,70 @@ TransferRun::Flow TransferRun::afterFailedRow(int &index, const QString &reason)
     }
     if (step == Step::Next)
         ++index;
-    if (!m_stopText.isEmpty())
+    if (stoppedByLink())
         return Flow::Stop;
     return rowStep(index) ? Flow::Go : Flow::Stop;
 }
 
-bool TransferRun::linkHolds(const ExchangeResult &result)
+void TransferRun::watchLink(const ExchangeResult &result)
 {
-    if (!m_stopText.isEmpty())
-        return false;
+    if (stoppedByLink())
+        return;
     if (m_link.lost(result)) {
         m_outcome.linkLost = true;
-        m_stopText = Msg(3);
     } else if (m_link.answersLate()) {
         m_outcome.answersLate = true;
-        m_stopText = m_link.answersLateText();
+        m_lateText = m_link.answersLateText();
     }
-    return m_stopText.isEmpty();
 }
 
-template <typename Asked>
-void TransferRun::stoppedBefore(int from, Asked asked)
+void TransferRun::stopOnLink(int from, const std::function<bool(int)> &takesPart,
+                             const std::function<QString(int)> &line)
 {
-    const QString reason =
-        LangText(kWorkingRep, QStringLiteral("NotReached"), QStringLiteral("not reached: the run stopped before it"));
-    for (int r = std::max(from, 0); r <= lastRunRow(); ++r) {
-        if (!asked(r))
+    const int last = lastRunRow();
+    for (int r = std::max(from, 0); r <= last; ++r) {
+        if (!takesPart(r))
             continue;
-        ++m_outcome.failures;
         ++m_outcome.notReached;
-        if (Model.WorkMode == 2) {
-            // The comparison keeps the table's value.
-            SetTransferFailedMark(r, true);
-            m_notTransferred.append(compareRowLine(r, reason));
-            continue;
-        }
-        markTransferFailed(r);
-        if (unseenRow(r)) {
-            ++m_outcome.unlisted;
-            ++m_notTransferredUnseen;
-        } else {
-            m_notTransferred.append(FailedRowLine(r, reason));
-        }
+        const QString l = line(r);
+        if (l.isEmpty())
+            ++m_notReachedUnseen;
+        else
+            m_notReached.append(l);
     }
-    showMessage(m_stopText, Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok, Placement::mainWindow());
+    StoppedLoopBox(m_outcome.linkLost ? Msg(3) : m_lateText, m_notReached);
+}
+
+void TransferRun::appendNotReached()
+{
+    appendSection(m_outcome.linkLost ? ReportText::NotReached : ReportText::NotReachedLate, m_notReached,
+                  m_notReachedUnseen,
+                  LangText(kWorkingRep, QStringLiteral("UnlistedNotReached"),
+                           QStringLiteral("%1 more parameter(s) not shown at this access level were not reached "
+                                          "either.")));
 }
 
 void TransferRun::finishRowTransfer()
 {
-    if (!m_outcome.cancelled)
+    if (!m_outcome.cancelled && !stoppedByLink())
         m_view.setProgress(100);
     if (const int unseen = m_outcome.unlisted - m_notTransferredUnseen; unseen > 0)
         append(LangText(kWorkingRep, QStringLiteral("Unlisted"),
                         QStringLiteral("%1 more parameter(s) not shown at this access level failed as well."))
                    .arg(unseen));
     appendNotTransferred();
-    const bool completion = QVLOption.ParaResult.Checked() && m_outcome.failures < 1;
+    appendNotReached();
+    const bool completion = QVLOption.ParaResult.Checked() && m_outcome.failures < 1 && !stoppedByLink();
     if (completion)
         Model.ShowWorkResult = false;
-    finish(completion, QString(), false, ReportText::NoError, m_outcome.failures > 0);
+    finish(completion, QString(), false, ReportText::NoError, m_outcome.failures > 0 || stoppedByLink());
 }
 
 TransferRun::Step TransferRun::failedRow(int index, const QString &reason)
 {
     markTransferFailed(index);
-    if (QVLOption.ParaErrDisp.Checked() && m_stopText.isEmpty()) {
+    // A link that stopped the run is not asked about row by row.
+    if (QVLOption.ParaErrDisp.Checked() && !stoppedByLink()) {
         const int answer = askTransferError(index);
         if (answer == IdAbort)
             return Step::Abort;
@@ -584,7 +616,7 @@ TransferRun::Step TransferRun::failedRow(int index, const QString &reason)
 
 TransferRun::Step TransferRun::difference(int index, const QString &line)
 {
-    if (QVLOption.CompMsgDisp.Checked() && m_stopText.isEmpty()) {
+    if (QVLOption.CompMsgDisp.Checked() && !stoppedByLink()) {
         const int answer = askDifference(index);
         if (answer == IdAbort)
             return Step::Abort;
@@ -665,14 +697,14 @@ void TransferRun::runImport()
         }
         const ExchangeResult got = exchangeParameter(i, up(UP::Value, i), QStringLiteral("R"));
         Link.CommError = got.status;
-        const bool holds = linkHolds(got);
+        watchLink(got);
         if (got.ok()) {
             // The row counts as read when its value is stored, below: an
             // aborted run stores nothing and keeps the row's marks.
             values[i] = got.value;
             read[static_cast<size_t>(i)] = true;
             ++i;
-            if (!holds || !rowStep(i))
+            if (stoppedByLink() || !rowStep(i))
                 break;
             continue;
         }
@@ -692,7 +724,7 @@ void TransferRun::runImport()
             ++m_outcome.failures;
             ++m_outcome.unlisted;
             ++i;
-            if (!holds)
+            if (stoppedByLink())
                 break;
             continue;
         }
@@ -720,11 +752,12 @@ void TransferRun::runImport()
     // not the drive's, as those of failed rows.
     for (int r = std::max(i, 0); r <= last; ++r)
         markTransferFailed(r);
-    if (!m_stopText.isEmpty())
-        stoppedBefore(i, [](int) { return true; });
+    if (stoppedByLink())
+        stopOnLink(i, [](int) { return true; }, seenRowLine);
 
-    // The KX90's CPU versions below 300 keep 0630 at 0.
-    if (Model.CurrentInverter.TypeForm == QLatin1String("KX90") && m_stopText.isEmpty()) {
+    // The KX90's CPU versions below 300 keep 0630 at 0 (not asked of a
+    // link that stopped the run).
+    if (Model.CurrentInverter.TypeForm == QLatin1String("KX90") && !stoppedByLink()) {
         const int fe08 = FindParameterIndex(QStringLiteral("FE08"));
         const int p0630 = FindParameterIndex(QStringLiteral("0630"));
         if (fe08 >= 0 && p0630 >= 0) {
@@ -751,12 +784,13 @@ void TransferRun::runExport()
     const int last = lastRunRow();
     const bool changedOnly = QVLOption.WriteNotChgPara.Checked();
     const QString defaultCommand = QVLOption.EEPWriteEnable.Checked() ? QStringLiteral("W") : QStringLiteral("P");
-    const auto written = [changedOnly](int r) {
-        return !neverWritten(r) && !(changedOnly && up(UP::ChangeIndex, r) == QLatin1String("0"));
+    // The rows the export writes.
+    const auto takesPart = [changedOnly](int index) {
+        return !neverWritten(index) && !(changedOnly && up(UP::ChangeIndex, index) == QLatin1String("0"));
     };
     int i = 0;
     while (i <= last) {
-        if (!written(i)) {
+        if (!takesPart(i)) {
             ++i;
             continue;
         }
@@ -778,7 +812,7 @@ void TransferRun::runExport()
         }
         const ExchangeResult write = exchangeParameter(i, data, command);
         Link.CommError = write.status;
-        const bool holds = linkHolds(write);
+        watchLink(write);
         // The echo is compared as text: a table value "07" is not what the
         // drive's "7" says.
         const QString echo = DriveValueText(i, write.value);
@@ -787,7 +821,7 @@ void TransferRun::runExport()
             up(UP::WriteIndex, i) = QStringLiteral("0");
             up(UP::CommErrIndex, i) = QStringLiteral("0");
             ++i;
-            if (!holds || !rowStep(i))
+            if (stoppedByLink() || !rowStep(i))
                 break;
             continue;
         }
@@ -798,8 +832,9 @@ void TransferRun::runExport()
         if (flow == Flow::Stop)
             break;
     }
-    if (!m_stopText.isEmpty())
-        stoppedBefore(i, written);
+    // Not reached: the drive keeps its value, the table row its marks.
+    if (stoppedByLink())
+        stopOnLink(i, takesPart, seenRowLine);
     finishRowTransfer();
 }
 
@@ -826,11 +861,11 @@ void TransferRun::runCompareDrive()
         }
         const ExchangeResult read = exchangeParameter(i, up(UP::Value, i), QStringLiteral("R"));
         Link.CommError = read.status;
-        const bool holds = linkHolds(read);
+        watchLink(read);
         Step step = Step::Next;
         if (!read.ok()) {
             SetTransferFailedMark(i, true);
-            if (QVLOption.ParaErrDisp.Checked() && holds) {
+            if (QVLOption.ParaErrDisp.Checked() && !stoppedByLink()) {
                 const int a = askTransferError(i);
                 step = a == IdAbort ? Step::Abort : a == IdRetry ? Step::Again : Step::Next;
             }
@@ -851,12 +886,13 @@ void TransferRun::runCompareDrive()
         }
         if (step == Step::Next)
             ++i;
-        if (!holds || !rowStep(i))
+        if (stoppedByLink() || !rowStep(i))
             break;
     }
-    if (!m_stopText.isEmpty())
-        stoppedBefore(i, [](int r) { return !IsParaHidden(r); });
-    if (!m_outcome.cancelled)
+    if (stoppedByLink())
+        stopOnLink(i, [](int index) { return !IsParaHidden(index); },
+                   [](int index) { return compareRowLine(index, QString()); });
+    else if (!m_outcome.cancelled)
         m_view.setProgress(100);
 
     const int failures = m_outcome.failures;
@@ -869,20 +905,22 @@ void TransferRun::runCompareDrive()
         m_report->ResultDisp.append(m_report->ResultBuff);
     }
     appendNotTransferred();
+    appendNotReached();
+    const bool lost = stoppedByLink();
     bool completion = false;
     QString hint;
     bool hintVisible = false;
-    if (failures == 0 && differences == 0) {
+    if (failures == 0 && differences == 0 && !lost) {
         completion = true;
         hintVisible = QVLOption.CompResult.Checked();
         hint = text(ReportText::NoDifference);
         Model.ShowWorkResult = false;
-    } else if (failures == 0 && QVLOption.ParaResult.Checked()) {
+    } else if (failures == 0 && !lost && QVLOption.ParaResult.Checked()) {
         completion = true;
         if (!QVLOption.CompResult.Checked())
             Model.ShowWorkResult = false;
     }
-    finish(completion, hint, hintVisible, ReportText::NoError, failures > 0 || differences > 0);
+    finish(completion, hint, hintVisible, ReportText::NoError, failures > 0 || differences > 0 || lost);
 }
 
 void TransferRun::runCompareFile()

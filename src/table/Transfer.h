@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <functional>
 #include <optional>
 
 #include "comm/DriveAnswers.h"
@@ -80,6 +81,8 @@ enum : int {
     FileTitle,         // "File"
     NotTransferred,    // "* Parameters not transferred": rows no request went out for
     NotInFile,         // "* Parameters not exist in File": the table rows a compared file lacks
+    NotReached,        // "* Parameters not reached (the link was lost)"
+    NotReachedLate,    // "* Parameters not reached (the drive answers after the time-out)"
     Count
 };
 }
@@ -120,6 +123,12 @@ QString FailedRowLine(int index, const QString &reason = QString());
 // it is no whole number, does not fit the row's size or lies outside its
 // limits (the row's one check, CheckRowValue); empty when it may be.
 QString WriteRefusal(int index, const QString &value);
+// The box of a loop over rows that stopped before its end: why it stopped
+// (the link message when the link was lost, the drive's answer time when it
+// answers after the time-out; empty after Cancel), then the rows
+// `notReached` (FailedRowLine) that it did not reach, the first twenty and
+// how many more. None when there is nothing to say.
+void StoppedLoopBox(const QString &why, const QStringList &notReached);
 // Progress of a run at `index` of 0 .. lastRow: index * 100 / lastRow,
 // kept within 0 to 100 (lastRow 0: 100 once the index is past it).
 int TransferProgress(qint64 index, int lastRow);
@@ -187,15 +196,14 @@ public:
         int skipped = 0;        // mode 3: capacity rows left out
         bool aborted = false;   // Abort in a question
         bool cancelled = false; // OK to the cancel question
+        bool linkLost = false;  // the link counted as lost: the run stopped
+        // Answers kept coming after the time-out (LinkLossWatch): the run
+        // stopped, as on a lost link.
+        bool answersLate = false;
+        int notReached = 0;     // the rows a run stopped by the link did not reach
         bool completion = false; // ended in the completion display
         bool autoSaved = false;
         QString savedPath;      // the automatic save's file
-        // The link stopped the run (import, export, comparison with the
-        // drive): it was lost, or the drive answers after the time-out. The
-        // rows not reached are named among the rows not transferred.
-        bool linkLost = false;
-        bool answersLate = false;
-        int notReached = 0;     // of the failures
     };
     const Outcome &outcome() const { return m_outcome; }
 
@@ -213,20 +221,26 @@ private:
     // The failed-row handling of import and export (question, count, list
     // with the `reason`).
     Step failedRow(int index, const QString &reason);
-    // After each request: false once the link stops the run (lost, or the
-    // drive answers after the time-out). From then on no question is asked.
-    bool linkHolds(const ExchangeResult &result);
-    // The run stopped before row `from`: the rows from there on that it
-    // would have asked about (`asked`) are named as not reached, and the
-    // box says why it stopped.
-    template <typename Asked>
-    void stoppedBefore(int from, Asked asked);
     // After a failed row: the answer repeats the row or moves `index` on,
     // and the row step runs. Aborted: the run has ended; Stop: cancelled.
     enum class Flow { Go, Stop, Aborted };
     Flow afterFailedRow(int &index, const QString &reason);
     // The end of an import or export: progress, completion box, result.
     void finishRowTransfer();
+    // After each exchange: the link watched by the link check's rule and for
+    // answers that keep coming after the time-out. Once it counts as lost
+    // (Outcome::linkLost) or late (Outcome::answersLate), the run stops after
+    // this row and asks nothing more.
+    void watchLink(const ExchangeResult &result);
+    bool stoppedByLink() const { return m_outcome.linkLost || m_outcome.answersLate; }
+    // The run stopped on the link before row `from`: the rows from there to
+    // the end that `takesPart` would have transferred are named (counted,
+    // where the user does not see them), and the box says why it stopped.
+    // `line` gives a row's line.
+    void stopOnLink(int from, const std::function<bool(int)> &takesPart, const std::function<QString(int)> &line);
+    // The rows not reached, after an empty line under their own heading
+    // (nothing when the link did not stop the run).
+    void appendNotReached();
     // The difference handling of the comparisons; `line` is what is listed.
     Step difference(int index, const QString &line);
     int askAboutRow(int heading, int lead, int index);
@@ -249,6 +263,10 @@ private:
                            const RowScale *otherScale = nullptr) const;
     // The end of a run: progress, completion display or close, automatic save.
     void finish(bool completion, const QString &hintText, bool hintVisible, int completionText, bool autoSave);
+    // A section of the report after an empty line: the `heading` entry of
+    // ReportTexts, the `lines`, and `unseenText` with the number of rows
+    // counted, not named; nothing when there are none.
+    void appendSection(int heading, const QStringList &lines, int unseen, const QString &unseenText);
     // The rows not transferred, after an empty line under their own heading
     // (nothing when there are none).
     void appendNotTransferred();
@@ -264,10 +282,13 @@ private:
     int m_skipped = 0;
     QStringList m_notTransferred;
     int m_notTransferredUnseen = 0;
-    // The run's watch of the link, and why the link stopped it (empty while
-    // it holds).
+    // The link of this run, what it says of a drive that answers late, and
+    // the rows the run did not reach once the link stopped it (their lines,
+    // and how many of them are counted only).
     LinkLossWatch m_link;
-    QString m_stopText;
+    QString m_lateText;
+    QStringList m_notReached;
+    int m_notReachedUnseen = 0;
 };
 
 } // namespace qvl

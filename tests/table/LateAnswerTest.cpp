@@ -11,6 +11,7 @@
 // that names its answer time after a few rows, taking nothing as read.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <map>
 #include <tuple>
 
@@ -259,12 +260,20 @@ TEST_P(LateAnswers, EveryRowAndSampleIsTheDrivesValueOrMarkedFailed)
     applyPattern(address(kTarget), address(kTarget + 1));
     runTransfer(2);
     ASSERT_FALSE(run.outcome().aborted);
-    const bool differingCompared = !markedFailed(kDiffering);
+    // The differing row was compared unless it failed or a stopped run did
+    // not reach it (then it is listed after the heading of those rows).
+    const QString name = pd(PD::FTitle, kDiffering).isEmpty() ? pd(PD::ComNo, kDiffering) : pd(PD::FTitle, kDiffering);
+    bool notReached = false;
+    for (qsizetype at = report.ResultDisp.indexOf(QRegularExpression(QStringLiteral("\\* Parameters not reached.*")));
+         at >= 0 && ++at < report.ResultDisp.size();)
+        notReached = notReached || report.ResultDisp[at].startsWith(name + QStringLiteral(": "));
+    const bool differingCompared = !markedFailed(kDiffering) && !notReached;
     EXPECT_EQ(run.outcome().differences, differingCompared ? 1 : 0) << report.text().toStdString() << "\n"
                                                                      << requestLog().toStdString();
     if (differingCompared) {
-        const QString name = pd(PD::FTitle, kDiffering).isEmpty() ? pd(PD::ComNo, kDiffering) : pd(PD::FTitle, kDiffering);
-        const QStringList lines = report.ResultDisp.filter(name + QStringLiteral(": "));
+        // The difference's line: "name: drive , table  (function)".
+        const QStringList lines = report.ResultDisp.filter(QRegularExpression(
+            QStringLiteral("^\\s*%1: .* ,").arg(QRegularExpression::escape(name))));
         ASSERT_EQ(lines.size(), 1) << report.text().toStdString();
         EXPECT_TRUE(lines[0].contains(ShownRowValue(kDiffering, own(kDiffering)))) << lines[0].toStdString();
     }

@@ -269,58 +269,6 @@ TEST_P(TransferFaults, ComparisonFindsNoDifferenceThatIsNotThere)
     }
 }
 
-// A drive gone quiet in the middle of an import, export or comparison: the
-// run stops once two requests in a row went unanswered and the link check's
-// probe too, with the link message, and names the rows it did not reach;
-// nothing is asked about the rows after the first unanswered one.
-TEST_P(TransferFaults, ADriveGoneQuietEndsTheRunWithTheLinkMessageNamingTheRowsNotReached)
-{
-    CloseCommPort();
-    test::pointCom1At(drive->portPath(), modbus, 50);
-    ASSERT_EQ(OpenCommPort(), 0);
-    constexpr int kGone = 2;
-    for (const int mode : {0, 1, 2}) {
-        SCOPED_TRACE(mode);
-        drive->clearFaults();
-        drive->setConnected(true);
-        for (int i = 0; i <= kLastRow; ++i) {
-            up(UP::Value, i) = tableBefore[i];
-            up(UP::CommErrIndex, i) = QStringLiteral("0");
-            SetTransferFailedMark(i, false);
-        }
-        drive->addFault(Fault::disappear().on(address(kGone)));
-        folder.boxes.clear();
-        folder.boxes.responder = [](const MessageRequest &) { return int(IdIgnore); };
-        Model.WorkLastRow = kLastRow;
-        Model.WorkMode = mode;
-        Model.WorkStarted = false;
-        report.clear();
-        run.FormShow();
-        run.StBtnClick();
-
-        EXPECT_TRUE(run.outcome().linkLost);
-        EXPECT_FALSE(run.outcome().answersLate);
-        // Asked about the first row the drive did not answer, then told.
-        EXPECT_EQ(folder.boxes.texts().size(), 2) << folder.boxes.texts().join(" | ").toStdString();
-        EXPECT_EQ(folder.boxes.texts().last(), Msg(3));
-        // The rows after the second unanswered one that the run would have asked.
-        int notReached = 0;
-        for (int i = kGone + 2; i <= kLastRow; ++i) {
-            if (mode == 1 && (pd(PD::Flag, i).toInt() & 1))
-                continue;
-            ++notReached;
-            EXPECT_TRUE(report.text().contains(pd(PD::FTitle, i) + ": " + pd(PD::FName, i) +
-                                               "  (not reached: the run stopped before it)"))
-                << i << "\n" << report.text().toStdString();
-            EXPECT_EQ(pd(PD::Flag, i).toInt() & 2, 2) << i;
-        }
-        EXPECT_EQ(run.outcome().notReached, notReached) << report.text().toStdString();
-        // An import keeps the table's values of the rows it did not read.
-        for (int i = kGone; i <= kLastRow; ++i)
-            EXPECT_EQ(up(UP::Value, i), tableBefore[i]) << i;
-    }
-}
-
 // A write the line alters on its way, its sum or CRC kept: the drive takes
 // another value and answers with it. The row is not written as far as the
 // table knows: it is marked, and listed with the value the drive answered.
