@@ -22,7 +22,9 @@ void disableAll()
 // a working line (noise, a drive busy for a moment) does not make the link
 // count as down: the probe is asked once more. It asks only whether the
 // drive answers, so it goes out at once whatever is awaited on the line,
-// and a late answer to an earlier request (the first probe's) counts.
+// and a late answer to an earlier request (the first probe's) counts; when
+// neither probe was answered in time, their answers are waited for as long
+// as they may still come: a drive that answers late is not a lost one.
 bool probeAnswered()
 {
     ExchangeOptions options = linkExchangeOptions();
@@ -34,7 +36,10 @@ bool probeAnswered()
         if (r.ok() || r.earlierAnswers > 0)
             return true;
     }
-    return false;
+    if (!awaitEarlierAnswer())
+        return false;
+    Link.CommError = 0;
+    return true;
 }
 
 bool CheckCommunication()

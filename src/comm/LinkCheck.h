@@ -19,8 +19,8 @@ inline constexpr int kLinkProbes = 2;
 bool CheckCommunication();
 
 // The link check's probe on the open port ("0000" read, asked up to
-// kLinkProbes times): true when the drive answered it, or answered an
-// earlier request late meanwhile.
+// kLinkProbes times): true when the drive answered it, or answered it or an
+// earlier request late (waited for as long as such an answer may come).
 bool probeAnswered();
 
 // What one run of requests (a transfer, a selected transfer, a comparison,

@@ -40,12 +40,12 @@ protected:
     void answer(const QByteArray &request)
     {
         if (request.startsWith('/'))
-            port->feed(QByteArray::fromHex("2F5200000001") + char(0x82), 2);
+            port->feed(QByteArray::fromHex("2F5200000001") + char(0x82), answerAfterMs);
         else if (request.size() == 8 && request.at(1) == 3) {
             QByteArray a = QByteArray::fromHex("FB03020001");
             const quint16 crc = ModbusCrc16(reinterpret_cast<const quint8 *>(a.constData()), 5);
             a.append(char(crc & 0xFF)).append(char(crc >> 8));
-            port->feed(a, 2);
+            port->feed(a, answerAfterMs);
         }
     }
 
@@ -63,6 +63,8 @@ protected:
     bool connected = true;
     // The first probes that get no answer, and the probes asked.
     int lostProbes = 0;
+    // The drive's answer time.
+    int answerAfterMs = 2;
     int probes = 0;
     int opens = 0;
 };
@@ -126,6 +128,32 @@ TEST_F(LinkCheck, OneLostAnswerIsNotALostLink)
         EXPECT_TRUE(allEnabled(true));
         EXPECT_TRUE(fixture.folder.boxes.shown.isEmpty());
         CloseCommPort();
+    }
+}
+
+// A drive that answers later than the time-out is there: its late answer
+// to the probe is waited for as long as it may come (ten time-outs after
+// the time-out). A pulled cable is told after that long.
+TEST_F(LinkCheck, ADriveThatAnswersLateIsThereAndAPulledCableIsToldAfterTheSpan)
+{
+    for (const int protocol : {0, 1}) {
+        SCOPED_TRACE(protocol == 0 ? "maker's protocol" : "MODBUS-RTU");
+        RSset.ProtocolGr1 = protocol;
+        for (const bool there : {true, false}) {
+            connected = there;
+            answerAfterMs = 1500;
+            // Nothing of the last case comes in this one.
+            FakeClock &clock = fixture.folder.fakeClock;
+            clock.setNow(clock.tickCount() + 3000);
+            const quint32 start = clock.tickCount();
+            EXPECT_EQ(CheckCommunication(), there);
+            EXPECT_EQ(Link.CommPortOpen, there ? 1 : 0);
+            EXPECT_EQ(Link.CommError, there ? 0 : 1);
+            // In MODBUS-RTU the line's silence after the answer (2 ms at 19200).
+            EXPECT_EQ(clock.tickCount() - start, there ? (protocol ? 1502u : 1500u) : 2200u);
+            EXPECT_TRUE(allEnabled(there));
+            CloseCommPort();
+        }
     }
 }
 
