@@ -949,6 +949,8 @@ void TMain::runWholeTable(int mode)
     const bool compare = mode == 2;
     const SharedActions::DriveOperation operation(compare ? SharedActions::DriveWork::Comparison
                                                           : SharedActions::DriveWork::Transfer);
+    // A drive that answers after the time-out is named, not taken for a lost link.
+    const LinkLossWatch link;
     const bool linkUp = CheckCommunication();
     if (RSset.SpDrv1)
         return;
@@ -956,7 +958,7 @@ void TMain::runWholeTable(int mode)
     if (settings != AulCheckAgreed) {
         // A drive read that failed there is a link that failed.
         if (settings == AulCheckNotChecked)
-            showMessage(Msg(3), boxCaption(), MsgIcon::Warning, MsgButtons::Ok, boxPlacement());
+            showMessage(LinkFailureText(link), boxCaption(), MsgIcon::Warning, MsgButtons::Ok, boxPlacement());
         focusTableGrid();
         return;
     }
@@ -964,7 +966,7 @@ void TMain::runWholeTable(int mode)
     // is transferred.
     const bool allRows = mode == 0 || QVLOption.SUMode.Checked();
     if (!linkUp || !WriteTransferGuard(allRows ? kTransferGuardAccess : kTransferGuardRelease)) {
-        showMessage(Msg(3), boxCaption(), MsgIcon::Warning, MsgButtons::Ok, boxPlacement());
+        showMessage(LinkFailureText(link), boxCaption(), MsgIcon::Warning, MsgButtons::Ok, boxPlacement());
         focusTableGrid();
         return;
     }

@@ -71,6 +71,9 @@ struct LinkState {
         quint64 heardAfter = 0;  // the requests sent by then (RequestCount)
         int answerMs = 0;
         int timeoutMs = 0;
+        // Heard as it came; else found waiting when the next exchange began,
+        // and its time is only as long as that.
+        bool timed = true;
     };
     QList<LateAnswer> LateAnswers;
     quint64 LateAnswersHeard = 0;

@@ -241,11 +241,14 @@ public:
     // Takes the awaited answers off the front of `bytes`; true when one was.
     // While `own` waits for its answer, a refusal that may be its own (a
     // MODBUS exception to its function, the maker's NAK) stays its own.
-    bool takeAnswersOff(QByteArray &bytes, qint64 nowUs, Heard &heard, const EncodedFrame *own = nullptr)
+    // `timed`: the bytes are read as they come (else they waited: their time
+    // is not known).
+    bool takeAnswersOff(QByteArray &bytes, qint64 nowUs, Heard &heard, const EncodedFrame *own = nullptr,
+                        bool timed = true)
     {
         bool took = false;
         while (!bytes.isEmpty()) {
-            const int n = answerAtFront(bytes, nowUs, heard, own);
+            const int n = answerAtFront(bytes, nowUs, heard, own, timed);
             if (n <= 0)
                 break;
             bytes.remove(0, n);
@@ -320,7 +323,7 @@ private:
     // The length of an awaited answer at the front of `bytes` (with the part
     // of it that came before, for the request that has one), taken as that
     // request's: 0 when there is none.
-    int answerAtFront(const QByteArray &bytes, qint64 nowUs, Heard &heard, const EncodedFrame *own)
+    int answerAtFront(const QByteArray &bytes, qint64 nowUs, Heard &heard, const EncodedFrame *own, bool timed)
     {
         if (!m_on)
             return 0;
@@ -336,14 +339,14 @@ private:
                                              r[i].frame);
             if (n > r[i].part.size()) {
                 const int fromBytes = n - static_cast<int>(r[i].part.size());
-                answered(i, nowUs, heard);
+                answered(i, nowUs, heard, timed);
                 return fromBytes;
             }
         }
         return 0;
     }
     // Awaited request i was answered at `nowUs`.
-    void answered(qsizetype i, qint64 nowUs, Heard &heard)
+    void answered(qsizetype i, qint64 nowUs, Heard &heard, bool timed)
     {
         QList<AwaitedRequest> &r = requests();
         const AwaitedRequest a = r.takeAt(i);
@@ -359,7 +362,7 @@ private:
         const int answerMs = static_cast<int>((nowUs - a.sentUs) / 1000);
         const int drivesMs = static_cast<int>((nowUs - from) / 1000);
         if (drivesMs > a.timeoutMs) {
-            Link.LateAnswers.append({++Link.LateAnswersHeard, Link.RequestCount, drivesMs, a.timeoutMs});
+            Link.LateAnswers.append({++Link.LateAnswersHeard, Link.RequestCount, drivesMs, a.timeoutMs, timed});
             while (Link.LateAnswers.size() > kLateAnswersKept)
                 Link.LateAnswers.removeFirst();
         }
@@ -409,7 +412,7 @@ void takeWhatCame(SerialPort &port, Line &line, bool modbus, Heard &heard)
         return;
     Clock &clock = port.clock();
     for (;;) {
-        if (line.takeAnswersOff(bytes, clock.microseconds(), heard) && modbus)
+        if (line.takeAnswersOff(bytes, clock.microseconds(), heard, nullptr, false) && modbus)
             lineQuietFrom(clock.microseconds());
         if (bytes.isEmpty())
             return;
@@ -499,6 +502,7 @@ void transfer(SerialPort &port, const EncodedFrame &frame, quint8 *answer, const
     Line line(port, modbus);
     Sent sent;
 
+    line.retire(clock.microseconds());
     if (options.answerUsed && !drain(port, line, modbus, heard, o, [&] { return line.alikeUntil(&frame); }))
         return;
     takeWhatCame(port, line, modbus, heard);

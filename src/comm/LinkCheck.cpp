@@ -4,6 +4,7 @@
 #include "comm/CommState.h"
 #include "comm/Exchange.h"
 #include "comm/Link.h"
+#include "model/Datas.h"
 #include "model/Language.h"
 #include "state/MonitorState.h"
 
@@ -127,12 +128,17 @@ bool LinkLossWatch::answersLate() const
 
 QString LinkLossWatch::answersLateText() const
 {
+    // The longest answer time heard as it came; only the answers found
+    // waiting, when no other was heard.
     int answerMs = 0;
+    int waitedMs = 0;
     int timeoutMs = Link.CommTimeout;
     for (const LinkState::LateAnswer &a : countedLateAnswers(m_heardBefore)) {
-        answerMs = qMax(answerMs, a.answerMs);
+        (a.timed ? answerMs : waitedMs) = qMax(a.timed ? answerMs : waitedMs, a.answerMs);
         timeoutMs = a.timeoutMs;
     }
+    if (answerMs == 0)
+        answerMs = waitedMs;
     // About: to the next ten milliseconds.
     const int about = (answerMs + 9) / 10 * 10;
     return LangText(QStringLiteral("WorkingRep"), QStringLiteral("AnswersLate"),
@@ -140,6 +146,13 @@ QString LinkLossWatch::answersLateText() const
                                    "longer time-out in the communication settings."))
         .arg(about)
         .arg(timeoutMs);
+}
+
+QString LinkFailureText(const LinkLossWatch &watch)
+{
+    if (!watch.answersLate())
+        awaitEarlierAnswer();
+    return watch.answersLate() ? watch.answersLateText() : Msg(3);
 }
 
 void UpdateBusyLock()

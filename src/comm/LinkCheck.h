@@ -55,6 +55,13 @@ private:
     quint64 m_heardBefore = 0;
 };
 
+// The words for a drive command that could not start its run on the link
+// (a read or write before it failed): the drive's answer time when the
+// answers heard since `watch` began, the last failed request's waited for as
+// long as it may still come, keep coming after the time-out; else the link
+// message.
+QString LinkFailureText(const LinkLossWatch &watch);
+
 // Follows Monitor.MonitorRunning: while it is set the main window takes no
 // input and the table's pop-up menu does not open by itself.
 void UpdateBusyLock();

@@ -164,16 +164,18 @@ private:
 
 bool ParaTable::linkGate()
 {
+    // A drive that answers after the time-out is named, not taken for a lost link.
+    const LinkLossWatch link;
     const bool linkUp = CheckCommunication();
     const int settings = AulTimeUnitCheck(linkUp);
     if (settings == AulCheckNotChecked) {
-        box(3);
+        box(LinkFailureText(link));
         return false;
     }
     if (settings != AulCheckAgreed)
         return false;
     if (!linkUp) {
-        box(3);
+        box(LinkFailureText(link));
         return false;
     }
     return true;

@@ -388,6 +388,10 @@ TEST_F(WholeTableCommands, AnImportCutOffKeepsTheFailedMarksAndSaveSaysHowMany)
 
 TEST_F(WholeTableCommands, ADriveThatDoesNotAnswerGivesMessage3AndNoWindow)
 {
+    // The link check waits for a late answer to its probe as long as one may
+    // come (eleven time-outs): the default time-out keeps that short.
+    IniFile(App.ProgramIniPath).writeString("Comms", "Delay", "200");
+    LoadCommSettings();
     drive->setConnected(false);
     test::UserAtTheWindows user;
     for (auto command : {&TMain::DownLoadClick, &TMain::UpLoadClick, &TMain::PopCompClick}) {
@@ -402,6 +406,31 @@ TEST_F(WholeTableCommands, ADriveThatDoesNotAnswerGivesMessage3AndNoWindow)
     EXPECT_EQ(ResultForm1, nullptr);
     EXPECT_TRUE(drive->writeLog().isEmpty());
     EXPECT_EQ(Link.CommPortOpen, 0);
+}
+
+// A drive that answers every request later than the time-out: the checks
+// before a transfer (the link, the multi-rating read) fail, and the box says
+// that the time-out is too short, not that the link cannot be established.
+// No transfer window opens, nothing is written.
+TEST_F(WholeTableCommands, ADriveThatAnswersEveryRequestLateIsNamedBeforeAnyTransfer)
+{
+    IniFile(App.ProgramIniPath).writeString("Comms", "Delay", "50");
+    LoadCommSettings();
+    drive->addFault(drivesim::Fault::late(125).everyNth(1));
+    test::UserAtTheWindows user;
+    for (auto command : {&TMain::DownLoadClick, &TMain::UpLoadClick, &TMain::PopCompClick}) {
+        folder.boxes.clear();
+        SharedActions::instance().setTransfersEnabled(true);
+        (main.get()->*command)();
+        ASSERT_FALSE(folder.boxes.shown.isEmpty());
+        EXPECT_TRUE(folder.boxes.shown.last().request.text.startsWith("The drive answers in about "))
+            << folder.boxes.texts().join(" | ").toStdString();
+        EXPECT_TRUE(folder.boxes.shown.last().request.text.contains("later than the time-out of 50 ms"));
+    }
+    EXPECT_EQ(user.runs, 0);
+    EXPECT_EQ(ResultForm1, nullptr);
+    EXPECT_TRUE(drive->writeLog().isEmpty());
+    drive->clearFaults();
 }
 
 } // namespace
