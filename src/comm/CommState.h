@@ -57,7 +57,7 @@ struct LinkState {
         qint64 lastAnswerUs = 0;
         // Since the first request the line left unanswered after its last
         // answer: until then an answer to it may still come (0: an answer
-        // came since).
+        // came since, or the port was closed meanwhile).
         qint64 silentUntilUs = 0;
     } Awaited;
     // Requests sent so far: the number of the last one.

@@ -275,7 +275,8 @@ public:
         }
         return false;
     }
-    // An answer heard on the line (own or awaited), its last byte at `nowUs`.
+    // An answer heard on the line (own or awaited), its last byte at `nowUs`:
+    // the line is silent from now on only for the requests sent after it.
     void heardAnswerOf(quint64 number, qint64 nowUs)
     {
         if (!m_on)
@@ -284,6 +285,9 @@ public:
         l.lastAnswerOf = number;
         l.lastAnswerUs = nowUs;
         l.silentUntilUs = 0;
+        for (const AwaitedRequest &a : std::as_const(l.requests))
+            if (a.number > number && (l.silentUntilUs == 0 || a.untilUs < l.silentUntilUs))
+                l.silentUntilUs = a.untilUs;
     }
     // Until when the line has to stay silent, since the first request it
     // left unanswered, before no answer can come any more; 0 when an answer

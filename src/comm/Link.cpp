@@ -80,6 +80,9 @@ QString openPortLabel()
 void CloseCommPort()
 {
     Link.CommPortOpen = 0;
+    // Nobody listens to the line until it is opened again: its silence since
+    // the requests it left unanswered is no longer known.
+    Link.Awaited.silentUntilUs = 0;
     if (Link.CommHandle) {
         Link.CommHandle->close();
         Link.CommHandle.reset();

@@ -133,13 +133,15 @@ TEST_F(LinkCheck, OneLostAnswerIsNotALostLink)
 
 // A drive that answers later than the time-out is there: its late answer
 // to the probe is waited for as long as it may come (ten time-outs after
-// the time-out). A pulled cable is told after that long.
+// the time-out). A pulled cable is told after that long; a drive plugged in
+// again after it is found by the next check, whatever the last one left
+// unanswered.
 TEST_F(LinkCheck, ADriveThatAnswersLateIsThereAndAPulledCableIsToldAfterTheSpan)
 {
     for (const int protocol : {0, 1}) {
         SCOPED_TRACE(protocol == 0 ? "maker's protocol" : "MODBUS-RTU");
         RSset.ProtocolGr1 = protocol;
-        for (const bool there : {true, false}) {
+        for (const bool there : {true, false, true}) {
             connected = there;
             answerAfterMs = 1500;
             // Nothing of the last case comes in this one.
