@@ -691,6 +691,11 @@ void setDrainEvents(DrainEvents *events)
     g_drainEvents = events;
 }
 
+bool exchangeOnTheLine()
+{
+    return g_onTheLine;
+}
+
 quint64 nextRequestNumber()
 {
     return Link.RequestCount + 1;

@@ -147,6 +147,9 @@ public:
 };
 // Installs the program's (not owned); nullptr: nothing runs during a drain.
 void setDrainEvents(DrainEvents *events);
+// An exchange is on the line (what runs during its drain asks so before it
+// acts on the link).
+bool exchangeOnTheLine();
 class ScopedDrainEvents {
 public:
     explicit ScopedDrainEvents(DrainEvents &events) { setDrainEvents(&events); }

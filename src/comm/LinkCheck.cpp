@@ -45,7 +45,9 @@ bool probeAnswered()
 
 bool CheckCommunication()
 {
-    if (Monitor.MonitorRunning)
+    // The link belongs to the run, or to the exchange whose drain lets the
+    // program's events run: nothing is touched.
+    if (Monitor.MonitorRunning || exchangeOnTheLine())
         return false;
 
     if (OpenCommPort() != 0) {

@@ -13,8 +13,8 @@ struct ExchangeResult;
 // Opens the configured port and reads "0000" to prove that a drive answers
 // (asked up to kLinkProbes times); enables or disables the commands that
 // need the drive. True with the port left open for the caller. False when
-// monitoring runs (nothing touched), when the port cannot be opened or when
-// no probe was answered (port closed).
+// monitoring runs or an exchange is on the line (nothing touched), when the
+// port cannot be opened or when no probe was answered (port closed).
 inline constexpr int kLinkProbes = 2;
 bool CheckCommunication();
 

@@ -1,7 +1,8 @@
 // While the exchange drains the line for a late answer, the program lets its
 // windows paint and answer: queued work (a repaint, an assistive query, a
 // timer) runs inside the drain, and an exchange that work asks for is
-// refused, never put on the line in between. On the fake port and clock.
+// refused, never put on the line in between, and a link check it runs (a
+// window's activation) leaves the link alone. On the fake port and clock.
 #include <QApplication>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "comm/CommState.h"
 #include "comm/Exchange.h"
 #include "comm/Frames.h"
+#include "comm/LinkCheck.h"
 #include "support/FakePort.h"
 #include "support/ProgramFolder.h"
 
@@ -63,11 +65,14 @@ TEST(ProgramDrainEvents, AWindowPaintsAndQueuedWorkRunsDuringADrainButCannotStar
     bool returned = false;
     bool ranInside = false;
     ExchangeResult nested;
+    bool checked = true;
     QMetaObject::invokeMethod(
         qApp,
         [&] {
             ranInside = !returned;
             nested = exchangeNumber(QStringLiteral("0003"), QString(), QStringLiteral("R"), options);
+            // The link check an activation runs leaves the link alone.
+            checked = CheckCommunication();
         },
         Qt::QueuedConnection);
     const ExchangeResult r = exchangeNumber(QStringLiteral("0003"), QString(), QStringLiteral("R"), options);
@@ -78,6 +83,9 @@ TEST(ProgramDrainEvents, AWindowPaintsAndQueuedWorkRunsDuringADrainButCannotStar
     EXPECT_TRUE(ranInside);
     EXPECT_GT(window.paints, paintsBefore);
     EXPECT_EQ(nested.failure, ExchangeFailure::Refused);
+    EXPECT_FALSE(checked);
+    EXPECT_EQ(Link.CommPortOpen, 1);
+    EXPECT_FALSE(port->closed);
     EXPECT_EQ(port->writes.size(), 2);
     Link.CommPortOpen = 0;
     Link.CommHandle.reset();
