@@ -83,9 +83,13 @@ void SampleReader::read(ChannelSample *s, bool countErrors)
             continue;
         }
         if (!linkHolds()) {
-            // Nothing more is read: the rest of the sample is not read.
-            for (int j = i; j < 10; ++j)
+            // Nothing more is read: the rest of the sample is not read, and
+            // its value boxes say so.
+            for (int j = i; j < 10; ++j) {
                 s->unread[j] = m_c.selected[j];
+                if (m_c.selected[j])
+                    m_view.showValue(j, notReadText());
+            }
             break;
         }
         QString t;

@@ -221,10 +221,14 @@ TEST_P(MonitorRunFaults, ADriveThatAnswersEveryRequestLateEndsTheRunWithTheBox)
     test::pointCom1At(drive->portPath(), modbus, 50);
     window->TimeVal->setText(QStringLiteral("0.3"));
     window->PointsPerChannel = 20;
-    window->MonSelect[0] = MonitorSelectFor(QStringLiteral("FD01"));
-    window->MonSelect[0].Divisor = 10.0f;
-    window->MonSelect[1] = MonitorSelectFor(QStringLiteral("FD03"));
-    window->MonSelect[1].Divisor = 10.0f;
+    // Five channels: the third late answer comes before the sample's end.
+    const char *const items[] = {"FD01", "FD03", "FD05", "FD07", "FD09"};
+    for (int i = 0; i < 5; ++i) {
+        window->AryCheckBox[i]->setChecked(true);
+        window->MonSelect[i] = MonitorSelectFor(QLatin1String(items[i]));
+        window->MonSelect[i].Divisor = 10.0f;
+    }
+    window->AryCheckBoxClick();
     drive->setValue(0xFD01, 1234);
     drive->setValue(0xFD03, 5678);
     // The link check of Start is answered; every request after it late.
@@ -237,14 +241,16 @@ TEST_P(MonitorRunFaults, ADriveThatAnswersEveryRequestLateEndsTheRunWithTheBox)
     window->MonStartClick();
 
     EXPECT_LT(window->PointsTaken, 5);
-    for (int x = 0; x < window->PointsTaken; ++x) {
-        for (int c = 0; c < 2; ++c) {
-            const QString text = cell(x + 1, c);
-            EXPECT_TRUE(text == QStringLiteral("Err.") || text == (c == 0 ? "123.4" : "567.8")) << text.toStdString();
-        }
-    }
+    // Every read came late: nothing was taken as read.
+    for (int x = 0; x < window->PointsTaken; ++x)
+        for (int c = 0; c < 5; ++c)
+            EXPECT_EQ(cell(x + 1, c), QStringLiteral("Err.")) << x << " " << c;
     EXPECT_EQ(folder.boxes.texts().filter("later than the time-out of 50 ms").size(), 1)
         << folder.boxes.texts().join(" | ").toStdString();
+    // Every value box shows the channel as not read, also a channel the last
+    // sample did not reach.
+    for (int c = 0; c < 5; ++c)
+        EXPECT_EQ(window->AryValue[c]->text(), QStringLiteral("Err.")) << c;
     EXPECT_FALSE(Monitor.MonitorRunning);
     drive->clearFaults();
 }
