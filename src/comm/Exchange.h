@@ -103,7 +103,7 @@ struct ExchangeOptions {
     // outcome (the start-up search probing line settings).
     bool logFailure = true;
     // The caller takes the answer's value. Off for a request that only asks
-    // whether the drive answers (the link-loss probe, the drive search's
+    // whether the drive answers (the link check's probe, the drive search's
     // second probe): it goes out without draining the line, and an answer
     // that may be an awaited request's counts as that one's.
     bool answerUsed = true;
