@@ -307,10 +307,7 @@ void ParaMakeNewClick(TMain &main)
     Model.BlindCount = 0;
     RSset.SpDrv1 = false;
 
-    const bool linkUp = CheckCommunication();
-    AulTimeUnitSet();
-    AulTimeUnitCheck(linkUp);
-    CapFileRuleSet(QString());
+    SettleStartupSettings(CheckCommunication());
     if (Link.CommPortOpen)
         CloseCommPort();
 
@@ -630,7 +627,7 @@ void PclFileMerge(TMain &main, const QString &path)
     if (result.merged > 0 && App.FileLoaded)
         setSaveEnabled(main, true);
     main.focusTableGrid();
-    ReportRefusedValues(path, result.refused, result.notes);
+    ReportRefusedValues(path, result.refused, result.notes, result.ruleText);
 }
 
 } // namespace qvl

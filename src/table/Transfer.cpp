@@ -13,6 +13,8 @@
 #include "model/Language.h"
 #include "model/TypeData.h"
 #include "model/ValueHelpers.h"
+#include "model/ValueStore.h"
+#include "identify/AulTimeUnit.h"
 #include "platform/IniFile.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
@@ -255,6 +257,53 @@ QString FailedRowLine(int index, const QString &reason)
                       reason);
 }
 
+SettingExport PlanSettingExport(const QList<int> &rows, const QList<int> &candidates,
+                                const QStringList &writtenByCheck)
+{
+    SettingExport plan;
+    QList<int> settingRows;
+    for (const QString &comNo : CapacityRuleTriggers()) {
+        const int index = FindParameterIndex(comNo);
+        if (index < 0)
+            continue;
+        const bool written = rows.contains(index);
+        if (written)
+            settingRows.append(index);
+        if (written || writtenByCheck.contains(comNo))
+            plan.settings.append(comNo);
+    }
+    for (const QString &comNo : std::as_const(plan.settings))
+        for (int index : RuleGovernedRows(comNo))
+            if (candidates.contains(index) && !rows.contains(index) && !plan.carried.contains(index) &&
+                !neverWritten(index))
+                plan.carried.append(index);
+    std::sort(settingRows.begin(), settingRows.end());
+    std::sort(plan.carried.begin(), plan.carried.end());
+    plan.order.assign(settingRows.cbegin(), settingRows.cend());
+    for (int index : candidates)
+        if (!settingRows.contains(index))
+            plan.order.push_back(index);
+    return plan;
+}
+
+QString SettingRowsWrittenText(const SettingExport &plan, const QList<int> &written)
+{
+    QStringList rows;
+    for (int index : written)
+        if (!unseenRow(index))
+            rows << pd(PD::ComNo, index);
+    if (rows.isEmpty())
+        return QString();
+    QStringList settings;
+    for (const QString &comNo : plan.settings) {
+        const int index = FindParameterIndex(comNo);
+        settings << comNo + QStringLiteral(" (") + SettingValueName(comNo, up(UP::Value, index)) + u')';
+    }
+    return LangText(kWorkingRep, QStringLiteral("WrittenWithSettings"),
+                    QStringLiteral("%1 written: %2 written with it, as the table shows them"))
+        .arg(settings.join(QStringLiteral(", ")), rows.join(QStringLiteral(", ")));
+}
+
 int TransferProgress(qint64 index, int lastRow)
 {
     if (lastRow <= 0)
@@ -444,8 +493,15 @@ void TransferRun::listFailedRow(int index, const QString &reason)
     append(FailedRowLine(index, reason));
 }
 
+int TransferRun::rowAt(int position) const
+{
+    return position >= 0 && static_cast<size_t>(position) < m_order.size() ? m_order[static_cast<size_t>(position)]
+                                                                            : position;
+}
+
 bool TransferRun::skipRow(int &index, const QString &reason, bool notCarried)
 {
+    const int row = rowAt(index);
     ++m_outcome.failures;
     ++m_skipped;
     if (notCarried)
@@ -453,15 +509,15 @@ bool TransferRun::skipRow(int &index, const QString &reason, bool notCarried)
     // No request went out: listed apart from the communication errors.
     if (Model.WorkMode == 2) {
         // The comparison keeps the table's value: only the row's transfer failed.
-        SetTransferFailedMark(index, true);
-        m_notTransferred.append(compareRowLine(index, reason));
+        SetTransferFailedMark(row, true);
+        m_notTransferred.append(compareRowLine(row, reason));
     } else {
-        markTransferFailed(index);
-        if (unseenRow(index)) {
+        markTransferFailed(row);
+        if (unseenRow(row)) {
             ++m_outcome.unlisted;
             ++m_notTransferredUnseen;
         } else {
-            m_notTransferred.append(FailedRowLine(index, reason));
+            m_notTransferred.append(FailedRowLine(row, reason));
         }
     }
     ++index;
@@ -485,7 +541,7 @@ void TransferRun::appendNotTransferred()
 
 TransferRun::Flow TransferRun::afterFailedRow(int &index, const QString &reason)
 {
-    const Step step = failedRow(index, reason);
+    const Step step = failedRow(rowAt(index), reason);
     if (step == Step::Abort) {
         abortRun();
         return Flow::Aborted;
@@ -495,7 +551,7 @@ TransferRun::Flow TransferRun::afterFailedRow(int &index, const QString &reason)
     return rowStep(index) ? Flow::Go : Flow::Stop;
 }
 
-void TransferRun::finishRowTransfer()
+void TransferRun::finishRowTransfer(const QString &hint)
 {
     if (!m_outcome.cancelled)
         m_view.setProgress(100);
@@ -507,7 +563,7 @@ void TransferRun::finishRowTransfer()
     const bool completion = QVLOption.ParaResult.Checked() && m_outcome.failures < 1;
     if (completion)
         Model.ShowWorkResult = false;
-    finish(completion, QString(), false, ReportText::NoError, m_outcome.failures > 0);
+    finish(completion, hint, !hint.isEmpty(), ReportText::NoError, m_outcome.failures > 0);
 }
 
 TransferRun::Step TransferRun::failedRow(int index, const QString &reason)
@@ -643,7 +699,9 @@ void TransferRun::runImport()
             break;
     }
 
-    // Store the rows the loop completed: 0 .. i - 1.
+    // Store the rows the loop completed: 0 .. i - 1, as one change of
+    // values: a setting read with the rows it governs keeps their values.
+    ParameterChange change;
     for (int r = 0; r < i && r <= last; ++r) {
         if (read[static_cast<size_t>(r)]) {
             SetTransferFailedMark(r, false);
@@ -653,7 +711,7 @@ void TransferRun::runImport()
         if (!values[r])
             continue;
         const QString t = DriveValueText(r, *values[r]);
-        up(UP::Value, r) = t;
+        StoreValue(r, t);
         UpdateChangedFlag(pd(PD::ComNo, r), t.toDouble());
     }
     // A cancelled run did not read the rows after the cut: their values are
@@ -670,15 +728,16 @@ void TransferRun::runImport()
             const quint32 answer = TransactParameter(fe08, up(UP::Value, fe08), status, QStringLiteral("R"));
             Link.CommError = status;
             if (status == 0) {
-                up(UP::Value, fe08) = DriveValueText(fe08, answer);
+                StoreValue(fe08, DriveValueText(fe08, answer));
                 const std::optional<qint64> cpu = wholeNumber(up(UP::Value, fe08));
                 if (cpu && *cpu < 300)
-                    up(UP::Value, p0630) = QStringLiteral("0");
+                    StoreValue(p0630, QStringLiteral("0"));
             } else {
                 logWarning(QStringLiteral("FE08 could not be read again: 0630 stays as imported."));
             }
         }
     }
+    change.commit();
 
     finishRowTransfer();
 }
@@ -686,52 +745,81 @@ void TransferRun::runImport()
 void TransferRun::runExport()
 {
     append(text(ReportText::CommErrorHeading));
+    // A setting changed on the drive shows in its values only.
+    VerifyRuleTriggers();
     const int last = lastRunRow();
     const bool changedOnly = QVLOption.WriteNotChgPara.Checked();
     const QString defaultCommand = QVLOption.EEPWriteEnable.Checked() ? QStringLiteral("W") : QStringLiteral("P");
+    const auto skipped = [changedOnly](int row) {
+        return neverWritten(row) || (changedOnly && up(UP::ChangeIndex, row) == QLatin1String("0"));
+    };
+    // The settings first, and the rows they govern with them.
+    QList<int> candidates;
+    QList<int> rows;
+    for (int r = 0; r <= last; ++r) {
+        candidates.append(r);
+        if (!skipped(r))
+            rows.append(r);
+    }
+    const SettingExport plan = PlanSettingExport(rows, candidates, TakeSettingsWrittenToDrive());
+    m_order = plan.order;
+    QList<int> carriedWritten;
     int i = 0;
     while (i <= last) {
-        if (neverWritten(i) || (changedOnly && up(UP::ChangeIndex, i) == QLatin1String("0"))) {
+        const int row = rowAt(i);
+        const bool carried = plan.carried.contains(row);
+        if (skipped(row) && !carried) {
             ++i;
             continue;
         }
-        const QString &value = up(UP::Value, i);
+        const QString &value = up(UP::Value, row);
         // A value the row cannot hold never leaves for the drive: the row is
         // not written and is listed with the reason.
-        if (const QString why = WriteRefusal(i, value); !why.isEmpty()) {
+        if (const QString why = WriteRefusal(row, value); !why.isEmpty()) {
             if (!skipRow(i, why, false))
                 break;
             continue;
         }
         const QString command =
-            pd(PD::Memory, i).trimmed() == QLatin1String("RAM") ? QStringLiteral("P") : defaultCommand;
-        const QString data = wireText(i, value);
-        if (!LinkCarriesWhole(i, command, data)) {
+            pd(PD::Memory, row).trimmed() == QLatin1String("RAM") ? QStringLiteral("P") : defaultCommand;
+        const QString data = wireText(row, value);
+        if (!LinkCarriesWhole(row, command, data)) {
             if (!skipNotCarried(i))
                 break;
             continue;
         }
-        const ExchangeResult write = exchangeParameter(i, data, command);
+        const ExchangeResult write = exchangeParameter(row, data, command);
         Link.CommError = write.status;
         // The echo is compared as text: a table value "07" is not what the
         // drive's "7" says.
-        const QString echo = DriveValueText(i, write.value);
+        const QString echo = DriveValueText(row, write.value);
         if (write.ok() && value == echo) {
-            SetTransferFailedMark(i, false);
-            up(UP::WriteIndex, i) = QStringLiteral("0");
-            up(UP::CommErrIndex, i) = QStringLiteral("0");
+            SetTransferFailedMark(row, false);
+            up(UP::WriteIndex, row) = QStringLiteral("0");
+            up(UP::CommErrIndex, row) = QStringLiteral("0");
+            if (carried)
+                carriedWritten.append(row);
             ++i;
             if (!rowStep(i))
                 break;
             continue;
         }
-        const Flow flow = afterFailedRow(i, write.ok() ? EchoDiffersText(i, echo) : ExchangeFailureText(write));
-        if (flow == Flow::Aborted)
+        const Flow flow = afterFailedRow(i, write.ok() ? EchoDiffersText(row, echo) : ExchangeFailureText(write));
+        if (flow == Flow::Aborted) {
+            m_order.clear();
             return;
+        }
         if (flow == Flow::Stop)
             break;
     }
-    finishRowTransfer();
+    m_order.clear();
+    std::sort(carriedWritten.begin(), carriedWritten.end());
+    const QString withSettings = SettingRowsWrittenText(plan, carriedWritten);
+    if (!withSettings.isEmpty()) {
+        append(QString());
+        append(withSettings);
+    }
+    finishRowTransfer(withSettings);
 }
 
 // --- Comparisons -------------------------------------------------------------------

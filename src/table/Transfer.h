@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <optional>
+#include <vector>
 
 #include "comm/DriveAnswers.h"
 #include "model/CapacityRules.h"
@@ -119,6 +120,28 @@ QString FailedRowLine(int index, const QString &reason = QString());
 // it is no whole number, does not fit the row's size or lies outside its
 // limits (the row's one check, CheckRowValue); empty when it may be.
 QString WriteRefusal(int index, const QString &value);
+// What an export writes of the settings whose rules change the meaning of
+// other rows (the time unit, the multi-rating): the settings it writes go
+// first, so that the drive takes the rows they govern in their unit, and
+// every row a written setting governs is written as well, whether or not it
+// is at its shipment value, so that the drive ends with what the table
+// shows. A setting the check of the settings wrote to the drive counts as
+// written.
+struct SettingExport {
+    // The settings among `rows` first, then the other rows, in table order.
+    std::vector<int> order;
+    // The settings written (by the export or by the check), by number.
+    QStringList settings;
+    // The governed rows the export writes only because of them.
+    QList<int> carried;
+};
+// `rows`: the rows the export writes anyway, in table order; `candidates`:
+// the rows it may write (up to its last row, not write-protected).
+SettingExport PlanSettingExport(const QList<int> &rows, const QList<int> &candidates,
+                                const QStringList &writtenByCheck);
+// The export's word on the rows it wrote with the settings; empty when none.
+QString SettingRowsWrittenText(const SettingExport &plan, const QList<int> &written);
+
 // Progress of a run at `index` of 0 .. lastRow: index * 100 / lastRow,
 // kept within 0 to 100 (lastRow 0: 100 once the index is past it).
 int TransferProgress(qint64 index, int lastRow);
@@ -210,8 +233,9 @@ private:
     // and the row step runs. Aborted: the run has ended; Stop: cancelled.
     enum class Flow { Go, Stop, Aborted };
     Flow afterFailedRow(int &index, const QString &reason);
-    // The end of an import or export: progress, completion box, result.
-    void finishRowTransfer();
+    // The end of an import or export: progress, completion box (with
+    // `hint` on its second line), result.
+    void finishRowTransfer(const QString &hint = QString());
     // The difference handling of the comparisons; `line` is what is listed.
     Step difference(int index, const QString &line);
     int askAboutRow(int heading, int lead, int index);
@@ -237,6 +261,9 @@ private:
     // The rows not transferred, after an empty line under their own heading
     // (nothing when there are none).
     void appendNotTransferred();
+    // The row the run is at: `position` itself, or where the export's
+    // order puts it.
+    int rowAt(int position) const;
 
     void append(const QString &line);
     QString text(int entry) const;
@@ -247,6 +274,8 @@ private:
     // The rows skipped (of Outcome::failures), their lines and how many of
     // them are counted only (of Outcome::unlisted).
     int m_skipped = 0;
+    // The export's order of rows (empty: table order).
+    std::vector<int> m_order;
     QStringList m_notTransferred;
     int m_notTransferredUnseen = 0;
 };
