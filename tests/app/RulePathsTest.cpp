@@ -8,6 +8,7 @@
 // through the commands.
 
 #include <QApplication>
+#include <QLabel>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include "state/QVL_EnvOp.h"
 #include "table/DroppedFiles.h"
 #include "table/ParaTable.h"
+#include "support/SampleDriveData.h"
 
 using namespace qvl;
 
@@ -166,7 +168,9 @@ quint16 address(const QString &comNo)
     return static_cast<quint16>(comNo.toUInt(nullptr, 16));
 }
 
-class RulePaths : public test::TransferCommandsFixture, public ::testing::WithParamInterface<RoadCase> {
+// The main window, its table window with the user at its keys, and the
+// simulated drive of the sample type on COM1.
+class TableAtTheKeys : public test::TransferCommandsFixture {
 protected:
     void SetUp() override
     {
@@ -176,10 +180,6 @@ protected:
         // The user works in the table window: its keys reach its commands.
         QApplication::setActiveWindow(Parameter);
     }
-
-    const RoadCase &c() const { return GetParam(); }
-    QString setting() const { return QLatin1String(c().setting); }
-    QStringList rows() const { return QStringList{setting()} + governedRows(c()); }
 
     int gridRow(const QString &comNo) const
     {
@@ -202,23 +202,12 @@ protected:
                 g > 0 ? cells.Cells(GridCol::Value, g).trimmed() : QStringLiteral("(not shown)"),
                 g > 0 ? cells.Cells(GridCol::High, g).trimmed() : QStringLiteral("(not shown)")};
     }
-    QHash<QString, Shown> snapshot() const
-    {
-        QHash<QString, Shown> s;
-        for (const QString &r : rows())
-            s.insert(r, shown(r));
-        return s;
-    }
-    void expectState(const QHash<QString, Shown> &expected, const char *what) const
-    {
-        for (const QString &r : rows())
-            EXPECT_EQ(shown(r), expected.value(r)) << what << ": " << r.toStdString();
-    }
-
     void select(const QString &comNo)
     {
         const int r = gridRow(comNo);
         ASSERT_GT(r, 0) << comNo.toStdString();
+        // A click into the grid: the table window is the active one.
+        QApplication::setActiveWindow(Parameter);
         QTableView *grid = Parameter->StringGrid1;
         grid->setFocus();
         grid->setCurrentIndex(grid->model()->index(r - 1, GridCol::Value));
@@ -232,6 +221,35 @@ protected:
     }
     void pressUndo() { QTest::keyClick(Parameter->StringGrid1, Qt::Key_Z, Qt::ControlModifier); }
     void pressRedo() { QTest::keyClick(Parameter->StringGrid1, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier); }
+    QString tableValue(const QString &comNo) const
+    {
+        return Model.Parameters->UPara.Cells(UP::Value, FindParameterIndex(comNo) + 1);
+    }
+    QString shownText(const QString &comNo) const
+    {
+        const int g = gridRow(comNo);
+        return g > 0 ? Parameter->Table.StringGrid1.Cells(GridCol::Value, g).trimmed() : QString();
+    }
+};
+
+class RulePaths : public TableAtTheKeys, public ::testing::WithParamInterface<RoadCase> {
+protected:
+    const RoadCase &c() const { return GetParam(); }
+    QString setting() const { return QLatin1String(c().setting); }
+    QStringList rows() const { return QStringList{setting()} + governedRows(c()); }
+
+    QHash<QString, Shown> snapshot() const
+    {
+        QHash<QString, Shown> s;
+        for (const QString &r : rows())
+            s.insert(r, shown(r));
+        return s;
+    }
+    void expectState(const QHash<QString, Shown> &expected, const char *what) const
+    {
+        for (const QString &r : rows())
+            EXPECT_EQ(shown(r), expected.value(r)) << what << ": " << r.toStdString();
+    }
 
     // The table at the case's first value with values typed into two of the
     // rows its setting governs; the drive holds what the table shows.
@@ -249,10 +267,6 @@ protected:
         }
         for (const QString &r : rows())
             drive->setValue(address(r), tableValue(r).toUInt());
-    }
-    QString tableValue(const QString &comNo) const
-    {
-        return Model.Parameters->UPara.Cells(UP::Value, FindParameterIndex(comNo) + 1);
     }
 
     // What the roads that do not undo leave: the setting's definitions, the
@@ -498,5 +512,112 @@ INSTANTIATE_TEST_SUITE_P(Roads, RulePaths, ::testing::ValuesIn(roadCases()),
                              return std::string(roadName(info.param.road)) + "_" + info.param.setting + "_" +
                                     std::to_string(info.param.from) + "to" + std::to_string(info.param.to);
                          });
+
+// A multi-rating the capacity does not offer, substituted while a file is
+// opened, is the one whose rules apply: a 1.5 kW table at ND opens a file at
+// LD (not offered at 1.5 kW) without its capacity values and is HD with HD's
+// own settings, 8.00 A at 100 %.
+TEST_F(TableAtTheKeys, AMultiRatingSubstitutedOnOpenBringsItsOwnSettings)
+{
+    ASSERT_TRUE(test::loadShippedType(folder.path(), "KX120_V101", "KX120", "V101", "-1.5"));
+    Model.DispLastIndex = Model.UserParaLastIndex;
+    Parameter->InitParaTable(true, true, false);
+    typeInto("0311", "2");
+    ASSERT_EQ(tableValue("FE70"), "92");
+    const QString path = folder.file("light.qvl");
+    writeTextLines(path, {"###", "KX120", "-0.4", "V101", "English", "No Comments.", "0", "0", "0311,3,0,1",
+                          "FE70,39,0,1", "0300,25,0,1", "0601,1100,0,1", "0017,1000,0,1"});
+    // OK to leave the typed value; No to the file's capacity.
+    folder.boxes.answers = {IdOk, IdNo};
+    folder.boxes.fileAnswers = {path};
+    ParaOpenClick(*main);
+    EXPECT_EQ(tableValue("0311"), "1");
+    EXPECT_TRUE(Parameter->windowTitle().contains("HD (heavy duty, 150% 60 s)"))
+        << Parameter->windowTitle().toStdString();
+    EXPECT_EQ(tableValue("FE70"), "80");
+    EXPECT_EQ(tableValue("0300"), "120");
+    EXPECT_EQ(Model.Parameters->UPara.Cells(UP::HValue, FindParameterIndex("0300") + 1), "160");
+    EXPECT_EQ(tableValue("0601"), "1500");
+    Parameter->Table.PopCVDisp->trigger();
+    EXPECT_EQ(shownText("0017"), "8.00A");
+    const QString saved = folder.file("saved.qvl");
+    ASSERT_TRUE(SaveParaFile(saved, QString(), false).ok);
+    QStringList lines;
+    ASSERT_TRUE(readTextLines(saved, &lines));
+    EXPECT_TRUE(lines.contains("0311,1,0,1") && lines.contains("FE70,80,0,1")) << lines.join('|').toStdString();
+}
+
+// Typed 0519 = 2, then the default Export (changed parameters only): the
+// check changes the drive's time unit, the export writes the rows it
+// governs with it and says so, and a Parameter Comparison then finds
+// nothing that differs.
+TEST_F(TableAtTheKeys, AfterATypedTimeUnitTheDefaultExportLeavesNoDifference)
+{
+    ASSERT_TRUE(QVLOption.WriteNotChgPara.Checked());
+    drive->setValue(0x0009, 250); // 25.0 s on the drive, 10.0 s in the table
+    typeInto("0009", "10");
+    typeInto("0519", "2");
+    ChangeTheDrive changeDrive;
+    setAulTimeUnitDialog(&changeDrive);
+    {
+        test::UserAtTheWindows user;
+        main->UpLoadClick();
+        EXPECT_EQ(user.runs, 1);
+    }
+    EXPECT_EQ(changeDrive.asked, 1);
+    EXPECT_EQ(WorkBar->Label2->text(),
+              "0519 (0.01 s) written: 0009, 0010, 0500, 0501, 0510, 0511 written with it, as the table shows them");
+    for (const char *comNo : {"0009", "0010", "0500", "0501", "0510", "0511"})
+        EXPECT_EQ(drive->ram(address(comNo)), 1000u) << comNo;
+    {
+        test::UserAtTheWindows user;
+        main->PopCompClick();
+        EXPECT_EQ(user.runs, 1);
+        EXPECT_TRUE(user.results.isEmpty()) << user.results.join('|').toStdString();
+    }
+    EXPECT_EQ(WorkBar->Run.outcome().differences, 0);
+    EXPECT_EQ(changeDrive.asked, 1);
+}
+
+// The selected export (F2) of the time unit, marked or typed: the setting
+// first, then every row it governs, each as the table shows it; one box
+// says so.
+TEST_F(TableAtTheKeys, TheSelectedExportOfASettingWritesTheRowsItGoverns)
+{
+    const struct {
+        const char *name;
+        bool typed;
+    } cases[] = {{"marked", false}, {"typed, F2 for Enter", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        typeInto("0519", "1");
+        drive->setValue(0x0519, 1);
+        for (const char *comNo : {"0009", "0010", "0500", "0501", "0510", "0511"})
+            drive->setValue(address(comNo), 7);
+        if (!c.typed)
+            typeInto("0519", "2");
+        drive->clearRequests();
+        folder.boxes.clear();
+        select("0519");
+        if (c.typed)
+            QTest::keyClicks(Parameter->StringGrid1, "2");
+
+        // The check finds the drive at 0.1 s: it changes the drive.
+        ChangeTheDrive changeDrive;
+        setAulTimeUnitDialog(&changeDrive);
+        QTest::keyClick(Parameter->StringGrid1, Qt::Key_F2);
+        setAulTimeUnitDialog(&keep);
+        const QStringList writes = drive->writeLog();
+        const qsizetype setting = writes.indexOf("W 0519=2");
+        ASSERT_GE(setting, 0) << writes.join('|').toStdString();
+        for (const char *comNo : {"0009", "0010", "0500", "0501", "0510", "0511"}) {
+            EXPECT_GT(writes.indexOf(QString("W ") + comNo + "=1000"), setting) << writes.join('|').toStdString();
+            EXPECT_EQ(drive->ram(address(comNo)), 1000u) << comNo;
+        }
+        EXPECT_TRUE(folder.boxes.texts().contains(
+            "0519 (0.01 s) written: 0009, 0010, 0500, 0501, 0510, 0511 written with it, as the table shows them"))
+            << folder.boxes.texts().join('|').toStdString();
+    }
+}
 
 } // namespace
