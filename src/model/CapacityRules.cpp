@@ -313,7 +313,8 @@ QList<int> RuleGovernedRows(const QString &trigger)
     return governed;
 }
 
-QList<RowScale> RowScalesWith(const QHash<QString, QString> &triggerValues)
+QList<RowScale> RowScalesWith(const QHash<QString, QString> &triggerValues,
+                              const QHash<QString, QString> &ratedValues, double *ratedCurrent)
 {
     QList<RowScale> scales;
     TParameters *p = Model.Parameters;
@@ -333,6 +334,11 @@ QList<RowScale> RowScalesWith(const QHash<QString, QString> &triggerValues)
     }
     for (const QString &comNo : std::as_const(applied))
         CapFileRuleSet(comNo);
+    for (auto it = ratedValues.cbegin(); it != ratedValues.cend(); ++it)
+        if (const int index = FindParameterIndex(it.key()); index >= 0)
+            p->UPara.Cells(UP::Value, index + 1) = it.value();
+    if (ratedCurrent)
+        *ratedCurrent = TableRatedBase().current;
     for (int i = 0; i <= Model.ParaLastIndex; ++i)
         scales.append({p->ParaDat.Cells(PD::TMul, i + 1), p->ParaDat.Cells(PD::Mul, i + 1)});
     p->ParaDat = paraDat;

@@ -68,12 +68,16 @@ QList<int> RuleGovernedRows(const QString &trigger);
 // The display pattern (ParaDat "TMul") and divisor ("Mul") of every
 // parameter, by index, as the rules give them when the triggers held the
 // values of `triggerValues` (number -> raw value text) instead of the
-// table's: the scale of a file saved at another time unit. The table is
-// left exactly as it was.
+// table's: the scale of a file saved at another time unit. `ratedCurrent`
+// (when given) gets the rated current in amps that the percentages of such
+// a file refer to: of the rules' rated current rows, or of `ratedValues`
+// (number -> raw value text) where the file gives them. The table is left
+// exactly as it was.
 struct RowScale {
     QString pattern;
     QString mul;
 };
-QList<RowScale> RowScalesWith(const QHash<QString, QString> &triggerValues);
+QList<RowScale> RowScalesWith(const QHash<QString, QString> &triggerValues,
+                              const QHash<QString, QString> &ratedValues = {}, double *ratedCurrent = nullptr);
 
 } // namespace qvl

@@ -95,6 +95,44 @@ bool inCapacityLists(const QString &comNo)
            || MainData.CapParaR.contains(comNo, Qt::CaseInsensitive);
 }
 
+// The divisor of a row's raw value: by `scale` (a file's own) when given,
+// else the table's; never 0.
+double divisorOf(int index, const RowScale *scale)
+{
+    bool ok = false;
+    const double mul = (scale ? scale->mul : pd(PD::Mul, index)).trimmed().toDouble(&ok);
+    return ok && mul != 0 ? mul : 1;
+}
+
+// The rated currents of a file and the table when a current in percent of
+// row `index` means other amps in each; none when it means the same.
+std::optional<std::pair<double, double>> ampsOf(int index, double fileRated, double tableRated)
+{
+    if (pd(PD::CurrentVoltIndex, index) != QLatin1String("C") || fileRated <= 0 || tableRated <= 0 ||
+        fileRated == tableRated)
+        return std::nullopt;
+    return std::pair{fileRated, tableRated};
+}
+
+// A file's value means what the table's does: where the file is at other
+// settings (`fileScale`), the same value over its own divisor (seconds), or
+// for a current in percent the same amps to the hundredth; else the same
+// number.
+bool sameMeaning(int index, const QString &fileText, const QString &tableText, const RowScale *fileScale,
+                 double fileRated, double tableRated)
+{
+    const std::optional<qint64> file = wholeNumber(fileText);
+    const std::optional<qint64> table = wholeNumber(tableText);
+    if (!fileScale || !file || !table)
+        return fileText == tableText;
+    const double fileMul = divisorOf(index, fileScale);
+    const double tableMul = divisorOf(index, nullptr);
+    if (const auto rated = ampsOf(index, fileRated, tableRated))
+        return qRound64(static_cast<double>(*file) / fileMul * rated->first) ==
+               qRound64(static_cast<double>(*table) / tableMul * rated->second);
+    return static_cast<double>(*file) * tableMul == static_cast<double>(*table) * fileMul;
+}
+
 
 // The data text a write sends: the exchange takes a signed 32-bit number,
 // so an unsigned 32-bit value of 2^31 and more goes as its signed twin (the
@@ -596,7 +634,7 @@ TransferRun::Step TransferRun::difference(int index, const QString &line)
 }
 
 QString TransferRun::differenceLine(int index, const QString &otherText, const QString &tableText,
-                                    const RowScale *otherScale) const
+                                    const RowScale *otherScale, std::optional<std::pair<double, double>> rated) const
 {
     QString name = displayName(index);
     if (name.size() == 2)
@@ -611,6 +649,11 @@ QString TransferRun::differenceLine(int index, const QString &otherText, const Q
         const std::optional<qint64> v = wholeNumber(raw);
         if (!v)
             return padLeft(raw, ValueColumnWidth);
+        if (rated) {
+            const double amps = static_cast<double>(*v) / divisorOf(index, scale) *
+                                (scale ? rated->first : rated->second) / 100.0;
+            return padLeft(LocalizeDecimalPoint(QString::number(amps, 'f', 2)) + u'A', ValueColumnWidth);
+        }
         if (!scale)
             return padLeft(FormatParaValue(index, static_cast<double>(*v) / mul), ValueColumnWidth);
         double own = scale->mul.trimmed().toDouble(&ok);
@@ -921,20 +964,27 @@ void TransferRun::runCompareFile()
 
     // The file's values are in its own scale: where it gives a rule's
     // trigger (the time unit, the multi-rating) another value than the
-    // table, its values are written as that value's rules write them.
+    // table, its values mean what that value's rules make of them (seconds,
+    // percent of its own rated current), and are written so.
     QList<RowScale> fileScales;
+    double fileRated = 0;
+    const double tableRated = TableRatedBase().current;
     {
         const QStringList triggers = CapacityRuleTriggers();
         QHash<QString, QString> fileTriggers;
+        QHash<QString, QString> fileRatedValues;
         for (const QString &line : ParaDataLines(file, Model.CompareStartLine)) {
             SplitCsvLine(line, fields);
             const QString comNo = CsvField(fields, 1);
             const int index = FindParameterIndex(comNo);
             if (index >= 0 && triggers.contains(comNo) && CsvField(fields, 2) != tableText(index))
                 fileTriggers.insert(comNo, CsvField(fields, 2));
+            // The file's own rated current, where its capacity is compared.
+            if (index >= 0 && capa && (comNo == QLatin1String("FE70") || comNo == QLatin1String("FB58")))
+                fileRatedValues.insert(comNo, CsvField(fields, 2));
         }
         if (!fileTriggers.isEmpty())
-            fileScales = RowScalesWith(fileTriggers);
+            fileScales = RowScalesWith(fileTriggers, fileRatedValues, &fileRated);
     }
 
     // The data lines as the open reads them.
@@ -957,10 +1007,11 @@ void TransferRun::runCompareFile()
             if (index > Model.WorkLastRow || IsParaHidden(index))
                 continue;
             const QString table = tableText(index);
-            if (fileValue != table && reportedDifference(index)) {
-                const Step step =
-                    difference(index, differenceLine(index, fileValue, table, fileScales.isEmpty() ? nullptr
-                                                                                           : &fileScales[index]));
+            const RowScale *scale = fileScales.isEmpty() ? nullptr : &fileScales[index];
+            if (!sameMeaning(index, fileValue, table, scale, fileRated, tableRated) && reportedDifference(index)) {
+                const Step step = difference(
+                    index, differenceLine(index, fileValue, table, scale,
+                                          scale ? ampsOf(index, fileRated, tableRated) : std::nullopt));
                 if (step == Step::Abort) {
                     abortRun();
                     return;

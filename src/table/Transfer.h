@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "comm/DriveAnswers.h"
@@ -253,9 +254,12 @@ private:
     bool skipRow(int &index, const QString &reason, bool notCarried);
     bool skipNotCarried(int &index) { return skipRow(index, NotCarriedText(), true); }
     // `otherScale` (when given) is the pattern and divisor that the other
-    // side's value is written in (a file at another time unit).
+    // side's value is written in (a file at another time unit); with
+    // `rated` (the file's and the table's rated current), a current in
+    // percent is written in amps on both sides.
     QString differenceLine(int index, const QString &otherText, const QString &tableText,
-                           const RowScale *otherScale = nullptr) const;
+                           const RowScale *otherScale = nullptr,
+                           std::optional<std::pair<double, double>> rated = std::nullopt) const;
     // The end of a run: progress, completion display or close, automatic save.
     void finish(bool completion, const QString &hintText, bool hintVisible, int completionText, bool autoSave);
     // The rows not transferred, after an empty line under their own heading
