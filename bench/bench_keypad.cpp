@@ -8,11 +8,19 @@
 // time the whole process spends per pass, the in-process simulated drive
 // included (the CPU column is the polling thread alone): waiting on the port
 // holds no core.
+//
+// BM_KeypadLoop: the polling loop as the keypad window runs it, for two
+// seconds per iteration with no key pressed. Counters: "reads/s" the panel
+// reads the drive saw a second (the loop's pace, kPanelPollMs, allows
+// 1000 / 30), "cpu_%" the share of one core the whole process used meanwhile.
 #include <benchmark/benchmark.h>
 
 #include "BenchMain.h"
+#include "DriveOnCom1.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <ctime>
 
@@ -32,8 +40,6 @@ using namespace qvl;
 
 namespace {
 
-const QString kTypeFolder = QStringLiteral(QVL_SOURCE_DIR "/data/dat/KX120_V101");
-
 double cpuSeconds()
 {
     timespec t{};
@@ -41,49 +47,34 @@ double cpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// The simulated drive with its panel on COM1, the line time emulated.
+struct KeypadBench {
+    explicit KeypadBench(bool modbus)
+        : link(bench::DriveOnCom1::driveConfig(modbus, true), modbus, [this](drivesim::SimulatedDrive &d) {
+              panel = drivesim::installPanel(d);
+              panel->setFrequency(1250);
+          })
+    {
+    }
+    int panelReads() const
+    {
+        int n = 0;
+        for (const drivesim::LoggedRequest &r : link.drive->requests())
+            n += r.address == 0xFC10;
+        return n;
+    }
+
+    // Made before the link, which puts the panel into its drive.
+    std::shared_ptr<drivesim::DrivePanel> panel;
+    bench::DriveOnCom1 link;
+};
+
 void BM_KeypadPass(benchmark::State &state)
 {
     const bool modbus = state.range(0) == 1;
-    QTemporaryDir dir;
-    drivesim::TypeTable types;
-    QString error;
-    if (!types.load(kTypeFolder, &error)) {
-        state.SkipWithError(error.toStdString().c_str());
-        return;
-    }
-    drivesim::DriveConfig config;
-    config.protocol = modbus ? drivesim::Protocol::Modbus : drivesim::Protocol::Maker;
-    config.lineTime = true;
-    drivesim::SimulatedDrive drive(config, types);
-    auto panel = drivesim::installPanel(drive);
-    panel->setFrequency(1250);
-    if (!drive.start(&error)) {
-        state.SkipWithError(error.toStdString().c_str());
-        return;
-    }
-    setProgramFolder(dir.path());
-    IniFile ini(App.ProgramIniPath);
-    ini.writeString("Ports", "COM1", drive.portPath());
-    ini.writeInteger("Comms", "Prtocol", modbus ? 1 : 0);
-    ini.writeInteger("Comms", "Baudrate", 4);
-    ini.writeInteger("Comms", "Parity", 1);
-    setSystemSerialDeviceLister([] { return QStringList(); });
-    TParameters *p = NewParameters();
-    int row = 0;
-    for (const drivesim::TypeEntry &e : types.entries) {
-        p->ParaDat.Cells(PD::ComNo, row + 1) = e.comNo;
-        p->ParaDat.Cells(PD::Byte, row + 1) = QString::number(e.bytes);
-        ++row;
-    }
-    Model.ParaLastIndex = row - 1;
-    RebuildComNoList();
-    Link.reset();
-    RSset.reset();
-    ListCommPorts();
-    LoadCommSettings();
-    if (OpenCommPort() != 0) {
-        state.SkipWithError("the port does not open");
-        drive.stop();
+    KeypadBench bench(modbus);
+    if (!bench.link.ok()) {
+        state.SkipWithError(bench.link.error.toStdString().c_str());
         return;
     }
 
@@ -106,15 +97,44 @@ void BM_KeypadPass(benchmark::State &state)
     state.counters["cpu_ms/pass"] = cpu * 1000.0 / double(state.iterations());
     state.counters["failures"] = failures;
     state.SetLabel(modbus ? "MODBUS-RTU, 19200 bps" : "maker's protocol, 19200 bps");
-    CloseCommPort();
-    drive.stop();
 }
 BENCHMARK(BM_KeypadPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_KeypadLoop(benchmark::State &state)
+{
+    const bool modbus = state.range(0) == 1;
+    KeypadBench bench(modbus);
+    if (!bench.link.ok()) {
+        state.SkipWithError(bench.link.error.toStdString().c_str());
+        return;
+    }
+    double seconds = 0;
+    double cpu = 0;
+    int reads = 0;
+    for (auto _ : state) {
+        KeypadSession session;
+        bench.link.drive->clearRequests();
+        QTimer::singleShot(2000, [&session] { session.LKVExitClick(); });
+        QElapsedTimer wall;
+        wall.start();
+        const double cpu0 = cpuSeconds();
+        session.RunKeyPadLoop();
+        cpu += cpuSeconds() - cpu0;
+        seconds += double(wall.nsecsElapsed()) / 1e9;
+        reads += bench.panelReads();
+    }
+    state.counters["reads/s"] = seconds > 0 ? reads / seconds : 0;
+    state.counters["cpu_%"] = seconds > 0 ? 100.0 * cpu / seconds : 0;
+    state.SetLabel(modbus ? "MODBUS-RTU, 19200 bps" : "maker's protocol, 19200 bps");
+}
+BENCHMARK(BM_KeypadLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The loop's link check switches the program's shared commands.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     return qvl::bench::runBenchmarks(argc, argv);
 }

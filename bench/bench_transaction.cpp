@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchMain.h"
+#include "DriveOnCom1.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -39,61 +40,11 @@ using namespace qvl;
 
 namespace {
 
-const QString kTypeFolder = QStringLiteral(QVL_SOURCE_DIR "/data/dat/KX120_V101");
-
-// A program folder whose COM1 is the simulated drive, with the type's table
-// in the parameter model.
-class Bench {
+// The simulated drive on COM1, and the line's bytes of a read.
+class Bench : public bench::DriveOnCom1 {
 public:
-    Bench(bool modbus, bool lineTime) : Bench(driveConfig(modbus, lineTime), modbus) {}
-    Bench(const drivesim::DriveConfig &config, bool modbus)
-    {
-        if (!types.load(kTypeFolder, &error))
-            return;
-        drive = std::make_unique<drivesim::SimulatedDrive>(config, types);
-        if (!drive->start(&error))
-            return;
-
-        setProgramFolder(dir.path());
-        IniFile ini(App.ProgramIniPath);
-        ini.writeString("Ports", "COM1", drive->portPath());
-        ini.writeInteger("Comms", "Prtocol", modbus ? 1 : 0);
-        ini.writeInteger("Comms", "Baudrate", 4);
-        ini.writeInteger("Comms", "Parity", 1);
-        setSystemSerialDeviceLister([] { return QStringList(); });
-
-        TParameters *p = NewParameters();
-        int row = 0;
-        for (const drivesim::TypeEntry &e : types.entries) {
-            p->ParaDat.Cells(PD::ComNo, row + 1) = e.comNo;
-            p->ParaDat.Cells(PD::Byte, row + 1) = QString::number(e.bytes);
-            ++row;
-        }
-        Model.ParaLastIndex = row - 1;
-        RebuildComNoList();
-
-        Link.reset();
-        RSset.reset();
-        ListCommPorts();
-        LoadCommSettings();
-        if (OpenCommPort() != 0)
-            error = QStringLiteral("the port does not open");
-    }
-    ~Bench()
-    {
-        CloseCommPort();
-        if (drive)
-            drive->stop();
-    }
-    bool ok() const { return error.isEmpty(); }
-
-    static drivesim::DriveConfig driveConfig(bool modbus, bool lineTime)
-    {
-        drivesim::DriveConfig config;
-        config.protocol = modbus ? drivesim::Protocol::Modbus : drivesim::Protocol::Maker;
-        config.lineTime = lineTime;
-        return config;
-    }
+    Bench(bool modbus, bool lineTime) : DriveOnCom1(driveConfig(modbus, lineTime), modbus) {}
+    Bench(const drivesim::DriveConfig &config, bool modbus) : DriveOnCom1(config, modbus) {}
 
     // Request and answer bytes of reading parameter `row`.
     int lineBytes(int row, bool modbus) const
@@ -105,11 +56,6 @@ public:
             return 5 + 15;
         return isRow32Bit(row) ? 6 + 10 : 5 + 7;
     }
-
-    QTemporaryDir dir;
-    drivesim::TypeTable types;
-    std::unique_ptr<drivesim::SimulatedDrive> drive;
-    QString error;
 };
 
 void BM_Exchange(benchmark::State &state)

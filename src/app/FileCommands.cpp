@@ -34,6 +34,7 @@
 #include "model/ValueHelpers.h"
 #include "model/WaitCursor.h"
 #include "platform/IniFile.h"
+#include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
@@ -608,6 +609,70 @@ void ParaSaveChangeNameClick(TMain &main)
     // The table export is no save of the set: its unsaved edits stay.
     if (Parameter && writer != SaveWriter::TableCsv)
         Parameter->Table.EditCount = 0;
+}
+
+// --- The table kept at the end of a session --------------------------------------
+
+QString KeptTablePath()
+{
+    return joinPath(folderOf(App.ProgramIniPath), App.ProductTitle + QStringLiteral("-unsaved.qvl"));
+}
+
+bool KeepUnsavedTable(TMain &main, bool *kept, QString *error)
+{
+    *kept = false;
+    if (!Parameter || Parameter->Table.EditCount <= 0 || !Model.Parameters)
+        return true;
+    const QString path = KeptTablePath();
+    const FileWriteResult result = SaveParaFile(path, main.CommentsBuff, blindViewOn());
+    if (!result.ok) {
+        *error = result.error;
+        logWarning(QStringLiteral("The unsaved table could not be kept in %1: %2").arg(path, result.error));
+        return false;
+    }
+    *kept = true;
+    logInfo(QStringLiteral("The unsaved table is kept in %1.").arg(path));
+    return true;
+}
+
+void OfferKeptFile(const QString &path, const QString &what, const QString &question,
+                   const std::function<bool(const QString &)> &open)
+{
+    if (!QFileInfo(path).isFile())
+        return;
+    const QString text = what + u'\n' + path + QStringLiteral("\n\n") + question;
+    if (box(text, MsgButtons::YesNo, MsgIcon::Question) == IdYes && !open(path))
+        return;
+    if (!QFile::remove(path))
+        logWarning(QStringLiteral("The kept file %1 could not be removed.").arg(path));
+}
+
+void OfferKeptTable(TMain &main)
+{
+    const QString what = mainText("KeptTable", "When the program was last ended by the end of the session, the "
+                                               "parameter table held changes that were not saved. They were kept "
+                                               "in this file:");
+    const QString question = mainText("KeptTableOpen", "Open them now? (No deletes the file.)");
+    OfferKeptFile(KeptTablePath(), what, question, [&main](const QString &path) {
+        // The user's folders stay theirs; the kept set is saved under no name.
+        const QString loadFolder = App.LoadFolder, saveFolder = App.SaveFolder;
+        const QString currentName = App.CurrentFileName, saveName = App.SaveFileName;
+        const bool opened = OpenParaFile(main, path);
+        App.LoadFolder = loadFolder;
+        App.SaveFolder = saveFolder;
+        App.SaveFileName = saveName;
+        if (!opened) {
+            App.CurrentFileName = currentName;
+            return false;
+        }
+        App.CurrentFileName.clear();
+        App.FileLoaded = false;
+        setSaveEnabled(main, false);
+        main.setWindowTitle(DriveCaption());
+        if (Parameter)
+            Parameter->Table.EditCount = 1;
+        return true;
+    });
 }
 
 // --- Parameter list -------------------------------------------------------------

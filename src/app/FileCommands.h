@@ -10,6 +10,7 @@
 // the page setup).
 
 #include <QString>
+#include <functional>
 
 namespace qvl {
 
@@ -52,6 +53,24 @@ void ParaSaveChangeNameClick(TMain &main);
 // Merges a parameter list (".pcl") into the current set and refreshes the
 // table; the merged values count as an unsaved edit.
 void PclFileMerge(TMain &main, const QString &path);
+
+// The table's unsaved edits kept when the session ends without a question:
+// a parameter file beside the program ini (the program folder, or the
+// user's data folder when that cannot be written).
+QString KeptTablePath();
+// Writes the set there when the table holds unsaved edits. False with the
+// reason when it could not be written; true when it was or nothing needed
+// keeping (*kept then says which).
+bool KeepUnsavedTable(TMain &main, bool *kept, QString *error);
+// At the start: a table kept at the end of the last session is offered.
+// Yes opens it as a set not saved under any name yet; either answer
+// removes the kept file.
+void OfferKeptTable(TMain &main);
+// Offers a file kept at the end of the last session, when there is one: a
+// box says `what` it holds, names it and asks `question`; Yes runs `open`.
+// The file is removed after either answer, but stays when `open` failed.
+void OfferKeptFile(const QString &path, const QString &what, const QString &question,
+                   const std::function<bool(const QString &)> &open);
 
 // The main window's caption for the current drive: "QARVELT <type><capacity>
 // (CPU Ver.<cpu>)".

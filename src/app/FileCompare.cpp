@@ -134,7 +134,7 @@ void PopFileCompClick(TMain &main)
     Model.WorkMode = 3;
 
     // No command acts while the comparison runs.
-    const SharedActions::DriveOperation operation;
+    const SharedActions::DriveOperation operation(SharedActions::DriveWork::Comparison);
     WorkBar->CentreOver = &main;
     WorkBar->Label2->hide();
     WorkBar->exec();

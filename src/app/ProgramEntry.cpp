@@ -22,6 +22,7 @@
 #include "identify/QVL_AUL.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
+#include "platform/ProcessSignals.h"
 #include "platform/QtMessageService.h"
 #include "table/QVL_ParaTable.h"
 #include "table/Working.h"
@@ -71,6 +72,38 @@ std::unique_ptr<TMain> CreateProgramWindows(const QStringList &arguments)
     return main;
 }
 
+namespace {
+bool g_programLoopRuns = false;
+} // namespace
+
+int RunProgramLoop()
+{
+    g_programLoopRuns = true;
+    const int code = QApplication::exec();
+    g_programLoopRuns = false;
+    return code;
+}
+
+void EndProgramLoop()
+{
+    if (g_programLoopRuns)
+        QCoreApplication::exit(0);
+}
+
+void EndOnRequest()
+{
+    if (Main && Main->StartUp) {
+        Main->EndSession();
+        return;
+    }
+    // The start-up's own windows and their loops go; the start-up stops.
+    App.StartupAbort = true;
+    QCoreApplication::exit(0);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            w->hide();
+}
+
 int RunProgram(QApplication &app, int argc, const char *const *argv)
 {
     // Every window of the program, its boxes and the About box show its own icon.
@@ -80,6 +113,9 @@ int RunProgram(QApplication &app, int argc, const char *const *argv)
     static QtMessageService qtBoxes;
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         setMessageService(&qtBoxes);
+
+    // The session's or the terminal's end comes in order through the loop.
+    const EndRequestSignals endSignals([](int) { EndOnRequest(); });
 
     SingleInstance instance;
     switch (instance.acquire()) {
@@ -106,7 +142,7 @@ int RunProgram(QApplication &app, int argc, const char *const *argv)
             return 0;
         app.setQuitOnLastWindowClosed(true);
         main->show();
-        app.exec();
+        RunProgramLoop();
     } catch (const std::exception &e) {
         showMessage(QString::fromLocal8Bit(e.what()), App.ProductTitle, MsgIcon::Error, MsgButtons::Ok, Placement());
     }

@@ -17,6 +17,17 @@ class TMain;
 // aborted. The main window is not shown here.
 std::unique_ptr<TMain> CreateProgramWindows(const QStringList &arguments);
 
+// The program's event loop. EndProgramLoop ends it and every loop running
+// inside it (a modal dialog's), and a loop started after that returns at
+// once; outside the program's loop it does nothing.
+int RunProgramLoop();
+void EndProgramLoop();
+
+// The end of the session or the terminal (SIGTERM, SIGHUP), taken in the
+// event loop: once the main window is up it ends the session in order
+// (TMain::EndSession); during the start-up the start-up is abandoned.
+void EndOnRequest();
+
 // The whole run with the command line that `app` left (argc, argv). 1 when
 // another instance runs (after "Already running."), else 0.
 int RunProgram(QApplication &app, int argc, const char *const *argv);

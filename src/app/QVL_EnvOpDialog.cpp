@@ -844,8 +844,7 @@ bool TQVLOptionDialog::FormCloseQuery()
 
 void TQVLOptionDialog::closePort()
 {
-    if (Link.CommPortOpen)
-        CloseCommPort();
+    ReleaseCommPort();
 }
 
 void TQVLOptionDialog::accept()

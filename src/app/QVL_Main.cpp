@@ -14,13 +14,16 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrinterInfo>
+#include <QSessionManager>
 #include <QShowEvent>
+#include <QTimer>
 #include <QStyle>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
 
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
@@ -35,6 +38,7 @@
 #include "app/FileCompare.h"
 #include "app/MonitorCommands.h"
 #include "app/PcToolMenu.h"
+#include "app/ProgramEntry.h"
 #include "app/QVL_TypeMaint.h"
 #include "state/SharedActions.h"
 #include "comm/CommState.h"
@@ -67,6 +71,8 @@ TMain *Main = nullptr;
 namespace {
 
 const QString kMain = QStringLiteral("Main");
+// How long the end of the session waits for a running drive operation.
+constexpr int kSessionEndGraceMs = 5000;
 const QString kOptions = QStringLiteral("Options");
 
 // The commands of the main window, each declared once: where it goes, its
@@ -119,6 +125,9 @@ enum CommandFlag : unsigned {
     SeparatorBefore = 1, // on its menu
     StartsDisabled = 2,  // until the enabling rules enable it
     AnyWindow = 4,       // its key works in every window of the program
+    // It acts whatever runs; its handler says why it does nothing while the
+    // drive is busy (Exit).
+    WhileBusy = 8,
 };
 
 struct CommandSpec {
@@ -156,7 +165,7 @@ const CommandSpec kCommands[] = {
      {"Menu17", "Print"}, {"ToolBprint", 15, {"ToolB7", "Preview and Print"}}},
     {"RS232C1", &TMain::RS232C1, nullptr, &TMain::RS232C1Click, Place::FileMenu, SeparatorBefore, {},
      {"Menu18", "RS-232C Setup"}, {"ToolBrs", 16, {"ToolB8", "RS-232C Setup"}}},
-    {"ToolsEnd", &TMain::ToolsEnd, nullptr, &TMain::ToolsEndClick, Place::FileMenu, SeparatorBefore, {},
+    {"ToolsEnd", &TMain::ToolsEnd, nullptr, &TMain::ToolsEndClick, Place::FileMenu, SeparatorBefore | WhileBusy, {},
      {"Menu19", "Exit"}, kNoTool},
 
     {"ParameterEditor", &TMain::ParameterEditor, nullptr, &TMain::ParameterEditorClick, Place::ParameterMenu, NoFlags, {},
@@ -326,6 +335,19 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent)
     // A request to end the program from outside (the session ending, a quit
     // asked of the application) goes through this window's close first.
     qApp->installEventFilter(this);
+#if QT_CONFIG(sessionmanager)
+    // The desktop's session ends: the close's questions where it lets the
+    // program ask.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+        if (!StartUp)
+            return;
+        const bool mayAsk = manager.allowsInteraction();
+        if (!CommitSession(mayAsk))
+            manager.cancel();
+        if (mayAsk)
+            manager.release();
+    });
+#endif
 
     move(0, 0);
     fitHeightToToolBar();
@@ -356,7 +378,10 @@ void TMain::buildCommands()
             a->setShortcutContext(Qt::ApplicationShortcut);
         if (c.handler) {
             const auto handler = c.handler;
-            connectCommand(a, [this, handler] { (this->*handler)(); }, c.flags & AnyWindow);
+            if (c.flags & WhileBusy)
+                connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+            else
+                connectCommand(a, [this, handler] { (this->*handler)(); }, c.flags & AnyWindow);
         }
         m_commands.append(a);
     }
@@ -921,8 +946,9 @@ void TMain::ParaCompare()
 
 void TMain::runWholeTable(int mode)
 {
-    const SharedActions::DriveOperation operation;
     const bool compare = mode == 2;
+    const SharedActions::DriveOperation operation(compare ? SharedActions::DriveWork::Comparison
+                                                          : SharedActions::DriveWork::Transfer);
     const bool linkUp = CheckCommunication();
     if (RSset.SpDrv1)
         return;
@@ -988,8 +1014,13 @@ void TMain::InvRunPLKVClick()
 {
     if (!InvRunPLKV->isEnabled())
         return;
-    const SharedActions::DriveOperation operation;
-    ShowKeyPad(this);
+    {
+        const SharedActions::DriveOperation operation(SharedActions::DriveWork::KeyPad);
+        ShowKeyPad(this);
+    }
+    // The Key Pad's end: a window's close left the port to it.
+    if (Link.CommPortOpen)
+        CloseCommPort();
 }
 
 void TMain::MMIMtClick()
@@ -1146,6 +1177,7 @@ void TMain::FormActivate()
     if (Parameter)
         Parameter->InitParaTable(true, true, false);
     App.MainActivationStage = 2;
+    QMetaObject::invokeMethod(this, &TMain::OfferKeptWork, Qt::QueuedConnection);
 }
 
 bool TMain::FormCloseQuery()
@@ -1153,38 +1185,186 @@ bool TMain::FormCloseQuery()
     return !qvl::Monitor.MonitorRunning && !SharedActions::instance().commandsHeld();
 }
 
-bool TMain::FormClose()
+bool TMain::askCloseQuestions()
 {
     // Unsaved edits of the table: the question of New and Open; Cancel keeps
-    // the program open.
-    if (!mayDiscardEdits())
+    // the program open. The same for the samples of the last run.
+    if (!mayDiscardEdits() || !MayDiscardRecording(*this))
         return false;
     // Changed blind marks may go to the type's list first; Cancel keeps the
     // program open.
-    if (QVLOption.ParaDisp.Checked() && Parameter && Parameter->isVisible() &&
-        Parameter->Table.ConfirmSaveBlindPreset() == 0)
-        return false;
+    return !(QVLOption.ParaDisp.Checked() && Parameter && Parameter->isVisible() &&
+             Parameter->Table.ConfirmSaveBlindPreset() == 0);
+}
+
+namespace {
+
+int currentEdits()
+{
+    return Parameter ? qMax(0, Parameter->Table.EditCount) : 0;
+}
+
+} // namespace
+
+bool TMain::workAsAgreed() const
+{
+    const bool samples = MonitorWindow.RecordingUnsaved && MonitorWindow.RecordingUnsaved();
+    return m_agreed.edits >= 0 && m_agreed.edits == currentEdits() && m_agreed.samples == samples;
+}
+
+void TMain::agreeToWork()
+{
+    m_agreed.edits = currentEdits();
+    m_agreed.samples = MonitorWindow.RecordingUnsaved && MonitorWindow.RecordingUnsaved();
+}
+
+void TMain::keepUnsavedWork()
+{
+    bool kept = false;
+    QString error;
+    // Nobody may be there to answer: the boxes are not waited for.
+    if (!KeepUnsavedTable(*this, &kept, &error))
+        showNotice(NotSavedText(KeptTablePath(), error), boxCaption(), MsgIcon::Warning, boxPlacement());
+    if (!KeepUnsavedRecording(*this, &kept, &error))
+        showNotice(NotSavedText(KeptRecordingPath(), error), boxCaption(), MsgIcon::Warning, boxPlacement());
+}
+
+void TMain::writeLastFolders(bool wait)
+{
     IniFile ini(App.ProgramIniPath);
     ini.deferWrites();
     ini.writeString(QStringLiteral("File"), QStringLiteral("SavePath"), App.SaveFolder);
     ini.writeString(QStringLiteral("File"), QStringLiteral("LoadPath"), App.LoadFolder);
     ini.writeString(QStringLiteral("Monitor"), QStringLiteral("MonPath"), qvl::Monitor.MonitorFolder);
-    if (!ini.commit())
+    if (ini.commit())
+        return;
+    if (wait)
         ShowNotSaved(ini.fileName(), ini.lastError(), boxPlacement());
-    if (Link.CommPortOpen)
-        CloseCommPort();
+    else
+        showNotice(NotSavedText(ini.fileName(), ini.lastError()), boxCaption(), MsgIcon::Warning, boxPlacement());
+}
+
+bool TMain::FormClose()
+{
+    if (!workAsAgreed() && !askCloseQuestions())
+        return false;
+    writeLastFolders(true);
+    ReleaseCommPort();
     closeHelpWindow();
     SafetyDllFree();
     return true;
 }
 
+bool TMain::CommitSession(bool mayAsk)
+{
+    if (mayAsk) {
+        if (!askCloseQuestions())
+            return false;
+    } else {
+        keepUnsavedWork();
+    }
+    agreeToWork();
+    return true;
+}
+
+void TMain::EndSession()
+{
+    if (m_sessionEnding)
+        return;
+    m_sessionEnding = true;
+    // What is not saved first, while nothing else has moved.
+    if (!workAsAgreed())
+        keepUnsavedWork();
+    writeLastFolders(false);
+    closeHelpWindow();
+    if (DriveOperationRunning()) {
+        if (qvl::Monitor.MonitorRunning && MonitorWindow.StopRun)
+            MonitorWindow.StopRun();
+        // The session's end does not wait for an operation without end.
+        QTimer::singleShot(kSessionEndGraceMs, this, [] {
+            if (!DriveOperationRunning())
+                return;
+            logWarning(QStringLiteral("A drive operation still runs at the end of the session: it is cut off."));
+            CloseCommPort();
+            std::_Exit(0);
+        });
+    } else {
+        ReleaseCommPort();
+        SafetyDllFree();
+    }
+    hide();
+    EndProgram();
+}
+
+void TMain::OfferKeptWork()
+{
+    if (App.StartupAbort || !isVisible())
+        return;
+    OfferKeptTable(*this);
+    OfferKeptRecording(*this);
+}
+
+void TMain::ShowWhyNotEnding()
+{
+    const char *key = "ExitWhileTransfer";
+    const char *english = "A transfer with the drive is running. Let it end or cancel it, then exit.";
+    if (qvl::Monitor.MonitorRunning) {
+        key = "ExitWhileMonitoring";
+        english = "A monitoring run is reading the drive. Stop it in the monitoring window, then exit.";
+    } else {
+        switch (SharedActions::instance().runningWork()) {
+        case SharedActions::DriveWork::Transfer:
+            break;
+        case SharedActions::DriveWork::Comparison:
+            key = "ExitWhileComparison";
+            english = "A comparison is running. Let it end or cancel it, then exit.";
+            break;
+        case SharedActions::DriveWork::KeyPad:
+            key = "ExitWhileKeyPad";
+            english = "The Key Pad is operating the drive. Close it, then exit.";
+            break;
+        case SharedActions::DriveWork::LinkSearch:
+            key = "ExitWhileLinkSearch";
+            english = "The link settings are being checked with the connected drive. Wait for the check to end, "
+                      "then exit.";
+            break;
+        }
+    }
+    // The running operation is not held up by the box.
+    showNotice(mainText(key, english), boxCaption(), MsgIcon::Warning, boxPlacement());
+}
+
+void TMain::EndProgram()
+{
+    // Every other window of the program goes as if cancelled, the modal
+    // ones first from the last opened (hiding a dialog ends its loop): a
+    // preview, its file dialog, the monitoring window.
+    for (int k = 0; k < 64; ++k) {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == this)
+            break;
+        modal->hide();
+    }
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible())
+            w->hide();
+    // The program's loop ends, and every loop that still runs inside it.
+    EndProgramLoop();
+}
+
 void TMain::closeEvent(QCloseEvent *e)
 {
-    if (!FormCloseQuery() || !FormClose()) {
+    if (!FormCloseQuery()) {
+        ShowWhyNotEnding();
+        e->ignore();
+        return;
+    }
+    if (!FormClose()) {
         e->ignore();
         return;
     }
     e->accept();
+    EndProgram();
 }
 
 } // namespace qvl

@@ -101,6 +101,10 @@ public:
     void RS232C1Click();
     // "Environment Options": the options dialog, modal.
     void MMItoolsSettingClick();
+    // Exit: the window's close, which every way of ending the program takes
+    // (Files > Exit, the close box, a quit asked of the program). While a
+    // drive operation runs the program does not end and says why; else the
+    // questions of FormClose, then EndProgram.
     void ToolsEndClick();
     void MMItoolsHelpClick();
     // The form's help event: opens the help file last built; handled.
@@ -114,6 +118,29 @@ public:
     // The close: asks before unsaved edits are lost, writes the last
     // folders, closes the port. False when the close was cancelled.
     bool FormClose();
+    // Why the program does not end now: a box that does not hold up the
+    // running operation.
+    void ShowWhyNotEnding();
+    // The session ends without a question (SIGTERM, SIGHUP): the table's
+    // unsaved edits and a run's unsaved samples are kept beside the program
+    // ini for the next start, the last folders are written, every window
+    // goes and the program ends. A drive operation running then is asked to
+    // stop (a monitoring run stops at its next sample, a transfer runs to its
+    // end); one still running a few seconds later is cut off, the port let
+    // go first.
+    void EndSession();
+    // The desktop asks before it ends the session. Where it lets the program
+    // ask (`mayAsk`), the questions of the close; where not, what is not
+    // saved is kept as EndSession keeps it. Either way the close that follows
+    // asks nothing more about the work as it stands. False when the user
+    // keeps the session from ending.
+    bool CommitSession(bool mayAsk);
+    // Once the first activation is over: what the last session's end kept is
+    // offered.
+    void OfferKeptWork();
+    // Every other window of the program goes (its modal dialogs with their
+    // loops, the previews), and the program's event loop ends.
+    void EndProgram();
 
     // --- Menus and tool bar -------------------------------------------------
     QMenu *FileMenu;
@@ -173,6 +200,15 @@ public:
         std::function<bool()> Showing;
         std::function<void()> DriveRun;
         std::function<void()> DriveStop;
+        // Its run stops at the next sample.
+        std::function<void()> StopRun;
+        // The last run's samples are in no file yet.
+        std::function<bool()> RecordingUnsaved;
+        // Writes them as a monitor file; false with *error.
+        std::function<bool(const QString &path, QString *error)> KeepRecording;
+        // Shows the window with the samples of a monitor file, as samples
+        // in no file of the user's yet; false when they were not opened.
+        std::function<bool(const QString &path)> OpenKeptRecording;
     } MonitorWindow;
 
     // The options dialog, made when first opened and kept for the run.
@@ -220,6 +256,24 @@ private:
     void showTableWindow(bool activate);
     void fitHeightToToolBar();
 
+    // The close's questions: unsaved edits, unsaved samples, changed blind
+    // marks. False when the user cancelled.
+    bool askCloseQuestions();
+    // What the user let go, or what was kept, at the session's end: the
+    // close that follows asks nothing while the work is as it was then.
+    bool workAsAgreed() const;
+    void agreeToWork();
+    // The table's edits and the run's samples kept for the next start.
+    void keepUnsavedWork();
+    // SavePath, LoadPath and MonPath to the program ini; a failure is shown
+    // in a box (waited for when `wait`).
+    void writeLastFolders(bool wait);
+
+    struct AgreedWork {
+        int edits = -1; // -1: nothing agreed
+        bool samples = false;
+    } m_agreed;
+    bool m_sessionEnding = false;
     bool m_shown = false;
     bool m_tablePlaced = false;
     // The table window was placed before this window's frame was known: it

@@ -205,8 +205,7 @@ void TMMIMtpass::closeEvent(QCloseEvent *e)
 
 void TMMIMtpass::FormClose()
 {
-    if (Link.CommPortOpen)
-        CloseCommPort();
+    ReleaseCommPort();
 }
 
 void TMMIMtpass::Button2Click()

@@ -843,8 +843,7 @@ void Ttype::FormClose()
     }
 
     // 12. In every case the port the form may have opened is closed.
-    if (Link.CommPortOpen)
-        CloseCommPort();
+    ReleaseCommPort();
 }
 
 } // namespace qvl

@@ -192,6 +192,7 @@ void KeypadSession::refresh()
 void KeypadSession::FormShow()
 {
     m_runPending = m_stopPending = m_upHeld = m_downHeld = m_monPending = m_entPending = m_closeRequested = false;
+    m_keyWaiting = false;
     m_upRelease = m_downRelease = false;
     m_warningDone.store(false, std::memory_order_relaxed);
     m_warningActive = false;
@@ -233,12 +234,15 @@ void KeypadSession::RunKeyPadLoop()
         m_lastTick = programClock().tickCount();
         while (m_loopRunning) {
             const int base = beginPass();
-            const bool ok = KeyPadTransfer();
+            const quint32 passStart = m_lastTick;
+            KeyPadTransfer();
             updateDisplay();
             // Events run here: the blink timer, the keys, the menu, the
-            // direct input. After a failed read the pass rests a little, so
-            // that a port that fails at once does not keep a core busy.
-            programClock().wait(ok ? 0 : 20);
+            // direct input, until the next read of the panel is due. A key,
+            // a close or the warning's answer ends the wait at once and goes
+            // out in this pass; a port that fails at once keeps no core busy.
+            const int spent = static_cast<int>(programClock().tickCount() - passStart);
+            programClock().waitUntil(kPanelPollMs - spent, [this] { return inputWaiting(); });
             keyStep(base);
             closeStep();
         }
@@ -334,10 +338,16 @@ void KeypadSession::strobe(int value)
     writeKey(m_rowFA10, QStringLiteral("0"));
 }
 
+bool KeypadSession::inputWaiting() const
+{
+    return m_keyWaiting || m_closeRequested || m_warningDone.load(std::memory_order_acquire);
+}
+
 void KeypadSession::pressKey(KeypadKey key)
 {
     if (m_rowFA11 < 0 || m_rowFA10 < 0)
         findRows();
+    m_keyWaiting = true;
     writeKey(m_rowFA11, QStringLiteral("0x0000"));
     switch (key) {
     case KeypadKey::Run:
@@ -375,6 +385,7 @@ void KeypadSession::pressKey(KeypadKey key)
 
 void KeypadSession::releaseKey(KeypadKey key)
 {
+    m_keyWaiting = true;
     if (key == KeypadKey::Up)
         m_upHeld = false;
     else if (key == KeypadKey::Down)
@@ -383,6 +394,8 @@ void KeypadSession::releaseKey(KeypadKey key)
 
 void KeypadSession::keyStep(int base)
 {
+    // A key held down goes again in every pass, at the poll's pace.
+    m_keyWaiting = false;
     if (m_runPending) {
         writeKey(m_rowFA10, QStringLiteral("1"));
         writeKey(m_rowFA11, QString::number(base + kKeyCodeRun));
@@ -491,8 +504,8 @@ void KeypadSession::closeNow()
 
 void KeypadSession::FormClose()
 {
-    if (Link.CommPortOpen)
-        CloseCommPort();
+    // The polling loop closes the port when it ends.
+    ReleaseCommPort();
     if (m_view)
         m_view->setBlinkRunning(false);
 }

@@ -78,6 +78,11 @@ constexpr int kKeyCodeRun = 1, kKeyCodeStop = 2, kKeyCodeUp = 4, kKeyCodeDown = 
               kKeyCodeEnt = 32;
 constexpr int kUpReleaseValue = 260, kDownReleaseValue = 264;
 
+// The loop reads the panel at most once in this many milliseconds (a little
+// under two frames of the display); between reads it waits with events
+// running, and a key ends the wait.
+constexpr int kPanelPollMs = 30;
+
 // The time field of a pass: the milliseconds since the last pass in units of
 // 4 ms, at most 255 (it travels in the high byte of the key value).
 int passTimeUnits(quint32 lastTick, quint32 now);
@@ -143,6 +148,9 @@ public:
     void updateDisplay();
     void keyStep(int base);
     void closeStep();
+    // A key press or release, a close request or the warning's answer waits
+    // for the key step or the close step: the loop's wait ends.
+    bool inputWaiting() const;
     // Whether closing must warn of a disconnection first.
     bool NeedCloseWarning();
 
@@ -179,6 +187,8 @@ private:
     bool m_runPending = false, m_stopPending = false, m_upHeld = false, m_downHeld = false,
          m_monPending = false, m_entPending = false, m_closeRequested = false;
     bool m_upRelease = false, m_downRelease = false;
+    // A press or release since the last key step.
+    bool m_keyWaiting = false;
     bool m_loopRunning = false, m_linkUp = false, m_directActive = false, m_pointTyped = false;
     bool m_phaseA = true;
     bool m_keysVisible = false;

@@ -8,6 +8,8 @@
 #include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "platform/ResetForTests.h"
+#include "state/MonitorState.h"
+#include "state/SharedActions.h"
 
 namespace qvl {
 
@@ -82,6 +84,17 @@ void CloseCommPort()
         Link.CommHandle->close();
         Link.CommHandle.reset();
     }
+}
+
+bool DriveOperationRunning()
+{
+    return Monitor.MonitorRunning || SharedActions::instance().commandsHeld();
+}
+
+void ReleaseCommPort()
+{
+    if (!DriveOperationRunning())
+        CloseCommPort();
 }
 
 namespace {

@@ -30,6 +30,15 @@ int OpenCommPortNamed(const QString &portName, int speedIndex, int parityIndex);
 void ListCommPorts();
 // Closes the link's port when it is open.
 void CloseCommPort();
+// A drive operation runs over the link: a monitoring run, a whole-table or
+// selected transfer, a comparison, the Key Pad, the link settings' search
+// for the drive.
+bool DriveOperationRunning();
+// The close of every window that uses the link comes here: the port is
+// closed, unless a drive operation runs over it. The operation then keeps
+// the port and closes it itself when it ends, so that closing a window never
+// cuts a running operation off the drive.
+void ReleaseCommPort();
 // The open port as the log names it: "COM3 (/dev/ttyUSB0)" when it was
 // opened by its name, else its device; empty when no port is open.
 QString openPortLabel();

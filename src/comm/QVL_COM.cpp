@@ -29,6 +29,7 @@
 #include "platform/MessageService.h"
 #include "platform/ResetForTests.h"
 #include "state/AppState.h"
+#include "state/SharedActions.h"
 
 namespace qvl {
 
@@ -434,7 +435,7 @@ bool TRSset::eventFilter(QObject *watched, QEvent *e)
 
 bool TRSset::FormCloseQuery()
 {
-    if (m_checking)
+    if (m_checking || m_detecting)
         return false;
     m_checking = true;
     takeControls();
@@ -453,8 +454,7 @@ void TRSset::FormClose()
         logWarning(QStringLiteral("The link settings could not be written to %1: %2").arg(App.ProgramIniPath, error));
         ShowNotSaved(App.ProgramIniPath, error, Placement::screen640());
     }
-    if (Link.CommPortOpen)
-        CloseCommPort();
+    ReleaseCommPort();
 }
 
 void TRSset::closeEvent(QCloseEvent *e)
@@ -470,6 +470,8 @@ void TRSset::closeEvent(QCloseEvent *e)
 
 void TRSset::OkBtnClick()
 {
+    if (m_detecting)
+        return;
     takeControls();
     Link.CommError = 0;
     CheckCommunication();
@@ -483,10 +485,11 @@ void TRSset::CancelBtnClick()
 {
     // The saved settings come back as they are, also a saved port that is
     // not listed now; nothing to check and nothing to write.
+    if (m_detecting)
+        return;
     LoadCommSettings();
     showStore();
-    if (Link.CommPortOpen)
-        CloseCommPort();
+    ReleaseCommPort();
     QDialog::reject();
 }
 
@@ -513,13 +516,20 @@ void TRSset::Button2Click()
 
 void TRSset::Button3Click()
 {
+    if (m_detecting)
+        return;
     takeControls();
+    // A drive operation as any other: no command acts and the program does
+    // not end while it runs.
+    const SharedActions::DriveOperation operation(SharedActions::DriveWork::LinkSearch);
+    m_detecting = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // The window takes no input while the detection runs, but repaints.
     const bool found = DetectDriveSettings([] {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
     QApplication::restoreOverrideCursor();
+    m_detecting = false;
     if (found) {
         showStore();
         ShowChangedSettings();

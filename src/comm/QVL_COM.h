@@ -91,6 +91,10 @@ private:
     // A field check shows a box and gives the focus back; leaving the field
     // for the box must not run the check again.
     bool m_checking = false;
+    // The search for the drive runs (Button3Click): the dialog does not
+    // close meanwhile, as the search leaves the port open at the settings it
+    // found until the dialog closes.
+    bool m_detecting = false;
     bool runFieldCheck(QWidget *field, const std::function<bool()> &check);
     void listPorts();
 };

@@ -224,6 +224,7 @@ void applyChannel(TMonitoring &w, const MonitorFileData &d, int i)
 
 void ApplyMonitorFile(TMonitoring &w, const MonitorFileData &d, const QString &fileName)
 {
+    w.RecordingUnsaved = false;
     w.BottomAxis->setRange(0, 100);
     w.Triggered = false;
     if (!d.OlderLayout) {
@@ -545,13 +546,15 @@ void MonFileClick(TMonitoring &w)
         else if (ext == QLatin1String(".CSV"))
             ok = writeMonitorTable(path, MonitorTableFromWindow(w), App.DecimalComma, &error);
         else
-            ok = writeMonitorFile(path, MonitorFileFromWindow(w), &error);
+            ok = WriteRecording(w, path, &error);
     }
     if (!ok) {
         // Nothing was written: the caption keeps naming the last file.
         reportWriteFailure(path, error);
         return;
     }
+    if (ext == QLatin1String(".MON") || ext == QLatin1String(".CSV"))
+        w.RecordingUnsaved = false;
     if (ext == QLatin1String(".MON"))
         w.setWindowTitle(w.CaptionBase + u' ' + Msg(1) + Monitor.MonitorFileName);
 }
@@ -570,17 +573,27 @@ void MonFileOpenClick(TMonitoring &w)
     const QString chosen = toInternalPath(messageService().openFileName(dialog));
     if (chosen.isEmpty())
         return;
+    OpenMonitorFile(w, chosen);
+}
+
+bool WriteRecording(const TMonitoring &w, const QString &path, QString *error)
+{
+    return writeMonitorFile(path, MonitorFileFromWindow(w), error);
+}
+
+bool OpenMonitorFile(TMonitoring &w, const QString &chosen)
+{
     // The folder and name are taken before the content is checked.
     Monitor.MonitorFolder = folderOf(chosen);
     Monitor.MonitorFileName = nameOf(chosen);
     if (Monitor.MonitorFileName.isEmpty())
-        return;
+        return false;
 
     const WaitCursor wait;
     const TextReadResult file = readTextFile(chosen);
     if (!file.ok) {
         box(chosen + u'\n' + file.error, MsgIcon::Error);
-        return;
+        return false;
     }
     const bool lastLineCut =
         !file.text.isEmpty() && !file.text.endsWith(u'\n') && !file.text.endsWith(u'\r');
@@ -594,21 +607,21 @@ void MonFileOpenClick(TMonitoring &w)
                                                : d.TypeForm + d.CapaForm + QStringLiteral(" (") + d.CpuVer +
                                                      QStringLiteral(") ");
         box(Msg(9) + u'\n' + identity + Msg(86), MsgIcon::Warning);
-        return;
+        return false;
     }
     if (!d.OlderLayout && d.CpuVer != current.CpuVer) {
         const QString text = Msg(14) + QStringLiteral("\n* ") + d.TypeForm + d.CapaForm + QStringLiteral(" (") +
                              d.CpuVer + QStringLiteral(") ") + Msg(87);
         if (showMessage(text, Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::OkCancel,
                         TMonitoring::boxPlacement()) != IdOk)
-            return;
+            return false;
     }
     if (!read.ok()) {
         box(LangText(QStringLiteral("Monitor"), QStringLiteral("FileDamaged"),
                      QStringLiteral("The monitor file is damaged and was not opened.")) +
                 u'\n' + chosen + u'\n' + read.damage,
             MsgIcon::Error);
-        return;
+        return false;
     }
     ApplyMonitorFile(w, d, Monitor.MonitorFileName);
     if (read.cutLine > 0)
@@ -618,6 +631,7 @@ void MonFileOpenClick(TMonitoring &w)
                     .arg(read.cutLine) +
                 u'\n' + chosen,
             MsgIcon::Warning);
+    return true;
 }
 
 // --- Free memo -------------------------------------------------------------------

@@ -50,6 +50,12 @@ bool ExportChartPicture(TMonitoring &w, const QString &path, PictureKind kind, M
 void MonFileClick(TMonitoring &w);
 // The "Open" button (MonFileOpen).
 void MonFileOpenClick(TMonitoring &w);
+// Opens that monitor file into the window as Open does after its dialog
+// (the monitor folder and file name become the file's). False when it was
+// not opened (a box said why).
+bool OpenMonitorFile(TMonitoring &w, const QString &path);
+// Writes the window's recording as a monitor file; false with *error.
+bool WriteRecording(const TMonitoring &w, const QString &path, QString *error);
 // The "Free Memo" button (FreeMemo).
 void FreeMemoClick(TMonitoring &w);
 

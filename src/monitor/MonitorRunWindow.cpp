@@ -75,6 +75,7 @@ void TMonitoring::MonStartClick()
     UpdateBusyLock();
 
     startRunPoints();
+    RecordingUnsaved = false;
     // Every column of the sample table: the time stamps and all ten channels.
     for (int r = 1; r <= PointsPerChannel && r < ArySeriesBaseGrid->rowCount(); ++r)
         for (int c = 0; c < ArySeriesBaseGrid->columnCount(); ++c)
@@ -102,6 +103,7 @@ void TMonitoring::MonStartClick()
     else
         RunNormalMonitoring();
     ShowWholeRecording();
+    RecordingUnsaved = !continuous && PointsTaken > 0;
     UnlockControlsAfterRun();
     // A run that a trip ended reports the drive's state while the port is
     // still open.

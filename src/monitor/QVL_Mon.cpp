@@ -674,8 +674,7 @@ bool TMonitoring::FormCloseQuery()
     // A failed check anywhere refuses; the flag tells the window's other
     // checks that a field still holds a bad value.
     InvalidInput = !allow;
-    if (Link.CommPortOpen)
-        CloseCommPort();
+    ReleaseCommPort();
     return allow;
 }
 

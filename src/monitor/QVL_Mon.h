@@ -387,6 +387,10 @@ public:
     // Sample rows of the last run or opened file; kept here (up to 10000),
     // not in the up-down UpDown1, whose range ends at 1251.
     int PointsTaken = 0;
+    // The samples of the last run (not a continuous one, which is written
+    // as it runs) are in no file yet: a Save As as a monitor file or a CSV
+    // table, or an opened file, ends that.
+    bool RecordingUnsaved = false;
     qint16 MonOffset[10] = {};
     float MonMulti[11] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     qint16 ClickedOffset = 0;

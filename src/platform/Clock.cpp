@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -89,6 +90,30 @@ void SystemClock::wait(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+void SystemClock::waitUntil(int ms, const std::function<bool()> &done)
+{
+    if (ms <= 0 || !QCoreApplication::instance() || !QAbstractEventDispatcher::instance()) {
+        Clock::waitUntil(ms, done);
+        return;
+    }
+    if (done())
+        return;
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // The loop is about to sleep once the events that came have run.
+    const QMetaObject::Connection asked =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
+                         [&loop, &done] {
+                             if (done())
+                                 loop.quit();
+                         });
+    deadline.start(ms);
+    loop.exec();
+    QObject::disconnect(asked);
 }
 
 void SystemClock::processEvents()

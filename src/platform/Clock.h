@@ -17,6 +17,16 @@ public:
     virtual void wait(int ms) = 0;
     // Lets pending events run once.
     virtual void processEvents() = 0;
+    // Waits at most `ms` milliseconds while pending events run, and ends
+    // as soon as `done` gives true. `done` is asked whenever the events that
+    // came have run, not in a spin. (This plain form asks once, after events
+    // ran once, and else waits the whole time.)
+    virtual void waitUntil(int ms, const std::function<bool()> &done)
+    {
+        processEvents();
+        if (!done())
+            wait(ms);
+    }
     // Sleeps without running events (the short pauses inside one exchange).
     virtual void sleep(int ms) = 0;
     // Microseconds since the same start as the tick count, not wrapping: the
@@ -36,6 +46,9 @@ public:
     quint32 tickCount() override;
     void wait(int ms) override;
     void processEvents() override;
+    // A QEventLoop ended by a QTimer, or by `done` asked each time the loop
+    // is about to sleep.
+    void waitUntil(int ms, const std::function<bool()> &done) override;
     void sleep(int ms) override;
     qint64 microseconds() override;
     void sleepMicroseconds(qint64 us) override;

@@ -121,4 +121,14 @@ int showMessage(const QString &text, const QString &caption, MsgIcon icon, MsgBu
     return answer;
 }
 
+void showNotice(const QString &text, const QString &caption, MsgIcon icon, const Placement &placement)
+{
+    MessageRequest r;
+    r.text = text;
+    r.caption = caption;
+    r.icon = icon;
+    r.placement = placement;
+    messageService().showNotice(r);
+}
+
 } // namespace qvl

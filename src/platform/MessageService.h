@@ -88,6 +88,10 @@ class MessageService {
 public:
     virtual ~MessageService() = default;
     virtual int showMessage(const MessageRequest &request) = 0;
+    // A box with OK that the caller does not wait for: what runs goes on
+    // while it is up (a monitoring run, a transfer). A new one takes the
+    // place of one still up.
+    virtual void showNotice(const MessageRequest &request) { showMessage(request); }
     // The chosen file's path, empty when cancelled.
     virtual QString openFileName(const FileDialogRequest &request) = 0;
     virtual QString saveFileName(const FileDialogRequest &request) = 0;
@@ -101,6 +105,10 @@ void setMessageService(MessageService *service);
 // Shows a box and lets pending events run afterwards.
 int showMessage(const QString &text, const QString &caption, MsgIcon icon = MsgIcon::Warning,
                 MsgButtons buttons = MsgButtons::Ok, const Placement &placement = Placement::mainWindow());
+
+// Shows a box with OK without waiting for it (MessageService::showNotice).
+void showNotice(const QString &text, const QString &caption, MsgIcon icon = MsgIcon::Warning,
+                const Placement &placement = Placement::mainWindow());
 
 // Installs a service for the lifetime of a scope.
 class ScopedMessageService {

@@ -9,6 +9,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QShowEvent>
@@ -189,9 +190,11 @@ QString selectedFilter(const FileDialogRequest &r, const QStringList &filters)
 
 } // namespace
 
-int QtMessageService::showMessage(const MessageRequest &request)
+namespace {
+
+// A box of the request, above the program's windows.
+void setUpBox(QMessageBox &box, const MessageRequest &request, const QList<ButtonDef> &defs)
 {
-    PlacedMessageBox box(request.placement);
     box.setWindowTitle(request.caption);
     // The texts are plain: a file name or a site's text that looks like
     // markup is shown as it is, never rendered.
@@ -205,7 +208,6 @@ int QtMessageService::showMessage(const MessageRequest &request)
     case MsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
     case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
     }
-    const QList<ButtonDef> defs = buttonsOf(request.buttons);
     QMessageBox::StandardButtons set;
     for (const ButtonDef &d : defs)
         set |= d.button;
@@ -213,6 +215,15 @@ int QtMessageService::showMessage(const MessageRequest &request)
     for (const ButtonDef &d : defs)
         if (d.result == (request.defaultResult ? request.defaultResult : defs.first().result))
             box.setDefaultButton(d.button);
+}
+
+} // namespace
+
+int QtMessageService::showMessage(const MessageRequest &request)
+{
+    PlacedMessageBox box(request.placement);
+    const QList<ButtonDef> defs = buttonsOf(request.buttons);
+    setUpBox(box, request, defs);
     const auto clicked = static_cast<QMessageBox::StandardButton>(box.exec());
     for (const ButtonDef &d : defs)
         if (d.button == clicked)
@@ -222,6 +233,22 @@ int QtMessageService::showMessage(const MessageRequest &request)
         if (d.result == IdCancel || d.result == IdNo)
             return d.result;
     return defs.first().result;
+}
+
+void QtMessageService::showNotice(const MessageRequest &request)
+{
+    static QPointer<QMessageBox> shown;
+    if (shown)
+        shown->close();
+    auto *box = new PlacedMessageBox(request.placement);
+    box->setObjectName(QStringLiteral("Notice"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    setUpBox(*box, request, buttonsOf(MsgButtons::Ok));
+    // Modal, so that a modal window already up does not keep it from its
+    // OK, but without a loop of its own: the caller goes on at once.
+    box->setWindowModality(Qt::ApplicationModal);
+    shown = box;
+    box->show();
 }
 
 QString QtMessageService::openFileName(const FileDialogRequest &request)

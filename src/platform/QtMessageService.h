@@ -12,6 +12,7 @@ namespace qvl {
 class QtMessageService final : public MessageService {
 public:
     int showMessage(const MessageRequest &request) override;
+    void showNotice(const MessageRequest &request) override;
     QString openFileName(const FileDialogRequest &request) override;
     QString saveFileName(const FileDialogRequest &request) override;
 };

@@ -1,5 +1,6 @@
 #include "platform/SaveFile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -170,17 +171,26 @@ bool saveFile(const QString &target, const std::function<bool(QIODevice &, QStri
         return false;
     }
     {
-        QFile file;
-        if (!file.open(temporary.handle(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
-            setError(error, file.errorString());
+        // The whole content first, then to the file: a write the system
+        // takes only in part (a disk that fills up, a file-size limit) is
+        // told by the system's own reason.
+        QBuffer content;
+        content.open(QIODevice::WriteOnly);
+        QString why;
+        if (!write(content, &why)) {
+            setError(error, why.isEmpty() ? content.errorString() : why);
             return false;
         }
-        // The device buffers what it is given: a write that fails when the
-        // buffer goes out shows only in the flush.
-        QString why;
-        if (!write(file, &why) || !file.flush()) {
-            setError(error, why.isEmpty() ? file.errorString() : why);
-            return false;
+        const QByteArray &bytes = content.data();
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(temporary.handle(), bytes.constData() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                setError(error, systemError(n < 0 ? errno : EIO));
+                return false;
+            }
+            done += n;
         }
     }
     return temporary.replaceTarget(error);

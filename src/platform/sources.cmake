@@ -4,6 +4,7 @@ target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Log.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MessageService.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Paths.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProcessSignals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResetForTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SaveFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SecretStore.cpp

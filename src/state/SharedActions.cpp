@@ -136,24 +136,27 @@ void SharedActions::setBusy(bool busy)
         Q_EMIT busyChanged(this->busy());
 }
 
-void SharedActions::setOperations(int count)
+void SharedActions::setOperations(const QList<DriveWork> &operations)
 {
     const bool before = busy();
-    m_operations = count;
+    m_operations = operations;
     if (busy() != before)
         Q_EMIT busyChanged(busy());
 }
 
-SharedActions::DriveOperation::DriveOperation()
+SharedActions::DriveOperation::DriveOperation(DriveWork work)
 {
     SharedActions &s = instance();
-    s.setOperations(s.m_operations + 1);
+    s.setOperations(s.m_operations + QList<DriveWork>{work});
 }
 
 SharedActions::DriveOperation::~DriveOperation()
 {
     SharedActions &s = instance();
-    s.setOperations(s.m_operations - 1);
+    QList<DriveWork> operations = s.m_operations;
+    if (!operations.isEmpty())
+        operations.removeLast();
+    s.setOperations(operations);
 }
 
 void SharedActions::reset()
@@ -166,7 +169,7 @@ void SharedActions::reset()
         a->setVisible(true);
         apply(a);
     }
-    setOperations(0);
+    setOperations({});
     setBusy(false);
 }
 

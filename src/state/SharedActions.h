@@ -85,14 +85,19 @@ public:
     // not end: a command must not re-enter the running operation, and the
     // port must stay open under its exchange. Taken by a DriveOperation for
     // its lifetime; operations may nest.
-    bool commandsHeld() const { return m_operations > 0; }
+    bool commandsHeld() const { return !m_operations.isEmpty(); }
+    // What a drive operation does, for the word that says why the program
+    // does not end while it runs.
+    enum class DriveWork { Transfer, Comparison, KeyPad, LinkSearch };
     class DriveOperation {
     public:
-        DriveOperation();
+        explicit DriveOperation(DriveWork work = DriveWork::Transfer);
         ~DriveOperation();
         DriveOperation(const DriveOperation &) = delete;
         DriveOperation &operator=(const DriveOperation &) = delete;
     };
+    // The innermost operation running (Transfer when none runs).
+    DriveWork runningWork() const { return m_operations.isEmpty() ? DriveWork::Transfer : m_operations.last(); }
 
     // Every command available and enabled, unchecked and visible, the table
     // closed, not busy, no operation held (tests).
@@ -107,10 +112,10 @@ private:
     QAction *make(const char *name, const char *text);
     void switchCommand(QAction *action, bool enabled);
     void apply(QAction *action);
-    bool busy() const { return m_busy || m_operations > 0; }
-    void setOperations(int count);
+    bool busy() const { return m_busy || !m_operations.isEmpty(); }
+    void setOperations(const QList<DriveWork> &operations);
     bool m_busy = false;
-    int m_operations = 0;
+    QList<DriveWork> m_operations;
     bool m_tableOpen = false;
     QSet<const QAction *> m_unavailable;
     QHash<const QAction *, bool> m_wanted;

@@ -1,5 +1,7 @@
 #include "table/DroppedFiles.h"
 
+#include <QSysInfo>
+
 #include "model/Datas.h"
 #include "model/WaitCursor.h"
 #include "platform/MessageService.h"
@@ -16,7 +18,36 @@ int dropBox(const QString &text, MsgButtons buttons)
     return showMessage(text, Model.MsgBoxCaption, MsgIcon::Warning, buttons, Placement::mainWindow());
 }
 
+// A host of a "file:" address that is this machine.
+bool isThisMachine(const QString &host)
+{
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
+
+QList<QUrl> UriListUrls(const QByteArray &list)
+{
+    QList<QUrl> urls;
+    for (QByteArray line : list.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        // What an address may not hold as it stands goes as "%XX".
+        QByteArray encoded;
+        for (const char ch : std::as_const(line)) {
+            const auto b = static_cast<unsigned char>(ch);
+            if (b <= 0x20 || b >= 0x7F)
+                encoded += '%' + QByteArray::number(b, 16).rightJustified(2, '0').toUpper();
+            else
+                encoded += ch;
+        }
+        urls.append(QUrl::fromEncoded(encoded, QUrl::TolerantMode));
+    }
+    return urls;
+}
 
 QStringList DroppedLocalFiles(const QList<QUrl> &urls, QStringList *notText)
 {
@@ -24,11 +55,18 @@ QStringList DroppedLocalFiles(const QList<QUrl> &urls, QStringList *notText)
     for (const QUrl &url : urls) {
         if (!url.isLocalFile())
             return {};
-        const QString path = url.toLocalFile();
+        // A host names the machine the file is on: the path of another
+        // machine's file would name a file of this one.
+        QUrl local = url;
+        if (!url.host().isEmpty()) {
+            if (!isThisMachine(url.host()))
+                return {};
+            local.setHost(QString());
+        }
+        const QString path = local.toLocalFile();
         // The name's own bytes: the address keeps them, its text may not.
         bool exact = true;
-        if (url.host().isEmpty())
-            decodeFileName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()), &exact);
+        decodeFileName(QByteArray::fromPercentEncoding(local.path(QUrl::FullyEncoded).toLatin1()), &exact);
         if (!exact)
             notText->append(path);
         paths.append(path);

@@ -12,9 +12,18 @@
 
 namespace qvl {
 
+// The addresses of a drag's address list ("text/uri-list": one address a
+// line, "#" lines are comments) as its bytes give them. A byte that the
+// source did not percent-encode is taken as that byte, as its "%XX" form
+// would be, never read as text first: a name that is no UTF-8 text keeps
+// its bytes.
+QList<QUrl> UriListUrls(const QByteArray &list);
+
 // The local files of a drag, as full paths; empty when it carries anything
-// else. `notText` gets those whose name is no UTF-8 text: their text names
-// another file, or none (see decodeFileName).
+// else. A "file:" address without a host, with "localhost" or with this
+// machine's name is a local file; one of another host is not. `notText`
+// gets those whose name is no UTF-8 text: their text names another file, or
+// none (see decodeFileName).
 QStringList DroppedLocalFiles(const QList<QUrl> &urls, QStringList *notText);
 
 // The extension key of a dropped name: its last four characters, upper case.

@@ -504,13 +504,15 @@ void TParameter::keyPressEvent(QKeyEvent *e)
 
 namespace {
 
-// The local files of a drag; empty when it carries anything else.
+// The local files of a drag; empty when it carries anything else. The
+// address list is read by its bytes: QMimeData::urls() reads it as UTF-8
+// text, which puts U+FFFD where a byte of a name is no text.
 QStringList droppedFiles(const QMimeData *data, QStringList *notText = nullptr)
 {
     if (!data || !data->hasUrls())
         return {};
     QStringList ignored;
-    return DroppedLocalFiles(data->urls(), notText ? notText : &ignored);
+    return DroppedLocalFiles(UriListUrls(data->data(QStringLiteral("text/uri-list"))), notText ? notText : &ignored);
 }
 
 } // namespace
@@ -589,8 +591,7 @@ bool TParameter::FormClose()
         return false;
     SharedActions::instance().setTableOpen(false);
     Q_EMIT closed();
-    if (Link.CommPortOpen)
-        CloseCommPort();
+    ReleaseCommPort();
     return true;
 }
 

@@ -140,17 +140,8 @@ public:
     // lost, and the marked rows it did not reach.
     void stoppedBox() const
     {
-        if (!m_stopped)
-            return;
-        QString text = m_linkLost ? Msg(3) : QString();
-        if (!m_notReached.isEmpty()) {
-            if (!text.isEmpty())
-                text += u'\n';
-            text += LangText(QStringLiteral("Parameter"), QStringLiteral("NotReached"),
-                             QStringLiteral("Stopped before these parameters; they were not transferred:"));
-        }
-        if (!text.isEmpty())
-            box(text, MsgIcon::Warning, m_notReached.isEmpty() ? QString() : ListedRows(m_notReached));
+        if (m_stopped)
+            StoppedLoopBox(m_linkLost, m_notReached);
     }
 
 private:

@@ -186,6 +186,13 @@ bool unseenRow(int index)
     return (maintenanceOnly(index) && !Access.MaintenanceMode) || IsParaHidden(index);
 }
 
+// The line of a row of an import or export that the user sees; empty for
+// one that is counted, not named.
+QString seenRowLine(int index)
+{
+    return unseenRow(index) ? QString() : FailedRowLine(index);
+}
+
 } // namespace
 
 QStringList LoadReportTexts(int width)
@@ -226,6 +233,8 @@ QStringList LoadReportTexts(int width)
         LangText(kWorkingRep, QStringLiteral("NotTransferred"), QStringLiteral("* Parameters not transferred"));
     t[ReportText::NotInFile] =
         LangText(kWorkingRep, QStringLiteral("NotInFile"), QStringLiteral("* Parameters not exist in File"));
+    t[ReportText::NotReached] = LangText(kWorkingRep, QStringLiteral("NotReached"),
+                                         QStringLiteral("* Parameters not reached (the link was lost)"));
     return t;
 }
 
@@ -342,6 +351,20 @@ QString SettingRowsWrittenText(const SettingExport &plan, const QList<int> &writ
         .arg(settings.join(QStringLiteral(", ")), rows.join(QStringLiteral(", ")));
 }
 
+void StoppedLoopBox(bool linkLost, const QStringList &notReached)
+{
+    QString text = linkLost ? Msg(3) : QString();
+    if (!notReached.isEmpty()) {
+        if (!text.isEmpty())
+            text += u'\n';
+        text += LangText(QStringLiteral("Parameter"), QStringLiteral("NotReached"),
+                         QStringLiteral("Stopped before these parameters; they were not transferred:")) +
+                u'\n' + ListedRows(notReached);
+    }
+    if (!text.isEmpty())
+        showMessage(text, Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok, Placement::mainWindow());
+}
+
 int TransferProgress(qint64 index, int lastRow)
 {
     if (lastRow <= 0)
@@ -410,6 +433,9 @@ void TransferRun::StBtnClick()
     m_skipped = 0;
     m_notTransferred.clear();
     m_notTransferredUnseen = 0;
+    m_link = LinkLossWatch();
+    m_notReached.clear();
+    m_notReachedUnseen = 0;
     Running = true;
     m_view.setRunning(true);
     Model.WorkStarted = true;
@@ -562,19 +588,24 @@ bool TransferRun::skipRow(int &index, const QString &reason, bool notCarried)
     return rowStep(index);
 }
 
-void TransferRun::appendNotTransferred()
+void TransferRun::appendSection(int heading, const QStringList &lines, int unseen, const QString &unseenText)
 {
-    if (m_notTransferred.isEmpty() && m_notTransferredUnseen == 0)
+    if (lines.isEmpty() && unseen == 0)
         return;
     append(QString());
-    append(text(ReportText::NotTransferred));
-    for (const QString &line : std::as_const(m_notTransferred))
+    append(text(heading));
+    for (const QString &line : lines)
         append(line);
-    if (m_notTransferredUnseen > 0)
-        append(LangText(kWorkingRep, QStringLiteral("UnlistedNotTransferred"),
-                        QStringLiteral("%1 more parameter(s) not shown at this access level are not transferred "
-                                       "either."))
-                   .arg(m_notTransferredUnseen));
+    if (unseen > 0)
+        append(unseenText.arg(unseen));
+}
+
+void TransferRun::appendNotTransferred()
+{
+    appendSection(ReportText::NotTransferred, m_notTransferred, m_notTransferredUnseen,
+                  LangText(kWorkingRep, QStringLiteral("UnlistedNotTransferred"),
+                           QStringLiteral("%1 more parameter(s) not shown at this access level are not transferred "
+                                          "either.")));
 }
 
 TransferRun::Flow TransferRun::afterFailedRow(int &index, const QString &reason)
@@ -586,28 +617,63 @@ TransferRun::Flow TransferRun::afterFailedRow(int &index, const QString &reason)
     }
     if (step == Step::Next)
         ++index;
+    if (m_outcome.linkLost)
+        return Flow::Stop;
     return rowStep(index) ? Flow::Go : Flow::Stop;
+}
+
+void TransferRun::watchLink(const ExchangeResult &result)
+{
+    if (m_link.lost(result))
+        m_outcome.linkLost = true;
+}
+
+void TransferRun::stopOnLostLink(int from, const std::function<bool(int)> &takesPart,
+                                 const std::function<QString(int)> &line)
+{
+    const int last = lastRunRow();
+    for (int r = std::max(from, 0); r <= last; ++r) {
+        if (!takesPart(r))
+            continue;
+        ++m_outcome.notReached;
+        const QString l = line(r);
+        if (l.isEmpty())
+            ++m_notReachedUnseen;
+        else
+            m_notReached.append(l);
+    }
+    StoppedLoopBox(true, m_notReached);
+}
+
+void TransferRun::appendNotReached()
+{
+    appendSection(ReportText::NotReached, m_notReached, m_notReachedUnseen,
+                  LangText(kWorkingRep, QStringLiteral("UnlistedNotReached"),
+                           QStringLiteral("%1 more parameter(s) not shown at this access level were not reached "
+                                          "either.")));
 }
 
 void TransferRun::finishRowTransfer(const QString &hint)
 {
-    if (!m_outcome.cancelled)
+    if (!m_outcome.cancelled && !m_outcome.linkLost)
         m_view.setProgress(100);
     if (const int unseen = m_outcome.unlisted - m_notTransferredUnseen; unseen > 0)
         append(LangText(kWorkingRep, QStringLiteral("Unlisted"),
                         QStringLiteral("%1 more parameter(s) not shown at this access level failed as well."))
                    .arg(unseen));
     appendNotTransferred();
-    const bool completion = QVLOption.ParaResult.Checked() && m_outcome.failures < 1;
+    appendNotReached();
+    const bool completion = QVLOption.ParaResult.Checked() && m_outcome.failures < 1 && !m_outcome.linkLost;
     if (completion)
         Model.ShowWorkResult = false;
-    finish(completion, hint, !hint.isEmpty(), ReportText::NoError, m_outcome.failures > 0);
+    finish(completion, hint, !hint.isEmpty(), ReportText::NoError, m_outcome.failures > 0 || m_outcome.linkLost);
 }
 
 TransferRun::Step TransferRun::failedRow(int index, const QString &reason)
 {
     markTransferFailed(index);
-    if (QVLOption.ParaErrDisp.Checked()) {
+    // A lost link is not asked about row by row: the run stops.
+    if (QVLOption.ParaErrDisp.Checked() && !m_outcome.linkLost) {
         const int answer = askTransferError(index);
         if (answer == IdAbort)
             return Step::Abort;
@@ -707,13 +773,14 @@ void TransferRun::runImport()
         }
         const ExchangeResult got = exchangeParameter(i, up(UP::Value, i), QStringLiteral("R"));
         Link.CommError = got.status;
+        watchLink(got);
         if (got.ok()) {
             // The row counts as read when its value is stored, below: an
             // aborted run stores nothing and keeps the row's marks.
             values[i] = got.value;
             read[static_cast<size_t>(i)] = true;
             ++i;
-            if (!rowStep(i))
+            if (m_outcome.linkLost || !rowStep(i))
                 break;
             continue;
         }
@@ -733,6 +800,8 @@ void TransferRun::runImport()
             ++m_outcome.failures;
             ++m_outcome.unlisted;
             ++i;
+            if (m_outcome.linkLost)
+                break;
             continue;
         }
         const Flow flow = afterFailedRow(i, ExchangeFailureText(got));
@@ -757,13 +826,17 @@ void TransferRun::runImport()
         StoreValue(r, t);
         UpdateChangedFlag(pd(PD::ComNo, r), t.toDouble());
     }
+    change.commit();
     // A cancelled run did not read the rows after the cut: their values are
     // not the drive's, as those of failed rows.
     for (int r = std::max(i, 0); r <= last; ++r)
         markTransferFailed(r);
+    if (m_outcome.linkLost)
+        stopOnLostLink(i, [](int) { return true; }, seenRowLine);
 
-    // The KX90's CPU versions below 300 keep 0630 at 0.
-    if (Model.CurrentInverter.TypeForm == QLatin1String("KX90")) {
+    // The KX90's CPU versions below 300 keep 0630 at 0 (not asked of a
+    // link that is lost).
+    if (Model.CurrentInverter.TypeForm == QLatin1String("KX90") && !m_outcome.linkLost) {
         const int fe08 = FindParameterIndex(QStringLiteral("FE08"));
         const int p0630 = FindParameterIndex(QStringLiteral("0630"));
         if (fe08 >= 0 && p0630 >= 0) {
@@ -780,7 +853,6 @@ void TransferRun::runImport()
             }
         }
     }
-    change.commit();
 
     finishRowTransfer();
 }
@@ -793,25 +865,30 @@ void TransferRun::runExport()
     const int last = lastRunRow();
     const bool changedOnly = QVLOption.WriteNotChgPara.Checked();
     const QString defaultCommand = QVLOption.EEPWriteEnable.Checked() ? QStringLiteral("W") : QStringLiteral("P");
-    const auto skipped = [changedOnly](int row) {
-        return neverWritten(row) || (changedOnly && up(UP::ChangeIndex, row) == QLatin1String("0"));
+    // The rows the export writes, and the settings first with the rows they
+    // govern after them.
+    const auto takesPart = [changedOnly](int index) {
+        return !neverWritten(index) && !(changedOnly && up(UP::ChangeIndex, index) == QLatin1String("0"));
     };
-    // The settings first, and the rows they govern with them.
     QList<int> candidates;
     QList<int> rows;
     for (int r = 0; r <= last; ++r) {
         candidates.append(r);
-        if (!skipped(r))
+        if (takesPart(r))
             rows.append(r);
     }
     const SettingExport plan = PlanSettingExport(rows, candidates, TakeSettingsWrittenToDrive());
     m_order = plan.order;
+    const auto writes = [&](int position) {
+        const int row = rowAt(position);
+        return takesPart(row) || plan.carried.contains(row);
+    };
     QList<int> carriedWritten;
     int i = 0;
     while (i <= last) {
         const int row = rowAt(i);
         const bool carried = plan.carried.contains(row);
-        if (skipped(row) && !carried) {
+        if (!writes(i)) {
             ++i;
             continue;
         }
@@ -833,6 +910,7 @@ void TransferRun::runExport()
         }
         const ExchangeResult write = exchangeParameter(row, data, command);
         Link.CommError = write.status;
+        watchLink(write);
         // The echo is compared as text: a table value "07" is not what the
         // drive's "7" says.
         const QString echo = DriveValueText(row, write.value);
@@ -843,7 +921,7 @@ void TransferRun::runExport()
             if (carried)
                 carriedWritten.append(row);
             ++i;
-            if (!rowStep(i))
+            if (m_outcome.linkLost || !rowStep(i))
                 break;
             continue;
         }
@@ -855,6 +933,9 @@ void TransferRun::runExport()
         if (flow == Flow::Stop)
             break;
     }
+    // Not reached: the drive keeps its value, the table row its marks.
+    if (m_outcome.linkLost)
+        stopOnLostLink(i, writes, [this](int position) { return seenRowLine(rowAt(position)); });
     m_order.clear();
     std::sort(carriedWritten.begin(), carriedWritten.end());
     const QString withSettings = SettingRowsWrittenText(plan, carriedWritten);
@@ -888,10 +969,11 @@ void TransferRun::runCompareDrive()
         }
         const ExchangeResult read = exchangeParameter(i, up(UP::Value, i), QStringLiteral("R"));
         Link.CommError = read.status;
+        watchLink(read);
         Step step = Step::Next;
         if (!read.ok()) {
             SetTransferFailedMark(i, true);
-            if (QVLOption.ParaErrDisp.Checked()) {
+            if (QVLOption.ParaErrDisp.Checked() && !m_outcome.linkLost) {
                 const int a = askTransferError(i);
                 step = a == IdAbort ? Step::Abort : a == IdRetry ? Step::Again : Step::Next;
             }
@@ -912,10 +994,13 @@ void TransferRun::runCompareDrive()
         }
         if (step == Step::Next)
             ++i;
-        if (!rowStep(i))
+        if (m_outcome.linkLost || !rowStep(i))
             break;
     }
-    if (!m_outcome.cancelled)
+    if (m_outcome.linkLost)
+        stopOnLostLink(i, [](int index) { return !IsParaHidden(index); },
+                       [](int index) { return compareRowLine(index, QString()); });
+    else if (!m_outcome.cancelled)
         m_view.setProgress(100);
 
     const int failures = m_outcome.failures;
@@ -928,20 +1013,22 @@ void TransferRun::runCompareDrive()
         m_report->ResultDisp.append(m_report->ResultBuff);
     }
     appendNotTransferred();
+    appendNotReached();
+    const bool lost = m_outcome.linkLost;
     bool completion = false;
     QString hint;
     bool hintVisible = false;
-    if (failures == 0 && differences == 0) {
+    if (failures == 0 && differences == 0 && !lost) {
         completion = true;
         hintVisible = QVLOption.CompResult.Checked();
         hint = text(ReportText::NoDifference);
         Model.ShowWorkResult = false;
-    } else if (failures == 0 && QVLOption.ParaResult.Checked()) {
+    } else if (failures == 0 && !lost && QVLOption.ParaResult.Checked()) {
         completion = true;
         if (!QVLOption.CompResult.Checked())
             Model.ShowWorkResult = false;
     }
-    finish(completion, hint, hintVisible, ReportText::NoError, failures > 0 || differences > 0);
+    finish(completion, hint, hintVisible, ReportText::NoError, failures > 0 || differences > 0 || lost);
 }
 
 void TransferRun::runCompareFile()

@@ -22,11 +22,13 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "comm/DriveAnswers.h"
+#include "comm/LinkCheck.h"
 #include "model/CapacityRules.h"
 
 namespace qvl {
@@ -81,6 +83,7 @@ enum : int {
     FileTitle,         // "File"
     NotTransferred,    // "* Parameters not transferred": rows no request went out for
     NotInFile,         // "* Parameters not exist in File": the table rows a compared file lacks
+    NotReached,        // "* Parameters not reached (the link was lost)"
     Count
 };
 }
@@ -142,7 +145,11 @@ SettingExport PlanSettingExport(const QList<int> &rows, const QList<int> &candid
                                 const QStringList &writtenByCheck);
 // The export's word on the rows it wrote with the settings; empty when none.
 QString SettingRowsWrittenText(const SettingExport &plan, const QList<int> &written);
-
+// The box of a loop over rows that stopped before its end: the link message
+// when the link was lost, then the rows `notReached` (FailedRowLine) that it
+// did not reach, the first twenty and how many more. None when there is
+// nothing to say.
+void StoppedLoopBox(bool linkLost, const QStringList &notReached);
 // Progress of a run at `index` of 0 .. lastRow: index * 100 / lastRow,
 // kept within 0 to 100 (lastRow 0: 100 once the index is past it).
 int TransferProgress(qint64 index, int lastRow);
@@ -210,6 +217,8 @@ public:
         int skipped = 0;        // mode 3: capacity rows left out
         bool aborted = false;   // Abort in a question
         bool cancelled = false; // OK to the cancel question
+        bool linkLost = false;  // the link counted as lost: the run stopped
+        int notReached = 0;     // the rows a run stopped by the lost link did not reach
         bool completion = false; // ended in the completion display
         bool autoSaved = false;
         QString savedPath;      // the automatic save's file
@@ -237,6 +246,18 @@ private:
     // The end of an import or export: progress, completion box (with
     // `hint` on its second line), result.
     void finishRowTransfer(const QString &hint = QString());
+    // After each exchange: the link watched by the link check's rule. Once
+    // it counts as lost (Outcome::linkLost), the run stops after this row.
+    void watchLink(const ExchangeResult &result);
+    // The run stopped on the lost link before row `from`: the rows from
+    // there to the end that `takesPart` would have transferred are named
+    // (counted, where the user does not see them), and the link message
+    // says so. `line` gives a row's line.
+    void stopOnLostLink(int from, const std::function<bool(int)> &takesPart,
+                        const std::function<QString(int)> &line);
+    // The rows not reached, after an empty line under their own heading
+    // (nothing when the run did not stop on a lost link).
+    void appendNotReached();
     // The difference handling of the comparisons; `line` is what is listed.
     Step difference(int index, const QString &line);
     int askAboutRow(int heading, int lead, int index);
@@ -262,6 +283,10 @@ private:
                            std::optional<std::pair<double, double>> rated = std::nullopt) const;
     // The end of a run: progress, completion display or close, automatic save.
     void finish(bool completion, const QString &hintText, bool hintVisible, int completionText, bool autoSave);
+    // A section of the report after an empty line: the `heading` entry of
+    // ReportTexts, the `lines`, and `unseenText` with the number of rows
+    // counted, not named; nothing when there are none.
+    void appendSection(int heading, const QStringList &lines, int unseen, const QString &unseenText);
     // The rows not transferred, after an empty line under their own heading
     // (nothing when there are none).
     void appendNotTransferred();
@@ -282,6 +307,11 @@ private:
     std::vector<int> m_order;
     QStringList m_notTransferred;
     int m_notTransferredUnseen = 0;
+    // The link of this run, and the rows it did not reach once the link was
+    // lost (their lines, and how many of them are counted only).
+    LinkLossWatch m_link;
+    QStringList m_notReached;
+    int m_notReachedUnseen = 0;
 };
 
 } // namespace qvl

@@ -133,10 +133,38 @@ protected:
     }
     bool dropUrls(const QList<QUrl> &urls, QList<int> answers = {})
     {
-        boxes().clear();
-        boxes().answers = answers;
         QMimeData data;
         data.setUrls(urls);
+        return dropData(data, answers);
+    }
+    // The drop data of the window system: it hands on the address list's
+    // bytes as the drag source wrote them (QMimeData::setData would read
+    // them as addresses at once).
+    class SourceBytes final : public QMimeData {
+    public:
+        explicit SourceBytes(QByteArray list) : m_list(std::move(list)) {}
+        QStringList formats() const override { return {QStringLiteral("text/uri-list")}; }
+        bool hasFormat(const QString &format) const override { return format == QLatin1String("text/uri-list"); }
+
+    protected:
+        QVariant retrieveData(const QString &format, QMetaType) const override
+        {
+            return hasFormat(format) ? QVariant(m_list) : QVariant();
+        }
+
+    private:
+        QByteArray m_list;
+    };
+    // A drag whose address list is these bytes, as its source wrote them.
+    bool dropUriList(const QByteArray &list)
+    {
+        SourceBytes data(list);
+        return dropData(data, {});
+    }
+    bool dropData(QMimeData &data, QList<int> answers)
+    {
+        boxes().clear();
+        boxes().answers = answers;
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(table, &enter);
         if (!enter.isAccepted())
@@ -236,6 +264,55 @@ TEST_F(ParaFileDrop, ANameThatIsNoTextOpensNoOtherFile)
     ASSERT_TRUE(drop({namesake}));
     EXPECT_TRUE(boxes().shown.isEmpty()) << boxes().texts().join('|').toStdString();
     EXPECT_EQ(value("0010"), "77");
+}
+
+// A drag source that writes the name's bytes into the address list as they
+// are, without percent-encoding them: a byte that is no UTF-8 text is
+// refused as its "%FF" form is, and never read as the namesake with U+FFFD.
+// "file://localhost/" and the machine's own name address a local file;
+// another host is no local file, and the drag is not taken.
+TEST_F(ParaFileDrop, TheAddressListIsReadByItsBytes)
+{
+    App.CurrentFileName = "before.qvl";
+    const QString namesake =
+        writeQvl(QStringLiteral("sets/bad") + QChar::ReplacementCharacter + "name.qvl", {"KX120", "-0.4", "V101"},
+                 {"0010,77"});
+    const QString plain = writeQvl("sets/plain set.qvl", {"KX120", "-0.4", "V101"}, {"0010,66"});
+    const QByteArray sets = QFile::encodeName(folder.file("sets"));
+    const QByteArray encodedSets = sets.toPercentEncoding("/");
+    const State before = state();
+
+    struct Case {
+        const char *name;
+        QByteArray list;
+        bool taken;        // the drag is accepted
+        QStringList texts; // the boxes
+        bool opened;       // the plain set is open
+    };
+    const QString refused = namesake + "\n\n" + kFileNameNotText;
+    const Case cases[] = {
+        {"raw byte", "file://" + sets + "/bad\xFFname.qvl\r\n", true, {refused}, false},
+        {"raw byte from localhost", "file://localhost" + sets + "/bad\xFFname.qvl\r\n", true, {refused}, false},
+        {"raw byte after a comment, lines ended by LF",
+         "# from a file manager\nfile://" + sets + "/bad\xFFname.qvl\n", true, {refused}, false},
+        {"another host", "file://elsewhere" + encodedSets + "/plain%20set.qvl\r\n", false, {}, false},
+        {"localhost", "file://localhost" + encodedSets + "/plain%20set.qvl\r\n", true, {}, true},
+        {"LOCALHOST, a blank not encoded", "file://LOCALHOST" + sets + "/plain set.qvl\r\n", true, {}, true},
+    };
+    // The cases that open the file come last: nothing before them changes.
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(dropUriList(c.list), c.taken);
+        EXPECT_EQ(boxes().texts(), c.texts) << boxes().texts().join('|').toStdString();
+        if (c.opened) {
+            EXPECT_EQ(value("0010"), "66");
+            EXPECT_EQ(App.CurrentFileName, "plain set.qvl");
+            EXPECT_EQ(App.LoadFolder, folder.file("sets"));
+            value("0010") = before.values[FindParameterIndex("0010")];
+        } else {
+            EXPECT_TRUE(state() == before) << App.CurrentFileName.toStdString() << " " << value("0010").toStdString();
+        }
+    }
 }
 
 TEST_F(ParaFileDrop, WhileMonitoringRunsNoFileIsTaken)

@@ -8,14 +8,20 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "AppTestSupport.h"
 #include "state/AppState.h"
 #include "app/SingleInstance.h"
+#include "files/ParaFile.h"
+#include "model/Datas.h"
 #include "support/ProgramFolder.h"
+#include "support/SampleDrive.h"
 
 using namespace qvl;
 
@@ -52,16 +58,73 @@ protected:
         ASSERT_TRUE(QDir().mkpath(runtime));
         ::chmod(QFile::encodeName(runtime).constData(), 0700);
     }
-    void start(QProcess &p)
+    // `fileSizeLimit`: no file the program writes may grow beyond it (0:
+    // no limit); the program starts with the system's own reaction to a
+    // write past it, so that only its own set-up can change that.
+    void start(QProcess &p, const QStringList &arguments = {}, rlim_t fileSizeLimit = 0)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_RUNTIME_DIR", runtime);
         p.setProcessEnvironment(env);
+        p.setChildProcessModifier([fileSizeLimit] {
+            ::signal(SIGXFSZ, SIG_DFL);
+            ::signal(SIGTERM, SIG_DFL);
+            ::signal(SIGHUP, SIG_DFL);
+            if (fileSizeLimit > 0) {
+                rlimit limit{};
+                ::getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = fileSizeLimit;
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+        });
         // Started from another folder: the program folder is the executable's.
         p.setWorkingDirectory(elsewhere.path());
-        p.start(folder.file("qarvelt"), {});
+        p.start(folder.file("qarvelt"), arguments);
         ASSERT_TRUE(p.waitForStarted(kTimeoutMs));
+    }
+    // A parameter file of the sample drive to start with: the main window
+    // comes up without the start-up form.
+    QString sampleFile()
+    {
+        const QString path = elsewhere.path() + "/start.qvl";
+        EXPECT_TRUE(test::loadSampleDrive(folder));
+        EXPECT_TRUE(SaveParaFile(path, QString(), false).ok);
+        return path;
+    }
+    // Starts the program with the sample file under the limit and waits
+    // until its main window is up: the first activation checks the link,
+    // and its box says so.
+    void startWithTheWindowUp(QProcess &p, rlim_t fileSizeLimit, QByteArray *log)
+    {
+        const QByteArray ini = test::readBytes(folder.file("QARVELT.ini"));
+        if (!ini.contains("CheckInv=0"))
+            test::writeBytes(folder.file("QARVELT.ini"),
+                             QByteArray(ini).replace("[Options]\r\n", "[Options]\r\nCheckInv=0\r\n"));
+        start(p, {sampleFile()}, fileSizeLimit);
+        waitForLog(p, "Usable serial port is not found.", log);
+        ASSERT_EQ(p.state(), QProcess::Running) << log->toStdString();
+    }
+    // Sends the signal and waits for the end, which is the program's own:
+    // a normal exit with code 0.
+    static void endBy(QProcess &p, int signal, QByteArray *log)
+    {
+        ::kill(static_cast<pid_t>(p.processId()), signal);
+        ASSERT_TRUE(p.waitForFinished(kTimeoutMs));
+        *log += p.readAllStandardError();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << log->toStdString();
+        EXPECT_EQ(p.exitCode(), 0);
+    }
+    // Waits until the program's log holds `text`; the log so far.
+    static QByteArray waitForLog(QProcess &p, const QByteArray &text, QByteArray *log)
+    {
+        waitFor([&] {
+            p.waitForReadyRead(100);
+            *log += p.readAllStandardError();
+            return log->contains(text) || p.state() == QProcess::NotRunning;
+        });
+        *log += p.readAllStandardError();
+        return *log;
     }
     QString lockHolder() const
     {
@@ -123,6 +186,44 @@ TEST_F(RealProgram, AStartUpThatFailsEndsTheProgramAfterItsBox)
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_TRUE(p.readAllStandardError().contains("[Confirmation] Not found Inverter data file.\nQARVELT is closed."));
+}
+
+// The end of the session (SIGTERM) or of the terminal (SIGHUP) once the
+// main window is up: the program ends in order, with its normal exit code,
+// and writes the last folders to its ini as a close does.
+TEST_F(RealProgram, TheEndOfTheSessionWritesTheIniAndEndsInOrder)
+{
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QProcess p;
+        QByteArray log;
+        startWithTheWindowUp(p, 0, &log);
+        endBy(p, signal, &log);
+        const QByteArray ini = test::readBytes(folder.file("QARVELT.ini"));
+        EXPECT_TRUE(ini.contains("LoadPath=" + QFile::encodeName(elsewhere.path()) + "\r\n")) << ini.toStdString();
+        EXPECT_TRUE(ini.contains("SavePath=")) << ini.toStdString();
+        EXPECT_TRUE(ini.contains("MonPath=")) << ini.toStdString();
+    }
+}
+
+// Under a file-size limit a write past it is an error, as a full disk is:
+// the program lives on, and the ini write of its end names the file and
+// the reason, keeps the old ini whole and leaves no temporary file.
+TEST_F(RealProgram, AWritePastTheFileSizeLimitFailsWithABoxAndTheProgramLivesOn)
+{
+    QProcess p;
+    QByteArray log;
+    startWithTheWindowUp(p, 200, &log);
+    const QByteArray before = test::readBytes(folder.file("QARVELT.ini"));
+    ASSERT_GT(before.size(), 200);
+    endBy(p, SIGTERM, &log);
+    // Offscreen, the box goes to the log.
+    const QByteArray box = Msg(16).toUtf8() + "\n" + QFile::encodeName(folder.file("QARVELT.ini")) + "\n" +
+                           std::strerror(EFBIG);
+    EXPECT_TRUE(log.contains(box)) << log.toStdString();
+    EXPECT_EQ(test::readBytes(folder.file("QARVELT.ini")), before);
+    const QStringList left = QDir(folder.path()).entryList({".QARVELT.ini.qarvelt-*"}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
 }
 
 TEST(ProgramIni, MovesToTheUsersDataFolderWhenTheProgramFolderCannotBeWritten)

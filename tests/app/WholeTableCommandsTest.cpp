@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "AppTestSupport.h"
+#include "support/AssistiveToggle.h"
 #include "DriveProfile.h"
 #include "SimulatedDrive.h"
 #include "TypeTable.h"
@@ -34,7 +35,6 @@
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
 #include "state/SharedActions.h"
-#include "support/AssistiveToggle.h"
 #include "support/ProgramFolder.h"
 #include "TransferCommandsFixture.h"
 #include "TransferUser.h"
@@ -188,31 +188,14 @@ TEST_F(WholeTableCommands, TheHiddenTransferWindowTakesNoPress)
     }
 }
 
-// An item of a menu pressed through its accessible action, which reaches a
-// window blocked by a modal one, as a screen reader or an automation tool
-// presses it.
-void pressMenuItemAccessibly(QMenu *menu, QAction *item)
-{
-    QAccessibleInterface *m = QAccessible::queryAccessibleInterface(menu);
-    ASSERT_TRUE(m);
-    for (int k = 0; k < m->childCount(); ++k) {
-        QAccessibleInterface *c = m->child(k);
-        if (c && c->object() == item) {
-            ASSERT_TRUE(c->actionInterface());
-            c->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-            return;
-        }
-    }
-    FAIL() << "no accessible item " << item->objectName().toStdString();
-}
-
-// While an import or an export runs (the Key Pad takes the same lock, but
-// its loop waits on the tests' clock, which lets no event in), the program
-// does not end and the main window's commands do nothing, however they come:
-// Files > Exit and New pressed through the menu's accessible actions, the
-// window's close box, a quit asked of the program. The port stays open under
-// the work, which goes on to its end with every row answered; then Exit ends
-// the program.
+// While an import, an export or a comparison runs (the Key Pad takes the
+// same lock, but its loop waits on the tests' clock, which lets no event in),
+// the program does not end and the main window's commands do nothing, however
+// they come: Files > Exit and New pressed through the menu's accessible
+// actions, the window's close box, a quit asked of the program. Each refused
+// end says why in a box that does not hold the work up. The port stays open
+// under the work, which goes on to its end with every row answered; then Exit
+// ends the program.
 TEST_F(WholeTableCommands, ExitAndCommandsDuringATransferDoNothing)
 {
     QVLOption.ParaResult.init(true);
@@ -226,10 +209,14 @@ TEST_F(WholeTableCommands, ExitAndCommandsDuringATransferDoNothing)
         const char *what;
         void (TMain::*command)();
         std::function<bool()> running;
-        std::function<void()> end;
+        const char *why;
     } cases[] = {
-        {"import", &TMain::DownLoadClick, [] { return WorkBar && WorkBar->Run.Running; }, [] {}},
-        {"export", &TMain::UpLoadClick, [] { return WorkBar && WorkBar->Run.Running; }, [] {}},
+        {"import", &TMain::DownLoadClick, [] { return WorkBar && WorkBar->Run.Running; },
+         "A transfer with the drive is running. Let it end or cancel it, then exit."},
+        {"export", &TMain::UpLoadClick, [] { return WorkBar && WorkBar->Run.Running; },
+         "A transfer with the drive is running. Let it end or cancel it, then exit."},
+        {"comparison", &TMain::PopCompClick, [] { return WorkBar && WorkBar->Run.Running; },
+         "A comparison is running. Let it end or cancel it, then exit."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -241,13 +228,12 @@ TEST_F(WholeTableCommands, ExitAndCommandsDuringATransferDoNothing)
             if (!c.running() || tries > 0)
                 return;
             ++tries;
-            pressMenuItemAccessibly(main->FileMenu, main->ToolsEnd);
-            pressMenuItemAccessibly(main->FileMenu, main->ParaMakeNew);
+            test::pressMenuItemAccessibly(main->FileMenu, main->ToolsEnd);
+            test::pressMenuItemAccessibly(main->FileMenu, main->ParaMakeNew);
             held = !main->close() && main->isVisible();
             QEvent quit(QEvent::Quit);
             QCoreApplication::sendEvent(qApp, &quit);
             held = held && main->isVisible() && Link.CommPortOpen != 0 && c.running();
-            c.end();
         });
         during.start(5);
         (main.get()->*c.command)();
@@ -256,12 +242,14 @@ TEST_F(WholeTableCommands, ExitAndCommandsDuringATransferDoNothing)
         EXPECT_TRUE(held);
         EXPECT_TRUE(main->isVisible());
         EXPECT_EQ(Model.CurrentInverter.TypeForm, type);
-        // No row failed: no result window, no box.
+        // No row failed: no result window, no box but the three words why
+        // the program did not end.
         EXPECT_TRUE(user.results.isEmpty()) << user.results.join("|").toStdString();
-        EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join("|").toStdString();
+        EXPECT_EQ(folder.boxes.texts(), QStringList(3, QString::fromLatin1(c.why)));
+        folder.boxes.clear();
     }
     // The work over, Exit ends the program.
-    pressMenuItemAccessibly(main->FileMenu, main->ToolsEnd);
+    test::pressMenuItemAccessibly(main->FileMenu, main->ToolsEnd);
     EXPECT_FALSE(main->isVisible());
 }
 

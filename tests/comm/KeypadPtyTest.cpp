@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "CommTestSupport.h"
 #include "DrivePanel.h"
@@ -18,6 +19,8 @@
 #include "model/Datas.h"
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
+#include "platform/Clock.h"
+#include "support/FakeClock.h"
 
 using namespace qvl;
 using namespace qvl::test;
@@ -189,6 +192,74 @@ TEST_F(KeypadPty, KeysOfOnePassGoInKeyOrderWithTheSameBase)
                            "P FA11=260", "P FA10=0",              // UP released before the pass
                            "P FA10=1", "P FA11=6416", "P FA10=0"})); // MON once
     EXPECT_EQ(panel->item(), drivesim::DrivePanel::OutputFrequency);
+}
+
+// The panel is read at most once every kPanelPollMs of the program's clock:
+// between two reads the loop waits with events running. A key pressed in
+// that wait goes out at once, not when the next read is due.
+TEST_F(KeypadPty, ThePanelIsReadAtThePollPaceAndAKeyGoesOutAtOnce)
+{
+    startDrive();
+    FakeClock &clock = fixture.folder.fakeClock;
+    const auto panelReads = [&] {
+        int n = 0;
+        for (const drivesim::LoggedRequest &r : drive->requests())
+            n += r.address == 0xFC10;
+        return n;
+    };
+    quint32 start = 0;
+    quint32 pressedAt = 0;
+    quint32 nextPassAt = 0;
+    int pass = 0;
+    clock.onProcessEvents = [&] {
+        ++pass;
+        if (pass == 1)
+            start = clock.tickCount();
+        if (pass == 10) {
+            pressedAt = clock.tickCount();
+            session.pressKey(KeypadKey::Run);
+        }
+        if (pass == 11)
+            nextPassAt = clock.tickCount();
+        // One second of the program's clock, and not a pass more.
+        if (clock.tickCount() - start >= 1000 || pass > 200)
+            session.LKVExitClick();
+    };
+    session.RunKeyPadLoop();
+    clock.onProcessEvents = nullptr;
+
+    // Over the second: one read every kPanelPollMs (and the one the key's
+    // pass added), not as many as the line carries.
+    EXPECT_LE(panelReads(), 1000 / kPanelPollMs + 3);
+    EXPECT_GE(panelReads(), 1000 / kPanelPollMs - 3);
+    EXPECT_LT(pass, 60);
+    // The key went out in the wait it was pressed in: the next pass came
+    // with no time gone, after the key and one more read.
+    EXPECT_EQ(nextPassAt, pressedAt);
+    const QStringList keys = keyWrites();
+    ASSERT_GE(keys.size(), 4);
+    EXPECT_EQ(keys.mid(0, 4), (QStringList{"P FA11=0", "P FA10=1", QStringLiteral("P FA11=%1").arg(
+                                                                           passTimeUnits(0, kPanelPollMs) * 256 + 1),
+                                           "P FA10=0"}));
+}
+
+// On real time the loop keeps to the same pace: over a bounded run against
+// the simulated drive, the panel is read no more often than the pace lets.
+TEST_F(KeypadPty, OnRealTimeThePanelIsReadNoFasterThanThePace)
+{
+    startDrive();
+    SystemClock realTime;
+    setClock(&realTime);
+    QTimer::singleShot(1000, [this] { session.LKVExitClick(); });
+    session.RunKeyPadLoop();
+    setClock(&fixture.folder.fakeClock);
+    int reads = 0;
+    for (const drivesim::LoggedRequest &r : drive->requests())
+        reads += r.address == 0xFC10;
+    // About 1000 / kPanelPollMs reads in the second (a busy machine makes
+    // fewer); unpaced the line carries a hundred times as many.
+    EXPECT_LE(reads, 1000 / kPanelPollMs + 6);
+    EXPECT_GE(reads, 1);
 }
 
 // The adapter is pulled out while the keypad window is open and plugged in

@@ -24,6 +24,7 @@
 #include "files/WriterUnitFile.h"
 #include "model/Datas.h"
 #include "platform/IniFile.h"
+#include "platform/ProcessSignals.h"
 #include "platform/TextFile.h"
 #include "support/ProgramFolder.h"
 #include "support/SampleDrive.h"
@@ -127,9 +128,11 @@ TEST_P(SaveUnderFaults, AFullDiskLeavesThePreviousFile)
 
     const pid_t child = ::fork();
     if (child == 0) {
-        // No file may grow beyond 64 bytes: a write past that fails (EFBIG),
-        // as on a disk that is full.
-        ::signal(SIGXFSZ, SIG_IGN);
+        // No file may grow beyond 64 bytes: with the program's own signal
+        // set-up a write past that fails (EFBIG), as on a disk that is full,
+        // instead of ending the process.
+        ::signal(SIGXFSZ, SIG_DFL);
+        SetUpProgramSignals();
         rlimit limit{};
         ::getrlimit(RLIMIT_FSIZE, &limit);
         limit.rlim_cur = 64;

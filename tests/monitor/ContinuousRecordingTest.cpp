@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 
 #include "monitor/ContinuousRecording.h"
+#include "platform/ProcessSignals.h"
 #include "support/FakeClock.h"
 
 using namespace qvl;
@@ -276,13 +277,15 @@ TEST_F(ContinuousRun, WriteFailureEndsTheRunAndSaysWhy)
 }
 
 // Files written by this process may grow to `bytes` for the scope's life:
-// a write past it is cut short by the system, as on a disk that fills up.
+// with the program's own signal set-up a write past it is cut short by the
+// system, as on a disk that fills up (without it the system ends the test).
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(qint64 bytes)
     {
         ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        m_oldSignal = std::signal(SIGXFSZ, SIG_DFL);
+        SetUpProgramSignals();
         rlimit limit = m_old;
         limit.rlim_cur = static_cast<rlim_t>(bytes);
         m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;

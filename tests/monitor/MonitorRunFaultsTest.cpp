@@ -4,6 +4,7 @@
 // failed is marked as not read (the chart draws the channel's last value in
 // its place) and counts as an error, the other channel reads on, and a read
 // the drive answered whole shows the drive's value.
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -22,6 +23,7 @@
 #include "comm/Link.h"
 #include "model/Datas.h"
 #include "monitor/MonitorCatalogue.h"
+#include "monitor/MonitorFileCommands.h"
 #include "monitor/QVL_Mon.h"
 #include "platform/IniFile.h"
 #include "state/AppState.h"
@@ -158,6 +160,33 @@ TEST_P(MonitorRunFaults, EverySampleIsTakenAndAFailedReadIsMarkedNotRead)
             EXPECT_GE(errors, c.lasting ? 2 : 1);
         }
         EXPECT_FALSE(Monitor.MonitorRunning);
+    }
+}
+
+// The samples of a finished run are in no file until Save As writes them as
+// a monitor file or a table; a picture of the chart does not hold them. The
+// program's close asks about them meanwhile.
+TEST_P(MonitorRunFaults, ARunsSamplesAreUnsavedUntilAFileHoldsThem)
+{
+    Monitor.MonitorFolder = folder.path();
+    EXPECT_FALSE(window->RecordingUnsaved);
+    const struct Step {
+        const char *saveAs; // empty: a run
+        bool unsavedAfter;
+    } steps[] = {{"", true}, {"run.bmp", true}, {"run.jpg", true}, {"run.csv", false},
+                 {"", true}, {"run.mon", false}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.saveAs);
+        if (*step.saveAs == 0) {
+            runSamples(3, [] {});
+            ASSERT_EQ(window->PointsTaken, 3);
+        } else {
+            folder.boxes.fileAnswers = {folder.file(QString::fromLatin1(step.saveAs))};
+            MonFileClick(*window);
+            ASSERT_TRUE(QFileInfo::exists(folder.file(QString::fromLatin1(step.saveAs))))
+                << folder.boxes.texts().join(u'|').toStdString();
+        }
+        EXPECT_EQ(window->RecordingUnsaved, step.unsavedAfter);
     }
 }
 

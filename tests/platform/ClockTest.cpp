@@ -1,3 +1,4 @@
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -33,3 +34,30 @@ TEST(SystemClock, AShortSleepLastsWhatWasAskedAndLeavesTheTimerSlack)
         EXPECT_EQ(prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL), before) << us;
     }
 }
+
+namespace {
+
+// A wait that lets events run and ends early once what it waits for has
+// come: it asks only when the events that came have run, so a wait with
+// nothing coming asks a few times, not in a spin; and an event that brings
+// it ends the wait long before its time.
+TEST(SystemClock, AWaitUntilAsksAfterEventsOnlyAndEndsWhenItsConditionComes)
+{
+    SystemClock clock;
+    int asked = 0;
+    clock.waitUntil(100, [&] {
+        ++asked;
+        return false;
+    });
+    EXPECT_GE(asked, 1);
+    EXPECT_LE(asked, 10);
+
+    bool come = false;
+    QTimer::singleShot(0, [&] { come = true; });
+    const qint64 start = monotonicUs();
+    clock.waitUntil(20000, [&] { return come; });
+    EXPECT_TRUE(come);
+    EXPECT_LT(monotonicUs() - start, 10000000);
+}
+
+} // namespace

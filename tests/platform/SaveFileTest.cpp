@@ -7,8 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include "platform/ProcessSignals.h"
 #include "platform/SaveFile.h"
 #include "platform/TextFile.h"
 #include "support/InterruptedSave.h"
@@ -111,6 +116,38 @@ TEST(SaveFile, AFailedWriteLeavesTheOldFileAndNoTemporary)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(bytesOf(path), "old");
     EXPECT_EQ(listed(filesIn(dir.path())), "kept.qvl");
+}
+
+// With the program's own signal set-up a file-size limit is a failed write
+// like a full disk: wherever the limit falls in the new content (nothing at
+// all written, a few bytes, all but the last), the save names the system's
+// reason, the old file stays whole and no temporary is left.
+TEST(SaveFile, AWriteTheSystemCutsShortNamesTheReasonAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kept.qvl");
+    const QByteArray content(4000, 'x');
+    struct sigaction before {};
+    ::sigaction(SIGXFSZ, nullptr, &before);
+    ::signal(SIGXFSZ, SIG_DFL);
+    SetUpProgramSignals();
+    for (const rlim_t limit : {rlim_t(0), rlim_t(10), rlim_t(content.size() - 1)}) {
+        SCOPED_TRACE(limit);
+        put(path, "old");
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        rlimit cut = old;
+        cut.rlim_cur = limit;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cut), 0);
+        QString error;
+        const bool saved = saveFile(path, [&content](QIODevice &d, QString *) { return d.write(content) > 0; }, &error);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(EFBIG)));
+        EXPECT_EQ(bytesOf(path), "old");
+        EXPECT_EQ(listed(filesIn(dir.path())), "kept.qvl");
+    }
+    ::sigaction(SIGXFSZ, &before, nullptr);
 }
 
 } // namespace

@@ -17,6 +17,9 @@ class FakeClock final : public Clock {
 public:
     quint32 tickCount() override { return m_now; }
     void wait(int ms) override;
+    // Events run once (`onProcessEvents`); unless `done` is true then, the
+    // clock moves on to the end of the wait.
+    void waitUntil(int ms, const std::function<bool()> &done) override;
     void processEvents() override;
     void sleep(int ms) override { advance(ms); }
     qint64 microseconds() override { return static_cast<qint64>(m_now) * 1000 + m_us; }

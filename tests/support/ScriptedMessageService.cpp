@@ -17,6 +17,11 @@ int ScriptedMessageService::showMessage(const MessageRequest &request)
     return answer;
 }
 
+void ScriptedMessageService::showNotice(const MessageRequest &request)
+{
+    shown.append({request, IdOk});
+}
+
 QString ScriptedMessageService::openFileName(const FileDialogRequest &request)
 {
     fileRequests.append(request);

@@ -20,6 +20,8 @@ public:
     };
 
     int showMessage(const MessageRequest &request) override;
+    // Recorded among the boxes shown, answered OK; takes no scripted answer.
+    void showNotice(const MessageRequest &request) override;
     QString openFileName(const FileDialogRequest &request) override;
     QString saveFileName(const FileDialogRequest &request) override;
 

@@ -114,3 +114,35 @@ TEST_F(DroppedFiles, TheHourglassShowsFromTheAdmissionToTheEndOfTheOpen)
 }
 
 } // namespace
+
+namespace {
+
+// The address list as a drag source writes it: lines ended by CR LF or LF,
+// comments, and bytes that a careless source did not percent-encode, which
+// keep their value as if it had.
+TEST(DroppedAddressList, EachAddressKeepsTheBytesItWasWrittenWith)
+{
+    struct Case {
+        const char *name;
+        QByteArray list;
+        QStringList encoded; // the addresses, fully encoded
+    };
+    const Case cases[] = {
+        {"encoded", "file:///data/a%20set.qvl\r\n", {"file:///data/a%20set.qvl"}},
+        {"raw byte", "file:///data/bad\xFFname.qvl\r\n", {"file:///data/bad%FFname.qvl"}},
+        {"raw UTF-8 and a blank", "file:///data/s\xC3\xA4tze 1.qvl", {"file:///data/s%C3%A4tze%201.qvl"}},
+        {"comment and LF", "# dragged\nfile:///a.qvl\nfile:///b.qvl\n", {"file:///a.qvl", "file:///b.qvl"}},
+        {"empty lines", "\r\n\r\nfile:///a.qvl\r\n\r\n", {"file:///a.qvl"}},
+        {"localhost", "file://localhost/data/a.qvl\r\n", {"file://localhost/data/a.qvl"}},
+        {"nothing", "", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList got;
+        for (const QUrl &url : UriListUrls(c.list))
+            got << url.toString(QUrl::FullyEncoded);
+        EXPECT_EQ(got, c.encoded);
+    }
+}
+
+} // namespace

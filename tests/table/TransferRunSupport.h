@@ -3,6 +3,7 @@
 // share: a transfer window that shows nothing, and the table's cells and
 // drive address of a parameter row.
 #include <QString>
+#include <functional>
 
 #include "TypeTable.h"
 #include "model/Datas.h"
@@ -11,6 +12,7 @@
 
 namespace qvl::test {
 
+// It counts how the run ended, and `onStep` acts at each row step.
 class QuietView final : public TransferView {
 public:
     void setStatus(const QString &) override {}
@@ -18,9 +20,17 @@ public:
     void setProgress(int) override {}
     void setRunning(bool) override {}
     void repaintNow() override {}
-    void processEvents() override {}
-    void showCompletion() override {}
-    void closeWindow() override {}
+    void processEvents() override
+    {
+        if (onStep)
+            onStep();
+    }
+    void showCompletion() override { ++completions; }
+    void closeWindow() override { ++closes; }
+
+    std::function<void()> onStep;
+    int completions = 0;
+    int closes = 0;
 };
 
 // The user's cell and the type's cell of parameter row `index`.

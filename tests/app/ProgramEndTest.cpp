@@ -1,0 +1,345 @@
+// The end of the program, run in the program's own event loop: Exit ends it
+// whatever window is open (a preview, its file dialog, any modal dialog or
+// box), leaving no window behind; its questions cover a run's unsaved
+// samples as they cover unsaved edits. The end of the session (SIGTERM
+// through the program's own handler) asks nothing, keeps the unsaved table
+// for the next start, which offers it, and writes the last folders; the
+// desktop's session end asks where it may and keeps the work where not.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLineSeries>
+#include <QTableWidget>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <unistd.h>
+
+#include "AppTestSupport.h"
+#include "app/FileCommands.h"
+#include "app/MonitorCommands.h"
+#include "app/PrintCommands.h"
+#include "app/ProgramEntry.h"
+#include "app/QVL_Main.h"
+#include "model/Datas.h"
+#include "model/Language.h"
+#include "model/ValueHelpers.h"
+#include "monitor/QVL_Mon.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/ProcessSignals.h"
+#include "platform/QtMessageService.h"
+#include "print/PageSetup.h"
+#include "print/QVL_Print.h"
+#include "print/QVL_PrintOp.h"
+#include "state/AppState.h"
+#include "state/MonitorState.h"
+#include "support/AssistiveToggle.h"
+#include "support/ProgramFolder.h"
+#include "support/SampleDrive.h"
+#include "table/QVL_ParaTable.h"
+
+using namespace qvl;
+
+namespace {
+
+constexpr int kLoopLimitMs = 20000;
+
+class ProgramEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        IniFile(App.ProgramIniPath).writeString("Options", "CheckInv", "1");
+        ASSERT_TRUE(test::loadSampleDrive(folder));
+        App.SaveFolder = folder.file("saved");
+        App.LoadFolder = folder.file("loaded");
+        Monitor.MonitorFolder = folder.file("runs");
+        // What the program does when its last window closes proves nothing here.
+        QApplication::setQuitOnLastWindowClosed(false);
+        startProgram();
+    }
+    void TearDown() override
+    {
+        setMessageService(&folder.boxes);
+        main.reset();
+        QApplication::setQuitOnLastWindowClosed(true);
+    }
+    // The main window, its table, the monitoring and print windows, shown
+    // and past the first activation.
+    void startProgram()
+    {
+        table = test::makeFileWindows(main);
+        CreateMonitoringWindow(*main);
+        CreatePrintWindows(*main);
+        main->show();
+        ASSERT_TRUE(QTest::qWaitFor([] { return App.MainActivationStage == 2; }, 10000));
+        main->ParameterEditorClick();
+    }
+    // Runs the program's event loop until the program ends it, `during`
+    // running in it first; false when it did not end within the limit (the
+    // windows still shown are named).
+    bool runUntilTheEnd(const std::function<void()> &during)
+    {
+        bool limited = false;
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, [&] {
+            limited = true;
+            stillShown = shownWindows();
+            QCoreApplication::exit(1);
+        });
+        limit.start(kLoopLimitMs);
+        QTimer::singleShot(0, during);
+        RunProgramLoop();
+        return !limited;
+    }
+    static QStringList shownWindows()
+    {
+        QStringList shown;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                shown.append(QString::fromLatin1(w->metaObject()->className()) + " \"" + w->windowTitle() + "\"");
+        return shown;
+    }
+    // Types a value into the table's grid as a user does.
+    void typeIntoTheTable(const char *value)
+    {
+        const int before = table->Table.EditCount;
+        QTableView *grid = table->StringGrid1;
+        grid->setCurrentIndex(grid->model()->index(1, GridCol::Value));
+        QTest::keyClicks(grid, value);
+        QTest::keyClick(grid, Qt::Key_Return);
+        ASSERT_EQ(table->Table.EditCount, before + 1);
+    }
+    // The samples of a run in the monitoring window, in no file yet.
+    static void recordSamples(int rows)
+    {
+        TMonitoring &w = *Monitoring;
+        for (int i = 0; i < 10; ++i)
+            w.AryCheckBox[i]->setChecked(i == 0);
+        w.AryCheckBoxClick();
+        w.ArySeriesBaseGrid->setRowCount(rows + 1);
+        w.ArySeries[0]->clear();
+        for (int r = 0; r < rows; ++r) {
+            w.SampleTimes[r] = r * 100;
+            w.setSampleCell(0, r + 1, QString::number(r * 100));
+            w.setSampleCell(1, r + 1, QString::number(10 + r));
+            w.ArySeries[0]->append(r, 10 + r);
+        }
+        w.PointsTaken = rows;
+        w.RecordingUnsaved = true;
+    }
+    static QStringList values()
+    {
+        QStringList v;
+        for (int r = 1; r <= Model.ParaLastIndex + 1; ++r)
+            v << Model.Parameters->UPara.Cells(UP::Value, r);
+        return v;
+    }
+
+    test::ProgramFolder folder;
+    std::unique_ptr<TMain> main;
+    TParameter *table = nullptr;
+    QStringList stillShown;
+};
+
+bool modalIs(const char *className)
+{
+    QWidget *m = QApplication::activeModalWidget();
+    return m && m->isVisible() && m->inherits(className);
+}
+
+// Exit through its accessible action (a screen reader's, an automation
+// tool's), which reaches the menu while a modal window blocks the mouse:
+// whatever is open, every window goes and the program's loop ends.
+TEST_F(ProgramEnd, ExitEndsTheProgramWhateverWindowIsOpen)
+{
+    QtMessageService real;
+    struct Case {
+        const char *name;
+        std::function<void(TMain &)> open; // may wait in the window's own loop
+        std::function<bool()> up;
+    };
+    const Case cases[] = {
+        {"the print preview",
+         [](TMain &m) {
+             m.setCommandEnabled(m.Print, true);
+             m.Print->trigger();
+         },
+         [] { return PrintWindowA && PrintWindowA->isVisible(); }},
+        {"the preview's Print to PDF dialog",
+         [](TMain &m) {
+             m.setCommandEnabled(m.Print, true);
+             m.Print->trigger();
+             // Print, once the report is laid out, to a PDF file.
+             ASSERT_TRUE(QTest::qWaitFor([] { return PrintWindowA->Button2->isEnabled(); }, 10000));
+             PageSetup.PrinterName = kPdfPrinter;
+             PrintWindowA->Button2->click();
+         },
+         [] { return PrintWindowA && PrintWindowA->isVisible() && modalIs("QFileDialog"); }},
+        {"Open's file dialog", [](TMain &m) { m.ParaOpen->trigger(); }, [] { return modalIs("QFileDialog"); }},
+        {"Page Setup",
+         [](TMain &m) {
+             m.setCommandEnabled(m.PrintSetup, true);
+             m.PrintSetup->trigger();
+         },
+         [] { return PrintSetWindow && PrintSetWindow->isVisible(); }},
+        {"the options dialog", [](TMain &m) { m.MMItoolsSetting->trigger(); }, [] { return modalIs("QDialog"); }},
+        {"the RS-232C dialog", [](TMain &m) { m.RS232C1->trigger(); }, [] { return modalIs("qvl::TRSset"); }},
+        {"the About box", [](TMain &m) { m.Version->trigger(); }, [] { return modalIs("QDialog"); }},
+        {"a message box", [](TMain &m) {
+             QFile::remove(App.AppDir + "/QARVELT(Eng).chm");
+             m.MMItoolsHelp->trigger();
+         },
+         [] { return modalIs("QMessageBox"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!main)
+            startProgram();
+        setMessageService(&real);
+        bool exited = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (exited || !c.up())
+                return;
+            exited = true;
+            test::pressMenuItemAccessibly(main->FileMenu, main->ToolsEnd);
+        });
+        user.start(20);
+        const bool ended = runUntilTheEnd([&] { c.open(*main); });
+        user.stop();
+        setMessageService(&folder.boxes);
+        EXPECT_TRUE(exited) << "the window did not come up";
+        EXPECT_TRUE(ended) << "still shown: " << stillShown.join(", ").toStdString();
+        EXPECT_TRUE(shownWindows().isEmpty()) << shownWindows().join(", ").toStdString();
+        main.reset();
+    }
+}
+
+// A run's samples that are in no file are asked about at Exit as unsaved
+// edits are: Cancel keeps the program with its windows, OK ends it.
+TEST_F(ProgramEnd, ExitAsksAboutTheUnsavedSamplesOfTheLastRun)
+{
+    Monitoring->RecordingUnsaved = true;
+    folder.boxes.answers = {IdCancel};
+    test::pressMenuItemAccessibly(main->FileMenu, main->ToolsEnd);
+    const QString question = LangText("Monitor", "RecordingNotSaved", QString());
+    ASSERT_FALSE(question.isEmpty());
+    EXPECT_EQ(folder.boxes.texts(), QStringList{question});
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(table->isVisible());
+
+    folder.boxes.clear();
+    folder.boxes.answers = {IdOk};
+    const bool ended = runUntilTheEnd([&] { test::pressMenuItemAccessibly(main->FileMenu, main->ToolsEnd); });
+    EXPECT_TRUE(ended) << "still shown: " << stillShown.join(", ").toStdString();
+    EXPECT_EQ(folder.boxes.texts(), QStringList{question});
+}
+
+// SIGTERM with unsaved edits, through the program's own handler: nothing is
+// asked, the table is kept beside the program ini, the last folders are
+// written and the program's loop ends. The next start offers the kept
+// table; Yes brings the edit back as a change not saved yet.
+TEST_F(ProgramEnd, TheEndOfTheSessionKeepsTheUnsavedTableForTheNextStart)
+{
+    typeIntoTheTable("3");
+    const QStringList edited = values();
+    recordSamples(4);
+    const EndRequestSignals endSignals([](int) { EndOnRequest(); });
+    ASSERT_TRUE(endSignals.active());
+    const bool ended = runUntilTheEnd([] { ::kill(::getpid(), SIGTERM); });
+    EXPECT_TRUE(ended) << "still shown: " << stillShown.join(", ").toStdString();
+    EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join("|").toStdString();
+    EXPECT_TRUE(shownWindows().isEmpty()) << shownWindows().join(", ").toStdString();
+    const QString kept = KeptTablePath();
+    EXPECT_EQ(folderOf(kept), folderOf(App.ProgramIniPath));
+    ASSERT_TRUE(QFileInfo(kept).isFile());
+    const QString keptRun = KeptRecordingPath();
+    EXPECT_EQ(folderOf(keptRun), folderOf(App.ProgramIniPath));
+    ASSERT_TRUE(QFileInfo(keptRun).isFile());
+    const IniFile ini(App.ProgramIniPath);
+    EXPECT_EQ(ini.readString("File", "SavePath"), folder.file("saved"));
+    EXPECT_EQ(ini.readString("File", "LoadPath"), folder.file("loaded"));
+    EXPECT_EQ(ini.readString("Monitor", "MonPath"), folder.file("runs"));
+
+    // The next start, from the shipment values.
+    main.reset();
+    ASSERT_TRUE(test::loadSampleDrive(folder));
+    ASSERT_NE(values(), edited);
+    App.MainActivationStage = 0;
+    App.LoadFolder = folder.file("loaded");
+    folder.boxes.answers = {IdYes, IdYes};
+    startProgram();
+    // (The monitoring window's link check may say more after them.)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folder.boxes.shown.size() >= 2; }, 10000))
+        << folder.boxes.texts().join("|").toStdString();
+    EXPECT_TRUE(folder.boxes.shown[0].request.text.contains(kept)) << folder.boxes.texts().join("|").toStdString();
+    EXPECT_TRUE(folder.boxes.shown[1].request.text.contains(keptRun)) << folder.boxes.texts().join("|").toStdString();
+    // The run's samples, still in no file of the user's.
+    EXPECT_TRUE(Monitoring->isVisible());
+    EXPECT_EQ(Monitoring->PointsTaken, 4);
+    EXPECT_TRUE(Monitoring->RecordingUnsaved);
+    EXPECT_EQ(Monitor.MonitorFolder.toStdString(), folder.file("runs").toStdString());
+    EXPECT_FALSE(QFileInfo::exists(keptRun));
+    EXPECT_EQ(values(), edited);
+    EXPECT_EQ(table->Table.EditCount, 1);
+    EXPECT_TRUE(App.CurrentFileName.isEmpty());
+    // The user's folder stays the one to open from.
+    EXPECT_EQ(App.LoadFolder.toStdString(), folder.file("loaded").toStdString());
+    EXPECT_FALSE(QFileInfo::exists(kept));
+
+    // Offered once: No would have dropped it too.
+    main.reset();
+    App.MainActivationStage = 0;
+    folder.boxes.clear();
+    startProgram();
+    QTest::qWait(50);
+    EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join("|").toStdString();
+}
+
+// The desktop ends the session. Where it lets the program ask, the close's
+// questions come: Cancel keeps the session from ending, OK lets the edits
+// go and the quit that follows asks nothing more. Where it does not, the
+// edits are kept for the next start without a question.
+TEST_F(ProgramEnd, TheDesktopsSessionEndAsksWhereItMayAndKeepsTheWorkWhereNot)
+{
+    typeIntoTheTable("3");
+    folder.boxes.answers = {IdCancel};
+    EXPECT_FALSE(main->CommitSession(true));
+    EXPECT_EQ(folder.boxes.texts(), QStringList{Msg(119)});
+
+    folder.boxes.clear();
+    folder.boxes.answers = {IdOk};
+    EXPECT_TRUE(main->CommitSession(true));
+    EXPECT_EQ(folder.boxes.texts(), QStringList{Msg(119)});
+    EXPECT_FALSE(QFileInfo::exists(KeptTablePath()));
+    folder.boxes.clear();
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(qApp, &quit);
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join("|").toStdString();
+
+    // Without a question allowed.
+    main.reset();
+    startProgram();
+    typeIntoTheTable("3");
+    folder.boxes.clear();
+    EXPECT_TRUE(main->CommitSession(false));
+    EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join("|").toStdString();
+    EXPECT_TRUE(QFileInfo(KeptTablePath()).isFile());
+    // An edit made after that is asked about again.
+    typeIntoTheTable("4");
+    folder.boxes.answers = {IdCancel};
+    EXPECT_FALSE(main->close());
+    EXPECT_EQ(folder.boxes.texts(), QStringList{Msg(119)});
+}
+
+} // namespace
