@@ -64,6 +64,15 @@ protected:
         ASSERT_TRUE(drive->start(&error)) << error.toStdString();
         ini().writeString("Ports", "COM1", drive->portPath());
     }
+    // The drive at ND and 0.01 s, at the line settings the ini saved.
+    void startDriveAtTheSavedSettings()
+    {
+        startDrive(driveAt(drivesim::Protocol::Maker, 19200, drivesim::Parity::Even));
+        drive->setValue(0x0311, 2);
+        drive->setValue(0x0519, 2);
+        write("Comms",
+              {"Commport=COM1", "Baudrate=4", "Parity=1", "Prtocol=0", "Bytesize=0", "Stopbits=2", "Delay=1000"});
+    }
     static drivesim::DriveConfig driveAt(drivesim::Protocol protocol, int baud, drivesim::Parity parity)
     {
         drivesim::DriveConfig c;
@@ -123,10 +132,7 @@ protected:
 
 TEST_F(StartupSearch, ADriveAtTheSavedSettingsIsFoundByOneProbeAndGivesItsMultiRatingAndTimeUnit)
 {
-    startDrive(driveAt(drivesim::Protocol::Maker, 19200, drivesim::Parity::Even));
-    drive->setValue(0x0311, 2);
-    drive->setValue(0x0519, 2);
-    write("Comms", {"Commport=COM1", "Baudrate=4", "Parity=1", "Prtocol=0", "Bytesize=0", "Stopbits=2", "Delay=1000"});
+    startDriveAtTheSavedSettings();
 
     // Nothing remembered: the set-up searches.
     auto form = setUpForm();
@@ -173,10 +179,7 @@ TEST_F(StartupSearch, ADriveAtTheSavedSettingsIsFoundByOneProbeAndGivesItsMultiR
 // stay. Another capacity offers the first entries of its own lists.
 TEST_F(StartupSearch, TheSameCapacityChosenAgainKeepsTheSettingsReadFromTheDrive)
 {
-    startDrive(driveAt(drivesim::Protocol::Maker, 19200, drivesim::Parity::Even));
-    drive->setValue(0x0311, 2);
-    drive->setValue(0x0519, 2);
-    write("Comms", {"Commport=COM1", "Baudrate=4", "Parity=1", "Prtocol=0", "Bytesize=0", "Stopbits=2", "Delay=1000"});
+    startDriveAtTheSavedSettings();
     auto form = setUpForm();
     expectFound(*form);
     const auto choose = [&form](int index) {
