@@ -229,6 +229,9 @@ TEST_F(CloseDuringDriveWork, TheKeyPadGoesOnPollingUntilItIsClosedItself)
 TEST_F(CloseDuringDriveWork, TheLinkSettingsSearchRunsToItsEnd)
 {
     RSsetForm->show();
+    // While the search has the port open: it closes it between the settings
+    // it tries (and before the first), and a window closed then would find
+    // it closed already.
     closeWhile([] { return SharedActions::instance().commandsHeld() && Link.CommPortOpen; },
                [&] { closeEveryWindow(false); });
     RSsetForm->Button3->click();
