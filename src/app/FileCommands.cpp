@@ -308,10 +308,7 @@ void ParaMakeNewClick(TMain &main)
     Model.BlindCount = 0;
     RSset.SpDrv1 = false;
 
-    const bool linkUp = CheckCommunication();
-    AulTimeUnitSet();
-    AulTimeUnitCheck(linkUp);
-    CapFileRuleSet(QString());
+    SettleStartupSettings(CheckCommunication());
     if (Link.CommPortOpen)
         CloseCommPort();
 
@@ -695,7 +692,7 @@ void PclFileMerge(TMain &main, const QString &path)
     if (result.merged > 0 && App.FileLoaded)
         setSaveEnabled(main, true);
     main.focusTableGrid();
-    ReportRefusedValues(path, result.refused, result.notes);
+    ReportRefusedValues(path, result.refused, result.notes, result.ruleText);
 }
 
 } // namespace qvl

@@ -80,10 +80,6 @@ std::unique_ptr<TMain> CreateProgramWindows(const QStringList &arguments)
         // What the drive checks ask of the windows.
         TMain *m = main.get();
         DriveCheckUi.ShowOptionsDialog = [m] { m->MMItoolsSettingClick(); };
-        DriveCheckUi.FillParaTable = [] {
-            if (Parameter)
-                Parameter->Table.FillParaTable();
-        };
     }
     // The start-up's progress window, the multi-rating dialog and the
     // search prompt (the ones the program uses are made where needed).

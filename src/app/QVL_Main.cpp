@@ -1171,11 +1171,8 @@ void TMain::FormActivate()
     // taken from a file has them from the file). Without the link nothing is
     // compared; a read that fails leaves the settings unchecked, which this
     // first activation does not report.
-    if (!App.OpenedWithFile) {
-        AulTimeUnitSet();
-        AulTimeUnitCheck(linkUp);
-        CapFileRuleSet(QString());
-    }
+    if (!App.OpenedWithFile)
+        SettleStartupSettings(linkUp);
     if (Link.CommPortOpen)
         CloseCommPort();
     // The maintenance user comes with maintenance mode.

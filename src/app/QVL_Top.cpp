@@ -413,6 +413,13 @@ void Ttype::TypeMain()
 
 void Ttype::ShowAULTimeUnit(int mode)
 {
+    // The same type, CPU version and capacity chosen again: the rows keep
+    // what they show (the settings read from the drive above all).
+    const QString rowsFor = I_TypeForm->currentText() + u'|' + I_CpuForm->currentText() + u'|' +
+                            I_CapaForm->currentText();
+    if (mode == 2 && rowsFor == m_choiceRowsFor)
+        return;
+    m_choiceRowsFor = rowsFor;
     SearchLink.Protocol =
         IniFile(App.ProgramIniPath).readInteger(QStringLiteral("Comms"), QStringLiteral("Prtocol"), 0);
     I_AULForm->clear();

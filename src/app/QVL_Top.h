@@ -168,6 +168,9 @@ private:
 
     // The last search reached a drive: mode 3 has something to read.
     bool m_driveLinked = false;
+    // The type, CPU version and capacity the multi-rating and time-unit
+    // rows were last filled for.
+    QString m_choiceRowsFor;
     bool m_setUpDone = false;
     bool m_closing = false;
     bool m_setUpRunning = false;

@@ -11,6 +11,7 @@
 #include "model/TypeData.h"
 #include "model/TypeXmlFile.h"
 #include "model/ValueHelpers.h"
+#include "model/ValueStore.h"
 #include "model/WaitCursor.h"
 #include "platform/IniFile.h"
 #include "platform/Log.h"
@@ -296,10 +297,12 @@ FileStartResult StartWithFile(const QString &argument)
     App.SaveFileName.clear();
     Monitor.MonitorFileName.clear();
 
-    ApplyFileAulTimeUnit(dataLines);
+    // The rules of the new table's own settings; those of the file's follow
+    // with its values, in one change that keeps the file's own values.
     CapFileRuleSet(QString());
     Model.DispLastIndex = Model.UserParaLastIndex;
     WaitCursor wait;
+    ParameterChange change;
     ResetToShipmentValues();
 
     StringGrid &up = Model.Parameters->UPara;
@@ -319,7 +322,7 @@ FileStartResult StartWithFile(const QString &argument)
         ParseRawValue(CsvField(fields, 2), &value); // checked with the header
         const int row = index + 1;
         check.take(index, CsvField(fields, 2));
-        up.Cells(UP::Value, row) = QString::number(value);
+        StoreValue(index, QString::number(value));
         const QString select = CsvField(fields, 3);
         up.Cells(UP::SelectIndex, row) = select.isEmpty() ? kZero : select;
         const QString &blind = Model.BlindCount < 1 || CsvField(fields, 4) == kOne ? kZero : kOne;
@@ -329,6 +332,7 @@ FileStartResult StartWithFile(const QString &argument)
         UpdateChangedFlag(comNo, static_cast<double>(value));
         ClearValueMarks(index);
     }
+    change.commit();
     r.refusedValues = check.refuseOutOfRange();
     r.outcome = FileStartResult::Outcome::Opened;
     return r;

@@ -7,6 +7,7 @@
 #include "model/CapacityRules.h"
 #include "model/Language.h"
 #include "model/ValueHelpers.h"
+#include "model/ValueStore.h"
 #include "model/TypeXmlFile.h"
 #include "platform/MessageService.h"
 #include "platform/Paths.h"
@@ -199,8 +200,9 @@ bool switchType(const QString &typeForm, const QString &capaForm, const QString 
     if (!InitUParaTable())
         return false;
 
-    ApplyFileAulTimeUnit(ParaDataLines(fileLines, 8));
+    // The rules of the new table's own settings, then those of the file's.
     CapFileRuleSet(QString());
+    ApplyFileAulTimeUnit(ParaDataLines(fileLines, 8));
     Model.DispLastIndex = QVLOption.SUMode.Checked() ? Model.ParaLastIndex : Model.UserParaLastIndex;
     return true;
 }
@@ -214,6 +216,7 @@ void ApplyFileAulTimeUnit(const QStringList &dataLines)
     if ((aul.isEmpty() && timeUnit.isEmpty()) || !Model.Parameters)
         return;
     QStringList fields;
+    ParameterChange change;
     for (const QString &line : dataLines) {
         SplitCsvLine(line, fields);
         const QString comNo = CsvField(fields, 1);
@@ -225,7 +228,7 @@ void ApplyFileAulTimeUnit(const QStringList &dataLines)
         // the data lines' own load asks about it or names it.
         if (index >= 0 && ParseRawValue(CsvField(fields, 2), &value) &&
             CheckRowValue(index, value) == RowValueFault::None)
-            Model.Parameters->UPara.Cells(UP::Value, index + 1) = QString::number(value);
+            StoreValue(index, QString::number(value));
     }
 }
 

@@ -42,17 +42,17 @@ private:
 
 // Switches the program to another drive type: identity and identity lists,
 // language, help and type paths, a new data window with the type's table,
-// capacity file and shipment values, the file's multi-rating and time-unit
-// values (data lines of `fileLines` from line 8), the capacity rules and the
-// display range. The save and monitor folders go to the program folder with
-// empty names. 0 when done; -1 when the type has no data folder or its data
+// capacity file and shipment values, the capacity rules, the file's
+// multi-rating and time-unit values with their rules (data lines of
+// `fileLines` from line 8) and the display range. The save and monitor
+// folders go to the program folder with empty names. 0 when done; -1 when the type has no data folder or its data
 // cannot be loaded: then the loaders' boxes and a box of its own have been
 // shown and the program is left on the type it had.
 int ChangeDriveType(const QString &typeForm, const QString &capaForm, const QString &cpuVer,
                     const QStringList &fileLines);
 
 // The multi-rating ("AUL") and time-unit ("TimeUnit") values of data lines
-// go into the model before the capacity rules run.
+// go into the model, through the value store: their capacity rules apply.
 void ApplyFileAulTimeUnit(const QStringList &dataLines);
 
 } // namespace qvl

@@ -13,6 +13,7 @@
 #include "model/TypeData.h"
 #include "model/TypeXmlFile.h"
 #include "model/ValueHelpers.h"
+#include "model/ValueStore.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "platform/Paths.h"
@@ -36,7 +37,7 @@ QString hex4(quint16 value)
 void setValue(int index, qint64 value)
 {
     StringGrid &up = Model.Parameters->UPara;
-    up.Cells(UP::Value, index + 1) = QString::number(value);
+    StoreValue(index, QString::number(value));
     // A value replaced: no longer one that a transfer failed to read.
     up.Cells(UP::CommErrIndex, index + 1) = QStringLiteral("0");
     UpdateChangedFlag(Model.Parameters->ParaDat.Cells(PD::ComNo, index + 1), static_cast<double>(value));
@@ -132,26 +133,16 @@ KeypadOpenResult OpenKeypadCfgFile(const QString &path, const QStringList &lines
     if (!Model.Parameters)
         return result;
 
-    // The multi-rating and time unit first: the capacity rules depend on them.
-    const QString aul = CurrentTypeParaNo(QStringLiteral("AUL")).toUpper();
-    const QString timeUnit = CurrentTypeParaNo(QStringLiteral("TimeUnit")).toUpper();
-    if (!aul.isEmpty() || !timeUnit.isEmpty()) {
-        for (const KeypadRecord &r : records) {
-            const QString number = hex4(r.number);
-            if (number != aul && number != timeUnit)
-                continue;
-            const int index = FindParameterIndex(number);
-            // A value the row cannot hold is named with the records below.
-            if (index >= 0 && CheckRowValue(index, r.value) == RowValueFault::None)
-                setValue(index, r.value);
-        }
-    }
-    CapFileRuleSet(QString());
-
+    // One change of values: the rules of the multi-rating and time unit the
+    // file gives apply once and keep the file's own values.
+    ParameterChange change;
     QSet<QString> capacityNumbers;
     if (!capacity)
         for (const QString &no : MainData.CapPara + MainData.CapParaR)
             capacityNumbers.insert(no.toUpper());
+    // The multi-rating and time unit are loaded all the same.
+    for (const QString &no : CurrentSettingNumbers())
+        capacityNumbers.remove(no);
     FileValueCheck check;
     for (const KeypadRecord &r : records) {
         const QString number = hex4(r.number);
@@ -164,6 +155,7 @@ KeypadOpenResult OpenKeypadCfgFile(const QString &path, const QStringList &lines
         check.take(index, QString::number(value));
         setValue(index, value);
     }
+    change.commit();
     result.refused = check.refuseOutOfRange();
     result.result = 0;
     return result;

@@ -9,6 +9,7 @@
 #include "model/TypeXmlFile.h"
 #include "model/Language.h"
 #include "model/ValueHelpers.h"
+#include "model/ValueStore.h"
 #include "platform/MessageService.h"
 #include "platform/TextFile.h"
 #include "state/AppState.h"
@@ -166,13 +167,21 @@ QStringList FileValueCheck::refuseOutOfRange()
         return refused;
     for (bool again = true; again;) {
         again = false;
+        // The values put back pass the value store: a setting among them
+        // takes its rules back, and the values taken stay as the file gave them.
+        ParameterChange change;
         for (Kept &k : m_rows) {
+            const QString now = p->UPara.Cells(UP::Value, k.index + 1);
             qint64 value = 0;
-            if (k.refused || !ParseRawValue(p->UPara.Cells(UP::Value, k.index + 1), &value) ||
-                CheckRowValue(k.index, value) == RowValueFault::None)
+            if (k.refused || !ParseRawValue(now, &value) || CheckRowValue(k.index, value) == RowValueFault::None) {
+                StoreValue(k.index, now);
                 continue;
+            }
             k.refused = again = true;
-            p->UPara.setRow(k.index + 1, k.cells);
+            StoreValue(k.index, k.cells.value(UP::Value));
+            for (int c = 0; c < UP::ColumnCount && c < k.cells.size(); ++c)
+                if (c != UP::Value)
+                    p->UPara.Cells(c, k.index + 1) = k.cells[c];
             if (static_cast<size_t>(k.index + 1) < p->BlindSnapshot.size())
                 p->BlindSnapshot[static_cast<size_t>(k.index + 1)] = k.blindSnapshot;
         }
@@ -226,12 +235,15 @@ QString ValuesOutsideText()
                                    "to the drive until they are corrected:"));
 }
 
-void ReportRefusedValues(const QString &path, const QStringList &refused, const QStringList &notes)
+void ReportRefusedValues(const QString &path, const QStringList &refused, const QStringList &notes,
+                         const QString &ruleText)
 {
     const QStringList outside = RowsOutsideLimits();
-    if (refused.isEmpty() && outside.isEmpty() && notes.isEmpty())
+    if (refused.isEmpty() && outside.isEmpty() && notes.isEmpty() && ruleText.isEmpty())
         return;
     QString text = path;
+    if (!ruleText.isEmpty())
+        text += QStringLiteral("\n\n") + ruleText + u'\n';
     if (!notes.isEmpty())
         text += QStringLiteral("\n\n") +
                 LangText(QStringLiteral("Main"), QStringLiteral("LinesNotTaken"),
@@ -251,6 +263,8 @@ void ReportRefusedValues(const QString &path, const QStringList &refused, const 
 
 QStringList ParaFileLines(const QString &comment, bool blindView)
 {
+    // A setting changed outside the value store is not written.
+    VerifyRuleTriggers();
     const inverter &inv = Model.CurrentInverter;
     MainData.ParaNoList.clear();
     MainData.ParaValueList.clear();
@@ -442,6 +456,9 @@ bool ResetToShipmentValues(const QStringList &keepNumbers)
     const StringGrid &pd = p->ParaDat;
     StringGrid &up = p->UPara;
     bool complete = true;
+    // Shipment values: where the settings of the set change, their rules
+    // give the shipment values of the new settings.
+    ParameterChange change;
     for (int i = 0; i <= Model.ParaLastIndex; ++i) {
         const int row = i + 1;
         if (keepNumbers.contains(pd.Cells(PD::ComNo, row)))
@@ -457,7 +474,7 @@ bool ResetToShipmentValues(const QStringList &keepNumbers)
             complete = false;
             continue;
         }
-        up.Cells(UP::Value, row) = shipment;
+        StoreValue(i, shipment, ValueOrigin::Shipment);
         up.Cells(UP::ChangeIndex, row) = kZero;
         up.Cells(UP::BlindIndex, row) = kZero;
         // A value replaced: no longer one that a transfer failed to read.
@@ -478,6 +495,11 @@ ParaLoadResult LoadParaDataLines(const QStringList &dataLines, const ParaLoadOpt
     for (const QString &no : options.skipCapacityNumbers)
         capacity.insert(no.toCaseFolded());
 
+    // One change of values: the rules of the settings the lines give apply
+    // once, to the values they finally hold, and keep the lines' own values.
+    ParameterChange change;
+    if (options.resetToShipment)
+        ResetToShipmentValues(options.skipNumbers);
     FileValueCheck check;
     QStringList fields;
     for (const QString &line : dataLines) {
@@ -508,7 +530,7 @@ ParaLoadResult LoadParaDataLines(const QStringList &dataLines, const ParaLoadOpt
         }
         const int row = index + 1;
         check.take(index, text);
-        up.Cells(UP::Value, row) = value;
+        StoreValue(index, value);
         const QString select = CsvField(fields, 3);
         up.Cells(UP::SelectIndex, row) = select.isEmpty() ? kZero : select;
         up.Cells(UP::BlindIndex, row) = options.blindCount < 1 || CsvField(fields, 4) == kOne ? kZero : kOne;
@@ -518,6 +540,8 @@ ParaLoadResult LoadParaDataLines(const QStringList &dataLines, const ParaLoadOpt
         ClearValueMarks(index);
         ++result.loaded;
     }
+    // The limits are those of the settings the file gave.
+    change.commit();
     result.refused = check.refuseOutOfRange();
     result.loaded -= static_cast<int>(result.refused.size());
     return result;

@@ -101,11 +101,13 @@ QString RowOutsideLimits(int index);
 // The heading of such a list: "These parameters now lie outside ...".
 QString ValuesOutsideText();
 
-// The one box after a load that names the lines of the file it did not read
-// as they stand (`notes`, ParaDataLines and the writer-unit reader), the
-// values it did not take, and the rows that now lie outside their limits
-// (RowsOutsideLimits); nothing when there are none of them.
-void ReportRefusedValues(const QString &path, const QStringList &refused, const QStringList &notes = {});
+// The one box after a load that tells what the rules of the settings it
+// changed did (`ruleText`, RuleResetText), names the lines of the file it
+// did not read as they stand (`notes`, ParaDataLines and the writer-unit
+// reader), the values it did not take, and the rows that now lie outside
+// their limits (RowsOutsideLimits); nothing when there are none of them.
+void ReportRefusedValues(const QString &path, const QStringList &refused, const QStringList &notes = {},
+                         const QString &ruleText = QString());
 
 // The notes of a reader about numbers that a file gives more than once:
 // "<ComNo>: lines <a>, <b>; <which> is taken" for every repeated number, in
@@ -199,6 +201,9 @@ struct ParaLoadOptions {
     // The multi-rating number when the capacity switch is off and the type
     // has one: a value the current capacity does not allow is replaced.
     QString aulComNo;
+    // Every other row back to its shipment value first (ResetToShipmentValues
+    // but the skipNumbers), in the same change of values as the lines.
+    bool resetToShipment = false;
 };
 
 struct ParaLoadResult {
@@ -212,8 +217,11 @@ struct ParaLoadResult {
 // and "0" into the write, hex, one-select and error marks. A number the
 // type does not have, or a value that is not a whole number, asks whether
 // to skip the line (OK) or stop (Cancel); the lines before a Cancel stay
-// loaded. Once all lines are in, a value outside its size or limits is not
-// taken (FileValueCheck). Does not reset the other rows.
+// loaded. The values pass the value store as one change: the capacity
+// rules of a multi-rating or time unit they give (after its substitute)
+// apply once and keep the values the lines give. Once all lines are in, a
+// value outside its size or limits is not taken (FileValueCheck). Resets
+// the other rows only with resetToShipment.
 ParaLoadResult LoadParaDataLines(const QStringList &dataLines, const ParaLoadOptions &options);
 
 } // namespace qvl

@@ -318,15 +318,19 @@ bool LoadPlannedValues(const OpenPlan &plan, const QStringList &lines, QStringLi
     if (plan.header.blindCount)
         Model.BlindCount = *plan.header.blindCount;
 
-    ResetToShipmentValues(keep);
-    ApplyFileAulTimeUnit(data);
-    CapFileRuleSet(QString());
-
+    // The reset and the lines in one change of values: the rules of the
+    // multi-rating (after its substitute) and the time unit the file gives
+    // apply once, and keep the file's own values of the rows they govern.
     ParaLoadOptions options;
+    options.resetToShipment = true;
     options.blindCount = Model.BlindCount;
     options.skipNumbers = keep;
     if (!plan.capacity) {
         options.skipCapacityNumbers = MainData.CapPara + MainData.CapParaR;
+        // The multi-rating and time unit are loaded all the same.
+        for (const QString &no : CurrentSettingNumbers())
+            options.skipCapacityNumbers.removeIf(
+                [&no](const QString &n) { return n.compare(no, Qt::CaseInsensitive) == 0; });
         options.aulComNo = CurrentTypeParaNo(QStringLiteral("AUL"));
     }
     const ParaLoadResult result = LoadParaDataLines(data, options);

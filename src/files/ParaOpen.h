@@ -95,10 +95,11 @@ OpenPlan PlanTextFileOpen(OpenedKind kind, const QStringList &lines);
 // or CPU version that the file does not identify. Changes no value.
 OpenPlan PlanWriterUnitOpen(const QStringList &lines, const QByteArray &bytes, WriterCfgItems *items);
 
-// Loads the values of a planned text-layout open into the current type:
-// reset to shipment values (the CPU rows kept while their switches are off),
-// the file's multi-rating and time unit, the capacity rules, then the data
-// lines. Sets BlindCount by the header ("#" files and lists keep it). False
+// Loads the values of a planned text-layout open into the current type, as
+// one change of values: reset to shipment values (the CPU rows kept while
+// their switches are off) and the data lines; the capacity rules of the
+// file's multi-rating and time unit apply to the values they finally hold,
+// keeping the file's own values. Sets BlindCount by the header ("#" files and lists keep it). False
 // when the user stopped at a line; the set is then partly loaded, and the
 // caller puts its backup back. `refused` gets the values that were not
 // taken for lying outside their size or limits ("ComNo = value").

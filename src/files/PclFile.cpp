@@ -8,6 +8,7 @@
 #include "model/TypeData.h"
 #include "model/TypeXmlFile.h"
 #include "model/ValueHelpers.h"
+#include "model/ValueStore.h"
 #include "model/WaitCursor.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
@@ -63,7 +64,6 @@ PclMergeResult PclMergeLines(const QStringList &lines)
     result.read = true;
     if (!Model.Parameters)
         return result;
-    StringGrid &up = Model.Parameters->UPara;
 
     // Every line is checked before any value is stored, so that a Cancel
     // leaves the set exactly as it was.
@@ -99,14 +99,15 @@ PclMergeResult PclMergeLines(const QStringList &lines)
 
     // The values go in together and are checked together: a limit that
     // refers to another parameter of the list is judged by the list's value.
+    ParameterChange change;
     FileValueCheck check;
     for (const Change &c : std::as_const(changes)) {
-        const int row = c.index + 1;
         check.take(c.index, c.text);
-        up.Cells(UP::Value, row) = QString::number(c.value);
+        StoreValue(c.index, QString::number(c.value));
         UpdateChangedFlag(c.comNo, static_cast<double>(c.value));
         ClearValueMarks(c.index);
     }
+    result.ruleText = RuleResetText(change.commit());
     result.refused = check.refuseOutOfRange();
     result.merged = static_cast<int>(changes.size() - result.refused.size());
     return result;

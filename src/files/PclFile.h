@@ -33,6 +33,7 @@ struct PclMergeResult {
     int merged = 0;          // values stored; above 0 the set has an unsaved edit
     QStringList refused;     // values outside their size or limits, "ComNo = value"
     QStringList notes;       // lines not read as they stand (ParaDataLines)
+    QString ruleText;        // the rows a setting of the list set back to shipment values
     QString error;           // why the file could not be read
 };
 
@@ -40,8 +41,12 @@ struct PclMergeResult {
 // "Value", "ChangeIndex", and "0" into the write, hex, one-select and error
 // marks; selection and blind marks stay. A number the type does not have or
 // a value that is not a whole number asks whether to skip the line (OK) or
-// stop (Cancel); Cancel changes no value at all. A value outside its size
-// or limits is not taken (FileValueCheck) and is named in `refused`.
+// stop (Cancel); Cancel changes no value at all. The values pass the value
+// store as one change: a multi-rating or time unit the list gives applies
+// its rules, the list's own values stay, whatever their order, and the
+// rows the list does not give take the new shipment values (`ruleText`). A
+// value outside its size or limits is not taken (FileValueCheck) and is
+// named in `refused`.
 PclMergeResult PclMergeLines(const QStringList &lines);
 
 // Reads a list file, checks it and merges it. A file that cannot be read

@@ -12,6 +12,7 @@
 #include "model/Language.h"
 #include "model/TypeData.h"
 #include "model/ValueHelpers.h"
+#include "model/ValueStore.h"
 #include "platform/IniFile.h"
 #include "platform/TextFile.h"
 #include "state/AppState.h"
@@ -367,7 +368,10 @@ QStringList LoadWriterCfgValues(const WriterCfgItems &items, bool capacity, QStr
     const StringGrid &pd = p->ParaDat;
     StringGrid &up = p->UPara;
 
-    // Every row back to its shipment value.
+    // One change of values: every row back to its shipment value, then the
+    // file's items; the rules of the multi-rating and time unit the file
+    // gives apply once and keep the file's own values.
+    ParameterChange change;
     for (int i = 0; i <= Model.ParaLastIndex; ++i) {
         const int row = i + 1;
         int dIndex = 0;
@@ -377,37 +381,19 @@ QStringList LoadWriterCfgValues(const WriterCfgItems &items, bool capacity, QStr
         double number = 0;
         if (!parseCellNumber(shipment, &number))
             continue;
-        up.Cells(UP::Value, row) = shipment;
+        StoreValue(i, shipment, ValueOrigin::Shipment);
         up.Cells(UP::ChangeIndex, row) = kZero;
         // A value replaced: no longer one that a transfer failed to read.
         up.Cells(UP::CommErrIndex, row) = kZero;
     }
 
-    // The multi-rating and time unit before the capacity rules. The file
-    // writes the letters of families A and C in lower case.
-    const QString aul = CurrentTypeParaNo(QStringLiteral("AUL")).toUpper();
-    const QString timeUnit = CurrentTypeParaNo(QStringLiteral("TimeUnit")).toUpper();
-    if (!aul.isEmpty() || !timeUnit.isEmpty()) {
-        for (const QString &number : items.CFG_CNum) {
-            const QString upper = number.toUpper();
-            if (upper != aul && upper != timeUnit)
-                continue;
-            const int index = FindParameterIndex(upper);
-            qint64 value = 0;
-            if (index < 0 || !ParseRawValue(GetCfgVal(items, number), &value))
-                continue;
-            value = RowValueOfWord16(index, static_cast<quint16>(value));
-            // A value the row cannot hold is named with the items below.
-            if (CheckRowValue(index, value) == RowValueFault::None)
-                up.Cells(UP::Value, index + 1) = QString::number(value);
-        }
-    }
-    CapFileRuleSet(QString());
-
     QSet<QString> capacityNumbers;
     if (!capacity)
         for (const QString &no : MainData.CapPara + MainData.CapParaR)
             capacityNumbers.insert(no.toUpper());
+    // The multi-rating and time unit are loaded all the same.
+    for (const QString &no : CurrentSettingNumbers())
+        capacityNumbers.remove(no);
     FileValueCheck check;
     for (const QString &number : items.CFG_CNum) {
         const QString upper = number.toUpper();
@@ -420,7 +406,7 @@ QStringList LoadWriterCfgValues(const WriterCfgItems &items, bool capacity, QStr
         const int row = index + 1;
         const qint64 value = RowValueOfWord16(index, static_cast<quint16>(raw));
         check.take(index, QString::number(value));
-        up.Cells(UP::Value, row) = QString::number(value);
+        StoreValue(index, QString::number(value));
         up.Cells(UP::SelectIndex, row) = kZero;
         up.Cells(UP::BlindIndex, row) = kZero;
         if (static_cast<size_t>(row) < p->BlindSnapshot.size())
@@ -428,6 +414,7 @@ QStringList LoadWriterCfgValues(const WriterCfgItems &items, bool capacity, QStr
         UpdateChangedFlag(upper, static_cast<double>(value));
         ClearValueMarks(index);
     }
+    change.commit();
     return check.refuseOutOfRange();
 }
 

@@ -11,6 +11,7 @@
 #include "identify/DriveIdentity.h"
 #include "model/TypeData.h"
 #include "model/ValueHelpers.h"
+#include "model/ValueStore.h"
 #include "model/WaitCursor.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -22,9 +23,11 @@ namespace {
 
 AulTimeUnitDialog *g_dialog = nullptr;
 int g_checkDepth = 0;
+QStringList g_writtenToDrive;
 const ResetForTests dialogReset([] {
     g_dialog = nullptr;
     g_checkDepth = 0;
+    g_writtenToDrive.clear();
 });
 
 // Counts a running check for AulTimeUnitCheckRunning.
@@ -78,6 +81,8 @@ int AulTimeUnitCheck(bool linkUp)
     int result = AulCheckAgreed;
     if (!Model.Parameters || !linkUp)
         return result;
+    // The table's settings as they passed the value store.
+    VerifyRuleTriggers();
 
     for (int kind = 1; kind <= 2; ++kind) {
         const QString comNo = CurrentTypeParaNo(AulTimeUnitProperty(kind));
@@ -117,6 +122,10 @@ int AulTimeUnitCheck(bool linkUp)
         switch (answer.Choice) {
         case 1: {
             result = answer.WriteResult == 0 ? AulCheckAgreed : AulCheckAborted;
+            // The drive's rows of this setting now mean something else
+            // until the table's values are written to them.
+            if (answer.WriteResult == 0 && !g_writtenToDrive.contains(comNo))
+                g_writtenToDrive.append(comNo);
             {
                 WaitCursor wait;
                 SetTransferLockState();
@@ -126,12 +135,11 @@ int AulTimeUnitCheck(bool linkUp)
             break;
         }
         case 2: {
-            const int row = FindParameterIndex(comNo);
-            if (row >= 0)
-                Model.Parameters->UPara.Cells(UP::Value, row + 1) = QString::number(driveValue);
-            CapFileRuleSet(comNo);
-            if (DriveCheckUi.FillParaTable)
-                DriveCheckUi.FillParaTable();
+            // The table takes the drive's setting through the value store:
+            // its rules apply, and the table window shows the change, tells
+            // the rows reset and makes it one undo step.
+            ParameterChange change(ParameterChange::Report::Shown);
+            StoreValue(index, QString::number(driveValue));
             break;
         }
         default:
@@ -148,6 +156,18 @@ int AulTimeUnitCheck(bool linkUp)
         SetTransferLockState();
     }
     return result;
+}
+
+void SettleStartupSettings(bool linkUp)
+{
+    AulTimeUnitSet();
+    AulTimeUnitCheck(linkUp);
+    CapFileRuleSet(QString());
+}
+
+QStringList TakeSettingsWrittenToDrive()
+{
+    return std::exchange(g_writtenToDrive, QStringList());
 }
 
 bool ReadParaRetry(const QString &comNo, qint16 *value, std::optional<qint16> expected)

@@ -36,6 +36,17 @@ enum AulCheckResult : int {
 // nothing is compared and the result is AulCheckAgreed.
 int AulTimeUnitCheck(bool linkUp);
 
+// The multi-rating and time unit chosen in the start-up form go into the
+// table, are compared with the drive (`linkUp` as for AulTimeUnitCheck) and
+// the capacity rules of the values the table then holds apply: the start
+// of the program and New.
+void SettleStartupSettings(bool linkUp);
+
+// The settings whose value the check wrote to the drive ("(QVL) -> (INV)")
+// since the last call, by number: the drive's rows they govern still hold
+// the values of the previous setting, and the next export writes them.
+QStringList TakeSettingsWrittenToDrive();
+
 // True while AulTimeUnitCheck runs. Its dialog and its waits let events
 // run, among them the activation of a window when the dialog closes: an
 // activation step meanwhile leaves the link alone (it would reopen or close

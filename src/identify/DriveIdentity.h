@@ -60,8 +60,6 @@ int TypeChangeCheck();
 struct DriveCheckWindows {
     // Shows the environment options dialog modally.
     std::function<void()> ShowOptionsDialog;
-    // Refills the parameter table window's grid.
-    std::function<void()> FillParaTable;
 };
 extern DriveCheckWindows DriveCheckUi;
 

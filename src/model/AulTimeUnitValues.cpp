@@ -4,6 +4,7 @@
 #include "model/Datas.h"
 #include "model/TypeData.h"
 #include "model/ValueHelpers.h"
+#include "model/ValueStore.h"
 
 namespace qvl {
 
@@ -21,6 +22,15 @@ QString CurrentTypeParaNo(const QString &property)
     return text;
 }
 
+QStringList CurrentSettingNumbers()
+{
+    QStringList numbers;
+    for (int kind = 1; kind <= 2; ++kind)
+        if (const QString no = CurrentTypeParaNo(AulTimeUnitProperty(kind)).toUpper(); !no.isEmpty())
+            numbers << no;
+    return numbers;
+}
+
 void AulTimeUnitSet()
 {
     if (!Model.Parameters)
@@ -30,11 +40,12 @@ void AulTimeUnitSet()
         int kind;
         QString value;
     } settings[] = {{1, inv.AulNo}, {2, inv.TimeUnitNo}};
+    ParameterChange change;
     for (const auto &s : settings) {
         const int index = FindParameterIndex(CurrentTypeParaNo(AulTimeUnitProperty(s.kind)));
         // An unchosen value would leave no number in the cell.
         if (index >= 0 && !s.value.isEmpty())
-            Model.Parameters->UPara.Cells(UP::Value, index + 1) = s.value;
+            StoreValue(index, s.value);
     }
 }
 

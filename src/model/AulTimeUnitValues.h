@@ -6,6 +6,7 @@
 // the values the current capacity allows and the table's values.
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace qvl {
@@ -16,6 +17,11 @@ QString AulTimeUnitProperty(int kind);
 // The element text (a communication number) of a type.xml entry of the
 // current type; empty when absent.
 QString CurrentTypeParaNo(const QString &property);
+
+// The numbers of the multi-rating and the time unit of the current type,
+// upper-cased, those the type has. A file's values of them are loaded
+// whatever else of it is left out: the other values depend on them.
+QStringList CurrentSettingNumbers();
 
 // Puts CurrentInverter's multi-rating and time-unit values into the table.
 void AulTimeUnitSet();

@@ -1,5 +1,7 @@
 #include "model/CapacityRules.h"
 
+#include <algorithm>
+
 #include "state/AppState.h"
 #include "model/CellNumbers.h"
 #include "model/Datas.h"
@@ -27,6 +29,12 @@ QString negated(const QString &s)
     return s.startsWith(u'-') ? s.mid(1) : u'-' + s;
 }
 
+void note(QList<int> *list, int index)
+{
+    if (!list->contains(index))
+        list->append(index);
+}
+
 bool isReference(const QString &dIndex)
 {
     int d = 0;
@@ -42,10 +50,12 @@ bool refersTo(int row, const QString &comNo)
 
 // A referring row takes the shipment value; its number joins CapParaR when
 // the number it refers to is in `listed`.
-void takeShipment(int row, const QString &shipment, const QStringList &listed, QList<int> *touched)
+void takeShipment(int row, const QString &shipment, const QStringList &listed, RuleTouches *touched)
 {
-    if (touched && !touched->contains(row - 1))
-        touched->append(row - 1);
+    if (touched) {
+        note(&touched->rows, row - 1);
+        note(&touched->values, row - 1);
+    }
     const StringGrid &pd = Model.Parameters->ParaDat;
     StringGrid &up = Model.Parameters->UPara;
     up.Cells(UP::Value, row) = shipment;
@@ -56,7 +66,7 @@ void takeShipment(int row, const QString &shipment, const QStringList &listed, Q
 }
 
 // The rows whose shipment value refers to the target, two levels deep.
-void updateReferringRows(int targetRow, QList<int> *touched)
+void updateReferringRows(int targetRow, RuleTouches *touched)
 {
     const StringGrid &pd = Model.Parameters->ParaDat;
     const StringGrid &up = Model.Parameters->UPara;
@@ -80,7 +90,7 @@ void updateReferringRows(int targetRow, QList<int> *touched)
 }
 
 // One (column, text) pair of a rule on the target's row, with its follow-up.
-void applyRulePair(int row, int column, const QString &val, QList<int> *touched)
+void applyRulePair(int row, int column, const QString &val, RuleTouches *touched)
 {
     StringGrid &pd = Model.Parameters->ParaDat;
     StringGrid &up = Model.Parameters->UPara;
@@ -88,6 +98,8 @@ void applyRulePair(int row, int column, const QString &val, QList<int> *touched)
     switch (column) {
     case PD::Default: {
         const QString dIndex = pd.Cells(PD::DIndex, row);
+        if (touched && (dIndex == kZero || dIndex == QLatin1String("1")))
+            note(&touched->values, row - 1);
         if (dIndex == kZero) {
             up.Cells(UP::Value, row) = val;
             up.Cells(UP::WriteIndex, row) = kZero;
@@ -108,6 +120,8 @@ void applyRulePair(int row, int column, const QString &val, QList<int> *touched)
     }
     case PD::DIndex:
         if (isReference(val)) {
+            if (touched)
+                note(&touched->values, row - 1);
             up.Cells(UP::Value, row) = GetShipmentValue(pd.Cells(PD::Default, row));
             up.Cells(UP::WriteIndex, row) = kZero;
         }
@@ -170,7 +184,7 @@ bool CapacityRuleHolds(const CapacityRule &rule)
 }
 
 void ApplyCapacityRules(const QStringList &lines, const QString &onlyComNo, const QString &path,
-                        QList<int> *touched)
+                        RuleTouches *touched)
 {
     if (!Model.Parameters)
         return;
@@ -187,8 +201,8 @@ void ApplyCapacityRules(const QStringList &lines, const QString &onlyComNo, cons
         const int targetIndex = FindParameterIndex(rule->Target);
         if (targetIndex < 0)
             continue;
-        if (touched && !touched->contains(targetIndex))
-            touched->append(targetIndex);
+        if (touched)
+            note(&touched->rows, targetIndex);
         for (const CapacityRule::Pair &pair : rule->Pairs) {
             if (pair.Column < 0) {
                 logWarning(QStringLiteral("%1: rule \"%2\": column \"%3\" left out")
@@ -233,7 +247,7 @@ bool readCapacityFile(QStringList *lines, QString *path)
 
 } // namespace
 
-void CapFileRuleSet(const QString &onlyComNo, QList<int> *touched)
+void CapFileRuleSet(const QString &onlyComNo, RuleTouches *touched)
 {
     if (!Model.Parameters)
         return;
@@ -245,24 +259,62 @@ void CapFileRuleSet(const QString &onlyComNo, QList<int> *touched)
     buffer.clear();
 }
 
-QStringList CapacityRuleTriggers()
+namespace {
+
+// The rule lines of the current capacity file, up to its first empty line.
+QList<CapacityRule> capacityRules()
 {
     QStringList lines;
     QString path;
-    QStringList triggers;
+    QList<CapacityRule> rules;
     if (!Model.Parameters || !readCapacityFile(&lines, &path))
-        return triggers;
+        return rules;
     for (const QString &line : std::as_const(lines)) {
         if (trimBlanks(line).isEmpty())
             break;
-        const std::optional<CapacityRule> rule = ParseCapacityRule(line);
-        if (rule && !triggers.contains(rule->Trigger))
-            triggers.append(rule->Trigger);
+        if (const std::optional<CapacityRule> rule = ParseCapacityRule(line))
+            rules.append(*rule);
     }
+    return rules;
+}
+
+} // namespace
+
+QStringList CapacityRuleTriggers()
+{
+    QStringList triggers;
+    for (const CapacityRule &rule : capacityRules())
+        if (!triggers.contains(rule.Trigger))
+            triggers.append(rule.Trigger);
     return triggers;
 }
 
-QList<RowScale> RowScalesWith(const QHash<QString, QString> &triggerValues)
+QList<int> RuleGovernedRows(const QString &trigger)
+{
+    QList<int> governed;
+    for (const CapacityRule &rule : capacityRules()) {
+        const int target = rule.Trigger == trigger ? FindParameterIndex(rule.Target) : -1;
+        if (target < 0 || governed.contains(target))
+            continue;
+        governed.append(target);
+        // The rows whose shipment value follows the target, two levels deep.
+        const StringGrid &pd = Model.Parameters->ParaDat;
+        for (int k = 0; k <= Model.ParaLastIndex; ++k) {
+            if (!refersTo(k + 1, rule.Target))
+                continue;
+            if (!governed.contains(k))
+                governed.append(k);
+            for (int l = 0; l <= Model.ParaLastIndex; ++l)
+                if (refersTo(l + 1, pd.Cells(PD::ComNo, k + 1)) && !governed.contains(l))
+                    governed.append(l);
+        }
+    }
+    std::sort(governed.begin(), governed.end());
+    return governed;
+}
+
+QList<RowScale> RowScalesWith(const QHash<QString, QString> &triggerValues,
+                              const QHash<QString, QString> &ratedValues, double *ratedCurrent)
 {
     QList<RowScale> scales;
     TParameters *p = Model.Parameters;
@@ -282,6 +334,11 @@ QList<RowScale> RowScalesWith(const QHash<QString, QString> &triggerValues)
     }
     for (const QString &comNo : std::as_const(applied))
         CapFileRuleSet(comNo);
+    for (auto it = ratedValues.cbegin(); it != ratedValues.cend(); ++it)
+        if (const int index = FindParameterIndex(it.key()); index >= 0)
+            p->UPara.Cells(UP::Value, index + 1) = it.value();
+    if (ratedCurrent)
+        *ratedCurrent = TableRatedBase().current;
     for (int i = 0; i <= Model.ParaLastIndex; ++i)
         scales.append({p->ParaDat.Cells(PD::TMul, i + 1), p->ParaDat.Cells(PD::Mul, i + 1)});
     p->ParaDat = paraDat;

@@ -37,30 +37,47 @@ std::optional<CapacityRule> ParseCapacityRule(const QString &line);
 // and written as a decimal number, is the rule's value.
 bool CapacityRuleHolds(const CapacityRule &rule);
 
+// The parameters rules touched, by index, each once in the order met: the
+// targets and the rows that refer to them (`rows`), and of them those whose
+// value a rule set to a shipment value (`values`).
+struct RuleTouches {
+    QList<int> rows;
+    QList<int> values;
+};
+
 // Applies the rule lines of a capacity file's lines up to the first empty
 // one: every rule whose condition holds (empty `onlyComNo`), or only those
 // triggered by that number, in file order. `path` names the file in the log.
-// `touched` (when given) gets the index of every parameter whose definition
-// or value a rule changed: the targets and the rows that refer to them.
+// `touched` (when given) gets what the rules touched.
 void ApplyCapacityRules(const QStringList &lines, const QString &onlyComNo, const QString &path,
-                        QList<int> *touched = nullptr);
+                        RuleTouches *touched = nullptr);
 
 // Applies the capacity file's rule lines: every line whose condition holds
 // (empty `onlyComNo`), or only those triggered by that number.
-void CapFileRuleSet(const QString &onlyComNo, QList<int> *touched = nullptr);
+void CapFileRuleSet(const QString &onlyComNo, RuleTouches *touched = nullptr);
 
 // The trigger numbers of the capacity file's rule lines, each once.
 QStringList CapacityRuleTriggers();
 
+// The parameters whose definition or value the rule lines of `trigger` may
+// change, whatever value it holds: the targets of its lines and the rows
+// that refer to them (two levels deep), by index in table order. Their raw
+// values mean something else once the trigger holds another value.
+QList<int> RuleGovernedRows(const QString &trigger);
+
 // The display pattern (ParaDat "TMul") and divisor ("Mul") of every
 // parameter, by index, as the rules give them when the triggers held the
 // values of `triggerValues` (number -> raw value text) instead of the
-// table's: the scale of a file saved at another time unit. The table is
-// left exactly as it was.
+// table's: the scale of a file saved at another time unit. `ratedCurrent`
+// (when given) gets the rated current in amps that the percentages of such
+// a file refer to: of the rules' rated current rows, or of `ratedValues`
+// (number -> raw value text) where the file gives them. The table is left
+// exactly as it was.
 struct RowScale {
     QString pattern;
     QString mul;
 };
-QList<RowScale> RowScalesWith(const QHash<QString, QString> &triggerValues);
+QList<RowScale> RowScalesWith(const QHash<QString, QString> &triggerValues,
+                              const QHash<QString, QString> &ratedValues = {}, double *ratedCurrent = nullptr);
 
 } // namespace qvl

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "model/StringGrid.h"
@@ -38,6 +39,19 @@ extern const QStringList UParaHeadings;   // 11 headings, "Value" ... "No"
 constexpr int kMaxParameterRows = 3000;   // rows of both tables; tables have fewer lines
 constexpr int kComNoListSize = 15000;     // bytes of ComNoList
 
+// Rows that an undo or redo entry puts back together with its own row: the
+// rows the capacity rules of a setting changed with it, as (ComNo, value).
+using CarriedRows = QList<std::pair<QString, QString>>;
+
+// The value store's record of the rule triggers of a set (ValueStore): the
+// rows whose value decides capacity rules, and the value each held when it
+// last passed the value store.
+struct RuleTriggerRecord {
+    bool known = false;
+    QList<int> rows;
+    QStringList values;
+};
+
 // The hidden data window. A fresh instance is made for every load of type
 // data; all code reaches it through the global `Parameters`.
 class TParameters {
@@ -51,6 +65,9 @@ public:
     QStringList MsgSec;   // key names of [General], file order
     QStringList Messages; // their values: message n is Messages[n]
     QStringList UndoComNo, UndoVal, RedoComNo, RedoVal;
+    // Beside each line of UndoVal and RedoVal: the rows its entry carries.
+    QList<CarriedRows> UndoCarried, RedoCarried;
+    RuleTriggerRecord RuleTriggers;
     QString UndoEdit, RedoEdit;
     double ParaDatColRatio = 0.0;
     double UParaColRatio = 0.0;

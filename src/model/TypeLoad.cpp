@@ -15,6 +15,7 @@
 #include "model/TypeData.h"
 #include "model/TypeXmlFile.h"
 #include "model/ValueHelpers.h"
+#include "model/ValueStore.h"
 #include "model/WaitCursor.h"
 #include "platform/IniFile.h"
 #include "platform/Log.h"
@@ -470,6 +471,8 @@ bool InitUParaTable()
             up.Cells(c, row) = zero;
         up.Cells(UP::No, row) = QString::number(i);
     }
+    // The new set's settings are where its value store starts from.
+    ResetRuleTriggers();
     return true;
 }
 

@@ -12,4 +12,5 @@ target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/TypeXml.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TypeXmlFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ValueHelpers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ValueStore.cpp
 )

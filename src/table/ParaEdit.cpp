@@ -204,53 +204,88 @@ int ParaTable::shownRowOf(int index)
 
 // --- Value changes -------------------------------------------------------------------
 
-ParaTable::ValueChange::ValueChange(ParaTable &table, bool keepGiven) : m_table(table)
+ParaTable::ValueChange::ValueChange(ParaTable &table) : m_table(table)
 {
-    if (m_table.m_changeDepth++ == 0)
-        m_table.m_keepGiven = keepGiven;
+    if (m_table.m_changeDepth++ > 0)
+        return;
+    m_table.m_pushed = 0;
+    m_table.m_change.emplace();
 }
 
 ParaTable::ValueChange::~ValueChange()
 {
-    if (--m_table.m_changeDepth == 0)
-        m_table.applyValueRules();
+    if (--m_table.m_changeDepth > 0 || !m_table.m_change)
+        return;
+    const ValueChangeEffect effect = m_table.m_change->commit();
+    m_table.m_change.reset();
+    m_table.afterValueChange(effect);
 }
 
-void ParaTable::storeValue(int index, const QString &text)
+void ParaTable::storeValue(int index, const QString &text, ValueOrigin origin)
 {
-    if (!Model.Parameters || index < 0 || index > Model.ParaLastIndex)
+    if (m_changeDepth == 0) {
+        ValueChange change(*this);
+        storeValue(index, text, origin);
         return;
-    QString &cell = up(UP::Value, index);
-    double before = 0;
-    double after = 0;
-    const bool same = cell == text || (parseCellNumber(cell, &before) && parseCellNumber(text, &after) &&
-                                       before == after);
-    cell = text;
-    m_given.append({index, text});
-    if (!same && !m_changedIndexes.contains(index))
-        m_changedIndexes.append(index);
-    if (m_changeDepth == 0)
-        applyValueRules();
-}
-
-void ParaTable::applyValueRules()
-{
-    const QList<int> changed = std::exchange(m_changedIndexes, {});
-    const QList<std::pair<int, QString>> given = std::exchange(m_given, {});
-    const bool keepGiven = std::exchange(m_keepGiven, false);
-    if (changed.isEmpty() || !Model.Parameters)
-        return;
-    QList<int> touched;
-    for (int i : changed)
-        CapFileRuleSet(pd(PD::ComNo, i), &touched);
-    if (touched.isEmpty())
-        return;
-    if (keepGiven) {
-        for (const auto &[i, text] : given) {
-            if (touched.contains(i) && !changed.contains(i))
-                up(UP::Value, i) = text;
-        }
     }
+    StoreValue(index, text, origin);
+}
+
+void ParaTable::afterValueChange(const ValueChangeEffect &effect)
+{
+    if (!effect.rulesApplied() || !Model.Parameters)
+        return;
+    // An undo or redo puts back an entry that holds the rows already.
+    if (!m_undoing)
+        recordSettingStep(effect, m_pushed);
+    showRuleEffect(effect);
+}
+
+void ParaTable::afterShownChange(const ValueChangeEffect &effect)
+{
+    if (!Model.Parameters)
+        return;
+    recordSettingStep(effect, 0);
+    noteEdit();
+    if (effect.rulesApplied()) {
+        showRuleEffect(effect);
+    } else {
+        FillParaTable();
+        Q_EMIT cellsChanged();
+    }
+}
+
+void ParaTable::recordSettingStep(const ValueChangeEffect &effect, int pushedByCommand)
+{
+    if (effect.before.isEmpty())
+        return;
+    TParameters &p = *Model.Parameters;
+    for (int n = 0; n < pushedByCommand && !p.UndoVal.isEmpty(); ++n) {
+        p.UndoVal.removeLast();
+        if (!p.UndoComNo.isEmpty())
+            p.UndoComNo.removeLast();
+        if (p.UndoCarried.size() > p.UndoVal.size())
+            p.UndoCarried.removeLast();
+    }
+    const int main = effect.rulesApplied() ? effect.triggers.first().index : effect.before.first().first;
+    // Every row the rules touched goes with it, moved or not: putting the
+    // setting back runs them again.
+    CarriedRows carried;
+    QList<int> rows;
+    for (const auto &[index, value] : effect.before)
+        rows.append(index);
+    for (int index : effect.governed)
+        if (!rows.contains(index))
+            rows.append(index);
+    for (int index : std::as_const(rows))
+        if (index != main)
+            carried.append({pd(PD::ComNo, index), effect.valueBefore(index)});
+    p.UndoComNo.append(pd(PD::ComNo, main));
+    PushUndoEntry(effect.valueBefore(main), carried);
+}
+
+void ParaTable::showRuleEffect(const ValueChangeEffect &effect)
+{
     // The rules set formats, divisors, limits and shipment values of other
     // rows: every row is drawn again, and the caption names the setting.
     FillParaTable();
@@ -259,11 +294,16 @@ void ParaTable::applyValueRules()
     if (CurrentRow >= 1 && CurrentRow < StringGrid1.RowCount())
         Q_EMIT currentCellMoved(CurrentRow, false);
     QStringList outside;
-    for (int i : std::as_const(touched))
+    for (int i : effect.governed)
         if (const QString line = RowOutsideLimits(i); !line.isEmpty())
             outside.append(line);
+    QString text = RuleResetText(effect);
+    if (text.isEmpty() && outside.isEmpty())
+        return;
     if (!outside.isEmpty())
-        box(ValuesOutsideText(), MsgIcon::Warning, ListedRows(outside));
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + ValuesOutsideText();
+    box(text, outside.isEmpty() ? MsgIcon::Information : MsgIcon::Warning,
+        outside.isEmpty() ? QString() : ListedRows(outside));
 }
 
 // --- Typed value entry ---------------------------------------------------------------
@@ -405,14 +445,37 @@ void ParaTable::commitValue()
 
 // --- Undo and redo -----------------------------------------------------------------------
 
+namespace {
+
+// Each line of `values` has its carried rows beside it.
+void alignCarried(const QStringList &values, QList<CarriedRows> &carried)
+{
+    while (carried.size() > values.size())
+        carried.removeFirst();
+    while (carried.size() < values.size())
+        carried.prepend(CarriedRows());
+}
+
+} // namespace
+
 void ParaTable::PushUndo(int index)
 {
+    PushUndoEntry(up(UP::Value, index), CarriedRows());
+}
+
+void ParaTable::PushUndoEntry(const QString &value, const CarriedRows &carried)
+{
     TParameters &p = *Model.Parameters;
-    p.UndoVal.append(up(UP::Value, index));
+    alignCarried(p.UndoVal, p.UndoCarried);
+    p.UndoVal.append(value);
+    p.UndoCarried.append(carried);
+    if (m_changeDepth > 0)
+        ++m_pushed;
     // Entries beyond the depth go, the oldest first.
     const int depth = qMax(0, UndoDepth);
     while (p.UndoVal.size() > depth) {
         p.UndoVal.removeFirst();
+        p.UndoCarried.removeFirst();
         if (!p.UndoComNo.isEmpty())
             p.UndoComNo.removeFirst();
     }
@@ -422,6 +485,7 @@ void ParaTable::PushUndo(int index)
     setCommandEnabled(PopUndo, UndoCount > 0);
     p.RedoComNo.clear();
     p.RedoVal.clear();
+    p.RedoCarried.clear();
     RedoCount = 0;
     setCommandEnabled(PopRedo, false);
 }
@@ -433,19 +497,35 @@ void ParaTable::undoOrRedo(bool undo)
     TParameters &p = *Model.Parameters;
     QStringList &fromComNo = undo ? p.UndoComNo : p.RedoComNo;
     QStringList &fromVal = undo ? p.UndoVal : p.RedoVal;
+    QList<CarriedRows> &fromCarried = undo ? p.UndoCarried : p.RedoCarried;
     QStringList &toComNo = undo ? p.RedoComNo : p.UndoComNo;
     QStringList &toVal = undo ? p.RedoVal : p.UndoVal;
+    QList<CarriedRows> &toCarried = undo ? p.RedoCarried : p.UndoCarried;
     if (!(undo ? PopUndo : PopRedo)->isEnabled() || fromComNo.isEmpty() || fromVal.isEmpty())
         return;
     cancelTyping();
-    ValueChange change(*this);
-    const QString comNo = fromComNo.takeLast();
-    const QString value = fromVal.takeLast();
-    const int i = FindParameterIndex(comNo);
-    if (i >= 0) {
+    // The entry holds every row of its step: it is put back as it is, in
+    // one change of values, and it records no entry of its own.
+    const auto putBack = [&] {
+        ValueChange change(*this);
+        alignCarried(fromVal, fromCarried);
+        alignCarried(toVal, toCarried);
+        const QString comNo = fromComNo.takeLast();
+        const QString value = fromVal.takeLast();
+        const CarriedRows carried = fromCarried.takeLast();
+        const int i = FindParameterIndex(comNo);
+        if (i < 0)
+            return;
         toComNo.append(comNo);
         toVal.append(up(UP::Value, i));
+        CarriedRows back;
+        for (const auto &[rowComNo, rowValue] : carried)
+            if (const int j = FindParameterIndex(rowComNo); j >= 0)
+                back.append({rowComNo, up(UP::Value, j)});
+        toCarried.append(back);
         storeValue(i, value);
+        for (const auto &[rowComNo, rowValue] : carried)
+            storeValue(FindParameterIndex(rowComNo), rowValue);
         double v = 0;
         parseCellNumber(value, &v);
         const int changed = UpdateChangedFlag(pd(PD::ComNo, i), v);
@@ -459,7 +539,10 @@ void ParaTable::undoOrRedo(bool undo)
             Q_EMIT currentCellMoved(g, false);
         }
         noteEdit();
-    }
+    };
+    m_undoing = true;
+    putBack();
+    m_undoing = false;
     UndoCount = static_cast<int>(p.UndoComNo.size());
     RedoCount = static_cast<int>(p.RedoComNo.size());
     setCommandEnabled(PopUndo, UndoCount > 0);
@@ -492,6 +575,8 @@ void ParaTable::ClearUndoRedo()
         p.UndoVal.clear();
         p.RedoComNo.clear();
         p.RedoVal.clear();
+        p.UndoCarried.clear();
+        p.RedoCarried.clear();
     }
 }
 
@@ -525,7 +610,7 @@ void ParaTable::PopDefClick()
             up(UP::WriteIndex, i) = kOne;
             Model.Parameters->UndoComNo.append(pd(PD::ComNo, i));
             PushUndo(i);
-            storeValue(i, numberText(s));
+            storeValue(i, numberText(s), ValueOrigin::Shipment);
             noteEdit();
             restored = true;
         }

@@ -118,6 +118,8 @@ QString DriveSettingText(const QString &property, const QString &prefix, bool wi
 
 ParaTable::ParaTable()
 {
+    // What changes values outside the table's own commands shows here.
+    setShownChangeHandler([this](const ValueChangeEffect &effect) { afterShownChange(effect); });
     SharedActions &s = SharedActions::instance();
     PopChgDisp = s.PopChgDisp2;
     PopBlind = s.PopBlind2;
@@ -137,8 +139,10 @@ ParaTable::ParaTable()
 
 ParaTable::~ParaTable()
 {
-    if (g_table == this)
+    if (g_table == this) {
         g_table = nullptr;
+        setShownChangeHandler(nullptr);
+    }
 }
 
 ParaTable *ParaTable::instance()
@@ -233,6 +237,8 @@ void ParaTable::InitParaTable(bool useBlindList, bool keepBlindFlags, bool keepW
     p.UndoVal.clear();
     p.RedoComNo.clear();
     p.RedoVal.clear();
+    p.UndoCarried.clear();
+    p.RedoCarried.clear();
     // A new set has no unsaved changes; a transfer or list merge refreshes
     // the same set, whose changes are still unsaved.
     if (!keepWriteFlags)
@@ -269,6 +275,8 @@ void ParaTable::FillParaTable()
     // first, so that neither Esc nor Enter brings back a value of the set
     // before the refresh.
     cancelTyping();
+    // A setting changed outside the value store is not shown.
+    VerifyRuleTriggers();
     WaitCursor wait;
     GridSearchStart = 0;
     const bool changedOnly = PopChgDisp->isChecked();

@@ -14,14 +14,19 @@
 #include <QString>
 #include <QStringList>
 #include <array>
-#include <utility>
 #include <functional>
+#include <optional>
+#include <utility>
 
+#include "model/Datas.h"
 #include "model/StringGrid.h"
+#include "model/ValueStore.h"
 
 class QAction;
 
 namespace qvl {
+
+struct SettingExport;
 
 // Columns of the table grid.
 namespace GridCol {
@@ -142,16 +147,16 @@ public:
 
     // --- Value changes ---------------------------------------------------------
     // Every command of the table stores the values it changes with
-    // storeValue(), inside one ValueChange for the whole command. When the
-    // outermost ValueChange ends (or at once, outside any), the capacity
-    // rules whose trigger is a number whose value changed are applied, the
-    // table is redrawn with the definitions they set, and the parameters they
-    // changed that now lie outside their limits are named in one box. With
-    // `keepGiven` (values read from the drive) the values the command stored
-    // stay, where a rule would set them back to a shipment value.
+    // storeValue(), inside one ValueChange for the whole command: one change
+    // of the value store (model/ValueStore). When the outermost ValueChange
+    // ends (or at once, outside any) and the capacity rules of a setting
+    // whose value changed were applied, the command is one undo step with
+    // every row the rules changed, the table is redrawn with the definitions
+    // they set and its caption names the setting, and one box names the rows
+    // set back to shipment values and those the new limits no longer hold.
     class ValueChange {
     public:
-        explicit ValueChange(ParaTable &table, bool keepGiven = false);
+        explicit ValueChange(ParaTable &table);
         ~ValueChange();
         ValueChange(const ValueChange &) = delete;
         ValueChange &operator=(const ValueChange &) = delete;
@@ -159,12 +164,14 @@ public:
     private:
         ParaTable &m_table;
     };
-    void storeValue(int index, const QString &text);
+    void storeValue(int index, const QString &text, ValueOrigin origin = ValueOrigin::Given);
 
     // --- Undo and redo --------------------------------------------------------
     // Records the current value of parameter `index`; the caller has just
     // appended its number to UndoComNo and stores the new value next.
     void PushUndo(int index);
+    // The same with the value and the rows the entry carries with it.
+    void PushUndoEntry(const QString &value, const CarriedRows &carried);
     void PopUndoClick();
     void PopRedoClick();
     // Empties both stacks (the undo depth changed); unsaved changes stay.
@@ -280,16 +287,29 @@ private:
     // link check, the marked rows; false when the transfer does not run.
     bool beginSelectedTransfer(bool commandEnabled);
     bool hexOrDecOnMarkedRows(bool toHex);
+    // The selected export's loop: `rows` and the rows the plan carries with
+    // its settings, in the plan's order, each written as the table holds it.
+    void exportRows(const SettingExport &plan, const QList<int> &rows, const QString &command);
+    // Every row of the display range, by index.
+    QList<int> tableRows() const;
 
-    // The capacity rules of the numbers whose value changed, and their
-    // follow-up (see ValueChange).
-    void applyValueRules();
+    // After a command's change of values (see ValueChange).
+    void afterValueChange(const ValueChangeEffect &effect);
+    // A change made outside the table that it shows (ParameterChange::Shown).
+    void afterShownChange(const ValueChangeEffect &effect);
+    // The change of settings as one undo entry: the entries the command
+    // pushed give way to one for the first setting, carrying every other
+    // row the change moved.
+    void recordSettingStep(const ValueChangeEffect &effect, int pushedByCommand);
+    // The table redrawn with the definitions the rules set, and the box
+    // about the rows reset and those outside their new limits.
+    void showRuleEffect(const ValueChangeEffect &effect);
 
     int m_dragRow = 0; // the last row the drag passed
     int m_changeDepth = 0;
-    bool m_keepGiven = false;
-    QList<int> m_changedIndexes;               // in the order they changed
-    QList<std::pair<int, QString>> m_given;    // the values stored, in order
+    std::optional<ParameterChange> m_change; // the command's change of values
+    int m_pushed = 0;                        // undo entries the command pushed
+    bool m_undoing = false;                  // an undo or redo puts an entry back
 };
 
 } // namespace qvl

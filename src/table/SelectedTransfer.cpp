@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
 
 #include "comm/CommState.h"
@@ -230,7 +231,7 @@ void ParaTable::ImportSelectedParameters()
     if (!beginSelectedTransfer(SharedActions::instance().PopDownLoad2->isEnabled()))
         return;
     // The drive's values are the drive's: the rules they trigger keep them.
-    ValueChange change(*this, true);
+    ValueChange change(*this);
     QStringList failed;
     QStringList notCarried;
     SelectedLoop loop(0, LastGridIndex + 1);
@@ -286,6 +287,24 @@ void ParaTable::ExportSelectedParameters(const QString &command)
 {
     if (!beginSelectedTransfer(SharedActions::instance().PopUpLoad2->isEnabled()))
         return;
+    QList<int> marked;
+    for (int r = 1; r <= LastGridIndex + 1; ++r) {
+        const int i = FindParameterIndex(StringGrid1.Cells(GridCol::ComNo, r));
+        if (i >= 0 && up(UP::OneSelectIndex, i) == kOne)
+            up(UP::OneSelectIndex, i) = kZero;
+        else if (i < 0 || up(UP::SelectIndex, i) != kOne)
+            continue;
+        if (!marked.contains(i))
+            marked.append(i);
+    }
+    std::sort(marked.begin(), marked.end());
+    exportRows(PlanSettingExport(marked, tableRows(), TakeSettingsWrittenToDrive()), marked, command);
+    clearOneSelect();
+    Q_EMIT cellsChanged();
+}
+
+void ParaTable::exportRows(const SettingExport &plan, const QList<int> &rows, const QString &command)
+{
     ValueChange change(*this);
     // The rows not written, by reason: one box for each.
     QStringList guarded;
@@ -293,12 +312,15 @@ void ParaTable::ExportSelectedParameters(const QString &command)
     QStringList outside;
     QStringList failures;
     QStringList notCarried;
-    SelectedLoop loop(1, LastGridIndex + 1);
-    for (int r = 1; r <= LastGridIndex + 1; ++r) {
-        const int i = FindParameterIndex(StringGrid1.Cells(GridCol::ComNo, r));
-        if (i < 0 || !marked(i))
-            continue;
-        up(UP::OneSelectIndex, i) = kZero;
+    QList<int> carriedWritten;
+    QList<int> toWrite;
+    for (int i : plan.order)
+        if (rows.contains(i) || plan.carried.contains(i))
+            toWrite.append(i);
+    SelectedLoop loop(1, static_cast<int>(toWrite.size()));
+    int step = 0;
+    for (int i : std::as_const(toWrite)) {
+        ++step;
         if (loop.stopped()) {
             // Not written: the drive keeps its value.
             loop.notReached(i);
@@ -332,12 +354,15 @@ void ParaTable::ExportSelectedParameters(const QString &command)
             failures.append(FailedRowLine(i, failure));
         else
             notCarried.append(FailedRowLine(i));
-        setValueCell(r, i, raw);
+        if (ok && plan.carried.contains(i))
+            carriedWritten.append(i);
+        GridSearchStart = 0;
+        if (const int r = shownRowOf(i); r > 0)
+            setValueCell(r, i, raw);
         if (carried)
-            loop.exchanged(r, written);
+            loop.exchanged(step, written);
     }
     loop.close();
-    clearOneSelect();
     Q_EMIT cellsChanged();
     loop.stoppedBox();
     rowsBox(46, MsgIcon::Error, guarded);
@@ -345,6 +370,16 @@ void ParaTable::ExportSelectedParameters(const QString &command)
     rowsBox(41, MsgIcon::Warning, outside);
     notWrittenBox(failures);
     notCarriedBox(notCarried);
+    if (const QString text = SettingRowsWrittenText(plan, carriedWritten); !text.isEmpty())
+        box(text, MsgIcon::Information);
+}
+
+QList<int> ParaTable::tableRows() const
+{
+    QList<int> rows;
+    for (int i = 0; i <= Model.DispLastIndex && i <= Model.ParaLastIndex; ++i)
+        rows.append(i);
+    return rows;
 }
 
 void ParaTable::ExportEditedParameter(const QString &command)
@@ -392,29 +427,37 @@ void ParaTable::ExportEditedParameter(const QString &command)
 
     // The typed value becomes the table's value either way; a failed write
     // leaves it marked as not yet written.
-    ValueChange change(*this);
-    Model.Parameters->UndoComNo.append(comNo);
-    PushUndo(i);
-    storeValue(i, numberText(raw));
-    if (hexEntry)
-        up(UP::HexIndex, i) = kOne;
-    else if (!cv)
-        up(UP::HexIndex, i) = kZero;
-    up(UP::WriteIndex, i) = ok ? kZero : kOne;
-    markTransfer(i, !ok);
-    setValueCell(CurrentRow, i, raw);
-    noteEdit();
-    TypedText.clear();
-    TypedLength = 0;
-    UpdateLimitColumns();
-    Typing = false;
-    const int changed = UpdateChangedFlag(pd(PD::ComNo, i), raw);
-    StringGrid1.Cells(GridCol::Changed, CurrentRow) = changed == 1 ? Msg(30) : kNoMark;
-    Q_EMIT cellsChanged();
+    {
+        ValueChange change(*this);
+        Model.Parameters->UndoComNo.append(comNo);
+        PushUndo(i);
+        storeValue(i, numberText(raw));
+        if (hexEntry)
+            up(UP::HexIndex, i) = kOne;
+        else if (!cv)
+            up(UP::HexIndex, i) = kZero;
+        up(UP::WriteIndex, i) = ok ? kZero : kOne;
+        markTransfer(i, !ok);
+        setValueCell(CurrentRow, i, raw);
+        noteEdit();
+        TypedText.clear();
+        TypedLength = 0;
+        UpdateLimitColumns();
+        Typing = false;
+        const int changed = UpdateChangedFlag(pd(PD::ComNo, i), raw);
+        StringGrid1.Cells(GridCol::Changed, CurrentRow) = changed == 1 ? Msg(30) : kNoMark;
+        Q_EMIT cellsChanged();
+    }
     if (!carried)
         notCarriedBox({FailedRowLine(i)});
     else if (!ok)
         notWrittenBox({FailedRowLine(i, failure)});
+    // A setting written: the rows it governs follow it, in its unit.
+    if (ok) {
+        const SettingExport plan = PlanSettingExport({i}, tableRows(), TakeSettingsWrittenToDrive());
+        if (!plan.carried.isEmpty())
+            exportRows(plan, {}, command);
+    }
 }
 
 } // namespace qvl

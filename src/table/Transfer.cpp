@@ -13,6 +13,8 @@
 #include "model/Language.h"
 #include "model/TypeData.h"
 #include "model/ValueHelpers.h"
+#include "model/ValueStore.h"
+#include "identify/AulTimeUnit.h"
 #include "platform/IniFile.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
@@ -91,6 +93,44 @@ bool inCapacityLists(const QString &comNo)
 {
     return MainData.CapPara.contains(comNo, Qt::CaseInsensitive)
            || MainData.CapParaR.contains(comNo, Qt::CaseInsensitive);
+}
+
+// The divisor of a row's raw value: by `scale` (a file's own) when given,
+// else the table's; never 0.
+double divisorOf(int index, const RowScale *scale)
+{
+    bool ok = false;
+    const double mul = (scale ? scale->mul : pd(PD::Mul, index)).trimmed().toDouble(&ok);
+    return ok && mul != 0 ? mul : 1;
+}
+
+// The rated currents of a file and the table when a current in percent of
+// row `index` means other amps in each; none when it means the same.
+std::optional<std::pair<double, double>> ampsOf(int index, double fileRated, double tableRated)
+{
+    if (pd(PD::CurrentVoltIndex, index) != QLatin1String("C") || fileRated <= 0 || tableRated <= 0 ||
+        fileRated == tableRated)
+        return std::nullopt;
+    return std::pair{fileRated, tableRated};
+}
+
+// A file's value means what the table's does: where the file is at other
+// settings (`fileScale`), the same value over its own divisor (seconds), or
+// for a current in percent the same amps to the hundredth; else the same
+// number.
+bool sameMeaning(int index, const QString &fileText, const QString &tableText, const RowScale *fileScale,
+                 double fileRated, double tableRated)
+{
+    const std::optional<qint64> file = wholeNumber(fileText);
+    const std::optional<qint64> table = wholeNumber(tableText);
+    if (!fileScale || !file || !table)
+        return fileText == tableText;
+    const double fileMul = divisorOf(index, fileScale);
+    const double tableMul = divisorOf(index, nullptr);
+    if (const auto rated = ampsOf(index, fileRated, tableRated))
+        return qRound64(static_cast<double>(*file) / fileMul * rated->first) ==
+               qRound64(static_cast<double>(*table) / tableMul * rated->second);
+    return static_cast<double>(*file) * tableMul == static_cast<double>(*table) * fileMul;
 }
 
 
@@ -277,6 +317,53 @@ QString FailedRowLine(int index, const QString &reason)
     const bool generic = (maintenanceOnly(index) || pd(PD::FTitle, index).isEmpty()) && !Access.MaintenanceMode;
     return withReason(displayName(index) + QStringLiteral(": ") + (generic ? maintenanceName() : pd(PD::FName, index)),
                       reason);
+}
+
+SettingExport PlanSettingExport(const QList<int> &rows, const QList<int> &candidates,
+                                const QStringList &writtenByCheck)
+{
+    SettingExport plan;
+    QList<int> settingRows;
+    for (const QString &comNo : CapacityRuleTriggers()) {
+        const int index = FindParameterIndex(comNo);
+        if (index < 0)
+            continue;
+        const bool written = rows.contains(index);
+        if (written)
+            settingRows.append(index);
+        if (written || writtenByCheck.contains(comNo))
+            plan.settings.append(comNo);
+    }
+    for (const QString &comNo : std::as_const(plan.settings))
+        for (int index : RuleGovernedRows(comNo))
+            if (candidates.contains(index) && !rows.contains(index) && !plan.carried.contains(index) &&
+                !neverWritten(index))
+                plan.carried.append(index);
+    std::sort(settingRows.begin(), settingRows.end());
+    std::sort(plan.carried.begin(), plan.carried.end());
+    plan.order.assign(settingRows.cbegin(), settingRows.cend());
+    for (int index : candidates)
+        if (!settingRows.contains(index))
+            plan.order.push_back(index);
+    return plan;
+}
+
+QString SettingRowsWrittenText(const SettingExport &plan, const QList<int> &written)
+{
+    QStringList rows;
+    for (int index : written)
+        if (!unseenRow(index))
+            rows << pd(PD::ComNo, index);
+    if (rows.isEmpty())
+        return QString();
+    QStringList settings;
+    for (const QString &comNo : plan.settings) {
+        const int index = FindParameterIndex(comNo);
+        settings << comNo + QStringLiteral(" (") + SettingValueName(comNo, up(UP::Value, index)) + u')';
+    }
+    return LangText(kWorkingRep, QStringLiteral("WrittenWithSettings"),
+                    QStringLiteral("%1 written: %2 written with it, as the table shows them"))
+        .arg(settings.join(QStringLiteral(", ")), rows.join(QStringLiteral(", ")));
 }
 
 void StoppedLoopBox(const QString &why, const QStringList &notReached)
@@ -486,8 +573,15 @@ void TransferRun::listFailedRow(int index, const QString &reason)
     append(FailedRowLine(index, reason));
 }
 
+int TransferRun::rowAt(int position) const
+{
+    return position >= 0 && static_cast<size_t>(position) < m_order.size() ? m_order[static_cast<size_t>(position)]
+                                                                            : position;
+}
+
 bool TransferRun::skipRow(int &index, const QString &reason, bool notCarried)
 {
+    const int row = rowAt(index);
     ++m_outcome.failures;
     ++m_skipped;
     if (notCarried)
@@ -495,15 +589,15 @@ bool TransferRun::skipRow(int &index, const QString &reason, bool notCarried)
     // No request went out: listed apart from the communication errors.
     if (Model.WorkMode == 2) {
         // The comparison keeps the table's value: only the row's transfer failed.
-        SetTransferFailedMark(index, true);
-        m_notTransferred.append(compareRowLine(index, reason));
+        SetTransferFailedMark(row, true);
+        m_notTransferred.append(compareRowLine(row, reason));
     } else {
-        markTransferFailed(index);
-        if (unseenRow(index)) {
+        markTransferFailed(row);
+        if (unseenRow(row)) {
             ++m_outcome.unlisted;
             ++m_notTransferredUnseen;
         } else {
-            m_notTransferred.append(FailedRowLine(index, reason));
+            m_notTransferred.append(FailedRowLine(row, reason));
         }
     }
     ++index;
@@ -532,7 +626,7 @@ void TransferRun::appendNotTransferred()
 
 TransferRun::Flow TransferRun::afterFailedRow(int &index, const QString &reason)
 {
-    const Step step = failedRow(index, reason);
+    const Step step = failedRow(rowAt(index), reason);
     if (step == Step::Abort) {
         abortRun();
         return Flow::Aborted;
@@ -582,7 +676,7 @@ void TransferRun::appendNotReached()
                                           "either.")));
 }
 
-void TransferRun::finishRowTransfer()
+void TransferRun::finishRowTransfer(const QString &hint)
 {
     if (!m_outcome.cancelled && !stoppedByLink())
         m_view.setProgress(100);
@@ -595,7 +689,7 @@ void TransferRun::finishRowTransfer()
     const bool completion = QVLOption.ParaResult.Checked() && m_outcome.failures < 1 && !stoppedByLink();
     if (completion)
         Model.ShowWorkResult = false;
-    finish(completion, QString(), false, ReportText::NoError, m_outcome.failures > 0 || stoppedByLink());
+    finish(completion, hint, !hint.isEmpty(), ReportText::NoError, m_outcome.failures > 0 || stoppedByLink());
 }
 
 TransferRun::Step TransferRun::failedRow(int index, const QString &reason)
@@ -629,7 +723,7 @@ TransferRun::Step TransferRun::difference(int index, const QString &line)
 }
 
 QString TransferRun::differenceLine(int index, const QString &otherText, const QString &tableText,
-                                    const RowScale *otherScale) const
+                                    const RowScale *otherScale, std::optional<std::pair<double, double>> rated) const
 {
     QString name = displayName(index);
     if (name.size() == 2)
@@ -644,6 +738,11 @@ QString TransferRun::differenceLine(int index, const QString &otherText, const Q
         const std::optional<qint64> v = wholeNumber(raw);
         if (!v)
             return padLeft(raw, ValueColumnWidth);
+        if (rated) {
+            const double amps = static_cast<double>(*v) / divisorOf(index, scale) *
+                                (scale ? rated->first : rated->second) / 100.0;
+            return padLeft(LocalizeDecimalPoint(QString::number(amps, 'f', 2)) + u'A', ValueColumnWidth);
+        }
         if (!scale)
             return padLeft(FormatParaValue(index, static_cast<double>(*v) / mul), ValueColumnWidth);
         double own = scale->mul.trimmed().toDouble(&ok);
@@ -735,7 +834,9 @@ void TransferRun::runImport()
             break;
     }
 
-    // Store the rows the loop completed: 0 .. i - 1.
+    // Store the rows the loop completed: 0 .. i - 1, as one change of
+    // values: a setting read with the rows it governs keeps their values.
+    ParameterChange change;
     for (int r = 0; r < i && r <= last; ++r) {
         if (read[static_cast<size_t>(r)]) {
             SetTransferFailedMark(r, false);
@@ -745,9 +846,10 @@ void TransferRun::runImport()
         if (!values[r])
             continue;
         const QString t = DriveValueText(r, *values[r]);
-        up(UP::Value, r) = t;
+        StoreValue(r, t);
         UpdateChangedFlag(pd(PD::ComNo, r), t.toDouble());
     }
+    change.commit();
     // A cancelled run did not read the rows after the cut: their values are
     // not the drive's, as those of failed rows.
     for (int r = std::max(i, 0); r <= last; ++r)
@@ -765,10 +867,10 @@ void TransferRun::runImport()
             const quint32 answer = TransactParameter(fe08, up(UP::Value, fe08), status, QStringLiteral("R"));
             Link.CommError = status;
             if (status == 0) {
-                up(UP::Value, fe08) = DriveValueText(fe08, answer);
+                StoreValue(fe08, DriveValueText(fe08, answer));
                 const std::optional<qint64> cpu = wholeNumber(up(UP::Value, fe08));
                 if (cpu && *cpu < 300)
-                    up(UP::Value, p0630) = QStringLiteral("0");
+                    StoreValue(p0630, QStringLiteral("0"));
             } else {
                 logWarning(QStringLiteral("FE08 could not be read again: 0630 stays as imported."));
             }
@@ -781,61 +883,91 @@ void TransferRun::runImport()
 void TransferRun::runExport()
 {
     append(text(ReportText::CommErrorHeading));
+    // A setting changed on the drive shows in its values only.
+    VerifyRuleTriggers();
     const int last = lastRunRow();
     const bool changedOnly = QVLOption.WriteNotChgPara.Checked();
     const QString defaultCommand = QVLOption.EEPWriteEnable.Checked() ? QStringLiteral("W") : QStringLiteral("P");
-    // The rows the export writes.
+    // The rows the export writes, and the settings first with the rows they
+    // govern after them.
     const auto takesPart = [changedOnly](int index) {
         return !neverWritten(index) && !(changedOnly && up(UP::ChangeIndex, index) == QLatin1String("0"));
     };
+    QList<int> candidates;
+    QList<int> rows;
+    for (int r = 0; r <= last; ++r) {
+        candidates.append(r);
+        if (takesPart(r))
+            rows.append(r);
+    }
+    const SettingExport plan = PlanSettingExport(rows, candidates, TakeSettingsWrittenToDrive());
+    m_order = plan.order;
+    const auto writes = [&](int position) {
+        const int row = rowAt(position);
+        return takesPart(row) || plan.carried.contains(row);
+    };
+    QList<int> carriedWritten;
     int i = 0;
     while (i <= last) {
-        if (!takesPart(i)) {
+        const int row = rowAt(i);
+        const bool carried = plan.carried.contains(row);
+        if (!writes(i)) {
             ++i;
             continue;
         }
-        const QString &value = up(UP::Value, i);
+        const QString &value = up(UP::Value, row);
         // A value the row cannot hold never leaves for the drive: the row is
         // not written and is listed with the reason.
-        if (const QString why = WriteRefusal(i, value); !why.isEmpty()) {
+        if (const QString why = WriteRefusal(row, value); !why.isEmpty()) {
             if (!skipRow(i, why, false))
                 break;
             continue;
         }
         const QString command =
-            pd(PD::Memory, i).trimmed() == QLatin1String("RAM") ? QStringLiteral("P") : defaultCommand;
-        const QString data = wireText(i, value);
-        if (!LinkCarriesWhole(i, command, data)) {
+            pd(PD::Memory, row).trimmed() == QLatin1String("RAM") ? QStringLiteral("P") : defaultCommand;
+        const QString data = wireText(row, value);
+        if (!LinkCarriesWhole(row, command, data)) {
             if (!skipNotCarried(i))
                 break;
             continue;
         }
-        const ExchangeResult write = exchangeParameter(i, data, command);
+        const ExchangeResult write = exchangeParameter(row, data, command);
         Link.CommError = write.status;
         watchLink(write);
         // The echo is compared as text: a table value "07" is not what the
         // drive's "7" says.
-        const QString echo = DriveValueText(i, write.value);
+        const QString echo = DriveValueText(row, write.value);
         if (write.ok() && value == echo) {
-            SetTransferFailedMark(i, false);
-            up(UP::WriteIndex, i) = QStringLiteral("0");
-            up(UP::CommErrIndex, i) = QStringLiteral("0");
+            SetTransferFailedMark(row, false);
+            up(UP::WriteIndex, row) = QStringLiteral("0");
+            up(UP::CommErrIndex, row) = QStringLiteral("0");
+            if (carried)
+                carriedWritten.append(row);
             ++i;
             if (stoppedByLink() || !rowStep(i))
                 break;
             continue;
         }
         const bool echoed = write.ok() || write.failure == ExchangeFailure::EchoDiffers;
-        const Flow flow = afterFailedRow(i, echoed ? EchoDiffersText(i, echo) : notConfirmedText(write));
-        if (flow == Flow::Aborted)
+        const Flow flow = afterFailedRow(i, echoed ? EchoDiffersText(row, echo) : notConfirmedText(write));
+        if (flow == Flow::Aborted) {
+            m_order.clear();
             return;
+        }
         if (flow == Flow::Stop)
             break;
     }
     // Not reached: the drive keeps its value, the table row its marks.
     if (stoppedByLink())
-        stopOnLink(i, takesPart, seenRowLine);
-    finishRowTransfer();
+        stopOnLink(i, writes, [this](int position) { return seenRowLine(rowAt(position)); });
+    m_order.clear();
+    std::sort(carriedWritten.begin(), carriedWritten.end());
+    const QString withSettings = SettingRowsWrittenText(plan, carriedWritten);
+    if (!withSettings.isEmpty()) {
+        append(QString());
+        append(withSettings);
+    }
+    finishRowTransfer(withSettings);
 }
 
 // --- Comparisons -------------------------------------------------------------------
@@ -943,20 +1075,27 @@ void TransferRun::runCompareFile()
 
     // The file's values are in its own scale: where it gives a rule's
     // trigger (the time unit, the multi-rating) another value than the
-    // table, its values are written as that value's rules write them.
+    // table, its values mean what that value's rules make of them (seconds,
+    // percent of its own rated current), and are written so.
     QList<RowScale> fileScales;
+    double fileRated = 0;
+    const double tableRated = TableRatedBase().current;
     {
         const QStringList triggers = CapacityRuleTriggers();
         QHash<QString, QString> fileTriggers;
+        QHash<QString, QString> fileRatedValues;
         for (const QString &line : ParaDataLines(file, Model.CompareStartLine)) {
             SplitCsvLine(line, fields);
             const QString comNo = CsvField(fields, 1);
             const int index = FindParameterIndex(comNo);
             if (index >= 0 && triggers.contains(comNo) && CsvField(fields, 2) != tableText(index))
                 fileTriggers.insert(comNo, CsvField(fields, 2));
+            // The file's own rated current, where its capacity is compared.
+            if (index >= 0 && capa && (comNo == QLatin1String("FE70") || comNo == QLatin1String("FB58")))
+                fileRatedValues.insert(comNo, CsvField(fields, 2));
         }
         if (!fileTriggers.isEmpty())
-            fileScales = RowScalesWith(fileTriggers);
+            fileScales = RowScalesWith(fileTriggers, fileRatedValues, &fileRated);
     }
 
     // The data lines as the open reads them.
@@ -979,10 +1118,11 @@ void TransferRun::runCompareFile()
             if (index > Model.WorkLastRow || IsParaHidden(index))
                 continue;
             const QString table = tableText(index);
-            if (fileValue != table && reportedDifference(index)) {
-                const Step step =
-                    difference(index, differenceLine(index, fileValue, table, fileScales.isEmpty() ? nullptr
-                                                                                           : &fileScales[index]));
+            const RowScale *scale = fileScales.isEmpty() ? nullptr : &fileScales[index];
+            if (!sameMeaning(index, fileValue, table, scale, fileRated, tableRated) && reportedDifference(index)) {
+                const Step step = difference(
+                    index, differenceLine(index, fileValue, table, scale,
+                                          scale ? ampsOf(index, fileRated, tableRated) : std::nullopt));
                 if (step == Step::Abort) {
                     abortRun();
                     return;

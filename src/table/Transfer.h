@@ -24,6 +24,8 @@
 #include <QtGlobal>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "comm/DriveAnswers.h"
 #include "comm/LinkCheck.h"
@@ -123,6 +125,27 @@ QString FailedRowLine(int index, const QString &reason = QString());
 // it is no whole number, does not fit the row's size or lies outside its
 // limits (the row's one check, CheckRowValue); empty when it may be.
 QString WriteRefusal(int index, const QString &value);
+// What an export writes of the settings whose rules change the meaning of
+// other rows (the time unit, the multi-rating): the settings it writes go
+// first, so that the drive takes the rows they govern in their unit, and
+// every row a written setting governs is written as well, whether or not it
+// is at its shipment value, so that the drive ends with what the table
+// shows. A setting the check of the settings wrote to the drive counts as
+// written.
+struct SettingExport {
+    // The settings among `rows` first, then the other rows, in table order.
+    std::vector<int> order;
+    // The settings written (by the export or by the check), by number.
+    QStringList settings;
+    // The governed rows the export writes only because of them.
+    QList<int> carried;
+};
+// `rows`: the rows the export writes anyway, in table order; `candidates`:
+// the rows it may write (up to its last row, not write-protected).
+SettingExport PlanSettingExport(const QList<int> &rows, const QList<int> &candidates,
+                                const QStringList &writtenByCheck);
+// The export's word on the rows it wrote with the settings; empty when none.
+QString SettingRowsWrittenText(const SettingExport &plan, const QList<int> &written);
 // The box of a loop over rows that stopped before its end: why it stopped
 // (the link message when the link was lost, the drive's answer time when it
 // answers after the time-out; empty after Cancel), then the rows
@@ -225,8 +248,9 @@ private:
     // and the row step runs. Aborted: the run has ended; Stop: cancelled.
     enum class Flow { Go, Stop, Aborted };
     Flow afterFailedRow(int &index, const QString &reason);
-    // The end of an import or export: progress, completion box, result.
-    void finishRowTransfer();
+    // The end of an import or export: progress, completion box (with
+    // `hint` on its second line), result.
+    void finishRowTransfer(const QString &hint = QString());
     // After each exchange: the link watched by the link check's rule and for
     // answers that keep coming after the time-out. Once it counts as lost
     // (Outcome::linkLost) or late (Outcome::answersLate), the run stops after
@@ -258,9 +282,12 @@ private:
     bool skipRow(int &index, const QString &reason, bool notCarried);
     bool skipNotCarried(int &index) { return skipRow(index, NotCarriedText(), true); }
     // `otherScale` (when given) is the pattern and divisor that the other
-    // side's value is written in (a file at another time unit).
+    // side's value is written in (a file at another time unit); with
+    // `rated` (the file's and the table's rated current), a current in
+    // percent is written in amps on both sides.
     QString differenceLine(int index, const QString &otherText, const QString &tableText,
-                           const RowScale *otherScale = nullptr) const;
+                           const RowScale *otherScale = nullptr,
+                           std::optional<std::pair<double, double>> rated = std::nullopt) const;
     // The end of a run: progress, completion display or close, automatic save.
     void finish(bool completion, const QString &hintText, bool hintVisible, int completionText, bool autoSave);
     // A section of the report after an empty line: the `heading` entry of
@@ -270,6 +297,9 @@ private:
     // The rows not transferred, after an empty line under their own heading
     // (nothing when there are none).
     void appendNotTransferred();
+    // The row the run is at: `position` itself, or where the export's
+    // order puts it.
+    int rowAt(int position) const;
 
     void append(const QString &line);
     QString text(int entry) const;
@@ -280,6 +310,8 @@ private:
     // The rows skipped (of Outcome::failures), their lines and how many of
     // them are counted only (of Outcome::unlisted).
     int m_skipped = 0;
+    // The export's order of rows (empty: table order).
+    std::vector<int> m_order;
     QStringList m_notTransferred;
     int m_notTransferredUnseen = 0;
     // The link of this run, what it says of a drive that answers late, and

@@ -76,9 +76,12 @@ protected:
     // not closed while it runs.
     void closeEveryWindow(bool keypadRuns)
     {
+        // The search opens the port at one line setting after another: the
+        // port counts as taken only when it was open before the close.
         const auto close = [this](const char *name, QWidget *w) {
+            const bool wasOpen = Link.CommPortOpen != 0;
             const bool accepted = w->close();
-            if (!Link.CommPortOpen)
+            if (wasOpen && !Link.CommPortOpen)
                 portTakenBy.append(QString::fromLatin1(name));
             return accepted;
         };
@@ -226,7 +229,11 @@ TEST_F(CloseDuringDriveWork, TheKeyPadGoesOnPollingUntilItIsClosedItself)
 TEST_F(CloseDuringDriveWork, TheLinkSettingsSearchRunsToItsEnd)
 {
     RSsetForm->show();
-    closeWhile([] { return SharedActions::instance().commandsHeld(); }, [&] { closeEveryWindow(false); });
+    // While the search has the port open: it closes it between the settings
+    // it tries (and before the first), and a window closed then would find
+    // it closed already.
+    closeWhile([] { return SharedActions::instance().commandsHeld() && Link.CommPortOpen; },
+               [&] { closeEveryWindow(false); });
     RSsetForm->Button3->click();
     m_timer.stop();
 

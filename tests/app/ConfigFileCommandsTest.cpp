@@ -210,9 +210,10 @@ TEST_F(ConfigFileCommands, NoReaderTakesAValueOutsideItsRowsSizeOrLimits)
         open(folder.file(c.name), {IdOk});
         EXPECT_EQ(App.CurrentFileName, c.name);
         // 0009 holds what it would without the file's value: the shipment
-        // value of the capacity (the keypad reader does not reset the set,
-        // but its capacity rules set this row).
-        EXPECT_EQ(Model.Parameters->UPara.Cells(UP::Value, FindParameterIndex("0009") + 1), "100");
+        // value of the capacity, or with the keypad reader, which does not
+        // reset the set, the value it had (no setting of the file changed).
+        EXPECT_EQ(Model.Parameters->UPara.Cells(UP::Value, FindParameterIndex("0009") + 1),
+                  c.filter == 4 ? "5" : "100");
         EXPECT_EQ(Model.Parameters->UPara.Cells(UP::Value, FindParameterIndex("0010") + 1), "222");
         const QString shown = c.filter == 4 ? QString::number(c.bad & 0xFFFF) : QString::number(c.bad);
         EXPECT_EQ(boxes().texts(),

@@ -445,14 +445,24 @@ TEST_F(ParaFileCompare, ASavedFileListsExactlyTheValuesChangedSinceAndChangesNot
     EXPECT_FALSE(Model.WorkStarted);
 }
 
-// A file saved at 0.01 s while the table is at 0.1 s: each side is written
-// in its own format, and the table keeps its own definitions.
-TEST_F(ParaFileCompare, AFileAtAnotherTimeUnitIsListedInItsOwnFormat)
+// A file saved at another time unit or multi-rating than the table's: the
+// values are compared in what they mean (seconds, amps), each file's in its
+// own unit, and a difference is written in each side's format; the table
+// keeps its own definitions.
+TEST_F(ParaFileCompare, AFileAtOtherSettingsIsComparedInWhatItsValuesMean)
 {
     ASSERT_EQ(value("0519"), "1");
-    value("0009") = "100"; // 10.0 s
+    ASSERT_EQ(value("0311"), "1");
+    value("0009") = "100";  // 10.0 s
+    value("0010") = "100";  // 10.0 s
+    value("0500") = "100";  // 10.0 s
+    value("0017") = "1000"; // 100.0 % of HD's 3.0 A
+    value("0601") = "1000"; // 100.0 % of 3.0 A
     table->InitParaTable(false, true, true);
-    const QString path = writeQvl("hundredths.qvl", {"KX120", "-0.4", "V101"}, {"0519,2,0,1", "0009,1000,0,1"});
+    // At 0.01 s and ND (rated 3.5 A at -0.4).
+    const QString path = writeQvl("other.qvl", {"KX120", "-0.4", "V101"},
+                                  {"0519,2,0,1", "0311,2,0,1", "0009,2000,0,1", "0010,1000,0,1", "0500,100,0,1",
+                                   "0017,1000,0,1", "0601,857,0,1"});
     const StringGrid paraDat = Model.Parameters->ParaDat;
     const QStringList before = values();
 
@@ -466,9 +476,25 @@ TEST_F(ParaFileCompare, AFileAtAnotherTimeUnitIsListedInItsOwnFormat)
                 return l;
         return QString();
     };
-    // 0009: 10.00 s in the file, 10.0 s in the table.
-    const QString acc1 = line("F009");
-    EXPECT_TRUE(QRegularExpression(R"(: +10\.00 , +10\.0  \()").match(acc1).hasMatch()) << acc1.toStdString();
+    const struct {
+        const char *title;
+        const char *listed; // the two columns, or none: the same meaning
+    } rows[] = {
+        {"F009", R"(: +20\.00 , +10\.0  \()"},  // 20 s against 10 s
+        {"F010", nullptr},                      // 10 s either way
+        {"F500", R"(: +1\.00 , +10\.0  \()"},   // the same raw value: 1 s against 10 s
+        {"F017", R"(: +3\.50A , +3\.00A  \()"}, // 100 % of 3.5 A against 100 % of 3.0 A
+        {"F601", nullptr},                      // 85.7 % of 3.5 A is 3.00 A
+    };
+    for (const auto &r : rows) {
+        const QString found = line(r.title);
+        if (r.listed) {
+            EXPECT_TRUE(QRegularExpression(QLatin1String(r.listed)).match(found).hasMatch())
+                << r.title << ": " << user.results[0].toStdString();
+        } else {
+            EXPECT_TRUE(found.isEmpty()) << found.toStdString();
+        }
+    }
     EXPECT_FALSE(line("F519").isEmpty()) << user.results[0].toStdString();
     EXPECT_EQ(values(), before);
     for (int r = 1; r <= Model.ParaLastIndex + 1; ++r)

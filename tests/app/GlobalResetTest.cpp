@@ -84,7 +84,8 @@ const GlobalCase kGlobals[] = {
     {"clock", [] { setClock(&strayClock); }, [] { return &programClock() != &strayClock; }},
     {"message service", [] { setMessageService(&strayBoxes); }, [] { return &messageService() != &strayBoxes; }},
     {"secret store", [] { setSecretStore(&straySecrets); }, [] { return &secretStore() != &straySecrets; }},
-    {"drive check windows", [] { DriveCheckUi.FillParaTable = [] {}; }, [] { return !DriveCheckUi.FillParaTable; }},
+    {"drive check windows", [] { DriveCheckUi.ShowOptionsDialog = [] {}; },
+     [] { return !DriveCheckUi.ShowOptionsDialog; }},
     {"multi-rating dialog", [] { setAulTimeUnitDialog(&strayDialog); },
      [] { return aulTimeUnitDialog() != &strayDialog; }},
 };

@@ -4,6 +4,7 @@
 // found, cancelled from the progress window, an identification that fails
 // on the type data, and the "Search Drive" prompt.
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -62,6 +63,15 @@ protected:
         ASSERT_TRUE(drivesim::applyIdentity(*drive, table, profile, &error)) << error.toStdString();
         ASSERT_TRUE(drive->start(&error)) << error.toStdString();
         ini().writeString("Ports", "COM1", drive->portPath());
+    }
+    // The drive at ND and 0.01 s, at the line settings the ini saved.
+    void startDriveAtTheSavedSettings()
+    {
+        startDrive(driveAt(drivesim::Protocol::Maker, 19200, drivesim::Parity::Even));
+        drive->setValue(0x0311, 2);
+        drive->setValue(0x0519, 2);
+        write("Comms",
+              {"Commport=COM1", "Baudrate=4", "Parity=1", "Prtocol=0", "Bytesize=0", "Stopbits=2", "Delay=1000"});
     }
     static drivesim::DriveConfig driveAt(drivesim::Protocol protocol, int baud, drivesim::Parity parity)
     {
@@ -122,10 +132,7 @@ protected:
 
 TEST_F(StartupSearch, ADriveAtTheSavedSettingsIsFoundByOneProbeAndGivesItsMultiRatingAndTimeUnit)
 {
-    startDrive(driveAt(drivesim::Protocol::Maker, 19200, drivesim::Parity::Even));
-    drive->setValue(0x0311, 2);
-    drive->setValue(0x0519, 2);
-    write("Comms", {"Commport=COM1", "Baudrate=4", "Parity=1", "Prtocol=0", "Bytesize=0", "Stopbits=2", "Delay=1000"});
+    startDriveAtTheSavedSettings();
 
     // Nothing remembered: the set-up searches.
     auto form = setUpForm();
@@ -165,6 +172,32 @@ TEST_F(StartupSearch, ADriveAtTheSavedSettingsIsFoundByOneProbeAndGivesItsMultiR
     EXPECT_EQ(Model.CurrentInverter.AulNo, "2");
     EXPECT_EQ(Model.CurrentInverter.TimeUnitNo, "2");
     EXPECT_EQ(Model.CurrentInverter.CapaForm, "-0.75");
+}
+
+// The user chooses the capacity the search found once more, from the list
+// as a mouse or keys do: the multi-rating and time unit read from the drive
+// stay. Another capacity offers the first entries of its own lists.
+TEST_F(StartupSearch, TheSameCapacityChosenAgainKeepsTheSettingsReadFromTheDrive)
+{
+    startDriveAtTheSavedSettings();
+    auto form = setUpForm();
+    expectFound(*form);
+    const auto choose = [&form](int index) {
+        QComboBox *capa = form->I_CapaForm;
+        capa->showPopup();
+        capa->view()->setCurrentIndex(capa->model()->index(index, 0));
+        QTest::keyClick(capa->view(), Qt::Key_Return);
+    };
+    const int found = form->I_CapaForm->currentIndex();
+    choose(found);
+    EXPECT_EQ(form->I_CapaForm->currentText(), "-0.75");
+    EXPECT_EQ(form->I_AULForm->currentText(), "ND (normal duty, 120% 60 s)");
+    EXPECT_EQ(form->I_TimeUnitForm->currentText(), "0.01 s");
+
+    choose(found == 0 ? 1 : 0);
+    EXPECT_EQ(form->I_AULForm->currentIndex(), 0);
+    EXPECT_EQ(form->I_TimeUnitForm->currentIndex(), 0);
+    form->CancelBtn->click();
 }
 
 TEST_F(StartupSearch, SearchDriveFindsADriveAfterTryingRowsAndSelectsIt)

@@ -131,7 +131,11 @@ TEST_F(TableRules, TypedTimeUnitUndoRedoAndShipmentApplyTheRulesOfTheNewValue)
         EXPECT_TRUE(Parameter->windowTitle().contains(QString(s.timeUnit) == "2" ? "0.01 s" : "0.1 s"))
             << Parameter->windowTitle().toStdString();
     }
-    EXPECT_TRUE(folder.boxes.shown.isEmpty()) << boxes().toStdString();
+    // The typed setting and Shipment name the rows they set back; undo and
+    // redo put back what the rows held.
+    EXPECT_EQ(folder.boxes.texts(),
+              QStringList({"0519 changed to 0.01 s: 0009, 0010, 0500, 0501, 0510, 0511 set to their shipment values",
+                           "0519 changed to 0.1 s: 0009, 0010, 0500, 0501, 0510, 0511 set to their shipment values"}));
 }
 
 TEST_F(TableRules, TypedMultiRatingSetsTheLimitsATypedValueIsHeldTo)

@@ -10,6 +10,7 @@
 #include "model/Datas.h"
 #include "model/TypeData.h"
 #include "model/ValueHelpers.h"
+#include "model/ValueStore.h"
 
 using namespace qvl;
 using namespace qvl::test;
@@ -49,7 +50,7 @@ TEST_F(AulCheck, BothSettingsEqualAskNothing)
     // 0xFFFF is -1: a table value "-1" and a table value "65535" are both equal to it.
     setDriveValue("0311", 0xFFFF);
     for (const char *table : {"-1", "65535"}) {
-        Model.Parameters->UPara.Cells(0, FindParameterIndex("0311") + 1) = QLatin1String(table);
+        StoreValue(FindParameterIndex("0311"), QLatin1String(table));
         EXPECT_EQ(AulTimeUnitCheck(true), AulCheckAgreed) << table;
     }
     EXPECT_TRUE(dialog.asked.isEmpty());
@@ -170,7 +171,7 @@ TEST_F(AulCheck, ChangingTheDriveWritesTheTableValueAndWaitsForTheCapacity)
 
 TEST_F(AulCheck, AReadBackOfZeroIsAValue)
 {
-    Model.Parameters->UPara.Cells(0, FindParameterIndex("0519") + 1) = "0";
+    StoreValue(FindParameterIndex("0519"), "0");
     setDriveValue("0519", 1);
     dialog.choices = {1};
     EXPECT_EQ(AulTimeUnitCheck(true), AulCheckAgreed);

@@ -10,6 +10,7 @@
 #include "model/Datas.h"
 #include "model/TypeData.h"
 #include "model/ValueHelpers.h"
+#include "model/ValueStore.h"
 #include "platform/IniFile.h"
 
 namespace qvl::test {
@@ -36,13 +37,15 @@ SampleFixture::SampleFixture()
     DriveCheckUi.ShowOptionsDialog = [this] { ++optionsShown; };
     // The table window is open, so its selected transfers follow the checks too.
     SharedActions::instance().setTableOpen(true);
-    DriveCheckUi.FillParaTable = [this] { ++tableFilled; };
+    // The table window shows a change the check makes.
+    setShownChangeHandler([this](const ValueChangeEffect &) { ++tableFilled; });
 }
 
 SampleFixture::~SampleFixture()
 {
     setAulTimeUnitDialog(nullptr);
     DriveCheckUi = DriveCheckWindows();
+    setShownChangeHandler(nullptr);
     CloseCommPort();
     if (drive)
         drive->stop();

@@ -15,6 +15,7 @@
 #include "comm/CommState.h"
 #include "comm/Link.h"
 #include "comm/LinkCheck.h"
+#include "model/CapacityRules.h"
 #include "model/Datas.h"
 #include "model/Language.h"
 #include "model/TypeData.h"
@@ -154,13 +155,15 @@ protected:
     // The line of row `index` in the result and the boxes.
     static QString rowLine(int index) { return FailedRowLine(index); }
     // The rows a run of the mode takes part in from `from` on, as it names them.
+    // An export writes the settings whose rules govern other rows first.
     QStringList rowsFrom(int mode, int from) const
     {
+        const QStringList settings = CapacityRuleTriggers();
         QStringList rows;
         for (int i = from; i <= last; ++i) {
             if (IsParaHidden(i) || test::pdCell(PD::ComNo, i).startsWith(u'F'))
                 continue;
-            if (mode == 1 && (test::pdCell(PD::Flag, i).toInt() & 1))
+            if (mode == 1 && ((test::pdCell(PD::Flag, i).toInt() & 1) || settings.contains(test::pdCell(PD::ComNo, i))))
                 continue;
             rows.append(test::pdCell(PD::FTitle, i) + ": " + test::pdCell(PD::FName, i));
         }
@@ -210,7 +213,9 @@ TEST_P(TransferLinkLoss, APlugPulledEndsTheRunOrLosesOnlyTheRowsWhileItWasOut)
         for (int i = kCutRow + 2; i <= last; ++i) {
             if (c.mode == 0 && LinkCarriesWhole(i, QStringLiteral("R"))) {
                 EXPECT_EQ(test::upCell(UP::Value, i), DriveValueText(i, driveValue(i))) << i;
-            } else if (c.mode == 1 && !(test::pdCell(PD::Flag, i).toInt() & 1)) {
+            } else if (c.mode == 1 && !(test::pdCell(PD::Flag, i).toInt() & 1) &&
+                       !CapacityRuleTriggers().contains(test::pdCell(PD::ComNo, i))) {
+                // (The settings went first, to the drive before the cut.)
                 EXPECT_EQ(DriveValueText(i, again->ram(test::rowAddress(i))), tableBefore[i]) << i;
             }
         }

@@ -15,6 +15,7 @@
 #include "comm/CommState.h"
 #include "comm/Frames.h"
 #include "comm/Link.h"
+#include "model/AulTimeUnitValues.h"
 #include "model/Datas.h"
 #include "model/TypeData.h"
 #include "model/ValueHelpers.h"
@@ -256,7 +257,11 @@ TEST_P(TransferDrive, WholeTableImportExportAndComparisonAgree)
     // Every row gets a value of its own within its limits; 32-bit rows
     // beyond 16 bits where the protocol carries them. MODBUS-RTU carries no
     // 32-bit row: those keep the table's value, which the drive holds too.
-    const QList<quint32> sent = valuesWithinLimits([this](int i) {
+    // The multi-rating and time unit keep theirs: the limits are theirs.
+    const QStringList settings = CurrentSettingNumbers();
+    const QList<quint32> sent = valuesWithinLimits([this, &settings](int i) {
+        if (settings.contains(pdCell(PD::ComNo, i)))
+            return static_cast<quint32>(upCell(UP::Value, i).toUInt());
         if (!modbus && wide(i))
             return 0x80000000u + static_cast<quint32>(i);
         return static_cast<quint32>(i * 211 + 7) & 0xFFFF;
