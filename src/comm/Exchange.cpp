@@ -791,4 +791,26 @@ NumberRead readDriveNumber(const QString &comNo, const ExchangeOptions &options)
     return n;
 }
 
+bool AnswerLostOnTheWay(ExchangeFailure failure)
+{
+    switch (failure) {
+    case ExchangeFailure::SendTimeOut:
+    case ExchangeFailure::TimeOut:
+    case ExchangeFailure::ShortAnswer:
+    case ExchangeFailure::BadCheck:
+    case ExchangeFailure::WrongEcho:
+        return true;
+    default:
+        return false;
+    }
+}
+
+NumberRead readDriveNumberOnceMore(const QString &comNo, const ExchangeOptions &options)
+{
+    const NumberRead first = readDriveNumber(comNo, options);
+    if (first.ok || !AnswerLostOnTheWay(first.failure))
+        return first;
+    return readDriveNumber(comNo, options);
+}
+
 } // namespace qvl

@@ -200,5 +200,12 @@ struct NumberRead {
 // say. Link.CommError holds the status afterwards, as after every read the
 // program makes.
 NumberRead readDriveNumber(const QString &comNo, const ExchangeOptions &options);
+// The failures of an answer on its way (none, a part, spoilt, about
+// something else): asking once more may well get the drive's answer.
+bool AnswerLostOnTheWay(ExchangeFailure failure);
+// readDriveNumber for a value a command cannot go on without (the settings
+// checked before a transfer): an answer lost on its way is asked for once
+// more, after the line was drained as every request is.
+NumberRead readDriveNumberOnceMore(const QString &comNo, const ExchangeOptions &options);
 
 } // namespace qvl

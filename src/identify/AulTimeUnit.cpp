@@ -91,8 +91,11 @@ int AulTimeUnitCheck(bool linkUp)
             continue;
         const QString tableText = Model.Parameters->UPara.Cells(UP::Value, index + 1);
 
-        qint16 driveValue = 0;
-        if (!readNumber(comNo, &driveValue)) {
+        // An answer lost on its way does not stop the command: it is asked
+        // for once more.
+        const NumberRead read = readDriveNumberOnceMore(comNo, linkExchangeOptions());
+        const qint16 driveValue = read.value;
+        if (!read.ok) {
             // Nothing is known of the drive's setting: no transfer, no lock.
             result = AulCheckNotChecked;
             break;

@@ -295,10 +295,13 @@ bool WriteTransferGuard(int value)
         logInfo(QStringLiteral("The drive type has no FB91: no transfer guard is written."));
         return true;
     }
-    quint8 status = 0;
-    TransactParameter(index, QString::number(value), status, QStringLiteral("P"));
-    Link.CommError = status;
-    return status == 0;
+    // Written once more when its answer was lost on the way: the same value
+    // twice does no harm, and a transfer does not fail on one lost answer.
+    ExchangeResult write = exchangeParameter(index, QString::number(value), QStringLiteral("P"));
+    if (!write.ok() && AnswerLostOnTheWay(write.failure))
+        write = exchangeParameter(index, QString::number(value), QStringLiteral("P"));
+    Link.CommError = write.status;
+    return write.ok();
 }
 
 bool LinkCarriesWhole(int index, const QString &command, const QString &data)

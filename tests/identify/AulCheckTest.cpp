@@ -65,7 +65,8 @@ TEST_F(AulCheck, BothSettingsEqualAskNothing)
 TEST_F(AulCheck, AFailedReadLeavesTheSettingsUncheckedWithoutALock)
 {
     Link.CommTimeout = 300; // shorter: the silenced reads get no answer
-    drive->addFault(Fault::silence());
+    // Twice: a read that fails once is asked once more.
+    drive->addFault(Fault::silence(2));
     EXPECT_EQ(AulTimeUnitCheck(true), AulCheckNotChecked);
     EXPECT_TRUE(dialog.asked.isEmpty());
     EXPECT_FALSE(RSset.SpDrv1);
@@ -74,10 +75,41 @@ TEST_F(AulCheck, AFailedReadLeavesTheSettingsUncheckedWithoutALock)
     // The time unit's read fails after the multi-rating was taken from the drive.
     setDriveValue("0311", 2);
     dialog.choices = {2};
-    drive->addFault(Fault::silence().on(address("0519")));
+    drive->addFault(Fault::silence(2).on(address("0519")));
     EXPECT_EQ(AulTimeUnitCheck(true), AulCheckNotChecked);
     EXPECT_EQ(value("0311"), "2");
     EXPECT_FALSE(RSset.SpDrv1);
+}
+
+// One answer of a setting's read lost, spoilt or late (a noisy line, a
+// drive busy for a moment) is asked once more: the check goes on and the
+// transfer after it runs. Two in a row leave the setting unchecked.
+TEST_F(AulCheck, ASettingsReadThatFailsOnceIsAskedOnceMore)
+{
+    Link.CommTimeout = 200;
+    struct Case {
+        const char *name;
+        Fault fault;
+    };
+    const Case cases[] = {
+        {"silence", Fault::silence()},
+        {"bad check", Fault::badCheck()},
+        {"late", Fault::late(1000)},
+        {"cut", Fault::cut(3)},
+    };
+    for (const char *comNo : {"0311", "0519"}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(comNo) + " " + c.name);
+            drive->clearFaults();
+            drive->addFault(c.fault.on(address(comNo)));
+            EXPECT_EQ(AulTimeUnitCheck(true), AulCheckAgreed);
+            EXPECT_TRUE(dialog.asked.isEmpty());
+        }
+        SCOPED_TRACE(std::string(comNo) + " twice");
+        drive->clearFaults();
+        drive->addFault(Fault::silence(2).on(address(comNo)));
+        EXPECT_EQ(AulTimeUnitCheck(true), AulCheckNotChecked);
+    }
 }
 
 TEST_F(AulCheck, TakingTheDrivesMultiRatingAppliesItsRules)

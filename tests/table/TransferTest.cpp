@@ -786,7 +786,15 @@ TEST_P(TransferDrive, GuardWriteGoesToFb91AndReportsAFailure)
 {
     EXPECT_TRUE(WriteTransferGuard(kTransferGuardAccess));
     EXPECT_EQ(drive->writeLog(), QStringList{modbus ? "W FB91=1" : "P FB91=1"});
+    // A write whose answer was lost once is made once more; twice, the
+    // guard is not written. The same write again waits until the lost
+    // answer can no longer come: a short time-out keeps that short.
+    Link.CommTimeout = 100;
+    drive->clearRequests();
     drive->failWrite(address(QStringLiteral("FB91")));
+    EXPECT_TRUE(WriteTransferGuard(kTransferGuardRelease));
+    EXPECT_EQ(drive->writeLog(), QStringList{modbus ? "W FB91=0" : "P FB91=0"});
+    drive->failWrite(address(QStringLiteral("FB91")), 2);
     EXPECT_FALSE(WriteTransferGuard(kTransferGuardRelease));
     EXPECT_EQ(Link.CommError, 1);
 }
