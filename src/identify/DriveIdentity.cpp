@@ -19,9 +19,11 @@ static const ResetForTests driveCheckUiReset([] { DriveCheckUi = DriveCheckWindo
 
 namespace {
 
+// An answer lost on its way is asked for once more: one late or spoilt
+// answer does not make the drive unknown.
 bool readFromLink(const QString &comNo, qint16 *value, QString *why)
 {
-    const NumberRead read = readDriveNumber(comNo, linkExchangeOptions());
+    const NumberRead read = readDriveNumberOnceMore(comNo, linkExchangeOptions());
     *value = read.value;
     if (!read.ok && why)
         *why = ExchangeFailureText(read.failure);

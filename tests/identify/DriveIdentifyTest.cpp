@@ -124,8 +124,9 @@ TEST_F(DriveIdentify, ADriveThatDoesNotAnswerIsNoTypeThatExpectsZero)
     EXPECT_EQ(found(), "KXZ-0.4 (V100)");
 
     Link.CommTimeout = 300; // shorter: some reads below get no answer
-    // No answer about the capacity: no capacity, although one has number 0.
-    drive->addFault(drivesim::Fault::silence().on(0xFB05));
+    // No answer about the capacity (asked twice): no capacity, although one
+    // has number 0.
+    drive->addFault(drivesim::Fault::silence(2).on(0xFB05));
     EXPECT_EQ(identify(), 1);
     EXPECT_EQ(found(), "KXZ- (V100)");
 
@@ -324,6 +325,32 @@ TEST_F(DriveIdentify, TheCheckBeforeATransferNamesTheReadsThatFailed)
         EXPECT_TRUE(MainData.ComCancel);
         drive->clearFaults();
         QThread::msleep(800);
+    }
+}
+
+// One answer of an identity read lost, spoilt or late is asked for once
+// more: the drive is identified and nothing is asked.
+TEST_F(DriveIdentify, AnIdentityReadThatFailsOnceIsAskedOnceMore)
+{
+    startDrive(KX120_V101, capacity("-0.4"));
+    Link.CommTimeout = 200;
+    const drivesim::Fault faults[] = {drivesim::Fault::silence(), drivesim::Fault::badCheck(),
+                                      drivesim::Fault::late(1000), drivesim::Fault::garbage(QByteArray("\xA5\x5A", 2))};
+    for (const quint16 number : {0xFB05, 0xFB07}) {
+        for (const drivesim::Fault &fault : faults) {
+            SCOPED_TRACE(QString::number(number, 16).toStdString() + " " + std::to_string(int(fault.kind)));
+            folder.boxes.clear();
+            folder.boxes.answers = {IdCancel};
+            drive->clearFaults();
+            drive->addFault(fault.on(number).reads());
+            Model.WorkMode = 1;
+            MainData.ComCancel = false;
+            DriveTypeCheck();
+            EXPECT_TRUE(MainData.TypeCheck);
+            EXPECT_TRUE(MainData.FormCheck);
+            EXPECT_TRUE(folder.boxes.shown.isEmpty());
+            EXPECT_FALSE(MainData.ComCancel);
+        }
     }
 }
 
