@@ -1,4 +1,5 @@
 #include "monitor/QVL_Mon.h"
+#include "comm/Exchange.h"
 
 #include <QAction>
 #include <QChart>
@@ -18,6 +19,7 @@
 #include <QFontMetrics>
 #include <QGraphicsSimpleTextItem>
 #include <QPainter>
+#include <QTimer>
 #include <QVarLengthArray>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -65,6 +67,8 @@ TMonitoring *Monitoring = nullptr;
 namespace {
 
 const QString kSection = QStringLiteral("Monitor");
+// How soon an activation put off by another window's exchange looks again.
+constexpr int kCheckAfterDrainMs = 50;
 
 QString text(const char *key, const char *def)
 {
@@ -596,7 +600,15 @@ void TMonitoring::FormActivate()
     Label_ErrNo->setStyleSheet(errColour);
     BitLevel = QVLOption.TBValSet.Position;
 
-    if (!Monitor.MonitorRunning) {
+    if (!Monitor.MonitorRunning && exchangeOnTheLine()) {
+        // Another window's exchange drains the line and lets this activation
+        // run meanwhile: the port is that exchange's until it ends. The
+        // check comes once the line is free.
+        QTimer::singleShot(kCheckAfterDrainMs, this, [this] {
+            if (!Monitor.MonitorRunning)
+                FormActivate();
+        });
+    } else if (!Monitor.MonitorRunning) {
         // A box the link check shows activates the window again when it
         // closes: that activation is not a new one.
         m_checking = true;

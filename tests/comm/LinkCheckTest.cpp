@@ -159,6 +159,54 @@ TEST_F(LinkCheck, ADriveThatAnswersLateIsThereAndAPulledCableIsToldAfterTheSpan)
     }
 }
 
+// The port stays open between checks (one command after another): each
+// check on a drive that answers late finds it there, whatever the checks
+// before it left awaited on the line and however long ago.
+TEST_F(LinkCheck, ALateDriveIsThereAtEveryCheckWhileThePortStaysOpen)
+{
+    for (const int protocol : {0, 1}) {
+        SCOPED_TRACE(protocol == 0 ? "maker's protocol" : "MODBUS-RTU");
+        RSset.ProtocolGr1 = protocol;
+        answerAfterMs = 500;
+        FakeClock &clock = fixture.folder.fakeClock;
+        for (const int pauseMs : {0, 0, 3000, 100, 10000}) {
+            SCOPED_TRACE(pauseMs);
+            clock.setNow(clock.tickCount() + pauseMs);
+            EXPECT_TRUE(CheckCommunication());
+            EXPECT_EQ(Link.CommPortOpen, 1);
+        }
+        CloseCommPort();
+        clock.setNow(clock.tickCount() + 3000);
+    }
+}
+
+// A late drive whose answer to one probe was lost altogether (noise) is
+// still found by the checks after it, once that answer can no longer come.
+TEST_F(LinkCheck, ALateDriveIsFoundAfterAProbeWhoseAnswerWasLost)
+{
+    for (const int protocol : {0, 1}) {
+        SCOPED_TRACE(protocol == 0 ? "maker's protocol" : "MODBUS-RTU");
+        RSset.ProtocolGr1 = protocol;
+        answerAfterMs = 500;
+        probes = 0;
+        FakeClock &clock = fixture.folder.fakeClock;
+        EXPECT_TRUE(CheckCommunication());
+        port->onWrite = [this](const QByteArray &request) {
+            // The second probe of the next check gets no answer.
+            if (++probes != 4)
+                answer(request);
+        };
+        for (const int pauseMs : {0, 3000, 3000}) {
+            SCOPED_TRACE(pauseMs);
+            clock.setNow(clock.tickCount() + pauseMs);
+            EXPECT_TRUE(CheckCommunication());
+            EXPECT_EQ(Link.CommPortOpen, 1);
+        }
+        CloseCommPort();
+        clock.setNow(clock.tickCount() + 3000);
+    }
+}
+
 TEST_F(LinkCheck, PortThatCannotBeOpenedDisablesEverything)
 {
     RSset.ComboBox1.ItemIndex = -1;

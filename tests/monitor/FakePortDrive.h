@@ -29,21 +29,23 @@ public:
     static constexpr int kTimeoutMs = 200;
 
     // Loads the sample drive into `folder` and serves it on COM1.
-    ::testing::AssertionResult serve(ProgramFolder &folder)
+    ::testing::AssertionResult serve(ProgramFolder &folder, bool modbus = false)
     {
         if (!loadSampleDrive(folder))
             return ::testing::AssertionFailure() << "the sample drive did not load";
         QString error;
         if (!m_types.load(App.TypeFolder, &error))
             return ::testing::AssertionFailure() << error.toStdString();
-        engine = std::make_unique<drivesim::DriveEngine>(drivesim::DriveConfig(), m_types);
+        drivesim::DriveConfig config;
+        config.protocol = modbus ? drivesim::Protocol::Modbus : drivesim::Protocol::Maker;
+        engine = std::make_unique<drivesim::DriveEngine>(config, m_types);
         FakeClock *clock = &folder.fakeClock;
         setPortOpener([this, clock](const QString &device, QString *) -> std::shared_ptr<SerialPort> {
             port = std::make_shared<FakePort>(*clock, device);
             port->onWrite = [this](const QByteArray &request) { answer(request); };
             return port;
         });
-        pointCom1At(QStringLiteral("fake-1"), false, kTimeoutMs);
+        pointCom1At(QStringLiteral("fake-1"), modbus, kTimeoutMs);
         return ::testing::AssertionSuccess();
     }
 

@@ -3,6 +3,9 @@
 // drive's engine answers on the fake port on the fake clock; a read that
 // gets no answer costs the link's time-out.
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -15,6 +18,9 @@
 #include "monitor/MonitorCatalogue.h"
 #include "monitor/MonitorTimeBase.h"
 #include "monitor/QVL_Mon.h"
+#include "comm/CommState.h"
+#include "comm/Exchange.h"
+#include "comm/Link.h"
 #include "state/QVL_EnvOp.h"
 
 using namespace qvl;
@@ -175,6 +181,51 @@ protected:
 
     std::unique_ptr<TMonitoring> w;
 };
+
+// The window activated while another window's exchange drains the line
+// for a late answer (the main window's link check on a slow drive): it
+// leaves the port to that exchange, which goes on to its answer, and takes
+// its own check once the line is free.
+TEST_F(ReadTimeOfTheWindow, AnActivationDuringADrainLeavesThePortToTheExchange)
+{
+    w.reset();
+    CloseCommPort();
+    ASSERT_TRUE(drive.serve(folder, true));
+    w = std::make_unique<TMonitoring>();
+    w->FormCreate();
+    for (int i = 0; i < 10; ++i)
+        w->SetChannelChecked(i, i < 2);
+    w->AryCheckBoxClick();
+    struct Activation final : DrainEvents {
+        TMonitoring *window = nullptr;
+        int runs = 0;
+        void letEventsRun() override
+        {
+            if (runs++ == 0)
+                window->FormActivate();
+        }
+    } events;
+    events.window = w.get();
+    const ScopedDrainEvents installed(events);
+    ASSERT_EQ(OpenCommPort(), 0);
+    // The first read of 0001 gets no answer: the next read of it waits until
+    // that answer can no longer come.
+    drive.failReads(QStringLiteral("0001"), {0});
+    ExchangeOptions options = linkExchangeOptions(FrameProtocol::Modbus);
+    EXPECT_FALSE(readDriveNumber(QStringLiteral("0001"), options).ok);
+    const NumberRead again = readDriveNumber(QStringLiteral("0001"), options);
+    EXPECT_TRUE(again.ok) << again.reason.toStdString();
+    EXPECT_GT(events.runs, 0);
+    EXPECT_EQ(Link.CommPortOpen, 1);
+    // Its own check, once the line is free.
+    QElapsedTimer waited;
+    waited.start();
+    while (!w->MonStart->isEnabled() && waited.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    EXPECT_TRUE(w->MonStart->isEnabled()) << "Start stayed off " << waited.elapsed() << " ms after the exchange";
+}
 
 TEST_F(ReadTimeOfTheWindow, TwoFailedReadsAtOpeningKeepTheTimeBase)
 {

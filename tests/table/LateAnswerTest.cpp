@@ -21,6 +21,7 @@
 #include "comm/Exchange.h"
 #include "comm/Frames.h"
 #include "comm/Link.h"
+#include "comm/LinkCheck.h"
 #include "model/Datas.h"
 #include "model/TypeData.h"
 #include "model/ValueHelpers.h"
@@ -358,5 +359,34 @@ INSTANTIATE_TEST_SUITE_P(DelaysProtocolsPatterns, LateAnswers,
                                     (std::get<1>(info.param) == Proto::Maker ? "Maker" : "Modbus") +
                                     patternName(std::get<2>(info.param));
                          });
+
+} // namespace
+
+namespace {
+
+// The link check on a drive that answers every request late, the port
+// opened afresh for it as a window's activation does: the drive is there.
+class LateLinkCheck : public ::testing::TestWithParam<Proto> {
+protected:
+    test::ProgramFolder folder;
+    drivesim::TypeTable types;
+    std::unique_ptr<drivesim::SimulatedDrive> drive;
+};
+
+TEST_P(LateLinkCheck, ADriveThatAnswersEveryRequestLateIsThere)
+{
+    const bool modbus = GetParam() == Proto::Modbus;
+    ASSERT_TRUE(test::serveSampleDriveOnCom1(folder, types, drive, modbus, 200));
+    drive->addFault(Fault::late(500).everyNth(1));
+    for (int check = 0; check < 3; ++check) {
+        SCOPED_TRACE(check);
+        EXPECT_TRUE(CheckCommunication());
+        CloseCommPort();
+    }
+    drive->stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothProtocols, LateLinkCheck, ::testing::Values(Proto::Maker, Proto::Modbus),
+                         [](const auto &info) { return info.param == Proto::Maker ? "Maker" : "Modbus"; });
 
 } // namespace
