@@ -74,6 +74,10 @@ struct LinkState {
         // Heard as it came; else found waiting when the next exchange began,
         // and its time is only as long as that.
         bool timed = true;
+        // The request it answered (ExchangeResult::request), and how long
+        // after that request went out it came.
+        quint64 request = 0;
+        int sinceSentMs = 0;
     };
     QList<LateAnswer> LateAnswers;
     quint64 LateAnswersHeard = 0;

@@ -1,5 +1,6 @@
 #include "comm/DriveAnswers.h"
 
+#include "comm/CommState.h"
 #include "model/CellNumbers.h"
 #include "model/Datas.h"
 #include "model/Language.h"
@@ -43,6 +44,19 @@ QString ExchangeFailureText(ExchangeFailure failure)
         break;
     }
     return LangText(kWorkingRep, QStringLiteral("NotSent"), QStringLiteral("not sent"));
+}
+
+QString LateAnswerText(quint64 request)
+{
+    if (request == 0)
+        return QString();
+    for (const LinkState::LateAnswer &a : Link.LateAnswers)
+        if (a.request == request)
+            return LangText(kWorkingRep, QStringLiteral("AnsweredLate"),
+                            QStringLiteral("answered %1 ms late (time-out %2 ms)"))
+                .arg(a.sinceSentMs)
+                .arg(a.timeoutMs);
+    return QString();
 }
 
 bool RequestMayHaveArrived(const ExchangeResult &result)

@@ -16,6 +16,10 @@ namespace qvl {
 // the drive, not sent, or the port failed.
 QString ExchangeFailureText(const ExchangeResult &result);
 QString ExchangeFailureText(ExchangeFailure failure);
+// What became of the answer to `request` (ExchangeResult::request) that did
+// not come within its time-out, when it came later: "answered 450 ms late
+// (time-out 200 ms)". Empty when it was not heard (yet).
+QString LateAnswerText(quint64 request);
 // Whether the request of a failed exchange may have reached the drive (it
 // was sent and only the answer was lost or spoilt): a write then could not
 // be confirmed, which is not the same as not made.

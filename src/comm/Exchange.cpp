@@ -366,7 +366,8 @@ private:
         const int answerMs = static_cast<int>((nowUs - a.sentUs) / 1000);
         const int drivesMs = static_cast<int>((nowUs - from) / 1000);
         if (drivesMs > a.timeoutMs) {
-            Link.LateAnswers.append({++Link.LateAnswersHeard, Link.RequestCount, drivesMs, a.timeoutMs, timed});
+            Link.LateAnswers.append(
+                {++Link.LateAnswersHeard, Link.RequestCount, drivesMs, a.timeoutMs, timed, a.number, answerMs});
             while (Link.LateAnswers.size() > kLateAnswersKept)
                 Link.LateAnswers.removeFirst();
         }
@@ -632,6 +633,7 @@ ExchangeResult exchange(const EncodedFrame &frame, const ExchangeOptions &option
 
     Outcome o;
     Heard heard;
+    quint64 request = 0;
     quint8 answer[kFrameBufferSize] = {};
     // The port stays alive for the exchange, whatever runs during a drain.
     const std::shared_ptr<SerialPort> port = Link.CommPortOpen ? Link.CommHandle : nullptr;
@@ -645,8 +647,19 @@ ExchangeResult exchange(const EncodedFrame &frame, const ExchangeOptions &option
         o.fail(ExchangeFailure::PortError, QStringLiteral("no port is open"));
     else {
         g_onTheLine = true;
+        const quint64 sentBefore = Link.RequestCount;
+        const quint64 heardBefore = Link.LateAnswersHeard;
         transfer(*port, frame, answer, options, heard, o);
         g_onTheLine = false;
+        if (Link.RequestCount != sentBefore)
+            request = Link.RequestCount;
+        // A request that only asks whether the drive answers takes what may
+        // be its own answer for an awaited one's: which request such an
+        // answer belonged to is not known.
+        if (!options.answerUsed)
+            for (LinkState::LateAnswer &a : Link.LateAnswers)
+                if (a.number > heardBefore)
+                    a.request = 0;
     }
 
     ExchangeResult result;
@@ -665,6 +678,7 @@ ExchangeResult exchange(const EncodedFrame &frame, const ExchangeOptions &option
     result.failure = o.failure;
     result.reason = o.reason;
     result.earlierAnswers = heard.earlierAnswers;
+    result.request = request;
 
     if (result.status) {
         if (lamp)

@@ -123,6 +123,8 @@ struct ExchangeResult {
     // Answers to earlier requests that came meanwhile, late, and were taken
     // off the line: the drive answers, whatever became of this request.
     int earlierAnswers = 0;
+    // The number of this request (counted from 1); 0 when none went out.
+    quint64 request = 0;
     bool ok() const { return status == 0; }
 };
 

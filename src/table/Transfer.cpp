@@ -415,6 +415,7 @@ QString TransferRun::text(int entry) const
 
 void TransferRun::append(const QString &line)
 {
+    listAwaitedRow();
     if (m_report)
         m_report->append(line);
 }
@@ -452,6 +453,8 @@ void TransferRun::StBtnClick()
     m_notTransferred.clear();
     m_notTransferredUnseen = 0;
     m_link = LinkLossWatch();
+    m_unansweredRequest = 0;
+    m_awaitedRow.reset();
     m_lateText.clear();
     m_notReached.clear();
     m_notReachedUnseen = 0;
@@ -573,7 +576,36 @@ void TransferRun::listFailedRow(int index, const QString &reason)
         ++m_outcome.unlisted;
         return;
     }
-    append(FailedRowLine(index, reason));
+    listFailure(index, reason, false);
+}
+
+void TransferRun::listFailure(int index, const QString &reason, bool compared)
+{
+    listAwaitedRow();
+    // A row whose answer did not come in time is listed once the next
+    // exchange has heard whether it came late.
+    if (m_unansweredRequest != 0) {
+        m_awaitedRow = AwaitedRow{index, reason, m_unansweredRequest, compared};
+        return;
+    }
+    if (!compared)
+        append(FailedRowLine(index, reason));
+    else if (m_report)
+        m_report->appendBuffer(compareRowLine(index, reason));
+}
+
+void TransferRun::listAwaitedRow()
+{
+    if (!m_awaitedRow)
+        return;
+    const AwaitedRow row = *std::exchange(m_awaitedRow, std::nullopt);
+    QString reason = row.reason;
+    if (const QString late = LateAnswerText(row.request); !late.isEmpty())
+        reason.replace(ExchangeFailureText(ExchangeFailure::TimeOut), late);
+    if (!row.compared)
+        append(FailedRowLine(row.index, reason));
+    else if (m_report)
+        m_report->appendBuffer(compareRowLine(row.index, reason));
 }
 
 int TransferRun::rowAt(int position) const
@@ -643,6 +675,8 @@ TransferRun::Flow TransferRun::afterFailedRow(int &index, const QString &reason)
 
 void TransferRun::watchLink(const ExchangeResult &result)
 {
+    listAwaitedRow();
+    m_unansweredRequest = result.failure == ExchangeFailure::TimeOut ? result.request : 0;
     if (stoppedByLink())
         return;
     if (m_link.lost(result)) {
@@ -681,6 +715,7 @@ void TransferRun::appendNotReached()
 
 void TransferRun::finishRowTransfer(const QString &hint)
 {
+    listAwaitedRow();
     if (!m_outcome.cancelled && !stoppedByLink())
         m_view.setProgress(100);
     if (const int unseen = m_outcome.unlisted - m_notTransferredUnseen; unseen > 0)
@@ -1006,8 +1041,7 @@ void TransferRun::runCompareDrive()
             }
             if (step == Step::Next) {
                 ++m_outcome.failures;
-                if (m_report)
-                    m_report->appendBuffer(compareRowLine(i, ExchangeFailureText(read)));
+                listFailure(i, ExchangeFailureText(read), true);
             }
         } else {
             const QString driveText = DriveValueText(i, read.value);
@@ -1024,6 +1058,7 @@ void TransferRun::runCompareDrive()
         if (stoppedByLink() || !rowStep(i))
             break;
     }
+    listAwaitedRow();
     if (stoppedByLink())
         stopOnLink(i, [](int index) { return !IsParaHidden(index); },
                    [](int index) { return compareRowLine(index, QString()); });

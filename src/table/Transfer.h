@@ -256,6 +256,12 @@ private:
     // (Outcome::linkLost) or late (Outcome::answersLate), the run stops after
     // this row and asks nothing more.
     void watchLink(const ExchangeResult &result);
+    // Lists the row waiting for word of its late answer, if any.
+    void listAwaitedRow();
+    // A failed row's line with `reason`: listed at once, or once the next
+    // exchange has heard whether its answer came late. `compared`: the
+    // comparison's list of failed reads.
+    void listFailure(int index, const QString &reason, bool compared);
     bool stoppedByLink() const { return m_outcome.linkLost || m_outcome.answersLate; }
     // The run stopped on the link before row `from`: the rows from there to
     // the end that `takesPart` would have transferred are named (counted,
@@ -318,6 +324,17 @@ private:
     // the rows the run did not reach once the link stopped it (their lines,
     // and how many of them are counted only).
     LinkLossWatch m_link;
+    // The last exchange's request, when its answer did not come in time;
+    // and the failed row of such a request, listed once the next exchange
+    // has heard whether its answer came late.
+    quint64 m_unansweredRequest = 0;
+    struct AwaitedRow {
+        int index = -1;
+        QString reason;
+        quint64 request = 0;
+        bool compared = false; // a comparison's failed read (its own list)
+    };
+    std::optional<AwaitedRow> m_awaitedRow;
     QString m_lateText;
     QStringList m_notReached;
     int m_notReachedUnseen = 0;

@@ -250,6 +250,15 @@ TEST_P(LateAnswers, EveryRowAndSampleIsTheDrivesValueOrMarkedFailed)
     if (!late()) {
         EXPECT_EQ(run.outcome().failures, 0) << report.text().toStdString();
     }
+    // The row whose answer came late says how late, not that none came; in
+    // MODBUS-RTU the next read waits for that answer, so it is always heard.
+    if (late() && modbus && std::get<2>(GetParam()) == Pattern::OneAnswer) {
+        ASSERT_TRUE(markedFailed(kTarget));
+        const QStringList lines = report.ResultDisp.filter(
+            QRegularExpression(QStringLiteral("\\(answered \\d+ ms late \\(time-out %1 ms\\)\\)$").arg(kTimeoutMs)));
+        ASSERT_EQ(lines.size(), 1) << report.text().toStdString();
+        EXPECT_TRUE(lines[0].startsWith(FailedRowLine(kTarget).section(u' ', 0, 0))) << lines[0].toStdString();
+    }
     expectTheBoxWhenEveryRequestIsLate(run.outcome().answersLate,
                                        kLastRow + 1 - run.outcome().notReached - run.outcome().notCarried, "import");
 
@@ -280,6 +289,11 @@ TEST_P(LateAnswers, EveryRowAndSampleIsTheDrivesValueOrMarkedFailed)
     }
     if (!late()) {
         EXPECT_EQ(run.outcome().failures, 0) << report.text().toStdString();
+    }
+    if (late() && modbus && std::get<2>(GetParam()) == Pattern::OneAnswer) {
+        const QStringList lines = report.ResultDisp.filter(
+            QRegularExpression(QStringLiteral("answered \\d+ ms late \\(time-out %1 ms\\)").arg(kTimeoutMs)));
+        EXPECT_EQ(lines.size(), 1) << report.text().toStdString();
     }
     expectTheBoxWhenEveryRequestIsLate(run.outcome().answersLate,
                                        kLastRow + 1 - run.outcome().notReached - run.outcome().notCarried,

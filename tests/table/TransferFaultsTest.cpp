@@ -5,6 +5,7 @@
 // as it should be.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QThread>
 #include <functional>
 
@@ -62,7 +63,9 @@ const FaultCase kFaults[] = {
     {"Silence", [](bool) { return Fault::silence(-1); }, Expect::Fails, Expect::Fails, "no answer"},
     {"SilenceThenRecovery", [](bool) { return Fault::silence(1); }, Expect::Ok, Expect::Ok, "", Answer::RetryOnce},
     {"LateWithinTheTimeOut", [](bool) { return Fault::late(60); }, Expect::Ok, Expect::Ok},
-    {"LateBeyondTheTimeOut", [](bool) { return Fault::late(1300); }, Expect::Fails, Expect::Fails, "no answer",
+    // "#" stands for any digit: the answer's time as measured.
+    {"LateBeyondTheTimeOut", [](bool) { return Fault::late(1300); }, Expect::Fails, Expect::Fails,
+     "answered 13## ms late (time-out 1000 ms)",
      Answer::Ignore, false, 1300},
     {"AnswerInPieces", [](bool) { return Fault::pieces(2, 60); }, Expect::Ok, Expect::Ok},
     {"ExtraBytesAfterTheAnswer", [](bool) { return Fault::extra(QByteArray("\x00\x5A", 2)); }, Expect::Ok,
@@ -169,7 +172,10 @@ protected:
             const QString line =
                 pd(PD::FTitle, kTarget) + ": " + pd(PD::FName, kTarget) + "  (" + reasonOf(c, mode) + ")";
             const qsizetype heading = report.ResultDisp.indexOf("* Communication Error Parameters");
-            const qsizetype at = report.ResultDisp.indexOf(line);
+            const QString pattern =
+                QRegularExpression::escape(line).replace(QStringLiteral("\\#"), QStringLiteral("\\d"));
+            const qsizetype at =
+                report.ResultDisp.indexOf(QRegularExpression(QStringLiteral("^%1$").arg(pattern)));
             EXPECT_EQ(at >= 0, fails(c)) << line.toStdString() << "\n" << report.text().toStdString();
             EXPECT_TRUE(at < 0 || (heading >= 0 && heading < at)) << report.text().toStdString();
         }
