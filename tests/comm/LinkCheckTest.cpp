@@ -161,49 +161,37 @@ TEST_F(LinkCheck, ADriveThatAnswersLateIsThereAndAPulledCableIsToldAfterTheSpan)
 
 // The port stays open between checks (one command after another): each
 // check on a drive that answers late finds it there, whatever the checks
-// before it left awaited on the line and however long ago.
+// before it left awaited on the line and however long ago, also after a
+// probe whose answer was lost altogether (noise).
 TEST_F(LinkCheck, ALateDriveIsThereAtEveryCheckWhileThePortStaysOpen)
 {
-    for (const int protocol : {0, 1}) {
-        SCOPED_TRACE(protocol == 0 ? "maker's protocol" : "MODBUS-RTU");
-        RSset.ProtocolGr1 = protocol;
-        answerAfterMs = 500;
-        FakeClock &clock = fixture.folder.fakeClock;
-        for (const int pauseMs : {0, 0, 3000, 100, 10000}) {
-            SCOPED_TRACE(pauseMs);
-            clock.setNow(clock.tickCount() + pauseMs);
-            EXPECT_TRUE(CheckCommunication());
-            EXPECT_EQ(Link.CommPortOpen, 1);
+    struct Case {
+        const char *name;
+        int lostProbe; // the probe (from 1) that gets no answer; 0 none
+    };
+    const Case cases[] = {{"every probe answered", 0}, {"the second probe of a later check lost", 4}};
+    for (const Case &c : cases) {
+        for (const int protocol : {0, 1}) {
+            SCOPED_TRACE(std::string(c.name) + (protocol == 0 ? ", maker's protocol" : ", MODBUS-RTU"));
+            RSset.ProtocolGr1 = protocol;
+            answerAfterMs = 500;
+            int asked = 0;
+            port.reset();
+            FakeClock &clock = fixture.folder.fakeClock;
+            for (const int pauseMs : {0, 0, 3000, 100, 10000}) {
+                SCOPED_TRACE(pauseMs);
+                clock.setNow(clock.tickCount() + pauseMs);
+                if (port)
+                    port->onWrite = [this, &asked, &c](const QByteArray &request) {
+                        if (++asked != c.lostProbe)
+                            answer(request);
+                    };
+                EXPECT_TRUE(CheckCommunication());
+                EXPECT_EQ(Link.CommPortOpen, 1);
+            }
+            CloseCommPort();
+            clock.setNow(clock.tickCount() + 3000);
         }
-        CloseCommPort();
-        clock.setNow(clock.tickCount() + 3000);
-    }
-}
-
-// A late drive whose answer to one probe was lost altogether (noise) is
-// still found by the checks after it, once that answer can no longer come.
-TEST_F(LinkCheck, ALateDriveIsFoundAfterAProbeWhoseAnswerWasLost)
-{
-    for (const int protocol : {0, 1}) {
-        SCOPED_TRACE(protocol == 0 ? "maker's protocol" : "MODBUS-RTU");
-        RSset.ProtocolGr1 = protocol;
-        answerAfterMs = 500;
-        probes = 0;
-        FakeClock &clock = fixture.folder.fakeClock;
-        EXPECT_TRUE(CheckCommunication());
-        port->onWrite = [this](const QByteArray &request) {
-            // The second probe of the next check gets no answer.
-            if (++probes != 4)
-                answer(request);
-        };
-        for (const int pauseMs : {0, 3000, 3000}) {
-            SCOPED_TRACE(pauseMs);
-            clock.setNow(clock.tickCount() + pauseMs);
-            EXPECT_TRUE(CheckCommunication());
-            EXPECT_EQ(Link.CommPortOpen, 1);
-        }
-        CloseCommPort();
-        clock.setNow(clock.tickCount() + 3000);
     }
 }
 
