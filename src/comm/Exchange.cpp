@@ -343,14 +343,17 @@ private:
                                              r[i].frame);
             if (n > r[i].part.size()) {
                 const int fromBytes = n - static_cast<int>(r[i].part.size());
-                answered(i, nowUs, heard, timed);
+                answered(i, nowUs, heard, timed, own && answersAlike(r[i].frame, *own));
                 return fromBytes;
             }
         }
         return 0;
     }
-    // Awaited request i was answered at `nowUs`.
-    void answered(qsizetype i, qint64 nowUs, Heard &heard, bool timed)
+    // Awaited request i was answered at `nowUs`. `mayBeOwn`: the answer
+    // may as well be the exchange's own (a request that only asks whether
+    // the drive answers takes it for the awaited one's): the drive answered,
+    // but whether late is not known.
+    void answered(qsizetype i, qint64 nowUs, Heard &heard, bool timed, bool mayBeOwn)
     {
         QList<AwaitedRequest> &r = requests();
         const AwaitedRequest a = r.takeAt(i);
@@ -365,7 +368,7 @@ private:
         const qint64 from = l.lastAnswerOf < a.number ? qMax(a.sentUs, l.lastAnswerUs) : a.sentUs;
         const int answerMs = static_cast<int>((nowUs - a.sentUs) / 1000);
         const int drivesMs = static_cast<int>((nowUs - from) / 1000);
-        if (drivesMs > a.timeoutMs) {
+        if (drivesMs > a.timeoutMs && !mayBeOwn) {
             Link.LateAnswers.append(
                 {++Link.LateAnswersHeard, Link.RequestCount, drivesMs, a.timeoutMs, timed, a.number, answerMs});
             while (Link.LateAnswers.size() > kLateAnswersKept)
@@ -374,11 +377,16 @@ private:
         heardAnswerOf(a.number, nowUs);
         ++heard.earlierAnswers;
         const QString number = a.frame.comNo.isEmpty() ? QStringLiteral("no number") : a.frame.comNo;
-        logInfo(QStringLiteral("Exchange about %1 on %2: answered %3 ms late (time-out %4 ms); the answer was "
-                               "discarded.")
-                    .arg(number, openPortLabel())
-                    .arg(answerMs)
-                    .arg(a.timeoutMs));
+        if (mayBeOwn)
+            logInfo(QStringLiteral("Exchange about %1 on %2: an answer that may be its late one or the next "
+                                   "request's came; it was discarded.")
+                        .arg(number, openPortLabel()));
+        else
+            logInfo(QStringLiteral("Exchange about %1 on %2: answered %3 ms late (time-out %4 ms); the answer was "
+                                   "discarded.")
+                        .arg(number, openPortLabel())
+                        .arg(answerMs)
+                        .arg(a.timeoutMs));
     }
 
     SerialPort &m_port;
@@ -648,18 +656,10 @@ ExchangeResult exchange(const EncodedFrame &frame, const ExchangeOptions &option
     else {
         g_onTheLine = true;
         const quint64 sentBefore = Link.RequestCount;
-        const quint64 heardBefore = Link.LateAnswersHeard;
         transfer(*port, frame, answer, options, heard, o);
         g_onTheLine = false;
         if (Link.RequestCount != sentBefore)
             request = Link.RequestCount;
-        // A request that only asks whether the drive answers takes what may
-        // be its own answer for an awaited one's: which request such an
-        // answer belonged to is not known.
-        if (!options.answerUsed)
-            for (LinkState::LateAnswer &a : Link.LateAnswers)
-                if (a.number > heardBefore)
-                    a.request = 0;
     }
 
     ExchangeResult result;

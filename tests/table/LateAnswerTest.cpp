@@ -378,6 +378,37 @@ INSTANTIATE_TEST_SUITE_P(DelaysProtocolsPatterns, LateAnswers,
 
 namespace {
 
+// A drive that never answers some numbers, two in a row now and then (the
+// link check's probe then asks whether it answers at all): the run goes on
+// to its end naming those rows as not answered; the probe's own answer is
+// never taken for a late answer to them, and no box says the drive answers
+// late.
+class SilentRowPairs : public LateAnswers {};
+
+TEST_P(SilentRowPairs, RowsWithoutAnyAnswerAreNotTakenForLateOnes)
+{
+    drive->clearFaults();
+    for (const int row : {3, 4, 9, 10, 15, 16})
+        drive->addFault(Fault::silence(-1).on(address(row)));
+    clearMarks();
+    runTransfer(0);
+    EXPECT_FALSE(run.outcome().answersLate) << report.text().toStdString();
+    EXPECT_FALSE(run.outcome().linkLost) << report.text().toStdString();
+    EXPECT_EQ(run.outcome().notReached, 0);
+    for (const int row : {3, 4, 9, 10, 15, 16})
+        EXPECT_TRUE(markedFailed(row)) << row;
+    EXPECT_TRUE(report.ResultDisp.filter(QStringLiteral("ms late")).isEmpty()) << report.text().toStdString();
+    EXPECT_FALSE(folder.boxes.texts().join(u'\n').contains(QStringLiteral("later than the time-out")))
+        << folder.boxes.texts().join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothProtocols, SilentRowPairs,
+                         ::testing::Values(Params{0, Proto::Maker, Pattern::OneAnswer},
+                                           Params{0, Proto::Modbus, Pattern::OneAnswer}),
+                         [](const ::testing::TestParamInfo<Params> &info) {
+                             return std::get<1>(info.param) == Proto::Maker ? "Maker" : "Modbus";
+                         });
+
 // The link check on a drive that answers every request late, the port
 // opened afresh for it as a window's activation does: the drive is there.
 class LateLinkCheck : public ::testing::TestWithParam<Proto> {
