@@ -90,6 +90,22 @@ QString writeValue(int index, double raw, const QString &command, ExchangeResult
     return WriteAnswerProblem(index, r, raw);
 }
 
+// A row whose exchange failed, named once the loop is over: by then the
+// late answer of one whose answer did not come in time has mostly come.
+struct FailedExchange {
+    int index = -1;
+    QString reason;
+    quint64 request = 0;
+};
+
+QStringList failedLines(const QList<FailedExchange> &rows)
+{
+    QStringList lines;
+    for (const FailedExchange &f : rows)
+        lines.append(FailedRowLine(f.index, ReasonWithLateAnswer(f.reason, f.request)));
+    return lines;
+}
+
 // Why a whole value must not be sent to row `index` (the one check of the
 // exports); empty when it may.
 QString refusal(int index, double raw)
@@ -232,7 +248,7 @@ void ParaTable::ImportSelectedParameters()
         return;
     // The drive's values are the drive's: the rules they trigger keep them.
     ValueChange change(*this);
-    QStringList failed;
+    QList<FailedExchange> failed;
     QStringList notCarried;
     SelectedLoop loop(0, LastGridIndex + 1);
     for (int r = 1; r <= LastGridIndex + 1; ++r) {
@@ -252,7 +268,7 @@ void ParaTable::ImportSelectedParameters()
             if (!read.ok()) {
                 // The table keeps its value, and a value not yet written
                 // stays marked so.
-                failed.append(FailedRowLine(i, ExchangeFailureText(read)));
+                failed.append({i, ExchangeFailureText(read), read.request});
                 markTransfer(i, true);
             } else {
                 markTransfer(i, false);
@@ -279,7 +295,7 @@ void ParaTable::ImportSelectedParameters()
     UpdateLimitColumns();
     Q_EMIT cellsChanged();
     loop.stoppedBox();
-    rowsBox(149, MsgIcon::Warning, failed);
+    rowsBox(149, MsgIcon::Warning, failedLines(failed));
     notCarriedBox(notCarried);
 }
 
@@ -310,7 +326,7 @@ void ParaTable::exportRows(const SettingExport &plan, const QList<int> &rows, co
     QStringList guarded;
     QStringList notNumbers;
     QStringList outside;
-    QStringList failures;
+    QList<FailedExchange> failures;
     QStringList notCarried;
     QList<int> carriedWritten;
     QList<int> toWrite;
@@ -351,7 +367,7 @@ void ParaTable::exportRows(const SettingExport &plan, const QList<int> &rows, co
         if (ok)
             storeValue(i, numberText(raw));
         else if (carried)
-            failures.append(FailedRowLine(i, failure));
+            failures.append({i, failure, written.request});
         else
             notCarried.append(FailedRowLine(i));
         if (ok && plan.carried.contains(i))
@@ -368,7 +384,7 @@ void ParaTable::exportRows(const SettingExport &plan, const QList<int> &rows, co
     rowsBox(46, MsgIcon::Error, guarded);
     rowsBox(42, MsgIcon::Warning, notNumbers);
     rowsBox(41, MsgIcon::Warning, outside);
-    notWrittenBox(failures);
+    notWrittenBox(failedLines(failures));
     notCarriedBox(notCarried);
     if (const QString text = SettingRowsWrittenText(plan, carriedWritten); !text.isEmpty())
         box(text, MsgIcon::Information);

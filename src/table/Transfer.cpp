@@ -383,6 +383,12 @@ void StoppedLoopBox(const QString &why, const QStringList &notReached)
         showMessage(text, Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok, Placement::mainWindow());
 }
 
+QString ReasonWithLateAnswer(const QString &reason, quint64 request)
+{
+    const QString late = LateAnswerText(request);
+    return late.isEmpty() ? reason : QString(reason).replace(ExchangeFailureText(ExchangeFailure::TimeOut), late);
+}
+
 int TransferProgress(qint64 index, int lastRow)
 {
     if (lastRow <= 0)
@@ -599,9 +605,7 @@ void TransferRun::listAwaitedRow()
     if (!m_awaitedRow)
         return;
     const AwaitedRow row = *std::exchange(m_awaitedRow, std::nullopt);
-    QString reason = row.reason;
-    if (const QString late = LateAnswerText(row.request); !late.isEmpty())
-        reason.replace(ExchangeFailureText(ExchangeFailure::TimeOut), late);
+    const QString reason = ReasonWithLateAnswer(row.reason, row.request);
     if (!row.compared)
         append(FailedRowLine(row.index, reason));
     else if (m_report)

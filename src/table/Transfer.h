@@ -152,6 +152,10 @@ QString SettingRowsWrittenText(const SettingExport &plan, const QList<int> &writ
 // `notReached` (FailedRowLine) that it did not reach, the first twenty and
 // how many more. None when there is nothing to say.
 void StoppedLoopBox(const QString &why, const QStringList &notReached);
+// The reason of a failed exchange of request `request` (ExchangeResult::
+// request) with "no answer" put as how late the answer came, when it came
+// after all (LateAnswerText).
+QString ReasonWithLateAnswer(const QString &reason, quint64 request);
 // Progress of a run at `index` of 0 .. lastRow: index * 100 / lastRow,
 // kept within 0 to 100 (lastRow 0: 100 once the index is past it).
 int TransferProgress(qint64 index, int lastRow);

@@ -7,6 +7,8 @@
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
 #include <functional>
 #include <memory>
 
@@ -52,7 +54,9 @@ struct FaultCase {
 const FaultCase kFaults[] = {
     {"Silence", [] { return Fault::silence(-1); }, true, true, "no answer"},
     {"LateWithinTheTimeOut", [] { return Fault::late(60); }, false, false},
-    {"LateBeyondTheTimeOut", [] { return Fault::late(1300); }, true, true, "no answer", false, 1300},
+    // "#" stands for any digit: the answer's time as measured.
+    {"LateBeyondTheTimeOut", [] { return Fault::late(1300); }, true, true, "answered 13## ms late (time-out 1000 ms)",
+     false, 1300},
     {"AnswerInPieces", [] { return Fault::pieces(2, 60); }, false, false},
     {"ExtraBytesAfterTheAnswer", [] { return Fault::extra(QByteArray("\x00\x5A", 2)); }, false, false},
     {"GarbageBeforeTheAnswer", [] { return Fault::garbage(QByteArray("\xA5\x5A", 2), -1); }, true, true,
@@ -140,6 +144,18 @@ protected:
         boxes.append(lines.join(u'\n'));
         return boxes;
     }
+    // The boxes shown are `expected`, where "#" stands for any digit.
+    void expectBoxes(const QStringList &expected) const
+    {
+        const QStringList shown = folder.boxes.texts();
+        ASSERT_EQ(shown.size(), expected.size()) << shown.join(" | ").toStdString();
+        for (qsizetype k = 0; k < shown.size(); ++k) {
+            const QString pattern =
+                QRegularExpression::escape(expected[k]).replace(QStringLiteral("\\#"), QStringLiteral("\\d"));
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1$").arg(pattern)).match(shown[k]).hasMatch())
+                << shown[k].toStdString() << "\nis not\n" << expected[k].toStdString();
+        }
+    }
     void arm(const FaultCase &c, bool write)
     {
         drive->clearFaults();
@@ -172,7 +188,7 @@ TEST_P(SelectedTransferFaults, ImportTakesOnlyWhatTheDriveAnswered)
         const QStringList failed = failedIn(c);
         const QStringList notReached = notReachedIn(c);
         // One box naming each parameter not read and why.
-        EXPECT_EQ(folder.boxes.texts(), boxesFor(c, Msg(149)));
+        expectBoxes(boxesFor(c, Msg(149)));
         for (const QString &comNo : marked) {
             const bool bad = failed.contains(comNo);
             // A parameter not reached keeps its value and its mark.
@@ -203,7 +219,7 @@ TEST_P(SelectedTransferFaults, ExportWritesOnlyTheTablesValues)
         const QStringList failed = failedIn(c);
         const QStringList notReached = notReachedIn(c);
         // One box naming each parameter not written and why.
-        EXPECT_EQ(folder.boxes.texts(), boxesFor(c, "Some parameters could not be confirmed as written."));
+        expectBoxes(boxesFor(c, "Some parameters could not be confirmed as written."));
         for (const QString &comNo : marked) {
             // The table keeps its value; the drive holds it or its own.
             EXPECT_EQ(up(UP::Value, comNo), "1") << comNo.toStdString();
