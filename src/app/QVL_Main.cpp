@@ -956,9 +956,13 @@ void TMain::runWholeTable(int mode)
         return;
     const int settings = AulTimeUnitCheck(linkUp);
     if (settings != AulCheckAgreed) {
-        // A drive read that failed there is a link that failed.
+        // A drive read that failed there is a link that failed; a table that
+        // took the drive's settings is not what the command was given for.
         if (settings == AulCheckNotChecked)
             showMessage(LinkFailureText(link), boxCaption(), MsgIcon::Warning, MsgButtons::Ok, boxPlacement());
+        else if (settings == AulCheckTableTaken)
+            showMessage(TableTookDriveSettingsText(), boxCaption(), MsgIcon::Information, MsgButtons::Ok,
+                        boxPlacement());
         focusTableGrid();
         return;
     }

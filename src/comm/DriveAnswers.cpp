@@ -1,10 +1,14 @@
 #include "comm/DriveAnswers.h"
 
+#include <limits>
+#include <optional>
+
 #include "comm/CommState.h"
 #include "model/CellNumbers.h"
 #include "model/Datas.h"
 #include "model/Language.h"
 #include "model/ValueHelpers.h"
+#include "state/AppState.h"
 
 namespace qvl {
 
@@ -116,6 +120,76 @@ QString WriteAnswerProblem(int index, const ExchangeResult &result, double sent)
     const QString echo = DriveValueText(index, result.value);
     double answered = 0;
     return parseCellNumber(echo, &answered) && answered == sent ? QString() : EchoDiffersText(index, echo);
+}
+
+QString WriteFailureText(const ExchangeResult &write)
+{
+    if (!RequestMayHaveArrived(write))
+        return ExchangeFailureText(write);
+    return LangText(kWorkingRep, QStringLiteral("NotConfirmed"),
+                    QStringLiteral("could not be confirmed (%1); the drive may have taken it"))
+        .arg(ExchangeFailureText(write));
+}
+
+QString ReasonWithLateAnswer(const QString &reason, quint64 request)
+{
+    const QString late = LateAnswerText(request);
+    return late.isEmpty() ? reason : QString(reason).replace(ExchangeFailureText(ExchangeFailure::TimeOut), late);
+}
+
+QString WireValueText(int index, qint64 value)
+{
+    if (pd(PD::Byte, index).trimmed() == QLatin1String("4") && value > std::numeric_limits<qint32>::max() &&
+        value <= std::numeric_limits<quint32>::max())
+        return QString::number(static_cast<qint32>(static_cast<quint32>(value)));
+    return QString::number(value);
+}
+
+QString WriteRefusal(int index, const QString &value)
+{
+    qint64 v = 0;
+    if (!ParseRawValue(value.trimmed(), &v))
+        return LangText(kWorkingRep, QStringLiteral("NotNumber"), QStringLiteral("not written: %1 is no number"))
+            .arg(value.left(20));
+    const auto shown = [index](double raw) { return ShownRowValue(index, raw); };
+    switch (CheckRowValue(index, v)) {
+    case RowValueFault::None:
+        return QString();
+    case RowValueFault::Size:
+        return LangText(kWorkingRep, QStringLiteral("OutOfSize"),
+                        QStringLiteral("not written: %1 does not fit the parameter's %2 bits"))
+            .arg(shown(static_cast<double>(v)))
+            .arg(pd(PD::Byte, index).trimmed() == QLatin1String("4") ? 32 : 16);
+    case RowValueFault::Limits: {
+        const RowLimits limits = EffectiveLimits(index);
+        return LangText(kWorkingRep, QStringLiteral("OutOfLimits"),
+                        QStringLiteral("not written: %1 is outside the limits %2 to %3"))
+            .arg(shown(static_cast<double>(v)), limits.low ? shown(*limits.low) : QStringLiteral("-"),
+                 limits.high ? shown(*limits.high) : QStringLiteral("-"));
+    }
+    }
+    return QString();
+}
+
+QString NotCarriedText()
+{
+    return LangText(QStringLiteral("Working"), QStringLiteral("NotCarried"),
+                    QStringLiteral("Not transferred: a 32-bit value does not fit in one MODBUS register"));
+}
+
+QString MaintenanceRowName()
+{
+    return LangText(kWorkingRep, QStringLiteral("Buff"), QStringLiteral("Maintenance Parameter"));
+}
+
+QString FailedRowLine(int index, const QString &reason)
+{
+    const QString title = pd(PD::FTitle, index);
+    const QString name = title.isEmpty() ? pd(PD::ComNo, index) : title;
+    const bool generic =
+        (pd(PD::ComNo, index).startsWith(QLatin1Char('F')) || title.isEmpty()) && !Access.MaintenanceMode;
+    const QString line = name + QStringLiteral(": ") + (generic ? MaintenanceRowName() : pd(PD::FName, index));
+    return reason.isEmpty() ? line : line + QStringLiteral("  (") + reason + u')';
 }
 
 } // namespace qvl

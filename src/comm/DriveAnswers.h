@@ -43,5 +43,33 @@ QString EchoDiffersText(int index, const QString &echo);
 // what went wrong (ExchangeFailureText, or EchoDiffersText naming the value
 // the drive answered).
 QString WriteAnswerProblem(int index, const ExchangeResult &result, double sent);
+// Why a write failed, as the lists name it: what went wrong, and for a
+// request that may have reached the drive (only its answer was lost or
+// spoilt) that it could not be confirmed and the drive may have taken it.
+QString WriteFailureText(const ExchangeResult &write);
+// The reason of a failed exchange of request `request` (ExchangeResult::
+// request) with "no answer" put as how late the answer came, when it came
+// after all (LateAnswerText).
+QString ReasonWithLateAnswer(const QString &reason, quint64 request);
+
+// The data text a write of the whole `value` to row `index` sends: the
+// exchange takes a signed 32-bit number, so an unsigned 32-bit value of
+// 2^31 and more goes as its signed twin (the same 32 bits).
+QString WireValueText(int index, qint64 value);
+// Why the table's `value` of row `index` must not be written to the drive:
+// it is no whole number, does not fit the row's size or lies outside its
+// limits (the row's one check, CheckRowValue); empty when it may be.
+QString WriteRefusal(int index, const QString &value);
+// Why a row was not transferred when the link cannot carry its request
+// whole: in the result window's line of the row and in the boxes.
+QString NotCarriedText();
+// The stand-in for the function of a row the user does not see at this
+// access level: "Maintenance Parameter".
+QString MaintenanceRowName();
+// A row that was not transferred, as the result window and the boxes list
+// it: its display name, ": ", its function and, when given, the reason in
+// brackets. Outside maintenance mode a maintenance-only or untitled row
+// shows the "Maintenance Parameter" stand-in for its function.
+QString FailedRowLine(int index, const QString &reason = QString());
 
 } // namespace qvl

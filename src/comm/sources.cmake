@@ -13,6 +13,7 @@ target_sources(qarvelt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Exchange.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Keypad.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DriveAnswers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TransferGuard.cpp
 )
 target_sources(qarvelt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/QVL_COM.cpp

@@ -21,6 +21,8 @@
 #include <optional>
 #include <utility>
 
+#include "model/CellNumbers.h"
+
 namespace qvl {
 
 // The comment line of a file whose comment is empty.
@@ -50,9 +52,7 @@ void SplitCsvLine(const QString &line, QStringList &fields);
 // Field n (counted from 1) of a split line; empty beyond the last field.
 QString CsvField(const QStringList &fields, int n);
 
-// A raw value as the files hold it: an optional sign and decimal digits.
-// A very long number gives a value far outside 32 bits.
-bool ParseRawValue(const QString &text, qint64 *value);
+// ParseRawValue, the raw value as the files hold it, is model/CellNumbers'.
 
 // A text of a file as a box quotes it: at most a line's worth, the rest
 // left out with "...". A field of a file can be megabytes long.

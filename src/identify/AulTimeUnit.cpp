@@ -3,12 +3,15 @@
 #include "state/QVL_EnvOp.h"
 #include "state/SharedActions.h"
 #include "comm/CommState.h"
+#include "comm/DriveAnswers.h"
 #include "comm/Exchange.h"
 #include "comm/Frames.h"
 #include "comm/Link.h"
 #include "comm/LinkCheck.h"
 #include "model/Datas.h"
 #include "identify/DriveIdentity.h"
+#include "identify/SettingRows.h"
+#include "model/Language.h"
 #include "model/TypeData.h"
 #include "model/ValueHelpers.h"
 #include "model/ValueStore.h"
@@ -23,11 +26,11 @@ namespace {
 
 AulTimeUnitDialog *g_dialog = nullptr;
 int g_checkDepth = 0;
-QStringList g_writtenToDrive;
+QString g_writeFailure;
 const ResetForTests dialogReset([] {
     g_dialog = nullptr;
     g_checkDepth = 0;
-    g_writtenToDrive.clear();
+    g_writeFailure.clear();
 });
 
 // Counts a running check for AulTimeUnitCheckRunning.
@@ -38,9 +41,9 @@ struct CheckRunning {
     CheckRunning &operator=(const CheckRunning &) = delete;
 };
 
-int modbusFlag()
+QString writeCommand()
 {
-    return RSset.ProtocolGr1 != 0 ? 1 : 0;
+    return QVLOption.EEPWriteEnable.Checked() ? QStringLiteral("W") : QStringLiteral("P");
 }
 
 // One read of a number; false when the exchange failed.
@@ -116,6 +119,7 @@ int AulTimeUnitCheck(bool linkUp)
         }
 
         AulTimeUnitAnswer answer;
+        g_writeFailure.clear();
         if (g_dialog)
             answer = g_dialog->ask({kind, comNo, tableText, driveValue});
         else
@@ -124,17 +128,25 @@ int AulTimeUnitCheck(bool linkUp)
 
         switch (answer.Choice) {
         case 1: {
-            result = answer.WriteResult == 0 ? AulCheckAgreed : AulCheckAborted;
-            // The drive's rows of this setting now mean something else
-            // until the table's values are written to them.
-            if (answer.WriteResult == 0 && !g_writtenToDrive.contains(comNo))
-                g_writtenToDrive.append(comNo);
+            const bool written = answer.WriteResult == 0;
+            result = written ? AulCheckAgreed : AulCheckAborted;
+            SettingRowsWrite rows;
             {
                 WaitCursor wait;
                 SetTransferLockState();
                 WaitParaStable(QStringLiteral("FB05"));
+                // The drive's rows of this setting mean something else
+                // until the table's values are written to them: they follow
+                // the setting in the same step, whatever the command that
+                // asked does next.
+                if (written)
+                    rows = WriteSettingRows(comNo, writeCommand());
             }
             CheckCommunication();
+            if (written)
+                SettingRowsBox(rows);
+            else
+                SettingNotWrittenBox(comNo, g_writeFailure);
             break;
         }
         case 2: {
@@ -168,9 +180,9 @@ void SettleStartupSettings(bool linkUp)
     CapFileRuleSet(QString());
 }
 
-QStringList TakeSettingsWrittenToDrive()
+QString TableTookDriveSettingsText()
 {
-    return std::exchange(g_writtenToDrive, QStringList());
+    return Msg(168);
 }
 
 bool ReadParaRetry(const QString &comNo, qint16 *value, std::optional<qint16> expected)
@@ -220,20 +232,34 @@ int WaitParaStable(const QString &comNo)
 int AulTimeUnitWriteDrive(int kind, const QString &paraComNo, const QString &tableValue)
 {
     WaitCursor wait;
-    const QString command = QVLOption.EEPWriteEnable.Checked() ? QStringLiteral("W") : QStringLiteral("P");
+    g_writeFailure.clear();
     const QString setComNo = CurrentTypeParaNo(kind == 1 ? QStringLiteral("AULset") : QStringLiteral("TimeUnitset"));
     if (setComNo.isEmpty()) {
         // Nothing can be written: the drive keeps its other setting.
         logWarning(QStringLiteral("%1: the type names no number to change the drive's setting.")
                        .arg(AulTimeUnitName(kind)));
+        g_writeFailure = LangText(QStringLiteral("AULTimeUnit"), QStringLiteral("NoSetNumber"),
+                                  QStringLiteral("the drive type names no number to write it"));
         return -1;
     }
-    TransactCommNo(setComNo, tableValue, Link.CommError, modbusFlag(), command);
-    if (Link.CommError)
+    const ExchangeResult write = exchangeNumber(setComNo, tableValue, writeCommand(), linkExchangeOptions());
+    Link.CommError = write.status;
+    if (!write.ok()) {
+        g_writeFailure = WriteFailureText(write);
         return -1;
+    }
     const qint16 written = static_cast<qint16>(DataTextToInt32(tableValue));
     qint16 readBack = 0;
-    return ReadParaRetry(paraComNo, &readBack, written) ? 0 : -1;
+    if (ReadParaRetry(paraComNo, &readBack, written))
+        return 0;
+    g_writeFailure = LangText(QStringLiteral("AULTimeUnit"), QStringLiteral("NotReadBack"),
+                              QStringLiteral("the drive did not give the value written back within three reads"));
+    return -1;
+}
+
+QString AulTimeUnitWriteFailure()
+{
+    return g_writeFailure;
 }
 
 } // namespace qvl

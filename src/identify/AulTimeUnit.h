@@ -34,7 +34,19 @@ enum AulCheckResult : int {
 // through the installed dialog (see AulTimeUnitDialog). `linkUp` is the
 // result of the link check the caller ran just before: without the link
 // nothing is compared and the result is AulCheckAgreed.
+//
+// When the drive was changed ("(QVL) -> (INV)"), the rows the setting
+// governs follow it at once, in the same step, with the table's values
+// (WriteSettingRows), and a box names them; a row not written is named as
+// one the drive does not hold as the table shows it. When the setting could
+// not be written, a box names it and the reason, and nothing it governs is
+// written. The command that asked may then stop without leaving the drive
+// half changed.
 int AulTimeUnitCheck(bool linkUp);
+
+// The one line of a command that stops because the check gave the table the
+// drive's settings ("(INV) -> (QVL)"): the command was not carried out.
+QString TableTookDriveSettingsText();
 
 // The multi-rating and time unit chosen in the start-up form go into the
 // table, are compared with the drive (`linkUp` as for AulTimeUnitCheck) and
@@ -42,10 +54,6 @@ int AulTimeUnitCheck(bool linkUp);
 // of the program and New.
 void SettleStartupSettings(bool linkUp);
 
-// The settings whose value the check wrote to the drive ("(QVL) -> (INV)")
-// since the last call, by number: the drive's rows they govern still hold
-// the values of the previous setting, and the next export writes them.
-QStringList TakeSettingsWrittenToDrive();
 
 // True while AulTimeUnitCheck runs. Its dialog and its waits let events
 // run, among them the activation of a window when the dialog closes: an
@@ -98,7 +106,10 @@ AulTimeUnitDialog *aulTimeUnitDialog();
 // type's "AULset" (kind 1) or "TimeUnitset" (kind 2) number ("W" with
 // EEPROM writing enabled, else "P") and reads the setting back until it
 // holds the value written. 0 done, -1 failed (also when the type names no
-// number to write).
+// number to write); the reason of the last failure is
+// AulTimeUnitWriteFailure().
 int AulTimeUnitWriteDrive(int kind, const QString &paraComNo, const QString &tableValue);
+// Why the last AulTimeUnitWriteDrive failed; empty after one that did not.
+QString AulTimeUnitWriteFailure();
 
 } // namespace qvl

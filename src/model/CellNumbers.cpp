@@ -127,4 +127,30 @@ QString trimBlanks(const QString &text)
     return text.mid(b, e - b);
 }
 
+bool ParseRawValue(const QString &text, qint64 *value)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    if (i == n)
+        return false;
+    // Beyond this the number is far out of every range; it stops growing.
+    constexpr qint64 kSaturated = 1LL << 40;
+    qint64 v = 0;
+    for (; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < u'0' || u > u'9')
+            return false;
+        if (v < kSaturated)
+            v = v * 10 + (u - u'0');
+    }
+    if (value)
+        *value = negative ? -v : v;
+    return true;
+}
+
 } // namespace qvl

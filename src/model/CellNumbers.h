@@ -5,6 +5,7 @@
 // types honours the decimal comma.
 
 #include <QString>
+#include <QtGlobal>
 
 namespace qvl {
 
@@ -21,6 +22,11 @@ bool parseTypedNumber(const QString &text, double *value);
 // The leading whole number of a text: optional sign and the digits that
 // follow it; 0 when there are none.
 int leadingInt(const QString &text);
+
+// A raw value as the files and the table's value cells hold it: an
+// optional sign and decimal digits. A very long number gives a value far
+// outside 32 bits.
+bool ParseRawValue(const QString &text, qint64 *value);
 
 // Leading and trailing blanks and control characters removed.
 QString trimBlanks(const QString &text);

@@ -26,7 +26,6 @@ class QAction;
 
 namespace qvl {
 
-struct SettingExport;
 
 // Columns of the table grid.
 namespace GridCol {
@@ -287,11 +286,10 @@ private:
     // link check, the marked rows; false when the transfer does not run.
     bool beginSelectedTransfer(bool commandEnabled);
     bool hexOrDecOnMarkedRows(bool toHex);
-    // The selected export's loop: `rows` and the rows the plan carries with
-    // its settings, in the plan's order, each written as the table holds it.
-    void exportRows(const SettingExport &plan, const QList<int> &rows, const QString &command);
-    // Every row of the display range, by index.
-    QList<int> tableRows() const;
+    // The selected export's loop: `rows`, the settings among them first,
+    // each written as the table holds it; a setting written takes the rows
+    // it governs along in the same step (SettingSteps).
+    void exportRows(const QList<int> &rows, const QString &command);
 
     // After a command's change of values (see ValueChange).
     void afterValueChange(const ValueChangeEffect &effect);

@@ -17,6 +17,7 @@
 #include "comm/LinkCheck.h"
 #include "files/ParaFile.h"
 #include "identify/AulTimeUnit.h"
+#include "model/CapacityRules.h"
 #include "model/CellNumbers.h"
 #include "model/Datas.h"
 #include "model/Language.h"
@@ -189,6 +190,8 @@ bool ParaTable::linkGate()
         box(LinkFailureText(link));
         return false;
     }
+    if (settings == AulCheckTableTaken)
+        box(TableTookDriveSettingsText(), MsgIcon::Information);
     if (settings != AulCheckAgreed)
         return false;
     if (!linkUp) {
@@ -314,12 +317,12 @@ void ParaTable::ExportSelectedParameters(const QString &command)
             marked.append(i);
     }
     std::sort(marked.begin(), marked.end());
-    exportRows(PlanSettingExport(marked, tableRows(), TakeSettingsWrittenToDrive()), marked, command);
+    exportRows(marked, command);
     clearOneSelect();
     Q_EMIT cellsChanged();
 }
 
-void ParaTable::exportRows(const SettingExport &plan, const QList<int> &rows, const QString &command)
+void ParaTable::exportRows(const QList<int> &rows, const QString &command)
 {
     ValueChange change(*this);
     // The rows not written, by reason: one box for each.
@@ -328,15 +331,16 @@ void ParaTable::exportRows(const SettingExport &plan, const QList<int> &rows, co
     QStringList outside;
     QList<FailedExchange> failures;
     QStringList notCarried;
-    QList<int> carriedWritten;
-    QList<int> toWrite;
-    for (int i : plan.order)
-        if (rows.contains(i) || plan.carried.contains(i))
-            toWrite.append(i);
+    QStringList notWithSetting;
+    QList<SettingRowsWrite> steps;
+    SettingSteps settings(rows, rows);
+    const QList<int> toWrite(settings.order().cbegin(), settings.order().cend());
     SelectedLoop loop(1, static_cast<int>(toWrite.size()));
     int step = 0;
-    for (int i : std::as_const(toWrite)) {
+    for (int i : toWrite) {
         ++step;
+        if (settings.handled(i))
+            continue;
         if (loop.stopped()) {
             // Not written: the drive keeps its value.
             loop.notReached(i);
@@ -346,16 +350,24 @@ void ParaTable::exportRows(const SettingExport &plan, const QList<int> &rows, co
             guarded.append(FailedRowLine(i));
             continue;
         }
+        if (const QString why = settings.blocked(i); !why.isEmpty()) {
+            notWithSetting.append(FailedRowLine(i, why));
+            continue;
+        }
         // The table's own value, not the rounded or 16-bit text the cell shows.
         double raw = 0;
         if (!parseCellNumber(up(UP::Value, i), &raw)) {
             notNumbers.append(FailedRowLine(i));
+            if (settings.isSetting(i))
+                settings.settingFailed(i);
             continue;
         }
         raw = std::round(raw);
         if (const QString why = refusal(i, raw); !why.isEmpty()) {
             Clamped = true;
             outside.append(FailedRowLine(i, why));
+            if (settings.isSetting(i))
+                settings.settingFailed(i);
             continue;
         }
         const bool carried = writeCarried(i, raw, command);
@@ -370,11 +382,16 @@ void ParaTable::exportRows(const SettingExport &plan, const QList<int> &rows, co
             failures.append({i, failure, written.request});
         else
             notCarried.append(FailedRowLine(i));
-        if (ok && plan.carried.contains(i))
-            carriedWritten.append(i);
         GridSearchStart = 0;
         if (const int r = shownRowOf(i); r > 0)
             setValueCell(r, i, raw);
+        if (settings.isSetting(i)) {
+            // The rows of the setting follow it at once, or not at all.
+            if (ok)
+                steps.append(settings.settingWritten(i, command));
+            else
+                settings.settingFailed(i);
+        }
         if (carried)
             loop.exchanged(step, written);
     }
@@ -386,16 +403,11 @@ void ParaTable::exportRows(const SettingExport &plan, const QList<int> &rows, co
     rowsBox(41, MsgIcon::Warning, outside);
     notWrittenBox(failedLines(failures));
     notCarriedBox(notCarried);
-    if (const QString text = SettingRowsWrittenText(plan, carriedWritten); !text.isEmpty())
-        box(text, MsgIcon::Information);
-}
-
-QList<int> ParaTable::tableRows() const
-{
-    QList<int> rows;
-    for (int i = 0; i <= Model.DispLastIndex && i <= Model.ParaLastIndex; ++i)
-        rows.append(i);
-    return rows;
+    for (const SettingRowsWrite &s : std::as_const(steps))
+        SettingRowsBox(s);
+    rowsBox(LangText(QStringLiteral("Parameter"), QStringLiteral("NotWithSetting"),
+                     QStringLiteral("These parameters were not written: the setting they depend on was not.")),
+            MsgIcon::Warning, notWithSetting);
 }
 
 void ParaTable::ExportEditedParameter(const QString &command)
@@ -468,11 +480,11 @@ void ParaTable::ExportEditedParameter(const QString &command)
         notCarriedBox({FailedRowLine(i)});
     else if (!ok)
         notWrittenBox({FailedRowLine(i, failure)});
-    // A setting written: the rows it governs follow it, in its unit.
-    if (ok) {
-        const SettingExport plan = PlanSettingExport({i}, tableRows(), TakeSettingsWrittenToDrive());
-        if (!plan.carried.isEmpty())
-            exportRows(plan, {}, command);
+    // A setting written: the rows it governs follow it at once, in its unit.
+    if (ok && CapacityRuleTriggers().contains(comNo)) {
+        const SettingRowsWrite step = WriteSettingRows(comNo, command);
+        Q_EMIT cellsChanged();
+        SettingRowsBox(step);
     }
 }
 

@@ -163,11 +163,6 @@ int lastRunRow()
 }
 
 
-QString maintenanceName()
-{
-    return LangText(kWorkingRep, QStringLiteral("Buff"), QStringLiteral("Maintenance Parameter"));
-}
-
 // A row's line followed by why it was not transferred.
 QString withReason(const QString &line, const QString &reason)
 {
@@ -184,18 +179,6 @@ QString compareRowLine(int index, const QString &reason)
 bool unseenRow(int index)
 {
     return (maintenanceOnly(index) && !Access.MaintenanceMode) || IsParaHidden(index);
-}
-
-// Why a write failed; one whose request may have reached the drive could
-// not be confirmed (the drive may have taken it), which is not the same as
-// not made.
-QString notConfirmedText(const ExchangeResult &write)
-{
-    if (!RequestMayHaveArrived(write))
-        return ExchangeFailureText(write);
-    return LangText(kWorkingRep, QStringLiteral("NotConfirmed"),
-                    QStringLiteral("could not be confirmed (%1); the drive may have taken it"))
-        .arg(ExchangeFailureText(write));
 }
 
 // The line of a row of an import or export that the user sees; empty for
@@ -218,7 +201,7 @@ QStringList LoadReportTexts(int width)
         LangText(kWorkingRep, QStringLiteral("Info4"), QStringLiteral("* Parameters not exist in Parameter Table"));
     t[ReportText::NotInDrive] =
         LangText(kWorkingRep, QStringLiteral("Info5"), QStringLiteral("* Parameters not exist in Inverter"));
-    t[ReportText::MaintenanceName] = maintenanceName();
+    t[ReportText::MaintenanceName] = MaintenanceRowName();
     t[ReportText::Skipped] =
         LangText(kWorkingRep, QStringLiteral("Info6"), QStringLiteral("* Comparison skip Parameters"));
     t[ReportText::NoError] =
@@ -253,32 +236,6 @@ QStringList LoadReportTexts(int width)
     return t;
 }
 
-QString WriteRefusal(int index, const QString &value)
-{
-    const std::optional<qint64> v = wholeNumber(value);
-    if (!v)
-        return LangText(kWorkingRep, QStringLiteral("NotNumber"), QStringLiteral("not written: %1 is no number"))
-            .arg(value.left(20));
-    const auto shown = [index](double raw) { return ShownRowValue(index, raw); };
-    switch (CheckRowValue(index, *v)) {
-    case RowValueFault::None:
-        return QString();
-    case RowValueFault::Size:
-        return LangText(kWorkingRep, QStringLiteral("OutOfSize"),
-                        QStringLiteral("not written: %1 does not fit the parameter's %2 bits"))
-            .arg(shown(static_cast<double>(*v)))
-            .arg(is32Bit(index) ? 32 : 16);
-    case RowValueFault::Limits: {
-        const RowLimits limits = EffectiveLimits(index);
-        return LangText(kWorkingRep, QStringLiteral("OutOfLimits"),
-                        QStringLiteral("not written: %1 is outside the limits %2 to %3"))
-            .arg(shown(static_cast<double>(*v)), limits.low ? shown(*limits.low) : QStringLiteral("-"),
-                 limits.high ? shown(*limits.high) : QStringLiteral("-"));
-    }
-    }
-    return QString();
-}
-
 QString TransferCaption(int workMode)
 {
     if (workMode == 0)
@@ -288,85 +245,54 @@ QString TransferCaption(int workMode)
     return LangText(kWorking, QStringLiteral("FormComp"), QStringLiteral("Parameter Comparison"));
 }
 
-bool WriteTransferGuard(int value)
-{
-    const int index = FindParameterIndex(QStringLiteral("FB91"));
-    if (index < 0) {
-        logInfo(QStringLiteral("The drive type has no FB91: no transfer guard is written."));
-        return true;
-    }
-    // Written once more when its answer was lost on the way: the same value
-    // twice does no harm, and a transfer does not fail on one lost answer.
-    ExchangeResult write = exchangeParameter(index, QString::number(value), QStringLiteral("P"));
-    if (!write.ok() && AnswerLostOnTheWay(write.failure))
-        write = exchangeParameter(index, QString::number(value), QStringLiteral("P"));
-    Link.CommError = write.status;
-    return write.ok();
-}
-
 bool LinkCarriesWhole(int index, const QString &command, const QString &data)
 {
     return RowRequestCarriedWhole(index, data, command, linkProtocol());
 }
 
-QString NotCarriedText()
+SettingSteps::SettingSteps(const QList<int> &rows, const QList<int> &candidates)
 {
-    return LangText(kWorking, QStringLiteral("NotCarried"),
-                    QStringLiteral("Not transferred: a 32-bit value does not fit in one MODBUS register"));
-}
-
-QString FailedRowLine(int index, const QString &reason)
-{
-    const bool generic = (maintenanceOnly(index) || pd(PD::FTitle, index).isEmpty()) && !Access.MaintenanceMode;
-    return withReason(displayName(index) + QStringLiteral(": ") + (generic ? maintenanceName() : pd(PD::FName, index)),
-                      reason);
-}
-
-SettingExport PlanSettingExport(const QList<int> &rows, const QList<int> &candidates,
-                                const QStringList &writtenByCheck)
-{
-    SettingExport plan;
-    QList<int> settingRows;
     for (const QString &comNo : CapacityRuleTriggers()) {
         const int index = FindParameterIndex(comNo);
-        if (index < 0)
-            continue;
-        const bool written = rows.contains(index);
-        if (written)
-            settingRows.append(index);
-        if (written || writtenByCheck.contains(comNo))
-            plan.settings.append(comNo);
+        if (index >= 0 && rows.contains(index) && !m_settings.contains(index))
+            m_settings.append(index);
     }
-    for (const QString &comNo : std::as_const(plan.settings))
-        for (int index : RuleGovernedRows(comNo))
-            if (candidates.contains(index) && !rows.contains(index) && !plan.carried.contains(index) &&
-                !neverWritten(index))
-                plan.carried.append(index);
-    std::sort(settingRows.begin(), settingRows.end());
-    std::sort(plan.carried.begin(), plan.carried.end());
-    plan.order.assign(settingRows.cbegin(), settingRows.cend());
+    std::sort(m_settings.begin(), m_settings.end());
+    m_order.assign(m_settings.cbegin(), m_settings.cend());
     for (int index : candidates)
-        if (!settingRows.contains(index))
-            plan.order.push_back(index);
-    return plan;
+        if (!m_settings.contains(index))
+            m_order.push_back(index);
 }
 
-QString SettingRowsWrittenText(const SettingExport &plan, const QList<int> &written)
+SettingRowsWrite SettingSteps::settingWritten(int row, const QString &command, bool guardOpen)
 {
-    QStringList rows;
-    for (int index : written)
-        if (!unseenRow(index))
-            rows << pd(PD::ComNo, index);
-    if (rows.isEmpty())
-        return QString();
-    QStringList settings;
-    for (const QString &comNo : plan.settings) {
-        const int index = FindParameterIndex(comNo);
-        settings << comNo + QStringLiteral(" (") + SettingValueName(comNo, up(UP::Value, index)) + u')';
+    const QString comNo = pd(PD::ComNo, row);
+    SettingRowsWrite step = WriteSettingRows(comNo, command, guardOpen);
+    if (!m_written.contains(comNo))
+        m_written.append(comNo);
+    for (int index : std::as_const(step.written)) {
+        m_handled.insert(index);
+        if (!m_rowsWritten.contains(index))
+            m_rowsWritten.append(index);
     }
-    return LangText(kWorkingRep, QStringLiteral("WrittenWithSettings"),
-                    QStringLiteral("%1 written: %2 written with it, as the table shows them"))
-        .arg(settings.join(QStringLiteral(", ")), rows.join(QStringLiteral(", ")));
+    for (const GovernedRowFailure &f : std::as_const(step.failed))
+        m_handled.insert(f.index);
+    return step;
+}
+
+void SettingSteps::settingFailed(int row)
+{
+    const QString comNo = pd(PD::ComNo, row);
+    for (int index : RuleGovernedRows(comNo))
+        if (index != row && !m_handled.contains(index))
+            m_blocked.insert(index, SettingFailedReason(comNo));
+}
+
+QString SettingSteps::writtenText() const
+{
+    QList<int> rows = m_rowsWritten;
+    std::sort(rows.begin(), rows.end());
+    return SettingRowsWrittenText(m_written, rows);
 }
 
 void StoppedLoopBox(const QString &why, const QStringList &notReached)
@@ -381,12 +307,6 @@ void StoppedLoopBox(const QString &why, const QStringList &notReached)
     }
     if (!text.isEmpty())
         showMessage(text, Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok, Placement::mainWindow());
-}
-
-QString ReasonWithLateAnswer(const QString &reason, quint64 request)
-{
-    const QString late = LateAnswerText(request);
-    return late.isEmpty() ? reason : QString(reason).replace(ExchangeFailureText(ExchangeFailure::TimeOut), late);
 }
 
 int TransferProgress(qint64 index, int lastRow)
@@ -942,25 +862,34 @@ void TransferRun::runExport()
         if (takesPart(r))
             rows.append(r);
     }
-    const SettingExport plan = PlanSettingExport(rows, candidates, TakeSettingsWrittenToDrive());
-    m_order = plan.order;
+    SettingSteps settings(rows, candidates);
+    m_order = settings.order();
     const auto writes = [&](int position) {
         const int row = rowAt(position);
-        return takesPart(row) || plan.carried.contains(row);
+        return takesPart(row) && !settings.handled(row);
     };
-    QList<int> carriedWritten;
+    // A setting that is not written takes nothing it governs along.
+    const auto settingNotWritten = [&](int row) {
+        if (settings.isSetting(row))
+            settings.settingFailed(row);
+    };
     int i = 0;
     while (i <= last) {
         const int row = rowAt(i);
-        const bool carried = plan.carried.contains(row);
         if (!writes(i)) {
             ++i;
+            continue;
+        }
+        if (const QString why = settings.blocked(row); !why.isEmpty()) {
+            if (!skipRow(i, why, false))
+                break;
             continue;
         }
         const QString &value = up(UP::Value, row);
         // A value the row cannot hold never leaves for the drive: the row is
         // not written and is listed with the reason.
         if (const QString why = WriteRefusal(row, value); !why.isEmpty()) {
+            settingNotWritten(row);
             if (!skipRow(i, why, false))
                 break;
             continue;
@@ -969,6 +898,7 @@ void TransferRun::runExport()
             pd(PD::Memory, row).trimmed() == QLatin1String("RAM") ? QStringLiteral("P") : defaultCommand;
         const QString data = wireText(row, value);
         if (!LinkCarriesWhole(row, command, data)) {
+            settingNotWritten(row);
             if (!skipNotCarried(i))
                 break;
             continue;
@@ -983,19 +913,39 @@ void TransferRun::runExport()
             SetTransferFailedMark(row, false);
             up(UP::WriteIndex, row) = QStringLiteral("0");
             up(UP::CommErrIndex, row) = QStringLiteral("0");
-            if (carried)
-                carriedWritten.append(row);
+            if (settings.isSetting(row) && !stoppedByLink()) {
+                // The rows of the setting follow it at once.
+                // An export over every row runs with the guard's access value.
+                const SettingRowsWrite step =
+                    settings.settingWritten(row, defaultCommand, last >= Model.ParaLastIndex);
+                for (const GovernedRowFailure &f : step.failed) {
+                    ++m_outcome.failures;
+                    listFailedRow(f.index, ReasonWithLateAnswer(f.reason, f.request));
+                }
+                if (step.linkLost) {
+                    m_outcome.linkLost = true;
+                } else if (!step.lateText.isEmpty()) {
+                    m_outcome.answersLate = true;
+                    m_lateText = step.lateText;
+                }
+            } else if (settings.isSetting(row)) {
+                settingNotWritten(row);
+            }
             ++i;
             if (stoppedByLink() || !rowStep(i))
                 break;
             continue;
         }
         const bool echoed = write.ok() || write.failure == ExchangeFailure::EchoDiffers;
-        const Flow flow = afterFailedRow(i, echoed ? EchoDiffersText(row, echo) : notConfirmedText(write));
+        const int at = i;
+        const Flow flow = afterFailedRow(i, echoed ? EchoDiffersText(row, echo) : WriteFailureText(write));
         if (flow == Flow::Aborted) {
             m_order.clear();
             return;
         }
+        // Given up (not asked again): what the setting governs stays as it is.
+        if (i != at)
+            settingNotWritten(row);
         if (flow == Flow::Stop)
             break;
     }
@@ -1003,8 +953,7 @@ void TransferRun::runExport()
     if (stoppedByLink())
         stopOnLink(i, writes, [this](int position) { return seenRowLine(rowAt(position)); });
     m_order.clear();
-    std::sort(carriedWritten.begin(), carriedWritten.end());
-    const QString withSettings = SettingRowsWrittenText(plan, carriedWritten);
+    const QString withSettings = settings.writtenText();
     if (!withSettings.isEmpty()) {
         append(QString());
         append(withSettings);

@@ -19,6 +19,8 @@
 // Model.WorkStarted at Start and clears Model.ShowWorkResult where the
 // outcome needs no result window.
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -29,6 +31,8 @@
 
 #include "comm/DriveAnswers.h"
 #include "comm/LinkCheck.h"
+#include "comm/TransferGuard.h"
+#include "identify/SettingRows.h"
 #include "model/CapacityRules.h"
 
 namespace qvl {
@@ -96,66 +100,62 @@ QStringList LoadReportTexts(int valueColumnWidth);
 // The transfer window's caption in a mode ([Working] FormIm, FormEx, FormComp).
 QString TransferCaption(int workMode);
 
-// The transfer guard that the callers write to FB91 (with "P") before every
-// whole-table transfer with the drive: the access value lets the drive take
-// every parameter, the release value only the user range. The maintenance
-// login and the drive information write the access value too.
-constexpr int kTransferGuardAccess = 1;
-constexpr int kTransferGuardRelease = 0;
-// Writes the guard value to FB91 with the width of its row. True when the
-// drive took it, or when the type has no FB91 (nothing to guard). False
-// when the write failed: the caller stops with message 3.
-bool WriteTransferGuard(int value);
+// The transfer guard written to FB91 before every whole-table transfer
+// (WriteTransferGuard): comm/TransferGuard.
 
 // The link carries the request about parameter `index` whole (a read, or a
 // write of the decimal `data`): a 32-bit parameter in MODBUS-RTU is never
 // read, since one register holds only its low half, and is written only with
 // a value of 0 to 65535.
 bool LinkCarriesWhole(int index, const QString &command, const QString &data = QString());
-// Why such a row was not transferred: in the result window's line of the row
-// and in the box of the selected transfers.
-QString NotCarriedText();
-// A row that was not transferred, as the result window and the selected
-// transfers' boxes list it: its display name, ": ", its function and, when
-// given, the reason in brackets. Outside maintenance mode a maintenance-only
-// or untitled row shows the "Maintenance Parameter" stand-in for its
-// function.
-QString FailedRowLine(int index, const QString &reason = QString());
-// Why the table's `value` of row `index` must not be written to the drive:
-// it is no whole number, does not fit the row's size or lies outside its
-// limits (the row's one check, CheckRowValue); empty when it may be.
-QString WriteRefusal(int index, const QString &value);
-// What an export writes of the settings whose rules change the meaning of
+// Why such a row was not transferred (NotCarriedText), how a row that was
+// not is listed (FailedRowLine) and why a value is not written
+// (WriteRefusal): comm/DriveAnswers.
+// What an export does with the settings whose rules change the meaning of
 // other rows (the time unit, the multi-rating): the settings it writes go
-// first, so that the drive takes the rows they govern in their unit, and
-// every row a written setting governs is written as well, whether or not it
-// is at its shipment value, so that the drive ends with what the table
-// shows. A setting the check of the settings wrote to the drive counts as
-// written.
-struct SettingExport {
-    // The settings among `rows` first, then the other rows, in table order.
-    std::vector<int> order;
-    // The settings written (by the export or by the check), by number.
-    QStringList settings;
-    // The governed rows the export writes only because of them.
-    QList<int> carried;
+// first, and each written setting takes every row it governs to the drive
+// in the same step (WriteSettingRows), whatever the export's range, so that
+// the drive ends with what the table shows and a Cancel cannot come between
+// a setting and its rows. A governed row the step wrote, or could not
+// write, is not written again; one whose setting could not be written is
+// not written at all.
+class SettingSteps {
+public:
+    // `rows`: the rows the export writes, in table order; `candidates`: the
+    // rows it may write (up to its last row).
+    SettingSteps(const QList<int> &rows, const QList<int> &candidates);
+
+    // The settings among the rows first, then the other candidates in table order.
+    const std::vector<int> &order() const { return m_order; }
+    bool isSetting(int row) const { return m_settings.contains(row); }
+    // The setting `row` was written: its rows follow it, written with
+    // `command` (`guardOpen`: the transfer guard's access value is written
+    // already). What the step did.
+    SettingRowsWrite settingWritten(int row, const QString &command, bool guardOpen = false);
+    // The setting `row` could not be written: the rows it governs are not
+    // written either.
+    void settingFailed(int row);
+    // The row was written, or failed, in a setting's step.
+    bool handled(int row) const { return m_handled.contains(row); }
+    // Why the row is not written (its setting was not); empty when it may be.
+    QString blocked(int row) const { return m_blocked.value(row); }
+    // The export's word on the rows written with the settings; empty when none.
+    QString writtenText() const;
+
+private:
+    std::vector<int> m_order;
+    QList<int> m_settings;
+    QStringList m_written;
+    QList<int> m_rowsWritten;
+    QSet<int> m_handled;
+    QHash<int, QString> m_blocked;
 };
-// `rows`: the rows the export writes anyway, in table order; `candidates`:
-// the rows it may write (up to its last row, not write-protected).
-SettingExport PlanSettingExport(const QList<int> &rows, const QList<int> &candidates,
-                                const QStringList &writtenByCheck);
-// The export's word on the rows it wrote with the settings; empty when none.
-QString SettingRowsWrittenText(const SettingExport &plan, const QList<int> &written);
 // The box of a loop over rows that stopped before its end: why it stopped
 // (the link message when the link was lost, the drive's answer time when it
 // answers after the time-out; empty after Cancel), then the rows
 // `notReached` (FailedRowLine) that it did not reach, the first twenty and
 // how many more. None when there is nothing to say.
 void StoppedLoopBox(const QString &why, const QStringList &notReached);
-// The reason of a failed exchange of request `request` (ExchangeResult::
-// request) with "no answer" put as how late the answer came, when it came
-// after all (LateAnswerText).
-QString ReasonWithLateAnswer(const QString &reason, quint64 request);
 // Progress of a run at `index` of 0 .. lastRow: index * 100 / lastRow,
 // kept within 0 to 100 (lastRow 0: 100 once the index is past it).
 int TransferProgress(qint64 index, int lastRow);

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -548,9 +550,10 @@ TEST_F(TableAtTheKeys, AMultiRatingSubstitutedOnOpenBringsItsOwnSettings)
 }
 
 // Typed 0519 = 2, then the default Export (changed parameters only): the
-// check changes the drive's time unit, the export writes the rows it
-// governs with it and says so, and a Parameter Comparison then finds
-// nothing that differs.
+// check changes the drive's time unit and writes the rows it governs with
+// it, the maintenance row A006 among them, and says so; the export writes
+// the changed setting, again with its rows, and says so; a Parameter
+// Comparison then finds nothing that differs.
 TEST_F(TableAtTheKeys, AfterATypedTimeUnitTheDefaultExportLeavesNoDifference)
 {
     ASSERT_TRUE(QVLOption.WriteNotChgPara.Checked());
@@ -559,15 +562,18 @@ TEST_F(TableAtTheKeys, AfterATypedTimeUnitTheDefaultExportLeavesNoDifference)
     typeInto("0519", "2");
     ChangeTheDrive changeDrive;
     setAulTimeUnitDialog(&changeDrive);
+    folder.boxes.clear();
     {
         test::UserAtTheWindows user;
         main->UpLoadClick();
         EXPECT_EQ(user.runs, 1);
     }
     EXPECT_EQ(changeDrive.asked, 1);
-    EXPECT_EQ(WorkBar->Label2->text(),
-              "0519 (0.01 s) written: 0009, 0010, 0500, 0501, 0510, 0511 written with it, as the table shows them");
-    for (const char *comNo : {"0009", "0010", "0500", "0501", "0510", "0511"})
+    const QString written =
+        "0519 (0.01 s) written: 0009, 0010, 0500, 0501, 0510, 0511, A006 written with it, as the table shows them";
+    EXPECT_EQ(folder.boxes.texts(), QStringList{written});
+    EXPECT_EQ(WorkBar->Label2->text(), written);
+    for (const char *comNo : {"0009", "0010", "0500", "0501", "0510", "0511", "A006"})
         EXPECT_EQ(drive->ram(address(comNo)), 1000u) << comNo;
     {
         test::UserAtTheWindows user;
@@ -610,14 +616,373 @@ TEST_F(TableAtTheKeys, TheSelectedExportOfASettingWritesTheRowsItGoverns)
         const QStringList writes = drive->writeLog();
         const qsizetype setting = writes.indexOf("W 0519=2");
         ASSERT_GE(setting, 0) << writes.join('|').toStdString();
-        for (const char *comNo : {"0009", "0010", "0500", "0501", "0510", "0511"}) {
+        for (const char *comNo : {"0009", "0010", "0500", "0501", "0510", "0511", "A006"}) {
             EXPECT_GT(writes.indexOf(QString("W ") + comNo + "=1000"), setting) << writes.join('|').toStdString();
             EXPECT_EQ(drive->ram(address(comNo)), 1000u) << comNo;
         }
-        EXPECT_TRUE(folder.boxes.texts().contains(
-            "0519 (0.01 s) written: 0009, 0010, 0500, 0501, 0510, 0511 written with it, as the table shows them"))
+        // The maintenance row beyond the user range with the guard's access value.
+        const qsizetype a006 = writes.indexOf("W A006=1000");
+        EXPECT_EQ(writes.mid(a006 - 1, 3), QStringList({"P FB91=1", "W A006=1000", "P FB91=0"}))
+            << writes.join('|').toStdString();
+        EXPECT_TRUE(folder.boxes.texts().contains("0519 (0.01 s) written: 0009, 0010, 0500, 0501, 0510, 0511, A006 "
+                                                  "written with it, as the table shows them"))
             << folder.boxes.texts().join('|').toStdString();
     }
 }
+
+// A command whose check gives the table the drive's setting ("(INV) ->
+// (QVL)") does not run: one line says so, and nothing is written.
+TEST_F(TableAtTheKeys, ACommandStoppedByTakingTheDrivesSettingSaysSo)
+{
+    const struct {
+        const char *name;
+        std::function<void()> run;
+    } commands[] = {
+        {"Export", [this] { main->UpLoadClick(); }},
+        {"Import", [this] { main->DownLoadClick(); }},
+        {"Comparison", [this] { main->PopCompClick(); }},
+        {"F3", [this] {
+             select("0009");
+             QTest::keyClick(Parameter->StringGrid1, Qt::Key_F3);
+         }},
+        {"F2 on a typed value", [this] {
+             select("0009");
+             QTest::keyClicks(Parameter->StringGrid1, "12");
+             QTest::keyClick(Parameter->StringGrid1, Qt::Key_F2);
+         }},
+    };
+    for (const auto &c : commands) {
+        SCOPED_TRACE(c.name);
+        typeInto("0519", "1");
+        drive->setValue(0x0519, 2);
+        drive->clearRequests();
+        folder.boxes.clear();
+        test::UserAtTheWindows user;
+        c.run();
+        EXPECT_EQ(user.runs, 0);
+        EXPECT_EQ(tableValue("0519"), "2");
+        EXPECT_TRUE(drive->writeLog().isEmpty()) << drive->writeLog().join('|').toStdString();
+        const QStringList boxes = folder.boxes.texts();
+        EXPECT_EQ(boxes.count("The parameter table took the drive's settings; the command was not carried out."), 1)
+            << boxes.join('|').toStdString();
+    }
+}
+
+// --- A setting reaches the drive with the rows it governs -------------------
+
+// Every road by which a setting is written to the drive, each with the
+// outcomes that may meet it. Afterwards the drive's rows mean in seconds and
+// amps what the table shows, or a box or the result window names each that
+// does not; a setting that could not be written is named with the reason,
+// and nothing it governs was written.
+enum class Writer {
+    ExportCheck,        // Export: the check's "(QVL) -> (INV)" first
+    ImportCheck,        // Import: the same
+    CompareCheck,       // Comparison: the same
+    SelectedImportCheck,// F3: the same
+    ActivationCheck,    // the table window's activation: the same
+    ChangedOnlyExport,  // the default Export writes the changed setting itself
+    WholeExport,        // the Export of every row writes it
+    SelectedExport,     // F2 on the setting's row writes it
+    TypedExport,        // F2 while the setting is typed writes it
+};
+
+enum class Outcome {
+    Completes,      // the command runs to its end
+    Cancelled,      // the command is cancelled after the setting was written
+    SettingFails,   // the setting's write gets no answer
+    RowFails,       // the write of one row it governs gets no answer
+};
+
+const char *writerName(Writer w)
+{
+    switch (w) {
+    case Writer::ExportCheck: return "ExportCheck";
+    case Writer::ImportCheck: return "ImportCheck";
+    case Writer::CompareCheck: return "CompareCheck";
+    case Writer::SelectedImportCheck: return "SelectedImportCheck";
+    case Writer::ActivationCheck: return "ActivationCheck";
+    case Writer::ChangedOnlyExport: return "ChangedOnlyExport";
+    case Writer::WholeExport: return "WholeExport";
+    case Writer::SelectedExport: return "SelectedExport";
+    case Writer::TypedExport: return "TypedExport";
+    }
+    return "?";
+}
+
+const char *outcomeName(Outcome o)
+{
+    switch (o) {
+    case Outcome::Completes: return "Completes";
+    case Outcome::Cancelled: return "Cancelled";
+    case Outcome::SettingFails: return "SettingFails";
+    case Outcome::RowFails: return "RowFails";
+    }
+    return "?";
+}
+
+struct WriteCase {
+    Writer writer;
+    const char *setting;
+    int from;
+    int to;
+    Outcome outcome;
+};
+
+void PrintTo(const WriteCase &c, std::ostream *os)
+{
+    *os << writerName(c.writer) << ' ' << c.setting << ' ' << c.from << "->" << c.to << ' ' << outcomeName(c.outcome);
+}
+
+bool throughTheCheck(Writer w)
+{
+    return w == Writer::ExportCheck || w == Writer::ImportCheck || w == Writer::CompareCheck ||
+           w == Writer::SelectedImportCheck || w == Writer::ActivationCheck;
+}
+
+// The user of the command's windows: Start, or Cancel before it (a
+// whole-table command after the check) or during the run (an export
+// writing the setting itself, a selected transfer) with OK to the question;
+// OK at the end; the result window read and closed. Polled at every turn
+// of the event loop, so that a run is cancelled at its first step.
+class CommandUser : public QObject {
+public:
+    CommandUser(bool cancelBeforeStart, bool cancelDuringRun)
+        : m_beforeStart(cancelBeforeStart), m_duringRun(cancelDuringRun)
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start(0);
+    }
+    QStringList results;
+    int cancels = 0;
+
+private:
+    void poll()
+    {
+        if (WorkBar && WorkBar->isVisible()) {
+            if (WorkBar->Button2->isVisible()) {
+                WorkBar->Button2->click();
+            } else if (WorkBar->Run.Running) {
+                if (m_duringRun && cancels == 0 && WorkBar->Button1->isEnabled()) {
+                    ++cancels;
+                    WorkBar->Button1->click();
+                }
+            } else if (WorkBar->StBtn->isVisible() && WorkBar->StBtn->isEnabled()) {
+                if (m_beforeStart) {
+                    ++cancels;
+                    WorkBar->Button1->click();
+                } else if (!m_starting) {
+                    // The run goes on inside the click: started from a
+                    // turn of its own, so that this poll sees it run.
+                    m_starting = true;
+                    QTimer::singleShot(0, this, [this] {
+                        m_starting = false;
+                        if (WorkBar && WorkBar->StBtn->isVisible() && WorkBar->StBtn->isEnabled())
+                            WorkBar->StBtn->click();
+                    });
+                }
+            }
+            return;
+        }
+        if (ResultForm1 && ResultForm1->isVisible()) {
+            results.append(ResultForm1->ResultDisp->toPlainText());
+            ResultForm1->close();
+        }
+    }
+    bool m_beforeStart;
+    bool m_duringRun;
+    bool m_starting = false;
+    QTimer m_timer;
+};
+
+class SettingWrites : public TableAtTheKeys, public ::testing::WithParamInterface<WriteCase> {
+protected:
+    const WriteCase &c() const { return GetParam(); }
+    QString setting() const { return QLatin1String(c().setting); }
+    bool timeUnit() const { return setting() == QLatin1String("0519"); }
+    // The rows the setting governs that are written: the user's and the
+    // maintenance rows.
+    QStringList governed() const
+    {
+        if (timeUnit())
+            return {"0009", "0010", "0500", "0501", "0510", "0511", "A006"};
+        return {"0300", "0601", "A005"};
+    }
+    QString failingRow() const { return timeUnit() ? "0010" : "0601"; }
+
+    // What a row's raw value means under a value of the setting: seconds,
+    // kilohertz, or amps of the rated current of the multi-rating (3.0 A at
+    // HD, 3.5 A at ND on -0.4).
+    double meaning(const QString &comNo, double raw, int settingValue) const
+    {
+        if (timeUnit())
+            return raw / (settingValue == 2 ? 100.0 : 10.0);
+        if (comNo == QLatin1String("0300"))
+            return raw / 10.0;
+        return raw / 10.0 * (settingValue == 2 ? 3.5 : 3.0) / 100.0;
+    }
+    double tableMeaning(const QString &comNo) const
+    {
+        return meaning(comNo, tableValue(comNo).toDouble(), tableValue(setting()).toInt());
+    }
+    double driveMeaning(const QString &comNo) const
+    {
+        return meaning(comNo, drive->ram(address(comNo)), static_cast<int>(drive->ram(address(setting()))));
+    }
+
+    // The table at the case's first value with a value typed into a row the
+    // setting governs, the drive holding the same; then where the road
+    // needs it the setting typed to its new value (and the drive switched
+    // to it already, where the export is to write it itself).
+    void prepare()
+    {
+        if (c().from != 1)
+            typeInto(setting(), QString::number(c().from));
+        typeInto(timeUnit() ? "0009" : "0601", timeUnit() ? "20" : "130");
+        for (const QString &r : QStringList{setting()} + governed())
+            drive->setValue(address(r), tableValue(r).toUInt());
+        if (c().writer == Writer::TypedExport)
+            return;
+        typeInto(setting(), QString::number(c().to));
+        ASSERT_EQ(tableValue(setting()), QString::number(c().to));
+        if (!throughTheCheck(c().writer))
+            drive->setValue(address(setting()), static_cast<quint32>(c().to));
+    }
+
+    void run()
+    {
+        switch (c().writer) {
+        case Writer::ExportCheck:
+        case Writer::ChangedOnlyExport:
+        case Writer::WholeExport:
+            main->UpLoadClick();
+            break;
+        case Writer::ImportCheck:
+            main->DownLoadClick();
+            break;
+        case Writer::CompareCheck:
+            main->PopCompClick();
+            break;
+        case Writer::SelectedImportCheck:
+            select("0001");
+            QTest::keyClick(Parameter->StringGrid1, Qt::Key_F3);
+            break;
+        case Writer::ActivationCheck:
+            IniFile(App.ProgramIniPath).writeString("Options", "CheckInv", "0");
+            App.MainActivationStage = 2;
+            MainData.DrvChkAct = true;
+            Parameter->FormActivate();
+            break;
+        case Writer::SelectedExport:
+            select(setting());
+            QTest::keyClick(Parameter->StringGrid1, Qt::Key_F2);
+            break;
+        case Writer::TypedExport:
+            select(setting());
+            QTest::keyClicks(Parameter->StringGrid1, QString::number(c().to));
+            QTest::keyClick(Parameter->StringGrid1, Qt::Key_F2);
+            break;
+        }
+    }
+};
+
+TEST_P(SettingWrites, TheDriveEndsMeaningWhatTheTableShowsOrIsToldWhereNot)
+{
+    const WriteCase &k = c();
+    QVLOption.WriteNotChgPara.init(k.writer != Writer::WholeExport);
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    if (k.outcome == Outcome::SettingFails || k.outcome == Outcome::RowFails) {
+        // Shorter: the silenced write gets no answer.
+        Link.CommTimeout = 300;
+        drive->failWrite(address(k.outcome == Outcome::SettingFails ? setting() : failingRow()));
+    }
+    ChangeTheDrive changeDrive;
+    setAulTimeUnitDialog(&changeDrive);
+    drive->clearRequests();
+    folder.boxes.clear();
+    const bool cancel = k.outcome == Outcome::Cancelled;
+    QStringList results;
+    {
+        // A whole-table command after the check is cancelled before its
+        // start; a run that writes the setting itself, or a selected
+        // transfer, at its first step.
+        const bool selected = k.writer == Writer::SelectedImportCheck;
+        CommandUser user(cancel && throughTheCheck(k.writer) && !selected,
+                         cancel && (!throughTheCheck(k.writer) || selected));
+        ASSERT_NO_FATAL_FAILURE(run());
+        results = user.results;
+        EXPECT_EQ(user.cancels, cancel ? 1 : 0);
+    }
+    setAulTimeUnitDialog(&keep);
+    EXPECT_EQ(changeDrive.asked, throughTheCheck(k.writer) ? 1 : 0);
+
+    const QString told = (folder.boxes.texts() + results).join('\n');
+    const QStringList writes = drive->writeLog();
+    const auto trace = [&] { return "told: " + told.toStdString() + "\nwrites: " + writes.join('|').toStdString(); };
+    if (k.outcome == Outcome::SettingFails) {
+        // Named (by its number and value, or as a row by its title) with
+        // the reason; nothing it governs went out.
+        const QString title = Model.Parameters->ParaDat.Cells(PD::FTitle, FindParameterIndex(setting()) + 1);
+        EXPECT_TRUE((told.contains(setting() + " (") || told.contains(title + ": ")) && told.contains("no answer"))
+            << trace();
+        for (const QString &w : writes)
+            for (const QString &r : governed())
+                EXPECT_FALSE(w.mid(2).startsWith(r + "=")) << trace();
+        return;
+    }
+    const auto wrote = [&](const QString &comNo) {
+        return std::any_of(writes.cbegin(), writes.cend(),
+                           [&](const QString &w) { return w.mid(2).startsWith(comNo + "="); });
+    };
+    if (!wrote(setting())) {
+        // Cancelled before the setting's turn (the export of every row
+        // writes the other setting first): nothing it governs went out.
+        EXPECT_TRUE(cancel && k.writer == Writer::WholeExport) << trace();
+        for (const QString &r : governed())
+            EXPECT_FALSE(wrote(r)) << r.toStdString() << '\n' << trace();
+        return;
+    }
+    EXPECT_EQ(drive->ram(address(setting())), static_cast<quint32>(k.to)) << trace();
+    for (const QString &r : governed()) {
+        if (qAbs(driveMeaning(r) - tableMeaning(r)) < 1e-9)
+            continue;
+        // Only a row whose write failed may differ, and it is named.
+        EXPECT_EQ(k.outcome, Outcome::RowFails) << r.toStdString() << ": the drive means " << driveMeaning(r)
+                                                << ", the table " << tableMeaning(r) << '\n'
+                                                << trace();
+        // Named by its title, as the lists name a row.
+        const QString title = Model.Parameters->ParaDat.Cells(PD::FTitle, FindParameterIndex(r) + 1);
+        EXPECT_TRUE(told.contains(title + ": ") && told.contains("no answer")) << r.toStdString() << '\n' << trace();
+    }
+}
+
+QList<WriteCase> writeCases()
+{
+    QList<WriteCase> cases;
+    const Writer writers[] = {Writer::ExportCheck,     Writer::ImportCheck,       Writer::CompareCheck,
+                              Writer::SelectedImportCheck, Writer::ActivationCheck, Writer::ChangedOnlyExport,
+                              Writer::WholeExport,     Writer::SelectedExport,    Writer::TypedExport};
+    const Outcome outcomes[] = {Outcome::Completes, Outcome::Cancelled, Outcome::SettingFails, Outcome::RowFails};
+    for (Writer w : writers)
+        for (const char *setting : {"0519", "0311"})
+            for (const auto &[from, to] : {std::pair{1, 2}, std::pair{2, 1}})
+                for (Outcome o : outcomes) {
+                    // Nothing to cancel after the activation's check or the typed F2.
+                    if (o == Outcome::Cancelled && (w == Writer::ActivationCheck || w == Writer::TypedExport))
+                        continue;
+                    // The changed-only export writes a setting that differs from its shipment value (1).
+                    if (w == Writer::ChangedOnlyExport && to == 1)
+                        continue;
+                    cases.append({w, setting, from, to, o});
+                }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, SettingWrites, ::testing::ValuesIn(writeCases()),
+                         [](const ::testing::TestParamInfo<WriteCase> &info) {
+                             return std::string(writerName(info.param.writer)) + "_" + info.param.setting + "_" +
+                                    std::to_string(info.param.from) + "to" + std::to_string(info.param.to) + "_" +
+                                    outcomeName(info.param.outcome);
+                         });
 
 } // namespace

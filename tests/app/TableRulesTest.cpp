@@ -222,9 +222,12 @@ TEST_F(TableRules, SaveAndTheExportAfterTheDialogCarryTheTypedValues)
     EXPECT_EQ(user.runs, 1);
     EXPECT_EQ(drive->eeprom(0x0009), 2000u);
     EXPECT_TRUE(drive->writeLog().contains("W 0009=2000")) << drive->writeLog().join('|').toStdString();
-    // Every row went out: no result window with failed rows, no box.
+    // Every row went out: no result window with failed rows; one box, of
+    // the rows the check wrote with the time unit.
     EXPECT_TRUE(user.results.isEmpty()) << user.results.join('|').toStdString();
-    EXPECT_TRUE(folder.boxes.shown.isEmpty()) << boxes().toStdString();
+    EXPECT_EQ(folder.boxes.texts(),
+              QStringList{"0519 (0.01 s) written: 0009, 0010, 0500, 0501, 0510, 0511, A006 written with it, as the "
+                          "table shows them"});
     setAulTimeUnitDialog(&keep);
 }
 

@@ -1,6 +1,7 @@
 // The multi-rating and time-unit check against the simulated drive, with the
 // dialog answered by a script.
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "IdentifySupport.h"
@@ -11,6 +12,7 @@
 #include "model/TypeData.h"
 #include "model/ValueHelpers.h"
 #include "model/ValueStore.h"
+#include "state/AppState.h"
 
 using namespace qvl;
 using namespace qvl::test;
@@ -198,6 +200,110 @@ TEST_F(AulCheck, ChangingTheDriveWritesTheTableValueAndWaitsForTheCapacity)
             EXPECT_GE(elapsed(), 3000u) << c.name; // three paced attempts
             EXPECT_FALSE(log.contains("R 0519")) << c.name;
         }
+    }
+}
+
+// "(QVL) -> (INV)": the rows the setting governs follow it in the same
+// step, as the table holds them, the maintenance row A006 among them at the
+// user level (written with the guard's access value, which is given back
+// after it); a box names what was written, and a row whose write failed as
+// one the drive does not hold as the table shows it.
+TEST_F(AulCheck, TheRowsOfAWrittenSettingFollowItWhateverTheAccessLevel)
+{
+    ASSERT_FALSE(Access.MaintenanceMode);
+    const int a006 = FindParameterIndex("A006");
+    ASSERT_GT(a006, Model.UserParaLastIndex);
+    StoreValue(FindParameterIndex("0519"), "2");
+    ASSERT_EQ(value("A006"), "1000");
+    const char *rows[] = {"0009", "0010", "0500", "0501", "0510", "0511", "A006"};
+    struct Case {
+        const char *name;
+        const char *failing; // the row whose write gets no answer
+    };
+    const Case cases[] = {{"every row taken", nullptr}, {"A006 not answered", "A006"}, {"0500 not answered", "0500"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setDriveValue("0519", 1);
+        for (const char *r : rows)
+            setDriveValue(r, 100);
+        Link.CommTimeout = 300; // shorter: the silenced write gets no answer
+        if (c.failing)
+            drive->failWrite(address(c.failing));
+        dialog.choices = {1};
+        clearDriveLog();
+        folder.boxes.clear();
+        EXPECT_EQ(AulTimeUnitCheck(true), AulCheckAgreed);
+        const QStringList log = driveLog();
+        const qsizetype setting = log.indexOf("W 0519=2");
+        ASSERT_GE(setting, 0) << log.join('|').toStdString();
+        for (const char *r : rows) {
+            const bool failing = c.failing && QLatin1String(r) == QLatin1String(c.failing);
+            EXPECT_EQ(driveValue(r), failing ? 100u : 1000u) << r;
+            if (!failing) {
+                EXPECT_GT(log.indexOf(QString("W ") + r + "=1000"), setting) << r;
+            }
+            EXPECT_EQ(Model.Parameters->UPara.Cells(UP::CommErrIndex, FindParameterIndex(r) + 1), failing ? "1" : "0")
+                << r;
+        }
+        // A006 alone is beyond the user range: the access value before it, the release value after.
+        const qsizetype open = log.indexOf("P FB91=1");
+        EXPECT_GT(open, log.indexOf("W 0511=1000")) << log.join('|').toStdString();
+        EXPECT_EQ(log.indexOf("P FB91=0"), open + (c.failing && QLatin1String(c.failing) == "A006" ? 1 : 2))
+            << log.join('|').toStdString();
+        ASSERT_EQ(folder.boxes.shown.size(), 1);
+        const QString box = folder.boxes.shown[0].request.text;
+        if (!c.failing) {
+            EXPECT_EQ(box, "0519 (0.01 s) written: 0009, 0010, 0500, 0501, 0510, 0511, A006 written with it, as "
+                           "the table shows them");
+        } else {
+            const QString title = QLatin1String(c.failing) == "A006" ? "A006: Acceleration time 4" : "F500: Acceleration time 2";
+            EXPECT_TRUE(box.endsWith("The drive does not hold what the table shows: these parameters that 0519 (0.01 s) "
+                                     "governs were not written:\n" +
+                                     title + "  (could not be confirmed (no answer); the drive may have taken it)"))
+                << box.toStdString();
+            EXPECT_FALSE(box.section("\n\n", 0, 0).contains(QLatin1String(c.failing))) << box.toStdString();
+        }
+        drive->clearFaults();
+    }
+}
+
+// A write of the setting that fails gives a box naming the setting with
+// the table's value and the reason; nothing it governs is written and the
+// transfer commands are locked.
+TEST_F(AulCheck, AFailedWriteOfTheSettingIsNamedWithItsReason)
+{
+    StoreValue(FindParameterIndex("0519"), "2");
+    struct Case {
+        const char *name;
+        std::function<void()> fault;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"no answer", [this] { drive->failWrite(address("0519")); },
+         "could not be confirmed (no answer); the drive may have taken it"},
+        {"not taken", [this] { drive->setWriteEffect(address("0519"), WriteEffect::never()); },
+         "the drive did not give the value written back within three reads"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RSset.SpDrv1 = false;
+        setDriveValue("0519", 1);
+        drive->clearFaults();
+        drive->setWriteEffect(address("0519"), WriteEffect::atOnce());
+        Link.CommTimeout = 300; // shorter: the silenced write gets no answer
+        c.fault();
+        dialog.choices = {1};
+        clearDriveLog();
+        folder.boxes.clear();
+        EXPECT_EQ(AulTimeUnitCheck(true), AulCheckAborted);
+        EXPECT_TRUE(locked());
+        for (const QString &w : driveLog())
+            EXPECT_TRUE(w.startsWith("R ") || w.startsWith("W 0519=") || w.startsWith("P 0519="))
+                << w.toStdString();
+        ASSERT_EQ(folder.boxes.shown.size(), 1);
+        EXPECT_EQ(folder.boxes.shown[0].request.text,
+                  QString("0519 (0.01 s) could not be written to the drive: %1. Nothing that it governs was written.")
+                      .arg(c.reason));
     }
 }
 
