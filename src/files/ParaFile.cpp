@@ -126,7 +126,7 @@ void FileValueCheck::take(int index, const QString &fileText)
         m_rows[at].fileText = fileText;
         return;
     }
-    Kept kept{index, fileText, p->UPara.Row(index + 1), QString()};
+    Kept kept{index, fileText, p->UPara.Row(index + 1), p->ParaDat.Row(index + 1), QString()};
     if (static_cast<size_t>(index + 1) < p->BlindSnapshot.size())
         kept.blindSnapshot = p->BlindSnapshot[static_cast<size_t>(index + 1)];
     m_at.insert(index, m_rows.size());
@@ -152,10 +152,23 @@ QStringList FileValueCheck::refuseOutOfRange()
                 continue;
             }
             k.refused = again = true;
-            StoreValue(k.index, k.cells.value(UP::Value));
+            const QString comNo = p->ParaDat.Cells(PD::ComNo, k.index + 1);
+            // The value the row had means what it did under the definition
+            // it had; under the one the file's settings gave it, the row
+            // takes what they give it.
+            QString back = k.cells.value(UP::Value);
+            qint64 old = 0;
+            if (p->ParaDat.Row(k.index + 1) != k.definition || !ParseRawValue(back, &old) ||
+                CheckRowValue(k.index, old) != RowValueFault::None)
+                back = GetShipmentValue(comNo);
+            StoreValue(k.index, back);
+            // Its marks as before; its limits stay those of its definition.
             for (int c = 0; c < UP::ColumnCount && c < k.cells.size(); ++c)
-                if (c != UP::Value)
+                if (c != UP::Value && c != UP::HValue && c != UP::LValue)
                     p->UPara.Cells(c, k.index + 1) = k.cells[c];
+            double number = 0;
+            if (parseCellNumber(back, &number))
+                UpdateChangedFlag(comNo, number);
             if (static_cast<size_t>(k.index + 1) < p->BlindSnapshot.size())
                 p->BlindSnapshot[static_cast<size_t>(k.index + 1)] = k.blindSnapshot;
         }

@@ -65,9 +65,14 @@ QString ListedRows(const QStringList &rows);
 
 // The values a reader puts into the parameter set are checked together once
 // it has put them all in, so that a limit referring to another parameter is
-// judged by the value the file gives that parameter. A value outside its
-// row's size or limits is not taken: the row gets back all it held before
-// the reader touched it. One check serves every reader.
+// judged by the value the file gives that parameter, and the limits are
+// those of the settings the file gave (the time unit, the multi-rating). A
+// value outside its row's size or limits is not taken: the row gets back
+// its marks and, where its definition is still the one it had before the
+// reader, its value; a row the file's settings gave another definition
+// takes the value those settings give it (its shipment value), since the
+// value it had means something else under them. Its limits and format are
+// always those of the present settings. One check serves every reader.
 class FileValueCheck {
 public:
     // Before a reader writes row `index` (of parameter index): the first
@@ -83,7 +88,8 @@ private:
     struct Kept {
         int index;
         QString fileText;
-        QStringList cells;  // the UPara row before the reader
+        QStringList cells;      // the UPara row before the reader
+        QStringList definition; // the ParaDat row before the reader
         QString blindSnapshot;
         bool refused = false;
     };

@@ -50,6 +50,8 @@ struct RuleTriggerRecord {
     bool known = false;
     QList<int> rows;
     QStringList values;
+    // The rows whose definition the triggers' rules change (RuleGovernedRows).
+    QList<int> governed;
 };
 
 // The hidden data window. A fresh instance is made for every load of type

@@ -82,6 +82,51 @@ QStringList refuseOutsideChanges(const QHash<int, QString> &keep)
     return refused;
 }
 
+// A row a setting governs holds the limits that its definition gives under
+// the present setting. One that holds other limits was put back, limits and
+// value, from before the setting changed: it takes its own limits again, and
+// a value outside them takes the row's shipment value, the value the rules
+// give. The rows whose value was replaced, as "ComNo = value".
+QStringList repairGovernedRows()
+{
+    QStringList repaired;
+    TParameters *p = Model.Parameters;
+    const StringGrid &pd = p->ParaDat;
+    StringGrid &up = p->UPara;
+    for (int index : std::as_const(record().governed)) {
+        if (index < 0 || index > Model.ParaLastIndex)
+            continue;
+        const int row = index + 1;
+        const bool ownHigh = pd.Cells(PD::HIndex, row) != QLatin1String("0") ||
+                             sameValue(up.Cells(UP::HValue, row), pd.Cells(PD::High, row));
+        const bool ownLow = pd.Cells(PD::LIndex, row) != QLatin1String("0") ||
+                            sameValue(up.Cells(UP::LValue, row), pd.Cells(PD::Low, row));
+        if (ownHigh && ownLow)
+            continue;
+        const QString comNo = comNoOf(index);
+        logWarning(QStringLiteral("%1 held the limits %2 .. %3 of another setting: its own, %4 .. %5, are put back")
+                       .arg(comNo, up.Cells(UP::LValue, row), up.Cells(UP::HValue, row), pd.Cells(PD::Low, row),
+                            pd.Cells(PD::High, row)));
+        if (!ownHigh)
+            up.Cells(UP::HValue, row) = pd.Cells(PD::High, row);
+        if (!ownLow)
+            up.Cells(UP::LValue, row) = pd.Cells(PD::Low, row);
+        QString &cell = valueCell(index);
+        qint64 value = 0;
+        if (ParseRawValue(cell.trimmed(), &value) && CheckRowValue(index, value) == RowValueFault::None)
+            continue;
+        const QString shipment = GetShipmentValue(comNo);
+        double number = 0;
+        if (!parseCellNumber(shipment, &number))
+            continue;
+        logWarning(QStringLiteral("%1 = %2 lies outside them: it takes its shipment value %3").arg(comNo, cell, shipment));
+        repaired << comNo + QStringLiteral(" = ") + cell;
+        cell = shipment;
+        UpdateChangedFlag(comNo, number);
+    }
+    return repaired;
+}
+
 ValueChangeEffect applyChange(const Pending &done)
 {
     ValueChangeEffect effect;
@@ -218,6 +263,9 @@ void ResetRuleTriggers()
             continue;
         r.rows.append(index);
         r.values.append(valueCell(index));
+        for (int governed : RuleGovernedRows(comNo))
+            if (!r.governed.contains(governed))
+                r.governed.append(governed);
     }
     p->RuleTriggers = r;
 }
@@ -227,7 +275,8 @@ QStringList VerifyRuleTriggers()
     if (!Model.Parameters)
         return {};
     return refuseOutsideChanges(g_pending.depth > 0 && g_pending.set == Model.Parameters ? g_pending.before
-                                                                                          : QHash<int, QString>());
+                                                                                          : QHash<int, QString>()) +
+           repairGovernedRows();
 }
 
 QString SettingValueName(const QString &comNo, const QString &value)

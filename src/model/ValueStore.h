@@ -103,6 +103,11 @@ void ResetRuleTriggers();
 // Puts back the value of every trigger changed outside the value store;
 // the rows put back as "ComNo = refused value". A change that is open keeps
 // the triggers it stored.
+//
+// The rows the triggers govern are held to the present settings as well: a
+// row whose limits are not those its definition gives (a row put back whole
+// from before a setting changed) takes its own limits again, and a value
+// outside them takes the row's shipment value; such a row is named too.
 QStringList VerifyRuleTriggers();
 
 // The name of a setting's value: the type.xml name of a multi-rating or

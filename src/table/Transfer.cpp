@@ -965,6 +965,8 @@ void TransferRun::runExport()
 
 void TransferRun::runCompareDrive()
 {
+    // What is compared is the set as it may be shown.
+    VerifyRuleTriggers();
     append(text(ReportText::DiffHeading));
     append(text(ReportText::DriveColumns));
     if (m_report)
@@ -1048,6 +1050,8 @@ void TransferRun::runCompareDrive()
 
 void TransferRun::runCompareFile()
 {
+    // What is compared is the set as it may be shown.
+    VerifyRuleTriggers();
     const QString disp = IniFile(App.TypeInfoIniPath).readString(QStringLiteral("Setup"), QStringLiteral("Disp"),
                                                                   QStringLiteral("0*"));
     append(text(ReportText::DiffHeading));

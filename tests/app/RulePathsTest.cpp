@@ -630,6 +630,123 @@ TEST_F(TableAtTheKeys, TheSelectedExportOfASettingWritesTheRowsItGoverns)
     }
 }
 
+// A file, a list or the command line that gives a setting with a value the
+// new setting refuses: the row takes what the new setting gives it (its
+// shipment value) with that setting's limits and format, every row lies
+// within its shown limits, the value not taken is named, and Save writes
+// what the table shows.
+struct RefusedCase {
+    Road road;
+    const char *setting;
+    int tableSetting; // the table's setting before the file
+    int fileSetting;
+    const char *row;
+    const char *fileValue;
+    const char *held;  // what the row holds afterwards
+    const char *shown; // as the grid shows it
+    const char *high;  // the upper limit the grid shows
+};
+
+void PrintTo(const RefusedCase &c, std::ostream *os)
+{
+    *os << roadName(c.road) << ' ' << c.setting << ' ' << c.tableSetting << "->" << c.fileSetting << ' ' << c.row
+        << '=' << c.fileValue;
+}
+
+class RefusedUnderTheNewSetting : public TableAtTheKeys, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedUnderTheNewSetting, TheRowFollowsTheNewSettingWithinItsLimits)
+{
+    const RefusedCase &c = GetParam();
+    const QString setting = QLatin1String(c.setting);
+    const QString row = QLatin1String(c.row);
+    if (c.tableSetting != 1)
+        typeInto(setting, QString::number(c.tableSetting));
+    // A value of the table's own setting in the row.
+    typeInto(row, setting == "0519" ? "5" : "3");
+    const QString settingLine = setting + "," + QString::number(c.fileSetting);
+    const QString rowLine = row + "," + c.fileValue;
+    folder.boxes.clear();
+    QStringList named;
+    switch (c.road) {
+    case Road::List: {
+        const QString path = folder.file("list.pcl");
+        writeTextLines(path, {"KX120", "English", rowLine, settingLine});
+        PclFileMerge(*main, path);
+        named = folder.boxes.texts();
+        break;
+    }
+    case Road::Open: {
+        const QString path = folder.file("file.qvl");
+        writeTextLines(path, {"###", "KX120", "-0.4", "V101", "English", "No Comments.", "0", "0", rowLine + ",0,1",
+                              settingLine + ",0,1"});
+        folder.boxes.fileAnswers = {path};
+        ParaOpenClick(*main);
+        named = folder.boxes.texts();
+        break;
+    }
+    case Road::CommandLine: {
+        const QString path = folder.file("started.qvl");
+        writeTextLines(path, {"###", "KX120", "-0.4", "V101", "English", "No Comments.", "0", "0", rowLine + ",0,1",
+                              settingLine + ",0,1"});
+        const FileStartResult r = StartWithFile(path);
+        ASSERT_EQ(r.outcome, FileStartResult::Outcome::Opened);
+        Parameter->InitParaTable(true, true, false);
+        named = r.refusedValues;
+        break;
+    }
+    default:
+        FAIL() << "no such road here";
+    }
+    EXPECT_EQ(tableValue(setting), QString::number(c.fileSetting));
+    EXPECT_TRUE(named.join('|').contains(row + " = " + c.fileValue)) << named.join('|').toStdString();
+    const Shown s = shown(row);
+    EXPECT_EQ(s.value, c.held) << s;
+    EXPECT_EQ(s.text, c.shown) << s;
+    EXPECT_EQ(s.highText, c.high) << s;
+    EXPECT_TRUE(RowsOutsideLimits().isEmpty()) << RowsOutsideLimits().join('|').toStdString();
+
+    // Save writes what is shown; Save and the table show agree after the
+    // checks they run.
+    const QString saved = folder.file("saved.qvl");
+    ASSERT_TRUE(SaveParaFile(saved, QString(), false).ok);
+    QStringList lines;
+    ASSERT_TRUE(readTextLines(saved, &lines));
+    EXPECT_TRUE(lines.contains(row + "," + c.held + ",0,1") || lines.contains(row + "," + c.held + ",1,1"))
+        << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains(settingLine + ",0,1") || lines.contains(settingLine + ",1,1"))
+        << lines.join('|').toStdString();
+    EXPECT_EQ(shown(row), s);
+}
+
+QList<RefusedCase> refusedCases()
+{
+    // HD allows 16.0 kHz, ND 8.0; 0.1 s allows 3600.0 s, 0.01 s 600.00 s.
+    const RefusedCase kinds[] = {
+        {Road::Open, "0311", 1, 2, "0300", "120", "40", "4.0", "8.0"},
+        {Road::Open, "0311", 2, 1, "0300", "170", "120", "12.0", "16.0"},
+        {Road::Open, "0519", 2, 1, "0009", "50000", "100", "10.0", "3600.0"},
+        {Road::Open, "0519", 1, 2, "0009", "70000", "1000", "10.00", "600.00"},
+    };
+    QList<RefusedCase> cases;
+    for (Road road : {Road::Open, Road::List, Road::CommandLine})
+        for (RefusedCase k : kinds) {
+            // The command line starts from a new table, at the shipment settings.
+            if (road == Road::CommandLine && k.tableSetting != 1)
+                continue;
+            k.road = road;
+            cases.append(k);
+        }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, RefusedUnderTheNewSetting, ::testing::ValuesIn(refusedCases()),
+                         [](const ::testing::TestParamInfo<RefusedCase> &info) {
+                             return std::string(roadName(info.param.road)) + "_" + info.param.setting + "_" +
+                                    std::to_string(info.param.tableSetting) + "to" +
+                                    std::to_string(info.param.fileSetting);
+                         });
+
 // A command whose check gives the table the drive's setting ("(INV) ->
 // (QVL)") does not run: one line says so, and nothing is written.
 TEST_F(TableAtTheKeys, ACommandStoppedByTakingTheDrivesSettingSaysSo)

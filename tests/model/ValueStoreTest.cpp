@@ -5,6 +5,7 @@
 // shipment values, and a setting changed anywhere else is put back before
 // it is shown, saved or passed on.
 
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "files/ParaFile.h"
@@ -169,6 +170,50 @@ TEST_F(ValueStore, ASettingChangedOutsideTheStoreIsPutBackWhereverTheSetGoes)
     EXPECT_TRUE(VerifyRuleTriggers().isEmpty());
     EXPECT_EQ(value("0519"), "2");
     EXPECT_EQ(definition("0009", PD::TMul), "#.##");
+}
+
+// A row a setting governs that holds the limits and the value of another
+// setting (put back whole from before the setting changed) is held to the
+// present setting where the set is shown, saved or sent: its own limits
+// again, and its shipment value for a value outside them; it is named. A
+// value within its own limits stays.
+TEST_F(ValueStore, ARowHoldingAnotherSettingsLimitsTakesThoseOfThePresentOne)
+{
+    StoreValue(row("0311"), "2"); // ND: 0300 at most 8.0 kHz
+    ASSERT_EQ(definition("0300", PD::High), "80");
+    const QString saved = m.path(QStringLiteral("saved.qvl"));
+    const struct {
+        const char *name;
+        std::function<QStringList()> passOn;
+    } checkpoints[] = {
+        {"the check", [] { return VerifyRuleTriggers(); }},
+        {"Save",
+         [&saved] {
+             EXPECT_TRUE(SaveParaFile(saved, QString(), false).ok);
+             return QStringList{"0300 = 120"};
+         }},
+    };
+    const int r0300 = row("0300") + 1;
+    for (const auto &c : checkpoints) {
+        SCOPED_TRACE(c.name);
+        clearLog();
+        Model.Parameters->UPara.Cells(UP::HValue, r0300) = "160";
+        Model.Parameters->UPara.Cells(UP::Value, r0300) = "120";
+        EXPECT_EQ(c.passOn(), QStringList{"0300 = 120"});
+        EXPECT_EQ(value("0300"), "40");
+        EXPECT_EQ(Model.Parameters->UPara.Cells(UP::HValue, r0300), "80");
+        EXPECT_TRUE(loggedLines().join('|').contains("0300 held the limits 20 .. 160 of another setting"))
+            << loggedLines().join('|').toStdString();
+    }
+    QStringList lines;
+    ASSERT_TRUE(readTextLines(saved, &lines));
+    EXPECT_TRUE(lines.contains("0300,40,0,1")) << lines.join('|').toStdString();
+
+    Model.Parameters->UPara.Cells(UP::HValue, r0300) = "160";
+    Model.Parameters->UPara.Cells(UP::Value, r0300) = "60";
+    EXPECT_TRUE(VerifyRuleTriggers().isEmpty());
+    EXPECT_EQ(value("0300"), "60");
+    EXPECT_EQ(Model.Parameters->UPara.Cells(UP::HValue, r0300), "80");
 }
 
 TEST_F(ValueStore, AnInnerChangeJoinsTheOuterOneWhoseEndAppliesTheRulesOnce)

@@ -154,16 +154,28 @@ protected:
 
     // The line of row `index` in the result and the boxes.
     static QString rowLine(int index) { return FailedRowLine(index); }
+    static bool governedBySetting(int index)
+    {
+        for (const QString &setting : CapacityRuleTriggers())
+            if (RuleGovernedRows(setting).contains(index))
+                return true;
+        return false;
+    }
     // The rows a run of the mode takes part in from `from` on, as it names them.
-    // An export writes the settings whose rules govern other rows first.
+    // An export writes the settings whose rules govern other rows first, each
+    // with the rows it governs.
     QStringList rowsFrom(int mode, int from) const
     {
         const QStringList settings = CapacityRuleTriggers();
+        QList<int> governed;
+        for (const QString &setting : settings)
+            governed += RuleGovernedRows(setting);
         QStringList rows;
         for (int i = from; i <= last; ++i) {
             if (IsParaHidden(i) || test::pdCell(PD::ComNo, i).startsWith(u'F'))
                 continue;
-            if (mode == 1 && ((test::pdCell(PD::Flag, i).toInt() & 1) || settings.contains(test::pdCell(PD::ComNo, i))))
+            if (mode == 1 && ((test::pdCell(PD::Flag, i).toInt() & 1) ||
+                              settings.contains(test::pdCell(PD::ComNo, i)) || governed.contains(i)))
                 continue;
             rows.append(test::pdCell(PD::FTitle, i) + ": " + test::pdCell(PD::FName, i));
         }
@@ -214,8 +226,9 @@ TEST_P(TransferLinkLoss, APlugPulledEndsTheRunOrLosesOnlyTheRowsWhileItWasOut)
             if (c.mode == 0 && LinkCarriesWhole(i, QStringLiteral("R"))) {
                 EXPECT_EQ(test::upCell(UP::Value, i), DriveValueText(i, driveValue(i))) << i;
             } else if (c.mode == 1 && !(test::pdCell(PD::Flag, i).toInt() & 1) &&
-                       !CapacityRuleTriggers().contains(test::pdCell(PD::ComNo, i))) {
-                // (The settings went first, to the drive before the cut.)
+                       !CapacityRuleTriggers().contains(test::pdCell(PD::ComNo, i)) && !governedBySetting(i)) {
+                // (The settings went first, with the rows they govern, to
+                // the drive before the cut.)
                 EXPECT_EQ(DriveValueText(i, again->ram(test::rowAddress(i))), tableBefore[i]) << i;
             }
         }

@@ -436,6 +436,7 @@ TEST_P(TransferDrive, AValueOutsideItsRowIsNotWrittenAndIsListedWithTheReason)
     upCell(UP::Value, indexOf("0008")) = "99999";
     upCell(UP::Value, indexOf("0010")) = "-5";
     upCell(UP::Value, indexOf("0009")) = "65536";
+    Model.Parameters->ParaDat.Cells(PD::High, indexOf("0009") + 1) = ""; // no limit in its definition either
     upCell(UP::HValue, indexOf("0009")) = "";
     upCell(UP::Value, indexOf("0007")) = "2";
     drive->clearRequests();
