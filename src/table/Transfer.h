@@ -111,6 +111,7 @@ bool LinkCarriesWhole(int index, const QString &command, const QString &data = Q
 // Why such a row was not transferred (NotCarriedText), how a row that was
 // not is listed (FailedRowLine) and why a value is not written
 // (WriteRefusal): comm/DriveAnswers.
+
 // What an export does with the settings whose rules change the meaning of
 // other rows (the time unit, the multi-rating): the settings it writes go
 // first, and each written setting takes every row it governs to the drive
