@@ -5,7 +5,7 @@ find_package(Qt6 REQUIRED COMPONENTS Test)
 # Pseudo-terminal suites: the first activation and the drive search talk to
 # the simulated drive.
 qvl_add_test_folder(app Qt6::Test PTY_SUITES FirstActivation StartupSearch WholeTableCommands InverterInfoCommand WindowLayout
-  TransferMessages TableRules CloseDuringDriveWork RulePaths TableAtTheKeys)
+  TransferMessages TableRules CloseDuringDriveWork RulePaths TableAtTheKeys PrintFollowsTable)
 if(TARGET test_app)
   target_link_libraries(test_app PRIVATE qarvelt_drivesim)
 endif()

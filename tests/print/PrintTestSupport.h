@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QMap>
 #include <QProcess>
 #include <QRectF>
 #include <QRegularExpression>
@@ -75,6 +76,63 @@ inline QString pdfText(const QString &path)
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return QString();
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A member of a workbook (an ".xlsx" is a zip archive); empty when it
+// cannot be read.
+inline QString xlsxMember(const QString &path, const QString &name)
+{
+    QProcess p;
+    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, name});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+inline QString xmlText(QString s)
+{
+    return s.replace(QLatin1String("&lt;"), QLatin1String("<"))
+        .replace(QLatin1String("&gt;"), QLatin1String(">"))
+        .replace(QLatin1String("&quot;"), QLatin1String("\""))
+        .replace(QLatin1String("&amp;"), QLatin1String("&"));
+}
+
+// The strings of a workbook's shared-string table, in order.
+inline QStringList xlsxSharedStrings(const QString &path)
+{
+    QStringList list;
+    static const QRegularExpression si(QStringLiteral("<si><t(?: [^>]*)?>(.*?)</t></si>"));
+    auto it = si.globalMatch(xlsxMember(path, QStringLiteral("xl/sharedStrings.xml")));
+    while (it.hasNext())
+        list.append(xmlText(it.next().captured(1)));
+    return list;
+}
+
+// The rows of a workbook's first sheet as the cells' texts (a shared string,
+// or a number as written), by row number from 1; a column a row leaves out
+// is an empty text.
+inline QMap<int, QStringList> xlsxRows(const QString &path)
+{
+    const QStringList strings = xlsxSharedStrings(path);
+    const QString sheet = xlsxMember(path, QStringLiteral("xl/worksheets/sheet1.xml"));
+    static const QRegularExpression cell(
+        QStringLiteral("<c r=\"([A-Z]+)(\\d+)\"([^>]*?)(?:/>|>(.*?)</c>)"));
+    static const QRegularExpression value(QStringLiteral("<v>(.*?)</v>"));
+    QMap<int, QStringList> rows;
+    for (auto it = cell.globalMatch(sheet); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        int column = 0;
+        for (QChar ch : m.captured(1))
+            column = column * 26 + (ch.unicode() - u'A' + 1);
+        QString text = value.match(m.captured(4)).captured(1);
+        if (m.captured(3).contains(QLatin1String("t=\"s\"")))
+            text = strings.value(text.toInt());
+        QStringList &row = rows[m.captured(2).toInt()];
+        while (row.size() < column)
+            row.append(QString());
+        row[column - 1] = xmlText(text);
+    }
+    return rows;
 }
 
 // The pages of a pdftotext text.
