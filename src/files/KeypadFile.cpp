@@ -157,6 +157,7 @@ KeypadOpenResult OpenKeypadCfgFile(const QString &path, const QStringList &lines
     }
     change.commit();
     result.refused = check.refuseOutOfRange();
+    result.capacityTaken = capacity;
     result.result = 0;
     return result;
 }

@@ -37,6 +37,9 @@ struct KeypadOpenResult {
     int result = 1;
     QString fileType; // the type base, with "(region)" when the file has one
     QString fileCapa;
+    // The capacity-dependent parameters were loaded (not left out by a No
+    // to the capacity question).
+    bool capacityTaken = true;
     // Values outside their row's size or limits, not taken: "ComNo = value".
     QStringList refused;
 };

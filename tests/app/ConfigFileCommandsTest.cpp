@@ -179,6 +179,15 @@ TEST_F(ConfigFileCommands, AKeypadFileSavesAndOpensToTheSameTable)
     ASSERT_EQ(boxes().fileRequests.size(), 1);
     EXPECT_EQ(boxes().fileRequests[0].filterIndex, 4);
     EXPECT_EQ(boxes().fileRequests[0].fileName, "KX120-0.4#1.cfg");
+
+    // The same records named for another capacity, opened without the
+    // capacity parameters: the caption names no capacity.
+    test::writeBytes(folder.file("KX120-0.75#0.cfg"), bytes);
+    table->Table.EditCount = 0;
+    open(folder.file("KX120-0.75#0.cfg"), {IdNo});
+    ASSERT_EQ(boxes().shown.size(), 1);
+    EXPECT_TRUE(boxes().shown[0].request.text.startsWith(Msg(10)));
+    EXPECT_EQ(main->windowTitle(), caption("KX120-0.75#0.cfg (KX120)"));
 }
 
 // Files holding values outside their rows, as a file from elsewhere may:
@@ -338,6 +347,8 @@ TEST_F(ConfigFileCommands, ACapacityTheFileDoesNotIdentifyLoadsIntoTheCurrentCap
     EXPECT_NE(Model.Parameters->UPara.Cells(UP::Value, FindParameterIndex("0009") + 1), "99");
     EXPECT_EQ(App.CurrentFileName, "capa.cfg");
     EXPECT_EQ(Model.CurrentInverter.CapaForm, "-0.4");
+    // The caption names no capacity the table did not take.
+    EXPECT_EQ(main->windowTitle(), caption("capa.cfg (KX120)"));
 }
 
 } // namespace
