@@ -302,6 +302,23 @@ QString escapeMemo(const QStringList &lines)
     return escaped.join(QStringLiteral("\\n"));
 }
 
+namespace {
+
+// A memo line as the user wrote it, blanks and tabs kept; control
+// characters at its ends (a line end or damage) go.
+QString memoLine(const QString &line)
+{
+    const auto stray = [](QChar ch) { return ch.category() == QChar::Other_Control && ch != u'\t'; };
+    qsizetype from = 0, to = line.size();
+    while (from < to && stray(line[from]))
+        ++from;
+    while (to > from && stray(line[to - 1]))
+        --to;
+    return line.mid(from, to - from);
+}
+
+} // namespace
+
 QStringList unescapeMemo(const QString &text)
 {
     QStringList lines;
@@ -316,7 +333,7 @@ QStringList unescapeMemo(const QString &text)
                 continue;
             }
             if (next == u'n') {
-                lines.append(trimBlanks(line));
+                lines.append(memoLine(line));
                 line.clear();
                 ++i;
                 continue;
@@ -325,7 +342,7 @@ QStringList unescapeMemo(const QString &text)
         line += ch;
     }
     if (!text.isEmpty())
-        lines.append(trimBlanks(line));
+        lines.append(memoLine(line));
     return lines;
 }
 

@@ -89,8 +89,8 @@ double sampleCellValue(const QString &cellText);
 
 // The free memo as one line: "\" doubled, lines joined by "\n".
 QString escapeMemo(const QStringList &lines);
-// The inverse, in one left-to-right pass; each line is trimmed of blanks and
-// control characters.
+// The inverse, in one left-to-right pass; each line keeps its blanks and
+// tabs, control characters at its ends are dropped.
 QStringList unescapeMemo(const QString &text);
 
 // The lines of the file.

@@ -205,9 +205,11 @@ TEST(MonitorFileText, SampleValuesAndMemoLines)
         EXPECT_EQ(s(escapeMemo(c.lines)), c.escaped);
         EXPECT_EQ(unescapeMemo(QString::fromLatin1(c.escaped)), c.lines) << c.escaped;
     }
-    // Leading and trailing blanks of a memo line are lost on reading; an
+    // Leading and trailing blanks and tabs of a memo line stay (an indented
+    // note comes back indented), stray control characters at its ends go; an
     // unknown escape stays as it is.
-    EXPECT_EQ(unescapeMemo(QStringLiteral("  a \\n\tb")), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(unescapeMemo(QStringLiteral("  a \\n\tb\\n\x01" "c\x7f")),
+              (QStringList{QStringLiteral("  a "), QStringLiteral("\tb"), QStringLiteral("c")}));
     EXPECT_EQ(unescapeMemo(QStringLiteral("\\t\\")), QStringList{QStringLiteral("\\t\\")});
 
     // Cells of the sample table: a text that is no number counts 0.

@@ -113,7 +113,7 @@ TEST_F(MonitorFileWindow, SaveAndOpenBringBackTheRecordingAndItsSettings)
     setOffset(0, "-12");
     w->AryMonName[2]->setCurrentIndex(4);
     w->AryMonNameChange(2);
-    w->Memo1 = QStringList{QStringLiteral("C:\\new"), QStringLiteral("second line")};
+    w->Memo1 = QStringList{QStringLiteral("C:\\new"), QStringLiteral("  indented line")};
     w->XValMax->setText(QStringLiteral("150"));
     w->XValMaxExit();
     w->Label_ErrNo->setText(QStringLiteral("2"));
@@ -150,7 +150,7 @@ TEST_F(MonitorFileWindow, SaveAndOpenBringBackTheRecordingAndItsSettings)
     EXPECT_EQ(w->MonOffset[0], -12);
     EXPECT_EQ(w->AryMonName[2]->currentIndex(), 4);
     EXPECT_TRUE(w->AryCheckBox[1]->isChecked());
-    EXPECT_EQ(w->Memo1, (QStringList{QStringLiteral("C:\\new"), QStringLiteral("second line")}));
+    EXPECT_EQ(w->Memo1, (QStringList{QStringLiteral("C:\\new"), QStringLiteral("  indented line")}));
     EXPECT_EQ(s(w->XValMax->text()), "150.00");
     EXPECT_EQ(s(w->Label_ErrNo->text()), "2");
     EXPECT_FALSE(w->Triggered);
