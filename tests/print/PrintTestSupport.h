@@ -197,6 +197,28 @@ inline QStringList overprintedWords(const QList<PdfWord> &words, double slack = 
     return clashes;
 }
 
+// The words of a PDF file that reach past `right` points from the page's
+// left edge (the right margin's line), each with where it ends.
+inline QStringList wordsPast(const QList<PdfWord> &words, double right, double slack = 0.5)
+{
+    QStringList past;
+    for (const PdfWord &w : words)
+        if (w.box.right() > right + slack)
+            past << QStringLiteral("%1 (to %2 pt of %3)").arg(w.text).arg(w.box.right()).arg(right);
+    return past;
+}
+
+// The words of the first page, joined without blanks (a text broken over
+// lines reads whole again), ligatures the font set ("fi") as letters.
+inline QString firstPageLetters(const QList<PdfWord> &words)
+{
+    QString all;
+    for (const PdfWord &w : words)
+        if (w.page == 0)
+            all += w.text;
+    return all.normalized(QString::NormalizationForm_KC);
+}
+
 // How a typed zoom is finished: Enter, or leaving the box for another control.
 enum class ZoomFinish { Enter, Leave };
 
