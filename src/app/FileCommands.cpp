@@ -603,6 +603,22 @@ void ParaSaveChangeNameClick(TMain &main)
     App.SaveFileName = name;
     const QString ext = FileExtUpper(name);
     const SaveWriter writer = SaveAsWriterFor(ext, writerUnit, keypad, dialog.filterIndex);
+    // The keypad knows its files by their names only: under another name
+    // the file would not be opened again as this drive's.
+    if (writer == SaveWriter::KeypadCfg && !KeypadNameFitsCurrent(name)) {
+        const inverter &inv = Model.CurrentInverter;
+        const QString stem = KeypadTypeBase(inv.TypeForm) + inv.CapaForm + u'#';
+        const QString text =
+            mainText("KeypadName", "The keypad and this program know a keypad file by its name, %1<n>.cfg "
+                                   "(such as %2). Saved as %3, the file would not be opened again as a keypad "
+                                   "file of this drive.\nSave it under this name all the same?")
+                .arg(stem, stem + QStringLiteral("0.cfg"), name);
+        if (box(text, MsgButtons::YesNo) != IdYes) {
+            App.SaveFolder = saveFolder;
+            App.SaveFileName = saveName;
+            return;
+        }
+    }
     if (!runWriter(writer, path, main)) {
         App.SaveFolder = saveFolder;
         App.SaveFileName = saveName;

@@ -91,6 +91,14 @@ bool KeypadNameParts(const QString &fileName, QString *typeBase, QString *capaci
     return false;
 }
 
+bool KeypadNameFitsCurrent(const QString &fileName)
+{
+    QString base, capacity;
+    const inverter &inv = Model.CurrentInverter;
+    return KeypadNameParts(fileName, &base, &capacity) &&
+           base.compare(KeypadTypeBase(inv.TypeForm), Qt::CaseInsensitive) == 0 && capacity == inv.CapaForm;
+}
+
 KeypadOpenResult OpenKeypadCfgFile(const QString &path, const QStringList &lines)
 {
     KeypadOpenResult result;
