@@ -435,8 +435,9 @@ QString monitorFileMisfit(const MonitorFileRead &read, const MonitorFileLimits &
 {
     const MonitorFileData &d = read.data;
     const auto at = [](int line, const QString &what) { return QStringLiteral("line %1: %2").arg(line).arg(what); };
-    const auto outside = [](const QString &what, const QString &text, const QString &low, const QString &high) {
-        return QStringLiteral("%1 \"%2\" is outside %3 to %4").arg(what, text, low, high);
+    const auto outside = [](const QString &what, const QString &text, const QString &low, const QString &high,
+                            const QString &of = QString()) {
+        return QStringLiteral("%1 \"%2\"%3 is outside %4 to %5").arg(what, text, of, low, high);
     };
     const int ch = read.channelLine;
 
@@ -492,22 +493,20 @@ QString monitorFileMisfit(const MonitorFileRead &read, const MonitorFileLimits &
         const QString channel = QStringLiteral(" of channel %1").arg(i + 1);
         const int item = d.Item[i];
         if (!(item == -1 && !d.Selected[i]) && (item < 0 || item >= l.ItemCount))
-            return at(ch, l.ItemCount > 0 ? outside(QStringLiteral("the item") + channel, QString::number(item),
-                                                    QStringLiteral("0"), QString::number(l.ItemCount - 1))
+            return at(ch, l.ItemCount > 0 ? outside(QStringLiteral("the item"), QString::number(item),
+                                                    QStringLiteral("0"), QString::number(l.ItemCount - 1), channel)
                                           : QStringLiteral("the monitor offers no items"));
         // The older layout's channel 1 has its range end there.
         const bool multiplier = !(d.OlderLayout && i == 0);
         if (multiplier && (d.MultiPosition[i] < l.MultiplierMin || d.MultiPosition[i] > l.MultiplierMax))
-            return at(ch + 1, outside(QStringLiteral("the multiplier x 100") + channel,
-                                      QString::number(d.MultiPosition[i]), QString::number(l.MultiplierMin),
-                                      QString::number(l.MultiplierMax)));
+            return at(ch + 1, outside(QStringLiteral("the multiplier x 100"), QString::number(d.MultiPosition[i]),
+                                      QString::number(l.MultiplierMin), QString::number(l.MultiplierMax), channel));
         int offset = 0;
         if (!parseCellInt(d.Offset[i], &offset))
-            return at(ch + 2, QStringLiteral("the offset") + channel +
-                                  QStringLiteral(" \"%1\" is not a whole number").arg(d.Offset[i]));
+            return at(ch + 2, QStringLiteral("the offset \"%1\"%2 is not a whole number").arg(d.Offset[i], channel));
         if (offset < l.OffsetMin || offset > l.OffsetMax)
-            return at(ch + 2, outside(QStringLiteral("the offset") + channel, d.Offset[i],
-                                      QString::number(l.OffsetMin), QString::number(l.OffsetMax)));
+            return at(ch + 2, outside(QStringLiteral("the offset"), d.Offset[i], QString::number(l.OffsetMin),
+                                      QString::number(l.OffsetMax), channel));
     }
     return QString();
 }
