@@ -1,5 +1,6 @@
-// The monitor file (".mon"): a recording read back, and what reads whole
-// is written and read again, each sample not read still marked so.
+// The monitor file (".mon"): a recording read back and its settings checked
+// against the window's bounds, and what reads whole is written and read
+// again, each sample not read still marked so.
 
 #include "FuzzSupport.h"
 
@@ -18,6 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const MonitorFileRead read = readMonitorFileLines(fuzz::linesOf(data, size));
     if (!read.ok())
         return 0;
+    MonitorFileLimits limits;
+    limits.ItemCount = 60;
+    (void)monitorFileMisfit(read, limits);
     const MonitorFileRead again = readMonitorFileLines(monitorFileLines(read.data));
     if (again.ok() != read.ok() || again.data.Rows.size() != read.data.Rows.size())
         __builtin_trap();

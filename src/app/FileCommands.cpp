@@ -351,14 +351,17 @@ void ParaOpenClick(TMain &main)
 namespace {
 
 // The end of every completed open: the file becomes current, the caption
-// names it and what it stands for, the table is refilled and Save waits for
+// names it and what the table took of it (its capacity only where its
+// capacity parameters were loaded), the table is refilled and Save waits for
 // the first edit.
-void completeOpen(TMain &main, const QString &path, const QString &fileType, const QString &fileCapa)
+void completeOpen(TMain &main, const QString &path, const QString &fileType, const QString &fileCapa,
+                  bool capacityTaken)
 {
+    const QString capa = capacityTaken ? fileCapa : QString();
     App.LoadFolder = folderOf(path);
     App.CurrentFileName = nameOf(path);
     main.setWindowTitle(DriveCaption() + u' ' + Msg(1) + App.CurrentFileName + QStringLiteral(" (") + fileType +
-                        fileCapa + u')');
+                        capa + u')');
     if (Parameter)
         Parameter->InitParaTable(true, true, false);
     setSaveEnabled(main, false);
@@ -424,7 +427,7 @@ bool openWriterUnitFile(TMain &main, const QString &path, const QStringList &lin
 
     FileState.KeypadFileOpen = false;
     main.CommentsChk = false;
-    completeOpen(main, path, plan.fileType, plan.fileCapa);
+    completeOpen(main, path, plan.fileType, plan.fileCapa, plan.switchType || plan.capacity);
     if (plan.switchType)
         followTypeSwitch(main);
     main.focusTableGrid();
@@ -453,7 +456,7 @@ bool OpenParaFile(TMain &main, const QString &path)
     if (keypad.result == 0) {
         FileState.KeypadFileOpen = true;
         main.CommentsChk = false;
-        completeOpen(main, path, keypad.fileType, keypad.fileCapa);
+        completeOpen(main, path, keypad.fileType, keypad.fileCapa, keypad.capacityTaken);
         main.focusTableGrid();
         ReportRefusedValues(path, keypad.refused);
         return true;
@@ -497,7 +500,7 @@ bool OpenParaFile(TMain &main, const QString &path)
         if (plan.header.blindView)
             FileState.FileBlindView = *plan.header.blindView;
     }
-    completeOpen(main, path, plan.fileType, plan.fileCapa);
+    completeOpen(main, path, plan.fileType, plan.fileCapa, load.capacity);
     if (plan.switchType)
         followTypeSwitch(main);
     main.focusTableGrid();
@@ -600,6 +603,22 @@ void ParaSaveChangeNameClick(TMain &main)
     App.SaveFileName = name;
     const QString ext = FileExtUpper(name);
     const SaveWriter writer = SaveAsWriterFor(ext, writerUnit, keypad, dialog.filterIndex);
+    // The keypad knows its files by their names only: under another name
+    // the file would not be opened again as this drive's.
+    if (writer == SaveWriter::KeypadCfg && !KeypadNameFitsCurrent(name)) {
+        const inverter &inv = Model.CurrentInverter;
+        const QString stem = KeypadTypeBase(inv.TypeForm) + inv.CapaForm + u'#';
+        const QString text =
+            mainText("KeypadName", "The keypad and this program know a keypad file by its name, %1<n>.cfg "
+                                   "(such as %2). Saved as %3, the file would not be opened again as a keypad "
+                                   "file of this drive.\nSave it under this name all the same?")
+                .arg(stem, stem + QStringLiteral("0.cfg"), name);
+        if (box(text, MsgButtons::YesNo) != IdYes) {
+            App.SaveFolder = saveFolder;
+            App.SaveFileName = saveName;
+            return;
+        }
+    }
     if (!runWriter(writer, path, main)) {
         App.SaveFolder = saveFolder;
         App.SaveFileName = saveName;

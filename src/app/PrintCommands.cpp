@@ -75,6 +75,7 @@ void CreatePrintWindows(TMain &main)
     PrintWindowA = window;
     window->Hooks.MainFrame = [m] { return m->frameGeometry(); };
     window->Hooks.ShowHelp = [m] { m->MMItoolsHelpClick(); };
+    window->Hooks.TakeComment = [m] { takeComment(*m); };
     window->Hooks.SetPrintCommandsEnabled = [m](bool enabled) {
         m->setCommandEnabled(m->Print, enabled);
         m->setCommandEnabled(m->PrintSetup, enabled);

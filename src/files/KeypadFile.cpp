@@ -91,6 +91,14 @@ bool KeypadNameParts(const QString &fileName, QString *typeBase, QString *capaci
     return false;
 }
 
+bool KeypadNameFitsCurrent(const QString &fileName)
+{
+    QString base, capacity;
+    const inverter &inv = Model.CurrentInverter;
+    return KeypadNameParts(fileName, &base, &capacity) &&
+           base.compare(KeypadTypeBase(inv.TypeForm), Qt::CaseInsensitive) == 0 && capacity == inv.CapaForm;
+}
+
 KeypadOpenResult OpenKeypadCfgFile(const QString &path, const QStringList &lines)
 {
     KeypadOpenResult result;
@@ -157,6 +165,7 @@ KeypadOpenResult OpenKeypadCfgFile(const QString &path, const QStringList &lines
     }
     change.commit();
     result.refused = check.refuseOutOfRange();
+    result.capacityTaken = capacity;
     result.result = 0;
     return result;
 }

@@ -30,6 +30,9 @@ QString KeypadTypeBase(const QString &typeForm);
 // with a type base of I_TypeBase (the first in list order decides); the
 // capacity is the text between the base and the first "#".
 bool KeypadNameParts(const QString &fileName, QString *typeBase, QString *capacity);
+// Whether the keypad reading of the name is the current drive type and
+// capacity: a keypad file saved under it opens again as this drive's.
+bool KeypadNameFitsCurrent(const QString &fileName);
 
 struct KeypadOpenResult {
     // 1 not a keypad file (nothing changed), 0 loaded, -1 refused,
@@ -37,6 +40,9 @@ struct KeypadOpenResult {
     int result = 1;
     QString fileType; // the type base, with "(region)" when the file has one
     QString fileCapa;
+    // The capacity-dependent parameters were loaded (not left out by a No
+    // to the capacity question).
+    bool capacityTaken = true;
     // Values outside their row's size or limits, not taken: "ComNo = value".
     QStringList refused;
 };

@@ -1,7 +1,9 @@
 #include "monitor/MonitorFile.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 #include "model/CellNumbers.h"
 #include "monitor/MonitorValues.h"
@@ -46,17 +48,46 @@ QString lineName(int zeroBased)
     return QStringLiteral("line %1").arg(zeroBased + 1);
 }
 
+// Reads a flag of the file, "0" or "1", or names what was wrong.
+bool flagOf(const QString &text, const QString &where, bool *on, QString *damage)
+{
+    int v = 0;
+    if (!intOf(text, where, &v, damage))
+        return false;
+    if (v != 0 && v != 1) {
+        *damage = QStringLiteral("%1: \"%2\" is neither 0 nor 1").arg(where, text);
+        return false;
+    }
+    *on = v == 1;
+    return true;
+}
+
+// A line of the identity (type, capacity, CPU version) holds text: a file
+// of another kind (a picture, a program) shows here.
+bool textLine(const QStringList &lines, qsizetype n, QString *damage)
+{
+    const QString line = n < lines.size() ? lines[n] : QString();
+    for (QChar ch : line)
+        if (ch.category() == QChar::Other_Control || ch == QChar::ReplacementCharacter) {
+            *damage = QStringLiteral("%1 holds characters that are no text").arg(lineName(static_cast<int>(n)));
+            return false;
+        }
+    return true;
+}
+
 // The time column and the channel lists: entry k of a list comes from line
 // `first` + k. Reading stops at the first empty line.
 struct Columns {
     QStringList time;
     QStringList channel[10];
     QList<int> lineOf;
+    qsizetype first = 0; // the line of entry 0
 };
 
 bool splitColumns(const QStringList &lines, qsizetype first, qsizetype end, int channels, Columns *c,
                   QString *damage)
 {
+    c->first = first;
     for (qsizetype n = first; n < end && n < lines.size(); ++n) {
         if (lines[n].isEmpty())
             break;
@@ -80,32 +111,32 @@ bool channelSettings(const Columns &c, int i, bool readMultiplier, int multiplie
                      QString *damage)
 {
     const QStringList &e = c.channel[i];
-    const QString where = QStringLiteral("channel %1").arg(i + 1);
     if (e.size() < 4) {
-        *damage = QStringLiteral("%1: the settings lines are missing").arg(where);
+        *damage = QStringLiteral("%1: a settings line of the channels is missing")
+                      .arg(lineName(static_cast<int>(c.first + e.size())));
         return false;
     }
+    const auto where = [&c, i](int k) {
+        return QStringLiteral("%1, channel %2").arg(lineName(c.lineOf[k])).arg(i + 1);
+    };
     int v = 0;
     if (e[0].isEmpty())
         d->Item[i] = 0;
-    else if (!intOf(e[0], where, &v, damage))
+    else if (!intOf(e[0], where(0), &v, damage))
         return false;
     else
         d->Item[i] = v;
     if (readMultiplier) {
         if (e[1].isEmpty())
             d->MultiPosition[i] = 100;
-        else if (!intOf(e[1], where, &v, damage))
+        else if (!intOf(e[1], where(1), &v, damage))
             return false;
         else
             d->MultiPosition[i] = static_cast<int>(
                 qBound(qint64(INT_MIN), static_cast<qint64>(v) * multiplierFactor, qint64(INT_MAX)));
     }
     d->Offset[i] = e[2].isEmpty() ? QStringLiteral("0") : e[2];
-    if (!intOf(e[3], where, &v, damage))
-        return false;
-    d->Selected[i] = v != 0;
-    return true;
+    return flagOf(e[3], where(3), &d->Selected[i], damage);
 }
 
 // The sample rows from entry 4 on: the time column ends them at its first
@@ -116,11 +147,11 @@ bool readRows(const Columns &c, int channels, MonitorFileData *d, QString *damag
         const QString &t = c.time[k];
         if (t.isEmpty())
             break;
+        const QString where = lineName(c.lineOf[k]);
         if (d->Rows.size() >= kMonitorFileMaxRows) {
-            *damage = QStringLiteral("more than %1 sample rows").arg(kMonitorFileMaxRows);
+            *damage = QStringLiteral("%1: more than %2 sample rows").arg(where).arg(kMonitorFileMaxRows);
             return false;
         }
-        const QString where = lineName(c.lineOf[k]);
         MonitorRow row;
         if (!intOf(t, where, &row.Time, damage))
             return false;
@@ -151,15 +182,16 @@ QString lineAt(const QStringList &lines, qsizetype n)
     return n < lines.size() ? lines[n] : QString();
 }
 
-bool readNewLayout(const QStringList &lines, MonitorFileData *d, QString *damage)
+bool readNewLayout(const QStringList &lines, MonitorFileData *d, int *channelLine, QString *damage)
 {
     int v = 0;
-    bool *flags[3] = {&d->AlarmChk, &d->TripChk, &d->TripDatas};
-    for (int k = 0; k < 3; ++k) {
-        if (!intOf(lineAt(lines, 4 + k), lineName(4 + k), &v, damage))
+    for (qsizetype n = 1; n <= 3; ++n)
+        if (!textLine(lines, n, damage))
             return false;
-        *flags[k] = v != 0;
-    }
+    bool *flags[3] = {&d->AlarmChk, &d->TripChk, &d->TripDatas};
+    for (int k = 0; k < 3; ++k)
+        if (!flagOf(lineAt(lines, 4 + k), lineName(4 + k), flags[k], damage))
+            return false;
     const QString range = lineAt(lines, 7);
     const qsizetype comma = range.indexOf(u',');
     if (comma >= 0) {
@@ -176,12 +208,15 @@ bool readNewLayout(const QStringList &lines, MonitorFileData *d, QString *damage
         return false;
     d->TrigLevel = lineAt(lines, 11);
     d->TrigDelay = lineAt(lines, 12);
-    if (!intOf(lineAt(lines, 13), lineName(13), &v, damage))
+    if (!flagOf(lineAt(lines, 13), lineName(13), &d->Trigger, damage))
         return false;
-    d->Trigger = v != 0;
     d->ErrorCount = lineAt(lines, 14);
     if (!intOf(d->ErrorCount, lineName(14), &v, damage))
         return false;
+    if (v < 0) {
+        *damage = QStringLiteral("%1: the error count %2 is below 0").arg(lineName(14), d->ErrorCount);
+        return false;
+    }
 
     qsizetype first = 15;
     const QString memo = lineAt(lines, 15);
@@ -190,6 +225,7 @@ bool readNewLayout(const QStringList &lines, MonitorFileData *d, QString *damage
         d->Memo = unescapeMemo(memo.mid(5));
         first = 16;
     }
+    *channelLine = static_cast<int>(first) + 1;
     Columns c;
     if (!splitColumns(lines, first, lines.size(), 10, &c, damage))
         return false;
@@ -199,10 +235,14 @@ bool readNewLayout(const QStringList &lines, MonitorFileData *d, QString *damage
     return readRows(c, 10, d, damage);
 }
 
-bool readOlderLayout(const QStringList &lines, MonitorFileData *d, QString *damage)
+bool readOlderLayout(const QStringList &lines, MonitorFileData *d, int *channelLine, QString *damage)
 {
     d->OlderLayout = true;
     d->ChannelCount = 5;
+    *channelLine = 3;
+    for (qsizetype n = 0; n <= 1; ++n)
+        if (!textLine(lines, n, damage))
+            return false;
     // The older files hold at most 495 rows: lines 3 to 501.
     Columns c;
     if (!splitColumns(lines, 2, 501, 5, &c, damage))
@@ -262,6 +302,23 @@ QString escapeMemo(const QStringList &lines)
     return escaped.join(QStringLiteral("\\n"));
 }
 
+namespace {
+
+// A memo line as the user wrote it, blanks and tabs kept; control
+// characters at its ends (a line end or damage) go.
+QString memoLine(const QString &line)
+{
+    const auto stray = [](QChar ch) { return ch.category() == QChar::Other_Control && ch != u'\t'; };
+    qsizetype from = 0, to = line.size();
+    while (from < to && stray(line[from]))
+        ++from;
+    while (to > from && stray(line[to - 1]))
+        --to;
+    return line.mid(from, to - from);
+}
+
+} // namespace
+
 QStringList unescapeMemo(const QString &text)
 {
     QStringList lines;
@@ -276,7 +333,7 @@ QStringList unescapeMemo(const QString &text)
                 continue;
             }
             if (next == u'n') {
-                lines.append(trimBlanks(line));
+                lines.append(memoLine(line));
                 line.clear();
                 ++i;
                 continue;
@@ -285,7 +342,7 @@ QStringList unescapeMemo(const QString &text)
         line += ch;
     }
     if (!text.isEmpty())
-        lines.append(trimBlanks(line));
+        lines.append(memoLine(line));
     return lines;
 }
 
@@ -325,6 +382,11 @@ MonitorFileRead readMonitorFileLines(const QStringList &fileLines, bool lastLine
 {
     MonitorFileRead r;
     MonitorFileData &d = r.data;
+    if (std::all_of(fileLines.begin(), fileLines.end(), [](const QString &l) { return l.trimmed().isEmpty(); })) {
+        r.damage = QStringLiteral("the file is empty");
+        d.OlderLayout = true;
+        return r;
+    }
     const bool newLayout = lineAt(fileLines, 0) == kMark;
     // The sample rows follow the four settings lines of the channels.
     const qsizetype firstRow =
@@ -338,16 +400,115 @@ MonitorFileRead readMonitorFileLines(const QStringList &fileLines, bool lastLine
         d.TypeForm = lineAt(lines, 1);
         d.CapaForm = lineAt(lines, 2);
         d.CpuVer = lineAt(lines, 3);
-        readNewLayout(lines, &d, &r.damage);
+        readNewLayout(lines, &d, &r.channelLine, &r.damage);
     } else {
         d.OlderLayout = true;
         d.TypeForm = lineAt(lines, 0);
         d.CapaForm = lineAt(lines, 1);
-        readOlderLayout(lines, &d, &r.damage);
+        readOlderLayout(lines, &d, &r.channelLine, &r.damage);
     }
     if (!r.ok())
         d.Rows.clear();
     return r;
+}
+
+namespace {
+
+QString milli(int v)
+{
+    return QString::number(v / 1000.0, 'g', 10);
+}
+
+// A decimal of the file in thousandths (rounded), when it is a number.
+bool milliOf(const QString &text, double *value)
+{
+    float v = 0;
+    if (!ParseDecimal(text, &v))
+        return false;
+    *value = std::round(static_cast<double>(v) * 1000.0);
+    return true;
+}
+
+} // namespace
+
+QString monitorFileMisfit(const MonitorFileRead &read, const MonitorFileLimits &l)
+{
+    const MonitorFileData &d = read.data;
+    const auto at = [](int line, const QString &what) { return QStringLiteral("line %1: %2").arg(line).arg(what); };
+    const auto outside = [](const QString &what, const QString &text, const QString &low, const QString &high,
+                            const QString &of = QString()) {
+        return QStringLiteral("%1 \"%2\"%3 is outside %4 to %5").arg(what, text, of, low, high);
+    };
+    const int ch = read.channelLine;
+
+    // The value range: line 8 (the older layout: channel 1's entry of its
+    // multiplier line).
+    const int rangeLine = d.OlderLayout ? ch + 1 : 8;
+    double lo = 0, hi = 0;
+    if (!milliOf(d.XValMin, &lo) || !milliOf(d.XValMax, &hi))
+        return at(rangeLine, QStringLiteral("the value range \"%1, %2\" is no pair of numbers").arg(d.XValMin, d.XValMax));
+    for (const auto &[end, text] : {std::pair{lo, d.XValMin}, std::pair{hi, d.XValMax}})
+        if (std::fabs(end) > l.RangeMilli)
+            return at(rangeLine, outside(QStringLiteral("the value range's end"), text, milli(-l.RangeMilli),
+                                         milli(l.RangeMilli)));
+    if (lo >= hi)
+        return at(rangeLine, QStringLiteral("the value range's lower end %1 is not below its upper end %2")
+                                 .arg(d.XValMin, d.XValMax));
+
+    if (d.OlderLayout) {
+        if (d.TimeBasePosition < l.TimeBaseMinMs || d.TimeBasePosition > l.TimeBaseMaxMs)
+            return at(ch + 3, outside(QStringLiteral("the time base position"), QString::number(d.TimeBasePosition),
+                                      QString::number(l.TimeBaseMinMs), QString::number(l.TimeBaseMaxMs)));
+    } else {
+        double ms = 0;
+        if (!d.TimeVal.isEmpty()) {
+            if (!milliOf(d.TimeVal, &ms))
+                return at(9, QStringLiteral("the time base \"%1\" is not a number").arg(d.TimeVal));
+            const double most = std::max(l.TimeBaseMaxSeconds * 1000.0, static_cast<double>(l.TimeBaseMaxMs));
+            if (ms < l.TimeBaseMinMs || ms > most)
+                return at(9, outside(QStringLiteral("the time base"), d.TimeVal, milli(l.TimeBaseMinMs),
+                                     QString::number(most / 1000.0, 'g', 10)));
+        }
+        if (d.TrigCh < 0 || d.TrigCh >= l.TriggerChannels)
+            return at(10, outside(QStringLiteral("the trigger channel"), QString::number(d.TrigCh),
+                                  QStringLiteral("0"), QString::number(l.TriggerChannels - 1)));
+        if (d.TrigSlope < 0 || d.TrigSlope >= l.TriggerSlopes)
+            return at(11, outside(QStringLiteral("the trigger slope"), QString::number(d.TrigSlope),
+                                  QStringLiteral("0"), QString::number(l.TriggerSlopes - 1)));
+        double level = 0;
+        if (!milliOf(d.TrigLevel, &level))
+            return at(12, QStringLiteral("the trigger level \"%1\" is not a number").arg(d.TrigLevel));
+        if (std::fabs(level) > l.LevelMilli)
+            return at(12, outside(QStringLiteral("the trigger level"), d.TrigLevel, milli(-l.LevelMilli),
+                                  milli(l.LevelMilli)));
+        double delay = 0;
+        if (!parseTypedNumber(d.TrigDelay, &delay))
+            return at(13, QStringLiteral("the trigger delay \"%1\" is not a number").arg(d.TrigDelay));
+        if (delay < 0 || delay > l.DelayMax)
+            return at(13, outside(QStringLiteral("the trigger delay"), d.TrigDelay, QStringLiteral("0"),
+                                  QString::number(l.DelayMax)));
+    }
+
+    for (int i = 0; i < d.ChannelCount; ++i) {
+        const QString channel = QStringLiteral(" of channel %1").arg(i + 1);
+        const int item = d.Item[i];
+        if (!(item == -1 && !d.Selected[i]) && (item < 0 || item >= l.ItemCount))
+            return at(ch, l.ItemCount > 0 ? outside(QStringLiteral("the item"), QString::number(item),
+                                                    QStringLiteral("0"), QString::number(l.ItemCount - 1), channel)
+                                          : QStringLiteral("the monitor offers no items"));
+        // The older layout's channel 1 has its range end there.
+        const bool multiplier = !(d.OlderLayout && i == 0);
+        if (multiplier && (d.MultiPosition[i] < l.MultiplierMin || d.MultiPosition[i] > l.MultiplierMax))
+            return at(ch + 1, outside(QStringLiteral("the multiplier x 100"), QString::number(d.MultiPosition[i]),
+                                      QString::number(l.MultiplierMin), QString::number(l.MultiplierMax), channel));
+        int offset = 0;
+        if (!parseCellInt(d.Offset[i], &offset))
+            return at(ch + 2, QStringLiteral("the offset \"%1\"%2 is not a whole number").arg(d.Offset[i], channel));
+        if (offset < l.OffsetMin || offset > l.OffsetMax)
+            return at(ch + 2, outside(QStringLiteral("the offset"), d.Offset[i], QString::number(l.OffsetMin),
+                                      QString::number(l.OffsetMax), channel));
+    }
+    return QString();
 }
 
 int monitorTriggerRow(const QList<MonitorRow> &rows, bool noneBefore)

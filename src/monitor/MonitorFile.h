@@ -89,8 +89,8 @@ double sampleCellValue(const QString &cellText);
 
 // The free memo as one line: "\" doubled, lines joined by "\n".
 QString escapeMemo(const QStringList &lines);
-// The inverse, in one left-to-right pass; each line is trimmed of blanks and
-// control characters.
+// The inverse, in one left-to-right pass; each line keeps its blanks and
+// tabs, control characters at its ends are dropped.
 QStringList unescapeMemo(const QString &text);
 
 // The lines of the file.
@@ -100,14 +100,16 @@ QStringList monitorFileLines(const MonitorFileData &data);
 bool writeMonitorFile(const QString &path, const MonitorFileData &data, QString *error = nullptr);
 
 struct MonitorFileRead {
-    // The identity lines are filled whatever else the file holds: the type
-    // and CPU checks come before the damage.
+    // The identity lines are filled as far as the file holds them.
     MonitorFileData data;
-    // Why the file is damaged; empty when it was read whole.
+    // Why the file is damaged, naming the line; empty when it was read whole.
     QString damage;
     // The sample row left out because the file ended in the middle of it
     // (its line number, from 1); 0 when none was.
     int cutLine = 0;
+    // The line (from 1) of the channels' first settings line: Data1, or the
+    // item line of the older layout.
+    int channelLine = 0;
     bool ok() const { return damage.isEmpty(); }
 };
 
@@ -119,6 +121,29 @@ struct MonitorFileRead {
 // stopped in its middle (a full disk) may have cut a field short; a sample
 // row so cut is left out (cutLine), whatever it seems to hold.
 MonitorFileRead readMonitorFileLines(const QStringList &lines, bool lastLineCut = false);
+
+// What the monitoring window can show: the bounds of its controls. A file
+// whose settings leave them is damaged; none is moved to a bound or to a
+// first item.
+struct MonitorFileLimits {
+    int ItemCount = 0;                            // the items of each channel's item box
+    int MultiplierMin = 1, MultiplierMax = 10000; // the multiplier x 100
+    int OffsetMin = -500, OffsetMax = 500;
+    // The time per division: of a run (250 ms to 30 s, the older layout's
+    // time-base position), and of a recording, which a continuous run
+    // takes at up to TimeBaseMaxSeconds.
+    int TimeBaseMinMs = 250, TimeBaseMaxMs = 30000;
+    double TimeBaseMaxSeconds = 30;
+    int RangeMilli = 500000;                      // the value axis ends x 1000, either way
+    int TriggerChannels = 10, TriggerSlopes = 3;
+    int LevelMilli = 500000; // the trigger level x 1000, either way
+    int DelayMax = 100;      // the trigger delay in per cent, from 0
+};
+
+// Why the settings of a file read whole do not fit the window: the line and
+// the setting; empty when every one fits. An item of -1 (none chosen) fits
+// a channel that is not selected; an empty time base (no recording) fits.
+QString monitorFileMisfit(const MonitorFileRead &read, const MonitorFileLimits &limits);
 
 // The row at which a fired level trigger left the time at 0 after a larger
 // one (the last such row); -1 when there is none. A run that kept no

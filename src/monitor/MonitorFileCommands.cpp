@@ -1,5 +1,6 @@
 #include "monitor/MonitorFileCommands.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <QChart>
@@ -21,6 +22,7 @@
 #include <cmath>
 
 #include "model/CellNumbers.h"
+#include "monitor/ContinuousRecording.h"
 #include "model/Datas.h"
 #include "model/Language.h"
 #include "model/WaitCursor.h"
@@ -208,16 +210,49 @@ void applyMultiplier(TMonitoring &w, int i, int position)
     w.AryTCMax[i]->setText(TwoDecimals(p * 0.01));
 }
 
+// A file's item for a channel (checked against the box): -1, none chosen,
+// leaves the box of a channel the file does not select as it is.
+void applyItem(TMonitoring &w, const MonitorFileData &d, int i)
+{
+    if (d.Item[i] < 0)
+        return;
+    w.AryMonName[i]->setCurrentIndex(d.Item[i]);
+    w.AryMonNameChange(i);
+}
+
 void applyChannel(TMonitoring &w, const MonitorFileData &d, int i)
 {
-    QComboBox *items = w.AryMonName[i];
-    const int item = d.Item[i] >= 0 && d.Item[i] < items->count() ? d.Item[i] : 0;
-    items->setCurrentIndex(item);
-    w.AryMonNameChange(i);
+    applyItem(w, d, i);
     applyMultiplier(w, i, d.MultiPosition[i]);
     w.AryPlus[i]->setText(d.Offset[i]);
     w.AryPlusExit(i);
     w.SetChannelChecked(i, d.Selected[i]);
+}
+
+// What the window can show, from its controls.
+MonitorFileLimits limitsOf(const TMonitoring &w)
+{
+    MonitorFileLimits l;
+    l.ItemCount = w.AryMonName[0]->count();
+    for (const QComboBox *items : w.AryMonName)
+        l.ItemCount = qMin(l.ItemCount, items->count());
+    l.MultiplierMin = w.AryUpDown[0]->minimum();
+    l.MultiplierMax = w.AryUpDown[0]->maximum();
+    l.OffsetMin = w.AryOUpDown[0]->minimum();
+    l.OffsetMax = w.AryOUpDown[0]->maximum();
+    l.TimeBaseMaxMs = w.UpDownSPD->maximum();
+    // The slowest continuous recording: the longest one at the fewest points.
+    const OptionInt &minutes = QVLOption.CntMonTime, &period = QVLOption.CntMonSmp;
+    l.TimeBaseMaxSeconds =
+        std::max({l.TimeBaseMaxMs / 1000.0,
+                  static_cast<double>(ComputeContinuousTiming(minutes.Max, period.Min, 1).secondsPerDiv),
+                  static_cast<double>(ComputeContinuousTiming(minutes.Max, period.Max, 1).secondsPerDiv)});
+    l.RangeMilli = qMin(-w.UpDownXValMin->minimum(), w.UpDownXValMax->maximum());
+    l.TriggerChannels = static_cast<int>(w.TrigCh.Items.size());
+    l.TriggerSlopes = static_cast<int>(w.TrigSlope.Items.size());
+    l.LevelMilli = qMin(-w.TrigLvl->minimum(), w.TrigLvl->maximum());
+    l.DelayMax = w.TrigPos->maximum();
+    return l;
 }
 
 } // namespace
@@ -249,10 +284,15 @@ void ApplyMonitorFile(TMonitoring &w, const MonitorFileData &d, const QString &f
             applyChannel(w, d, i);
         w.AryCheckBoxClick();
 
+        // The next run's time base, where the window's present limits (the
+        // link and the channels chosen) take it.
         float seconds = 0;
-        if (ParseDecimal(d.TimeVal, &seconds) && seconds != 0) {
-            w.TimeVal->setText(d.TimeVal);
-            w.TimeValExit();
+        if (ParseDecimal(d.TimeVal, &seconds)) {
+            const double ms = std::round(static_cast<double>(seconds) * 1000.0);
+            if (ms >= w.UpDownSPD->minimum() && ms <= w.UpDownSPD->maximum()) {
+                w.TimeVal->setText(d.TimeVal);
+                w.TimeValExit();
+            }
         }
         // The recording keeps the time base it was sampled at.
         w.SetRecordingTimeBase(d.TimeVal, false);
@@ -262,11 +302,8 @@ void ApplyMonitorFile(TMonitoring &w, const MonitorFileData &d, const QString &f
         w.Label_ErrNo->setVisible(errors >= 1);
         w.SetChartLabel(w.Label_ErrNo, d.ErrorCount);
     } else {
-        for (int i = 0; i < d.ChannelCount; ++i) {
-            QComboBox *items = w.AryMonName[i];
-            items->setCurrentIndex(d.Item[i] >= 0 && d.Item[i] < items->count() ? d.Item[i] : 0);
-            w.AryMonNameChange(i);
-        }
+        for (int i = 0; i < d.ChannelCount; ++i)
+            applyItem(w, d, i);
         applyRange(w, d.XValMin, d.XValMax);
         w.UpDownSPD->setValue(d.TimeBasePosition);
         for (int i = 0; i < d.ChannelCount; ++i) {
@@ -601,6 +638,17 @@ bool OpenMonitorFile(TMonitoring &w, const QString &chosen)
     // leaves the window's recording and settings as they were.
     const MonitorFileRead read = readMonitorFileLines(splitLines(file.text), lastLineCut);
     const MonitorFileData &d = read.data;
+    const auto refuseDamaged = [&chosen](const QString &damage) {
+        box(LangText(QStringLiteral("Monitor"), QStringLiteral("FileDamaged"),
+                     QStringLiteral("The monitor file is damaged and was not opened.")) +
+                u'\n' + chosen + u'\n' + damage,
+            MsgIcon::Error);
+        return false;
+    };
+    // A file that is not whole (empty, of another kind, cut short in its
+    // settings) has no type to compare.
+    if (!read.ok())
+        return refuseDamaged(read.damage);
     const inverter &current = Model.CurrentInverter;
     if (d.TypeForm != current.TypeForm) {
         const QString identity = d.OlderLayout ? d.TypeForm + d.CapaForm + u' '
@@ -616,13 +664,9 @@ bool OpenMonitorFile(TMonitoring &w, const QString &chosen)
                         TMonitoring::boxPlacement()) != IdOk)
             return false;
     }
-    if (!read.ok()) {
-        box(LangText(QStringLiteral("Monitor"), QStringLiteral("FileDamaged"),
-                     QStringLiteral("The monitor file is damaged and was not opened.")) +
-                u'\n' + chosen + u'\n' + read.damage,
-            MsgIcon::Error);
-        return false;
-    }
+    // Every setting is one the window can show, or nothing is shown.
+    if (const QString misfit = monitorFileMisfit(read, limitsOf(w)); !misfit.isEmpty())
+        return refuseDamaged(misfit);
     ApplyMonitorFile(w, d, Monitor.MonitorFileName);
     if (read.cutLine > 0)
         box(LangText(QStringLiteral("Monitor"), QStringLiteral("FileLineCut"),

@@ -411,7 +411,13 @@ void WebBrowser::finished()
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int error = reply->error();
     if (!status.isValid() || (error > 0 && error < 200) || (error > 300 && error < 400)) {
-        fail(reply->errorString());
+        // Nobody cancels a reply that is still ours: its transfer time-out
+        // ended it (the reply calls that "cancelled").
+        if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
+            fail(tr("The site sent nothing for %1 s: the page did not load in time.")
+                     .arg(QString::number(m_transferTimeout / 1000.0, 'g', 6)));
+        else
+            fail(reply->errorString());
         return;
     }
     QByteArray charset;

@@ -79,6 +79,14 @@ struct ParameterReportContent {
     // Said in the footer when the report is printed smaller than chosen
     // ("%1": the size it is printed at).
     QString noFitNotice;
+
+    // The same report but perhaps for the date and time it was made at.
+    bool sameReportAs(const ParameterReportContent &other) const
+    {
+        return header == other.header && showDate == other.showDate && showTime == other.showTime &&
+               showPageNo == other.showPageNo && shipment == other.shipment && captions == other.captions &&
+               rows == other.rows && noFitNotice == other.noFitNotice;
+    }
 };
 // The words for a report printed smaller than chosen.
 QString ReportNoFitNotice();

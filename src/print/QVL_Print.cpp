@@ -31,6 +31,8 @@
 #include "print/SpreadsheetExport.h"
 #include "print/TextReport.h"
 #include "state/AppState.h"
+#include "state/SharedActions.h"
+#include "state/ShownSetNotice.h"
 
 namespace qvl {
 
@@ -171,6 +173,13 @@ TPrintWindowA::TPrintWindowA(QWidget *owner) : QWidget(owner, Qt::Window)
     connect(Button3, &QPushButton::clicked, this, &TPrintWindowA::Button3Click);
     offWhileHidden(*this, {Back, Next, Button1, Button2, Button3});
 
+    // The preview follows the table it prints.
+    connect(&ShownSetNotice::instance(), &ShownSetNotice::shownSetChanged, this, &TPrintWindowA::TableChanged);
+    connect(&SharedActions::instance(), &SharedActions::busyChanged, this, [this](bool busy) {
+        if (!busy && m_stale)
+            FollowTable();
+    });
+
     auto *help = new QAction(this);
     help->setShortcut(QKeySequence(Qt::Key_F1));
     help->setShortcutContext(Qt::WindowShortcut);
@@ -247,10 +256,15 @@ void TPrintWindowA::PrepareReport(bool blockClosing)
 {
     if (blockClosing)
         Report.ParameterPrinting = true;
+    m_stale = false;
+    m_keepPage = 0;
+    showDocument(PrepareParameterReport(PageSetup, currentReportView(), QDateTime::currentDateTime()));
+}
+
+void TPrintWindowA::showDocument(ParameterReportContent content)
+{
     {
         WaitCursor wait;
-        ParameterReportContent content =
-            PrepareParameterReport(PageSetup, currentReportView(), QDateTime::currentDateTime());
         m_doc = std::make_unique<ParameterReportDocument>(std::move(content), PageSetup);
         m_previewPrinter->setPageLayout(m_doc->pageLayout());
         // The report's page count, from its first page in the preview on.
@@ -264,6 +278,40 @@ void TPrintWindowA::PrepareReport(bool blockClosing)
     QTimer::singleShot(0, this, &TPrintWindowA::finishPreparation);
 }
 
+void TPrintWindowA::TableChanged()
+{
+    if (!isVisible() || !m_doc)
+        return;
+    m_stale = true;
+    if (m_followQueued)
+        return;
+    m_followQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_followQueued = false;
+        // A drive operation changes the table row by row: the report
+        // follows once it has ended.
+        if (m_stale && !SharedActions::instance().commandsHeld())
+            FollowTable();
+    });
+}
+
+bool TPrintWindowA::FollowTable()
+{
+    m_stale = false;
+    if (!m_doc)
+        return false;
+    if (Hooks.TakeComment)
+        Hooks.TakeComment();
+    ParameterReportContent content =
+        PrepareParameterReport(PageSetup, currentReportView(), QDateTime::currentDateTime());
+    if (content.sameReportAs(m_doc->content()))
+        return false;
+    const int page = m_pendingFull && m_keepPage > 0 ? m_keepPage : QRPreview1->currentPage();
+    showDocument(std::move(content));
+    m_keepPage = page;
+    return true;
+}
+
 void TPrintWindowA::finishPreparation()
 {
     if (!m_pendingFull)
@@ -273,6 +321,9 @@ void TPrintWindowA::finishPreparation()
         WaitCursor wait;
         QRPreview1->updatePreview();
     }
+    if (m_keepPage > 1)
+        QRPreview1->setCurrentPage(qMin(m_keepPage, QRPreview1->pageCount()));
+    m_keepPage = 0;
     preparationEnded();
 }
 
@@ -347,6 +398,8 @@ void TPrintWindowA::NextClick()
 
 void TPrintWindowA::Button1Click()
 {
+    // The sheet holds the table of now, as the preview does.
+    FollowTable();
     ExportToExcel();
 }
 
@@ -358,13 +411,13 @@ bool TPrintWindowA::Button2Click()
     Label6->show();
     Button2->setEnabled(false);
     Button3->setEnabled(false);
+    // What is printed is the table of now; the preview shows the same pages.
+    FollowTable();
     const ParameterReportDocument *doc = m_doc.get();
     const bool printed = PrintOnChosenPrinter(
         windowTitle(),
         [doc](QPagedPaintDevice &device, QString *error) { return PaintParameterReport(device, *doc, error); },
         ChoosePdfFile);
-    // The preview shows the report prepared again, from the rows of now.
-    PrepareReport(false);
     Label6->hide();
     Button2->setEnabled(true);
     Button3->setEnabled(true);
@@ -386,6 +439,7 @@ bool TPrintWindowA::FormCloseQuery()
 
 void TPrintWindowA::FormClose()
 {
+    m_stale = false;
     if (Hooks.SetPrintCommandsEnabled)
         Hooks.SetPrintCommandsEnabled(true);
     hide();

@@ -33,6 +33,9 @@ public:
         std::function<void(bool enabled)> SetPrintCommandsEnabled;
         std::function<QRect()> MainFrame;
         std::function<void()> ShowHelp;
+        // Before the report is prepared again for a changed table: the page
+        // setup takes the comment of the set the table now holds.
+        std::function<void()> TakeComment;
     } Hooks;
 
     QPrintPreviewWidget *QRPreview1;
@@ -59,6 +62,14 @@ public:
     // window refuses to close until then.
     void PrepareReport(bool blockClosing = true);
     bool preparing() const { return m_pendingFull; }
+    // The table shows something new: while the window is shown, the report
+    // is prepared again from the table once the pending events have run (at
+    // the end of a drive operation that is running), when its content is no
+    // longer the table's. The page shown stays where it can.
+    void TableChanged();
+    // Prepares the report again at once when the table's content is no
+    // longer the preview's; true when it did.
+    bool FollowTable();
     void FitPreviewWidth();
     void ComboBox1Change();
     // The zoom check (2 .. 999); true when it passes.
@@ -66,8 +77,10 @@ public:
     void BackClick();
     void NextClick();
     void Button1Click();
-    // Print: the prepared pages on the page setup's printer, or into a PDF
-    // file; then the report is prepared again. False when nothing was printed.
+    // Print: the report of the table as it is now (prepared again first
+    // when the table has changed, so that the preview shows what is
+    // printed) on the page setup's printer, or into a PDF file. False when
+    // nothing was printed.
     bool Button2Click();
     void Button3Click();
     bool FormCloseQuery();
@@ -85,6 +98,7 @@ private:
     void paintPreview(QPrinter *printer);
     void preparationEnded();
     void finishPreparation();
+    void showDocument(ParameterReportContent content);
     void setControlsEnabled(bool enabled);
     void updatePageLabel();
     std::unique_ptr<QPrinter> m_previewPrinter;
@@ -92,6 +106,11 @@ private:
     bool m_checking = false;
     bool m_firstPageOnly = false;
     bool m_pendingFull = false;
+    // The table changed since the report was prepared; a check is pending.
+    bool m_stale = false;
+    bool m_followQueued = false;
+    // The page to show again once a report prepared anew is in; 0: the first.
+    int m_keepPage = 0;
 };
 
 extern TPrintWindowA *PrintWindowA;

@@ -101,16 +101,38 @@ QStringList WrapReportText(const QString &text, double width, const TextMeasure 
     QStringList lines;
     if (text.isEmpty())
         return lines;
+    // A word wider than the width is broken between its characters, as
+    // many on each line as fit (one at least, a surrogate pair kept whole).
+    const auto breakWord = [&](QString word, QString *line) {
+        while (measure(word, false) > width && word.size() > 1) {
+            qsizetype fit = 1;
+            for (qsizetype n = 2; n < word.size(); ++n) {
+                if (word[n - 1].isHighSurrogate())
+                    continue;
+                if (measure(word.left(n), false) > width)
+                    break;
+                fit = n;
+            }
+            if (word[fit - 1].isHighSurrogate())
+                ++fit;
+            if (fit >= word.size())
+                break;
+            lines.append(word.left(fit));
+            word = word.mid(fit);
+        }
+        *line = word;
+    };
     for (const QString &paragraph : text.split(QChar(u'\n'))) {
         QString line;
         for (const QString &word : paragraph.split(QChar(u' '))) {
             const QString joined = line.isEmpty() ? word : line + u' ' + word;
-            if (!line.isEmpty() && measure(joined, false) > width) {
-                lines.append(line);
-                line = word;
-            } else {
+            if (measure(joined, false) <= width) {
                 line = joined;
+                continue;
             }
+            if (!line.isEmpty())
+                lines.append(line);
+            breakWord(word, &line);
         }
         lines.append(line);
     }

@@ -58,8 +58,8 @@ HeaderItems PlaceHeaderItems(double width, double dateDesign, double timeDesign,
                              bool showTime, double timeWidth, double gap);
 
 // `text` broken at blanks into lines no wider than `width` (a word wider
-// than that stands on a line of its own); line feeds are kept. No line for
-// an empty text.
+// than that is broken between its characters); line feeds are kept. No
+// line for an empty text.
 QStringList WrapReportText(const QString &text, double width, const TextMeasure &measure);
 
 // How much smaller than the chosen size the report font is drawn where the

@@ -23,6 +23,7 @@
 #include "state/MonitorState.h"
 #include "state/QVL_EnvOp.h"
 #include "state/SharedActions.h"
+#include "state/ShownSetNotice.h"
 
 namespace qvl {
 
@@ -135,6 +136,11 @@ ParaTable::ParaTable()
     PopRedo = s.PopRedo2;
     ColumnRatios = kWithoutShipment;
     g_table = this;
+    // Whatever the grid shows anew, the other forms of the set follow.
+    ShownSetNotice &notice = ShownSetNotice::instance();
+    connect(this, &ParaTable::gridReset, &notice, &ShownSetNotice::send);
+    connect(this, &ParaTable::cellsChanged, &notice, &ShownSetNotice::send);
+    connect(this, &ParaTable::captionChanged, &notice, &ShownSetNotice::send);
 }
 
 ParaTable::~ParaTable()

@@ -233,6 +233,8 @@ QStringList LoadReportTexts(int width)
     t[ReportText::NotReachedLate] =
         LangText(kWorkingRep, QStringLiteral("NotReachedLate"),
                  QStringLiteral("* Parameters not reached (the drive answers after the time-out)"));
+    t[ReportText::DifferencesCompare] = LangText(kWorking, QStringLiteral("DiffInfo2"),
+                                                 QStringLiteral("The comparison found %1 different value(s)."));
     return t;
 }
 
@@ -722,7 +724,10 @@ void TransferRun::finish(bool completion, const QString &hintText, bool hintVisi
 {
     if (completion) {
         m_outcome.completion = true;
-        m_view.setStatus(text(CancelRequested ? ReportText::Aborted : completionText));
+        QString status = text(CancelRequested ? ReportText::Aborted : completionText);
+        if (status.contains(QLatin1String("%1")))
+            status = status.arg(m_outcome.differences);
+        m_view.setStatus(status);
         m_view.setHint(hintText, hintVisible);
         m_view.showCompletion();
     }
@@ -1180,7 +1185,9 @@ void TransferRun::runCompareFile()
         if (!QVLOption.CompResult.Checked())
             Model.ShowWorkResult = false;
     }
-    finish(completion, hint, hintVisible, ReportText::NoErrorCompare, m_outcome.notInTable > 0 || differences > 0);
+    // With differences the last word says how many, not that there was no error.
+    finish(completion, hint, hintVisible, differences > 0 ? ReportText::DifferencesCompare : ReportText::NoErrorCompare,
+           m_outcome.notInTable > 0 || differences > 0);
 }
 
 } // namespace qvl

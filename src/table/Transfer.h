@@ -89,6 +89,7 @@ enum : int {
     NotInFile,         // "* Parameters not exist in File": the table rows a compared file lacks
     NotReached,        // "* Parameters not reached (the link was lost)"
     NotReachedLate,    // "* Parameters not reached (the drive answers after the time-out)"
+    DifferencesCompare, // "The comparison found %1 different value(s).": the file comparison's last word
     Count
 };
 }

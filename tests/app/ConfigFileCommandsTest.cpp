@@ -179,6 +179,58 @@ TEST_F(ConfigFileCommands, AKeypadFileSavesAndOpensToTheSameTable)
     ASSERT_EQ(boxes().fileRequests.size(), 1);
     EXPECT_EQ(boxes().fileRequests[0].filterIndex, 4);
     EXPECT_EQ(boxes().fileRequests[0].fileName, "KX120-0.4#1.cfg");
+
+    // The same records named for another capacity, opened without the
+    // capacity parameters: the caption names no capacity.
+    test::writeBytes(folder.file("KX120-0.75#0.cfg"), bytes);
+    table->Table.EditCount = 0;
+    open(folder.file("KX120-0.75#0.cfg"), {IdNo});
+    ASSERT_EQ(boxes().shown.size(), 1);
+    EXPECT_TRUE(boxes().shown[0].request.text.startsWith(Msg(10)));
+    EXPECT_EQ(main->windowTitle(), caption("KX120-0.75#0.cfg (KX120)"));
+}
+
+// The keypad knows its files by their names, <type><capacity>#<n>.cfg:
+// saved under another name, a keypad file would not be opened again as
+// this drive's. Save As says so and asks; No writes nothing.
+TEST_F(ConfigFileCommands, AKeypadFileNamedOtherwiseIsAskedAbout)
+{
+    edit("0009", 321);
+    const struct {
+        const char *name;
+        bool asked;
+    } cases[] = {
+        {"KX120-0.4#7.cfg", false}, {"kx120-0.4#8.cfg", false}, {"mine.cfg", true},
+        {"KX120-0.75#0.cfg", true}, {"KX120-0.4.cfg", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        App.CurrentFileName.clear();
+        for (const int answer : c.asked ? QList<int>{IdNo, IdYes} : QList<int>{IdYes}) {
+            QFile::remove(folder.file(c.name));
+            boxes().clear();
+            boxes().answers = {answer};
+            main->SaveDialog1.filterIndex = 4;
+            boxes().fileAnswers = {folder.file(c.name)};
+            ParaSaveChangeNameClick(*main);
+            if (!c.asked) {
+                EXPECT_TRUE(boxes().shown.isEmpty()) << boxes().texts().join('|').toStdString();
+            } else {
+                ASSERT_EQ(boxes().shown.size(), 1);
+                const MessageRequest &box = boxes().shown[0].request;
+                EXPECT_EQ(box.buttons, MsgButtons::YesNo);
+                EXPECT_TRUE(box.text.contains(c.name)) << box.text.toStdString();
+                EXPECT_TRUE(box.text.contains("KX120-0.4#")) << box.text.toStdString();
+            }
+            const bool written = answer == IdYes;
+            EXPECT_EQ(QFile::exists(folder.file(c.name)), written);
+            EXPECT_EQ(App.CurrentFileName, written ? c.name : QString());
+        }
+    }
+    // What was saved under a keypad name opens again as the keypad's.
+    open(folder.file("KX120-0.4#7.cfg"));
+    EXPECT_TRUE(FileState.KeypadFileOpen);
+    EXPECT_EQ(App.CurrentFileName, "KX120-0.4#7.cfg");
 }
 
 // Files holding values outside their rows, as a file from elsewhere may:
@@ -338,6 +390,8 @@ TEST_F(ConfigFileCommands, ACapacityTheFileDoesNotIdentifyLoadsIntoTheCurrentCap
     EXPECT_NE(Model.Parameters->UPara.Cells(UP::Value, FindParameterIndex("0009") + 1), "99");
     EXPECT_EQ(App.CurrentFileName, "capa.cfg");
     EXPECT_EQ(Model.CurrentInverter.CapaForm, "-0.4");
+    // The caption names no capacity the table did not take.
+    EXPECT_EQ(main->windowTitle(), caption("capa.cfg (KX120)"));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -443,6 +444,48 @@ TEST_F(ParaFileCompare, ASavedFileListsExactlyTheValuesChangedSinceAndChangesNot
     EXPECT_EQ((QStringList{gridValue("0001"), gridValue("0004"), gridValue("0008")}), grid);
     EXPECT_EQ(ResultForm1, nullptr);
     EXPECT_FALSE(Model.WorkStarted);
+}
+
+// The transfer window's last word on a comparison of the whole set says
+// what the comparison found: no difference, or how many values differ,
+// never that there was no error beside a list of differences.
+TEST_F(ParaFileCompare, TheLastWordSaysWhatTheComparisonFound)
+{
+    QVLOption.ParaResult.init(true);
+    QVLOption.SaveNotChgPara.init(false);
+    const QString path = folder.file("whole.qvl");
+    ASSERT_TRUE(SaveParaFile(path, "", false).ok);
+    const struct {
+        const char *name;
+        QStringList changed;
+        QString status;
+        QString hint; // Label2, empty when hidden
+    } cases[] = {
+        {"the same set", {}, "No error in the comparison.", "No Different Value."},
+        {"two values changed since", {"0001", "0004"}, "The comparison found 2 different value(s).", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &comNo : c.changed)
+            value(comNo) = QString::number(value(comNo).toInt() + 1);
+        table->InitParaTable(false, true, true);
+        // The user reads the window's words before OK.
+        QString status, hint;
+        QTimer reader;
+        QObject::connect(&reader, &QTimer::timeout, [&] {
+            if (WorkBar && WorkBar->isVisible() && WorkBar->Button2->isVisible() && status.isEmpty()) {
+                status = WorkBar->Label1->text();
+                hint = WorkBar->Label2->isVisible() ? WorkBar->Label2->text() : QString();
+            }
+        });
+        reader.start(1);
+        test::UserAtTheWindows user;
+        compare(path);
+        EXPECT_EQ(user.runs, 1);
+        EXPECT_EQ(status.toStdString(), c.status.toStdString());
+        EXPECT_EQ(hint.toStdString(), c.hint.toStdString());
+        EXPECT_EQ(differenceLines(user.results.join('\n')).size(), c.changed.size());
+    }
 }
 
 // A file saved at another time unit or multi-rating than the table's: the

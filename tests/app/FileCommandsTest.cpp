@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
@@ -274,6 +275,41 @@ TEST_F(FileCommands, AFileWhoseIdentificationFailsIsComparedByItsHeaderLines)
     EXPECT_EQ(value("0009"), capacityValue);
     EXPECT_EQ(App.CurrentFileName, "unknown.qvl");
     EXPECT_EQ(Model.CurrentInverter.CapaForm, "-0.4");
+}
+
+// The caption names the opened file and what the table took from it: the
+// file's capacity only where its capacity parameters were loaded.
+TEST_F(FileCommands, TheCaptionNamesTheFilesCapacityOnlyWhereItsValuesWereTaken)
+{
+    const QString head = "QARVELT KX120-0.4 (CPU Ver.V101) " + Msg(1);
+    const auto older = [this](const QString &name, const QStringList &lines) {
+        EXPECT_TRUE(writeTextLines(folder.file(name), lines));
+        return folder.file(name);
+    };
+    const struct {
+        const char *name;
+        QString path;
+        QList<int> answers;
+        QString caption;
+    } cases[] = {
+        {"the table's own capacity", writeFile("same.qvl", {"KX120", "-0.4", "V101"}, {"0008,7000"}), {},
+         head + "same.qvl (KX120-0.4)"},
+        {"an unknown capacity, opened without its parameters",
+         writeFile("unknown.qvl", {"KX120", "-99", "V101"}, {"FB07,999", "FE08,999", "0008,7000"}), {IdNo, IdOk},
+         head + "unknown.qvl (KX120)"},
+        {"another capacity, opened without its parameters",
+         older("capa.dat", {"##", "KX120", "-0.75", "c", "0", "0", "0009,300"}), {IdNo}, head + "capa.dat (KX120)"},
+        {"another capacity, opened with its parameters",
+         older("capa2.dat", {"##", "KX120", "-0.75", "c", "0", "0", "0009,300"}), {IdYes},
+         head + "capa2.dat (KX120-0.75)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.path, c.answers);
+        EXPECT_EQ(App.CurrentFileName, QFileInfo(c.path).fileName()) << boxes().texts().join('|').toStdString();
+        EXPECT_EQ(main->windowTitle().toStdString(), c.caption.toStdString());
+        EXPECT_EQ(Model.CurrentInverter.CapaForm, "-0.4");
+    }
 }
 
 TEST_F(FileCommands, OlderLayoutsOpenIntoTheCurrentTypeOnly)

@@ -208,6 +208,9 @@ TEST_F(MemberLoginTest, ASiteThatNeverAnswersEndsWithAMessage)
     EXPECT_EQ(login->LoginToMemberSite(), 0);
     ASSERT_EQ(reports().size(), 1);
     EXPECT_TRUE(reports()[0].startsWith(kNotLoaded)) << reports()[0].toStdString();
+    // It says the site did not answer in time, not that someone cancelled.
+    EXPECT_TRUE(reports()[0].contains("did not load in time")) << reports()[0].toStdString();
+    EXPECT_FALSE(reports()[0].contains("cancel", Qt::CaseInsensitive)) << reports()[0].toStdString();
     EXPECT_EQ(folder.boxes.shown[0].request.icon, MsgIcon::Warning);
 }
 

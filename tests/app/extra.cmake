@@ -6,7 +6,7 @@ find_package(Qt6 REQUIRED COMPONENTS Test)
 # the simulated drive.
 qvl_add_test_folder(app Qt6::Test PTY_SUITES FirstActivation StartupSearch WholeTableCommands InverterInfoCommand WindowLayout
   TransferMessages TableRules CloseDuringDriveWork RulePaths TableAtTheKeys
-  SettingWrites RefusedUnderTheNewSetting)
+  SettingWrites RefusedUnderTheNewSetting PrintFollowsTable)
 if(TARGET test_app)
   target_link_libraries(test_app PRIVATE qarvelt_drivesim)
 endif()

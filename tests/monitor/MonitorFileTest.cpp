@@ -205,9 +205,11 @@ TEST(MonitorFileText, SampleValuesAndMemoLines)
         EXPECT_EQ(s(escapeMemo(c.lines)), c.escaped);
         EXPECT_EQ(unescapeMemo(QString::fromLatin1(c.escaped)), c.lines) << c.escaped;
     }
-    // Leading and trailing blanks of a memo line are lost on reading; an
+    // Leading and trailing blanks and tabs of a memo line stay (an indented
+    // note comes back indented), stray control characters at its ends go; an
     // unknown escape stays as it is.
-    EXPECT_EQ(unescapeMemo(QStringLiteral("  a \\n\tb")), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(unescapeMemo(QStringLiteral("  a \\n\tb\\n\x01" "c\x7f")),
+              (QStringList{QStringLiteral("  a "), QStringLiteral("\tb"), QStringLiteral("c")}));
     EXPECT_EQ(unescapeMemo(QStringLiteral("\\t\\")), QStringList{QStringLiteral("\\t\\")});
 
     // Cells of the sample table: a text that is no number counts 0.
@@ -414,6 +416,8 @@ TEST(MonitorFileRead, DamagedFilesAreRefusedWhole)
         std::function<void(QStringList &)> damage;
     } cases[] = {
         {"a flag that is no number", [](QStringList &l) { l[4] = QStringLiteral("yes"); }},
+        {"a flag that is neither 0 nor 1", [](QStringList &l) { l[13] = QStringLiteral("7"); }},
+        {"a type line that is no text", [](QStringList &l) { l[1] = QStringLiteral("MX\x01"); }},
         {"a trigger source that is no number", [](QStringList &l) { l[9] = QStringLiteral("CH1"); }},
         {"an error count that is no number", [](QStringList &l) { l[14] = QString(); }},
         {"an item that is no number", [](QStringList &l) { l[16] = QStringLiteral("Data1,a,1,2,3,4,5,6,7,-1,-1"); }},
@@ -433,10 +437,8 @@ TEST(MonitorFileRead, DamagedFilesAreRefusedWhole)
         QStringList l = monitorFileLines(sampleRecording());
         c.damage(l);
         const MonitorFileRead r = readMonitorFileLines(l);
-        EXPECT_FALSE(r.ok()) << c.name;
+        EXPECT_TRUE(r.damage.startsWith(QStringLiteral("line "))) << c.name << ": " << s(r.damage);
         EXPECT_TRUE(r.data.Rows.isEmpty()) << c.name;
-        // The identity is there for the type check all the same.
-        EXPECT_EQ(s(r.data.TypeForm), "MX10") << c.name;
     }
     // An unselected channel's cell is not read at all.
     QStringList l = monitorFileLines(sampleRecording());
@@ -451,12 +453,80 @@ TEST(MonitorFileRead, DamagedFilesAreRefusedWhole)
     EXPECT_EQ(big.data.Rows.size(), kMonitorFileMaxRows);
 }
 
-TEST(MonitorFileRead, AnEmptyFileIsAnOlderFileOfNoType)
+TEST(MonitorFileRead, AnEmptyFileIsDamaged)
 {
-    const MonitorFileRead r = readMonitorFileLines({});
-    EXPECT_TRUE(r.data.OlderLayout);
-    EXPECT_TRUE(r.data.TypeForm.isEmpty());
-    EXPECT_FALSE(r.ok());
+    for (const QStringList &l : {QStringList(), QStringList{"", "  "}}) {
+        const MonitorFileRead r = readMonitorFileLines(l);
+        EXPECT_TRUE(r.data.TypeForm.isEmpty());
+        EXPECT_EQ(s(r.damage), "the file is empty");
+    }
+}
+
+// Each setting at the bounds of what the window shows fits; one step
+// beyond, the file is damaged at that setting's line.
+TEST(MonitorFileRead, SettingsBeyondWhatTheWindowShowsAreNamedWithTheirLine)
+{
+    MonitorFileLimits limits;
+    limits.ItemCount = 8;
+    const struct {
+        int line;
+        const char *fits;
+        const char *beyond;
+    } cases[] = {
+        {8, "-500,500", "-500.001,500"},
+        {8, "-500,500", "-500,500.001"},
+        {8, "1,1.001", "1,1"},
+        {9, "0.25", "0.249"},
+        {9, "30", "30.001"},
+        {9, "", "Err."},
+        {10, "9", "10"},
+        {10, "0", "-1"},
+        {11, "2", "3"},
+        {12, "-500", "-500.001"},
+        {12, "500", "1e40"},
+        {13, "0", "-1"},
+        {13, "100", "100.5"},
+        {17, "Data1,7,1,2,3,4,5,6,7,-1,-1", "Data1,8,1,2,3,4,5,6,7,-1,-1"},
+        {17, "Data1,0,1,2,3,4,5,6,7,-1,-1", "Data1,-1,1,2,3,4,5,6,7,-1,-1"}, // channel 1 is selected
+        {17, "Data1,0,1,2,3,4,5,6,7,-1,-1", "Data1,0,1,2,3,4,5,6,7,-1,-2"},
+        {18, "Data2,1,10000,100,100,100,100,100,100,100,100", "Data2,1,10001,100,100,100,100,100,100,100,100"},
+        {18, "Data2,1,10000,100,100,100,100,100,100,100,100", "Data2,0,100,100,100,100,100,100,100,100,100"},
+        {19, "Data3,-500,500,,0,0,0,0,0,0,0", "Data3,-501,0,0,0,0,0,0,0,0,0"},
+        {19, "Data3,-500,500,,0,0,0,0,0,0,0", "Data3,0,0,0,0,0,0,0,0,0,x"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("line ") + std::to_string(c.line) + ": " + c.beyond);
+        QStringList l = monitorFileLines(sampleRecording());
+        l[c.line - 1] = QString::fromLatin1(c.fits);
+        const MonitorFileRead fits = readMonitorFileLines(l);
+        ASSERT_TRUE(fits.ok()) << s(fits.damage);
+        EXPECT_EQ(s(monitorFileMisfit(fits, limits)), "");
+        l[c.line - 1] = QString::fromLatin1(c.beyond);
+        const MonitorFileRead beyond = readMonitorFileLines(l);
+        ASSERT_TRUE(beyond.ok()) << s(beyond.damage);
+        EXPECT_TRUE(monitorFileMisfit(beyond, limits).startsWith(QStringLiteral("line %1: ").arg(c.line)))
+            << s(monitorFileMisfit(beyond, limits));
+    }
+    // The older layout's lines: items, range end and multipliers, offsets,
+    // time base position and selections.
+    const QStringList older = lines({"MX10", "-2.2K", "x,1,2,,4,5", "x,150,5,20,10,", "x,0,-10,3,,0",
+                                     "2500,1,1,0,1,0", "0,1.5,2.5,9,4.5,9"});
+    const MonitorFileRead r = readMonitorFileLines(older);
+    ASSERT_TRUE(r.ok()) << s(r.damage);
+    EXPECT_EQ(s(monitorFileMisfit(r, limits)), "");
+    const struct {
+        int line;
+        const char *beyond;
+    } olderCases[] = {{3, "x,1,2,,4,8"}, {4, "x,600,5,20,10,"}, {4, "x,150,5,20,10,1001"},
+                      {5, "x,0,-10,3,,501"}, {6, "30001,1,1,0,1,0"}};
+    for (const auto &c : olderCases) {
+        QStringList l = older;
+        l[c.line - 1] = QString::fromLatin1(c.beyond);
+        const MonitorFileRead o = readMonitorFileLines(l);
+        ASSERT_TRUE(o.ok()) << s(o.damage);
+        EXPECT_TRUE(monitorFileMisfit(o, limits).startsWith(QStringLiteral("line %1: ").arg(c.line)))
+            << c.beyond << ": " << s(monitorFileMisfit(o, limits));
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QValueAxis>
@@ -23,6 +24,7 @@
 #include "monitor/MonitorFileCommands.h"
 #include "monitor/QVL_FreeMemo.h"
 #include "monitor/QVL_Mon.h"
+#include "model/Language.h"
 #include "platform/TextFile.h"
 #include "state/AppState.h"
 #include "state/MonitorState.h"
@@ -111,7 +113,7 @@ TEST_F(MonitorFileWindow, SaveAndOpenBringBackTheRecordingAndItsSettings)
     setOffset(0, "-12");
     w->AryMonName[2]->setCurrentIndex(4);
     w->AryMonNameChange(2);
-    w->Memo1 = QStringList{QStringLiteral("C:\\new"), QStringLiteral("second line")};
+    w->Memo1 = QStringList{QStringLiteral("C:\\new"), QStringLiteral("  indented line")};
     w->XValMax->setText(QStringLiteral("150"));
     w->XValMaxExit();
     w->Label_ErrNo->setText(QStringLiteral("2"));
@@ -148,7 +150,7 @@ TEST_F(MonitorFileWindow, SaveAndOpenBringBackTheRecordingAndItsSettings)
     EXPECT_EQ(w->MonOffset[0], -12);
     EXPECT_EQ(w->AryMonName[2]->currentIndex(), 4);
     EXPECT_TRUE(w->AryCheckBox[1]->isChecked());
-    EXPECT_EQ(w->Memo1, (QStringList{QStringLiteral("C:\\new"), QStringLiteral("second line")}));
+    EXPECT_EQ(w->Memo1, (QStringList{QStringLiteral("C:\\new"), QStringLiteral("  indented line")}));
     EXPECT_EQ(s(w->XValMax->text()), "150.00");
     EXPECT_EQ(s(w->Label_ErrNo->text()), "2");
     EXPECT_FALSE(w->Triggered);
@@ -189,50 +191,146 @@ TEST_F(MonitorFileWindow, AnOpenedRecordingIsDrawnInTheChannelsUnit)
     QVLOption.FreeUnitMon.init(false);
 }
 
-TEST_F(MonitorFileWindow, ARefusedFileKeepsTheRecording)
+// What a refused file must leave as it was.
+struct WindowState {
+    QString title, xMin, xMax, timeVal, timeLabel, level, delay, errors;
+    int points = 0, gridRows = 0, trigCh = 0, trigSlope = 0;
+    QList<int> items, multipliers, offsets, seriesPoints;
+    QList<bool> selected;
+    QStringList memo;
+    bool alarm = false, trip = false, tripData = false, trigger = false;
+    double bottomMin = 0, bottomMax = 0;
+    bool operator==(const WindowState &) const = default;
+};
+
+WindowState stateOf(const TMonitoring &w)
+{
+    WindowState st{w.windowTitle(),       w.XValMin->text(),     w.XValMax->text(), w.TimeVal->text(),
+                   w.Label_TimeVal->text(), w.Edit3->text(),       w.Edit4->text(),   w.Label_ErrNo->text()};
+    st.points = w.PointsTaken;
+    st.gridRows = w.ArySeriesBaseGrid->rowCount();
+    st.trigCh = w.TrigCh.ItemIndex;
+    st.trigSlope = w.TrigSlope.ItemIndex;
+    for (int i = 0; i < 10; ++i) {
+        st.items << w.AryMonName[i]->currentIndex();
+        st.multipliers << w.AryUpDown[i]->value();
+        st.offsets << w.MonOffset[i];
+        st.seriesPoints << static_cast<int>(w.ArySeries[i]->count());
+        st.selected << w.AryCheckBox[i]->isChecked();
+    }
+    st.memo = w.Memo1;
+    st.alarm = QVLOption.MonAlrmDisp.Checked();
+    st.trip = QVLOption.MonTripDisp.Checked();
+    st.tripData = QVLOption.MonTripDataDisp.Checked();
+    st.trigger = w.Trigger->isChecked();
+    st.bottomMin = w.BottomAxis->min();
+    st.bottomMax = w.BottomAxis->max();
+    return st;
+}
+
+// A file of another drive type or CPU version is refused with the question
+// about it; a file that is not whole, or whose settings the window cannot
+// show, is refused as damaged, naming the line. Either way the window keeps
+// its recording, its settings and its caption.
+TEST_F(MonitorFileWindow, ARefusedFileKeepsTheWindowAsItWas)
 {
     record(4);
+    saveAs(QStringLiteral("kept.mon"));
     const QStringList good = monitorFileLines(MonitorFileFromWindow(*w));
-    QStringList otherType = good;
-    otherType[1] = QStringLiteral("MX20");
+    ASSERT_EQ(good[16].left(5), "Data1");
+    const QString items = QString::number(w->AryMonName[0]->count());
+    const auto with = [&good](int line, const QString &text) {
+        QStringList l = good;
+        l[line - 1] = text;
+        return l;
+    };
+    const auto bytes = [](const QStringList &lines) { return lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n"; };
     QStringList tooLong = good;
     for (int r = 4; r <= kMonitorFileMaxRows; ++r)
         tooLong << QStringLiteral("%1,1,2,3,4,5,6,7,8,9,10").arg(r);
-    QStringList otherCpu = good;
-    otherCpu[3] = QStringLiteral("V200");
+    const QStringList older = {"MX10", "4.0", "x,1,2,3,4,5", "x,80,5,10,10,10", "x,0,0,0,0,0", "2500,1,0,0,0,0",
+                               "0,1.5,0,0,0,0"};
+    const auto olderWith = [&older](int line, const QString &text) {
+        QStringList l = older;
+        l[line - 1] = text;
+        return l;
+    };
+    QByteArray binary("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 20);
+    binary += QByteArray(64, '\0');
+
     const struct {
         const char *name;
-        QStringList lines;
+        QByteArray file;
         QList<int> answers;
-        QString firstText;
+        QString text; // the box's, or for a damaged file its line ("line 8") or the words
     } cases[] = {
-        {"another type", otherType, {}, Msg(9) + QStringLiteral("\nMX204.0 (V100) ") + Msg(86)},
-        {"another CPU version, cancelled", otherCpu, {IdCancel},
-         Msg(14) + QStringLiteral("\n* MX104.0 (V200) ") + Msg(87)},
-        {"more than 10000 rows", tooLong, {}, QString()},
-        {"an empty file", QStringList(), {}, Msg(9) + QStringLiteral("\n ") + Msg(86)},
+        {"another type", bytes(with(2, "MX20")), {}, Msg(9) + "\nMX204.0 (V100) " + Msg(86)},
+        {"another CPU version, cancelled", bytes(with(4, "V200")), {IdCancel},
+         Msg(14) + "\n* MX104.0 (V200) " + Msg(87)},
+        {"an empty file", QByteArray(), {}, "the file is empty"},
+        {"a picture", binary, {}, "line 2"},
+        {"cut short in its settings", bytes(good.mid(0, 18)), {}, "line 19"},
+        {"cut short in a settings line", bytes(good.mid(0, 17) << "Data2,100,10"), {}, "line 18"},
+        {"an alarm flag of 2", bytes(with(5, "2")), {}, "line 5"},
+        {"a value range beyond the axis", bytes(with(8, "0,1e9")), {}, "line 8"},
+        {"a value range upside down", bytes(with(8, "100,0")), {}, "line 8"},
+        {"a time base of 1e308", bytes(with(9, "1e308")), {}, "line 9"},
+        {"a time base of -5", bytes(with(9, "-5")), {}, "line 9"},
+        {"a time base of 0", bytes(with(9, "0")), {}, "line 9"},
+        {"a trigger channel of 10", bytes(with(10, "10")), {}, "line 10"},
+        {"a trigger slope of 3", bytes(with(11, "3")), {}, "line 11"},
+        {"a trigger level of 600", bytes(with(12, "600")), {}, "line 12"},
+        {"a trigger delay of 101", bytes(with(13, "101")), {}, "line 13"},
+        {"an error count below 0", bytes(with(15, "-1")), {}, "line 15"},
+        {"items 99 and -5", bytes(with(17, "Data1,99,-5,2,3,4,5,6,7,8,9")), {}, "line 17"},
+        {"an item one past the list", bytes(with(17, "Data1,0," + items + ",2,3,4,5,6,7,8,9")), {}, "line 17"},
+        {"a selected channel without an item", bytes(with(17, "Data1,-1,1,2,3,4,5,6,7,8,9")), {}, "line 17"},
+        {"a multiplier of 0", bytes(with(18, "Data2,0,100,100,100,100,100,100,100,100,100")), {}, "line 18"},
+        {"an offset of 501", bytes(with(19, "Data3,501,0,0,0,0,0,0,0,0,0")), {}, "line 19"},
+        {"an offset of 1.5", bytes(with(19, "Data3,1.5,0,0,0,0,0,0,0,0,0")), {}, "line 19"},
+        {"a selection of 2", bytes(with(20, "Data4,2,1,1,0,0,0,0,0,0,0")), {}, "line 20"},
+        {"more than 10000 rows", bytes(tooLong), {}, QString("line %1").arg(20 + kMonitorFileMaxRows + 1)},
+        {"an older file's item 99", bytes(olderWith(3, "x,99,2,3,4,5")), {}, "line 3"},
+        {"an older file's time base position 5", bytes(olderWith(6, "5,1,0,0,0,0")), {}, "line 6"},
+        {"an older file's range end of 0", bytes(olderWith(4, "x,0,5,10,10,10")), {}, "line 4"},
     };
     w->BottomAxis->setRange(20, 70);
+    const WindowState before = stateOf(*w);
+    const QString damaged = LangText("Monitor", "FileDamaged", "?");
+    ASSERT_EQ(s(damaged), "The monitor file is damaged and was not opened.");
     for (const auto &c : cases) {
-        writeTextLines(runPath(QStringLiteral("bad.mon")), c.lines);
+        SCOPED_TRACE(c.name);
+        folder.model.write(QStringLiteral("runs/bad.mon"), c.file);
         boxes().clear();
         boxes().answers = c.answers;
         open(QStringLiteral("bad.mon"));
-        ASSERT_EQ(boxes().shown.size(), 1) << c.name;
-        if (!c.firstText.isEmpty()) {
-            EXPECT_EQ(s(boxes().shown[0].request.text), s(c.firstText)) << c.name;
+        ASSERT_EQ(boxes().shown.size(), 1) << s(boxes().texts().join(u'|'));
+        const MessageRequest &box = boxes().shown[0].request;
+        if (c.text.startsWith(QStringLiteral("line")) || c.text.startsWith(QStringLiteral("the file"))) {
+            EXPECT_EQ(box.icon, MsgIcon::Error);
+            const QString head = damaged + u'\n' + runPath(QStringLiteral("bad.mon")) + u'\n' + c.text;
+            EXPECT_TRUE(box.text.startsWith(head) && !box.text.mid(head.size(), 1).contains(QRegularExpression("\\d")))
+                << s(box.text);
+        } else {
+            EXPECT_EQ(s(box.text), s(c.text));
         }
-        EXPECT_EQ(w->PointsTaken, 4) << c.name;
-        EXPECT_EQ(w->ArySeriesBaseGrid->rowCount(), 5) << c.name;
-        EXPECT_EQ(w->ArySeries[0]->count(), 4) << c.name;
-        EXPECT_EQ(w->BottomAxis->min(), 20) << c.name;
+        EXPECT_EQ(stateOf(*w), before);
         // ...and a Save after it writes the recording, not zeros.
-        EXPECT_EQ(monitorFileLines(MonitorFileFromWindow(*w)), good) << c.name;
+        EXPECT_EQ(monitorFileLines(MonitorFileFromWindow(*w)), good);
         // The refused file is still the remembered name.
-        EXPECT_EQ(s(Monitor.MonitorFileName), "bad.mon") << c.name;
+        EXPECT_EQ(s(Monitor.MonitorFileName), "bad.mon");
     }
+    // A continuous recording's time base, beyond any run's, opens: the chart
+    // names it, and the next run keeps a time base it can take.
+    writeTextLines(runPath(QStringLiteral("long.mon")), with(9, "3600"));
+    boxes().clear();
+    open(QStringLiteral("long.mon"));
+    EXPECT_TRUE(boxes().shown.isEmpty()) << s(boxes().texts().join(u'|'));
+    EXPECT_EQ(s(w->Label_TimeVal->text()), "3600");
+    EXPECT_EQ(s(w->TimeVal->text()), s(before.timeVal));
+
     // OK to the CPU question reads the file.
-    writeTextLines(runPath(QStringLiteral("cpu.mon")), otherCpu);
+    writeTextLines(runPath(QStringLiteral("cpu.mon")), with(4, "V200"));
     boxes().clear();
     boxes().answers = {IdOk};
     open(QStringLiteral("cpu.mon"));

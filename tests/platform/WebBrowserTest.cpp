@@ -172,7 +172,7 @@ TEST_F(WebBrowserTest, ALoadThatCannotCompleteLeavesNoDocumentAndSaysWhy)
     settle(browser);
     EXPECT_EQ(browser.readyState(), WebBrowser::ReadyUninitialized);
     EXPECT_TRUE(browser.document().isNull());
-    EXPECT_FALSE(browser.errorString().isEmpty());
+    EXPECT_EQ(browser.errorString(), "The site sent nothing for 0.2 s: the page did not load in time.");
     EXPECT_EQ(site.requests.size(), 1);
 
     // Addresses of other kinds are not loaded at all.

@@ -395,6 +395,35 @@ TEST(MonitorReportOutput, WideValuesAndLargeFontsAreNotOverprinted)
     }
 }
 
+// The page comment stays inside the margins at every font size, however
+// long its words are, and is printed whole.
+TEST(MonitorReportOutput, TheCommentStaysInsideTheMarginsAndWhole)
+{
+    PrintFolder f;
+    const QString comments[] = {
+        QString(90, u'W'),
+        "C:/plant/line-3/pump-station-7/settings-after-the-overhaul-of-2026/parameters-final.qvl",
+    };
+    for (const char *font : {"8", "14", "22"})
+        for (const QString &comment : comments) {
+            SCOPED_TRACE(std::string("font ") + font + ": " + comment.toStdString());
+            PageSetupState s;
+            s.FontSize = font;
+            s.CommentPrint = true;
+            s.Comment = comment;
+            MonitorReportContent c = sampleContent(2);
+            c.header = FillMonitorReportHeader(s, sampleSettings());
+            MonitorReportDocument doc(c, s);
+            const QString path = f.path("comment.pdf");
+            ASSERT_TRUE(WriteMonitorReportPdf(path, doc, nullptr));
+            const MonitorReportLayout &l = doc.layout();
+            const QList<qvl::test::PdfWord> words = qvl::test::pdfWords(path);
+            const double right = (l.paperMm.width() - l.marginRight) * 72 / 25.4;
+            EXPECT_EQ(qvl::test::wordsPast(words, right), QStringList());
+            EXPECT_TRUE(qvl::test::firstPageLetters(words).contains(QString(comment).remove(u' ')));
+        }
+}
+
 TEST(MonitorReportOutput, NoRowStillPrintsHeadingAndMemo)
 {
     PrintFolder f;

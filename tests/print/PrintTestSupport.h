@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QMap>
 #include <QProcess>
 #include <QRectF>
 #include <QRegularExpression>
@@ -77,6 +78,63 @@ inline QString pdfText(const QString &path)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// A member of a workbook (an ".xlsx" is a zip archive); empty when it
+// cannot be read.
+inline QString xlsxMember(const QString &path, const QString &name)
+{
+    QProcess p;
+    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, name});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+inline QString xmlText(QString s)
+{
+    return s.replace(QLatin1String("&lt;"), QLatin1String("<"))
+        .replace(QLatin1String("&gt;"), QLatin1String(">"))
+        .replace(QLatin1String("&quot;"), QLatin1String("\""))
+        .replace(QLatin1String("&amp;"), QLatin1String("&"));
+}
+
+// The strings of a workbook's shared-string table, in order.
+inline QStringList xlsxSharedStrings(const QString &path)
+{
+    QStringList list;
+    static const QRegularExpression si(QStringLiteral("<si><t(?: [^>]*)?>(.*?)</t></si>"));
+    auto it = si.globalMatch(xlsxMember(path, QStringLiteral("xl/sharedStrings.xml")));
+    while (it.hasNext())
+        list.append(xmlText(it.next().captured(1)));
+    return list;
+}
+
+// The rows of a workbook's first sheet as the cells' texts (a shared string,
+// or a number as written), by row number from 1; a column a row leaves out
+// is an empty text.
+inline QMap<int, QStringList> xlsxRows(const QString &path)
+{
+    const QStringList strings = xlsxSharedStrings(path);
+    const QString sheet = xlsxMember(path, QStringLiteral("xl/worksheets/sheet1.xml"));
+    static const QRegularExpression cell(
+        QStringLiteral("<c r=\"([A-Z]+)(\\d+)\"([^>]*?)(?:/>|>(.*?)</c>)"));
+    static const QRegularExpression value(QStringLiteral("<v>(.*?)</v>"));
+    QMap<int, QStringList> rows;
+    for (auto it = cell.globalMatch(sheet); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        int column = 0;
+        for (QChar ch : m.captured(1))
+            column = column * 26 + (ch.unicode() - u'A' + 1);
+        QString text = value.match(m.captured(4)).captured(1);
+        if (m.captured(3).contains(QLatin1String("t=\"s\"")))
+            text = strings.value(text.toInt());
+        QStringList &row = rows[m.captured(2).toInt()];
+        while (row.size() < column)
+            row.append(QString());
+        row[column - 1] = xmlText(text);
+    }
+    return rows;
+}
+
 // The pages of a pdftotext text.
 inline QStringList pdfPages(const QString &text)
 {
@@ -137,6 +195,28 @@ inline QStringList overprintedWords(const QList<PdfWord> &words, double slack = 
                 clashes << words[i].text + QStringLiteral(" / ") + words[j].text;
         }
     return clashes;
+}
+
+// The words of a PDF file that reach past `right` points from the page's
+// left edge (the right margin's line), each with where it ends.
+inline QStringList wordsPast(const QList<PdfWord> &words, double right, double slack = 0.5)
+{
+    QStringList past;
+    for (const PdfWord &w : words)
+        if (w.box.right() > right + slack)
+            past << QStringLiteral("%1 (to %2 pt of %3)").arg(w.text).arg(w.box.right()).arg(right);
+    return past;
+}
+
+// The words of the first page, joined without blanks (a text broken over
+// lines reads whole again), ligatures the font set ("fi") as letters.
+inline QString firstPageLetters(const QList<PdfWord> &words)
+{
+    QString all;
+    for (const PdfWord &w : words)
+        if (w.page == 0)
+            all += w.text;
+    return all.normalized(QString::NormalizationForm_KC);
 }
 
 // How a typed zoom is finished: Enter, or leaving the box for another control.

@@ -23,6 +23,8 @@
 #include "print/QVL_Print.h"
 #include "print/QVL_PrintOp.h"
 #include "state/AppState.h"
+#include "state/SharedActions.h"
+#include "state/ShownSetNotice.h"
 #include "support/AssistiveToggle.h"
 #include "support/FileReplacements.h"
 
@@ -280,23 +282,74 @@ TEST_F(PrintWindow, ShowingPreparesTheReportIntoThePreview)
     EXPECT_EQ(commands, QList<bool>({false, true}));
 }
 
-TEST_F(PrintWindow, PrintingToPdfWritesThePagesOfThePreviewAndPreparesAgain)
+// Print prints the table as it is now, whatever the preview was prepared
+// from, and the preview then shows the pages that were printed.
+TEST_F(PrintWindow, PrintingToPdfWritesTheReportOfTheTableAsItIsNow)
 {
     showReport();
     const int previewPages = w.QRPreview1->pageCount();
     pdf = f.path("printed");
-    f.setRows(300); // the rows are counted again for the next preparation
+    f.setRows(300); // no word reaches the window
     ASSERT_TRUE(w.Button2Click());
-    EXPECT_FALSE(qvl::Report.ParameterPrinting); // the preparation after printing does not block closing
+    EXPECT_FALSE(qvl::Report.ParameterPrinting); // the preview's preparation does not block closing
     settle();
     const QStringList pages = qvl::test::pdfPages(qvl::test::pdfText(f.path("printed.pdf")));
-    EXPECT_EQ(pages.size(), previewPages);
-    EXPECT_TRUE(pages.last().contains(QString("%1/%1").arg(previewPages)));
-    EXPECT_GT(w.QRPreview1->pageCount(), previewPages);
-    EXPECT_EQ(w.Label5->text(), QString::number(w.QRPreview1->pageCount()));
+    EXPECT_GT(pages.size(), previewPages);
+    EXPECT_TRUE(pages.last().contains(QString("%1/%1").arg(pages.size())));
+    EXPECT_TRUE(pages.last().contains("012B")) << "the last of the 300 rows";
+    EXPECT_EQ(w.QRPreview1->pageCount(), pages.size());
+    EXPECT_EQ(w.Label5->text(), QString::number(pages.size()));
     EXPECT_TRUE(w.Label6->isHidden());
     EXPECT_TRUE(w.Button3->isEnabled());
-    EXPECT_FALSE(qvl::Report.ParameterPrinting);
+    EXPECT_TRUE(texts().isEmpty());
+
+    // Printed again with nothing changed: the same pages.
+    pdf = f.path("again");
+    ASSERT_TRUE(w.Button2Click());
+    settle();
+    EXPECT_EQ(qvl::test::pdfPages(qvl::test::pdfText(f.path("again.pdf"))).size(), pages.size());
+}
+
+// While it is shown, the preview follows what the table says it shows anew
+// and keeps the page it is on; a drive operation that runs changes the
+// table row by row, so the preview follows once it has ended. A hidden
+// window prepares nothing.
+TEST_F(PrintWindow, ThePreviewFollowsTheTable)
+{
+    const auto rowsShown = [this] {
+        return w.document() ? static_cast<int>(w.document()->content().rows.size()) : -1;
+    };
+    const auto follow = [this] {
+        ShownSetNotice::instance().send();
+        QCoreApplication::processEvents();
+        settle();
+    };
+    showReport();
+    w.NextClick();
+    ASSERT_EQ(w.QRPreview1->currentPage(), 2);
+
+    f.setRows(300);
+    follow();
+    EXPECT_EQ(rowsShown(), 300);
+    EXPECT_EQ(w.QRPreview1->pageCount(), w.document()->pageCount());
+    EXPECT_EQ(w.Label5->text(), QString::number(w.document()->pageCount()));
+    EXPECT_EQ(w.QRPreview1->currentPage(), 2);
+    EXPECT_EQ(w.Label4->text(), "2");
+
+    {
+        const SharedActions::DriveOperation operation;
+        f.setRows(200);
+        follow();
+        EXPECT_EQ(rowsShown(), 300);
+    }
+    QCoreApplication::processEvents();
+    settle();
+    EXPECT_EQ(rowsShown(), 200);
+
+    w.close();
+    f.setRows(100);
+    follow();
+    EXPECT_EQ(rowsShown(), 200);
     EXPECT_TRUE(texts().isEmpty());
 }
 

@@ -31,6 +31,30 @@ PageSetupState page(int paperIndex, bool portrait, const QString &margin = "10")
     return s;
 }
 
+// Texts broken into lines of at most 40 units (ten characters): at blanks,
+// and a word longer than a line between its characters.
+TEST(ReportLayout, TextsAreBrokenIntoLinesThatFitTheWidth)
+{
+    const struct {
+        QString text;
+        QStringList lines;
+    } cases[] = {
+        {"", {}},
+        {"short", {"short"}},
+        {"two words here", {"two words", "here"}},
+        {"a\nb c", {"a", "b c"}},
+        {"abcdefghijklmnopqrstuvwxyz", {"abcdefghij", "klmnopqrst", "uvwxyz"}},
+        {"ab abcdefghijklm no", {"ab", "abcdefghij", "klm no"}},
+        // A character of two code units is not split.
+        {QString("abcdefghi") + QChar(0xD83D) + QChar(0xDE00) + "x",
+         {"abcdefghi", QString(QChar(0xD83D)) + QChar(0xDE00) + "x"}},
+    };
+    for (const auto &c : cases) {
+        const QStringList lines = WrapReportText(c.text, 40, fixedWidth);
+        EXPECT_EQ(lines, c.lines) << c.text.toStdString();
+    }
+}
+
 TEST(ReportLayout, PrintableWidthAndColumnLinesForPaperAndOrientation)
 {
     struct Case {

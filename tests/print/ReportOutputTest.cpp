@@ -125,6 +125,40 @@ TEST(ReportOutput, WideValuesAndLargeFontsAreNotOverprinted)
     QVLOption.ParaShipment.init(false);
 }
 
+// The page comment stays inside the margins at every font size and
+// paper side, however long its words are, and is printed whole.
+TEST(ReportOutput, TheCommentStaysInsideTheMarginsAndWhole)
+{
+    PrintFolder f(3);
+    const QString comments[] = {
+        QString(90, u'W'),
+        "C:/plant/line-3/pump-station-7/settings-after-the-overhaul-of-2026/parameters-final.qvl",
+        "Pump line 3, the long comment of a parameter set that fills the header line and more",
+    };
+    for (const char *font : {"8", "14", "22"})
+        for (const bool portrait : {true, false})
+            for (const QString &comment : comments) {
+                SCOPED_TRACE(std::string("font ") + font + (portrait ? ", portrait: " : ", landscape: ") +
+                             comment.toStdString());
+                PageSetupState s;
+                s.FontSize = font;
+                s.Portrait = portrait;
+                s.CommentPrint = true;
+                s.Comment = comment;
+                ParameterReportDocument doc(PrepareParameterReport(s, allRows(), kStamp), s);
+                const QString path = f.path("comment.pdf");
+                ASSERT_TRUE(WriteParameterReportPdf(path, doc, nullptr));
+                const ReportLayout &l = doc.layout();
+                const QList<qvl::test::PdfWord> words = qvl::test::pdfWords(path);
+                const double right = (l.paperMm.width() - l.marginRight) * 72 / 25.4;
+                EXPECT_EQ(qvl::test::wordsPast(words, right), QStringList());
+                // The date and time stand beside the header's first line.
+                const QString letters = qvl::test::firstPageLetters(words).remove("2026/01/05").remove("09:05");
+                EXPECT_TRUE(letters.contains(QString(comment).remove(u' '))) << letters.left(200).toStdString();
+                EXPECT_EQ(qvl::test::overprintedWords(words), QStringList());
+            }
+}
+
 TEST(ReportOutput, UncheckedItemsAndTheStandardColumnAreLeftOut)
 {
     PrintFolder f(5);

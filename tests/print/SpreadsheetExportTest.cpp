@@ -25,34 +25,10 @@ namespace {
 
 const QDateTime kStamp(QDate(2026, 1, 5), QTime(9, 5, 7));
 
-// A member of the written workbook (an ".xlsx" is a zip archive).
-QString member(const QString &path, const QString &name)
-{
-    QProcess p;
-    p.start("unzip", {"-p", path, name});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// The strings of the shared-string table, in order.
-QStringList sharedStrings(const QString &path)
-{
-    QStringList list;
-    const QRegularExpression si("<si><t(?: [^>]*)?>(.*?)</t></si>");
-    auto it = si.globalMatch(member(path, "xl/sharedStrings.xml"));
-    while (it.hasNext()) {
-        QString s = it.next().captured(1);
-        s.replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"");
-        list.append(s);
-    }
-    return list;
-}
-
 // The text of a cell ("C2") of the first sheet: a shared string, or the number as written.
 QString cell(const QString &path, const QString &ref)
 {
-    const QString sheet = member(path, "xl/worksheets/sheet1.xml");
+    const QString sheet = test::xlsxMember(path, "xl/worksheets/sheet1.xml");
     const QRegularExpression c(QString("<c r=\"%1\"([^>]*)>(.*?)</c>").arg(ref));
     const auto m = c.match(sheet);
     if (!m.hasMatch())
@@ -60,7 +36,7 @@ QString cell(const QString &path, const QString &ref)
     const QRegularExpression v("<v>(.*?)</v>");
     const QString value = v.match(m.captured(2)).captured(1);
     if (m.captured(1).contains("t=\"s\""))
-        return sharedStrings(path).value(value.toInt());
+        return test::xlsxSharedStrings(path).value(value.toInt());
     return value;
 }
 
@@ -88,7 +64,7 @@ TEST(Spreadsheet, SheetReadsBackWithStringsDateAndTime)
     ASSERT_TRUE(WriteParameterSheet(path, sheet, &error)) << error.toStdString();
 
     EXPECT_EQ(cell(path, "A1"), "=SUM(A1:A3)");
-    EXPECT_FALSE(member(path, "xl/worksheets/sheet1.xml").contains("<f>"));
+    EXPECT_FALSE(test::xlsxMember(path, "xl/worksheets/sheet1.xml").contains("<f>"));
     EXPECT_EQ(cell(path, "G1"), "46027");          // 5 January 2026 above the unit caption
     EXPECT_NEAR(cell(path, "H1").toDouble(), (9 * 3600 + 5 * 60 + 7) / 86400.0, 1e-12);
     const QStringList row2 = {"Title", "Comm. No.", "Function", "Set Val.", "Low limit.", "Up limit.", "Unit",
@@ -101,11 +77,11 @@ TEST(Spreadsheet, SheetReadsBackWithStringsDateAndTime)
     EXPECT_EQ(cell(path, "D4"), "     1.0");        // the padded value keeps its blanks
     EXPECT_EQ(cell(path, "H3"), "Changed");
     EXPECT_EQ(cell(path, "A7"), "");                 // four rows only
-    const QString styles = member(path, "xl/styles.xml");
+    const QString styles = test::xlsxMember(path, "xl/styles.xml");
     EXPECT_TRUE(styles.contains("yyyy/mm/dd"));
     EXPECT_TRUE(styles.contains("h:mm"));
     EXPECT_TRUE(styles.contains("KX120LED"));
-    EXPECT_TRUE(sharedStrings(path).contains("=SUM(A1:A3)"));
+    EXPECT_TRUE(test::xlsxSharedStrings(path).contains("=SUM(A1:A3)"));
 }
 
 TEST(Spreadsheet, ColumnsWithAndWithoutTheStandardValue)
@@ -253,7 +229,7 @@ TEST(Spreadsheet, TheNextSaveClearsTheTemporaryFileOfAKilledOne)
 
     ASSERT_TRUE(WriteParameterSheet(f.path("list.xlsx"), sheet, &error)) << error.toStdString();
     EXPECT_EQ(names(), before);
-    EXPECT_FALSE(member(f.path("list.xlsx"), "xl/worksheets/sheet1.xml").isEmpty());
+    EXPECT_FALSE(test::xlsxMember(f.path("list.xlsx"), "xl/worksheets/sheet1.xml").isEmpty());
     for (const char *name : mine)
         EXPECT_EQ(bytesOf(name), "mine") << name;
 }
