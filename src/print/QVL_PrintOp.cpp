@@ -277,6 +277,13 @@ TPrintSetWindow::TPrintSetWindow(QWidget *owner) : QDialog(owner)
     connect(DBFontColor, &QPushButton::clicked, this, &TPrintSetWindow::DBFontColorClick);
 }
 
+TPrintSetWindow::~TPrintSetWindow()
+{
+    // The global names the dialog only while it exists.
+    if (PrintSetWindow == this)
+        PrintSetWindow = nullptr;
+}
+
 void TPrintSetWindow::applyTexts()
 {
     auto t = [](const char *key, const char *def) {

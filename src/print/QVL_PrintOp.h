@@ -50,6 +50,7 @@ class TPrintSetWindow : public QDialog {
 
 public:
     explicit TPrintSetWindow(QWidget *owner = nullptr);
+    ~TPrintSetWindow() override;
 
     // What the dialog asks of the main window.
     struct MainWindowHooks {
