@@ -37,6 +37,7 @@
 #include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "platform/Paths.h"
+#include "platform/ProcessSignals.h"
 #include "platform/TextFile.h"
 #include "state/AppState.h"
 #include "state/MaintenanceAccess.h"
@@ -641,7 +642,12 @@ void OfferKeptFile(const QString &path, const QString &what, const QString &ques
     if (!QFileInfo(path).isFile())
         return;
     const QString text = what + u'\n' + path + QStringLiteral("\n\n") + question;
-    if (box(text, MsgButtons::YesNo, MsgIcon::Question) == IdYes && !open(path))
+    const int answer = box(text, MsgButtons::YesNo, MsgIcon::Question);
+    // A box that the program's end took away is no answer: the file stays
+    // for the next start.
+    if (programEnding())
+        return;
+    if (answer == IdYes && !open(path))
         return;
     if (!QFile::remove(path))
         logWarning(QStringLiteral("The kept file %1 could not be removed.").arg(path));
