@@ -44,6 +44,8 @@
 #include "state/QVL_EnvOp.h"
 #include "state/SharedActions.h"
 #include "table/QVL_ParaTable.h"
+#include "table/QVL_Rep.h"
+#include "table/Transfer.h"
 
 namespace qvl {
 
@@ -677,6 +679,37 @@ void OfferKeptTable(TMain &main)
         main.setWindowTitle(DriveCaption());
         if (Parameter)
             Parameter->Table.EditCount = 1;
+        return true;
+    });
+}
+
+void OfferCutExportRecord(TMain &main)
+{
+    const QString path = CutExportRecordPath();
+    if (!QFileInfo(path).isFile())
+        return;
+    QStringList lines;
+    QString error;
+    if (!readTextLines(path, &lines, &error)) {
+        logWarning(QStringLiteral("The record of an export cut off could not be read from %1: %2").arg(path, error));
+        lines.clear();
+    }
+    const QString what =
+        mainText("CutExport", "When the program was last ended by the end of the session, an export to the drive "
+                              "was cut off: the drive is half-written.") +
+        (lines.isEmpty() ? QString() : u'\n' + lines.first()) + u'\n' +
+        mainText("CutExportFile", "The parameters written and those not written are listed in this file:");
+    const QString question = mainText("CutExportShow", "Show the list now? (No deletes the file.)");
+    OfferKeptFile(path, what, question, [&main, &lines](const QString &) {
+        const int mode = Model.WorkMode;
+        Model.WorkMode = 1;
+        TResultForm1 result(&main);
+        result.DockUnder = &main;
+        result.Report.ResultDisp = lines;
+        ResultForm1 = &result;
+        result.exec();
+        ResultForm1 = nullptr;
+        Model.WorkMode = mode;
         return true;
     });
 }

@@ -295,6 +295,7 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent)
     Main = this;
     // A program that starts is not ending.
     setProgramEnding(false);
+    CutOffAtSessionEnd = [] { std::_Exit(0); };
     setObjectName(QStringLiteral("Main"));
     AulDialog = std::make_unique<QtAulTimeUnitDialog>(this);
     setWindowTitle(App.ProductTitle);
@@ -1321,12 +1322,13 @@ void TMain::EndSession()
     });
     watch->start(kSessionEndPollMs);
     // The session's end does not wait for an operation without end.
-    QTimer::singleShot(kSessionEndGraceMs, this, [] {
+    QTimer::singleShot(kSessionEndGraceMs, this, [this] {
         if (!DriveOperationRunning())
             return;
         logWarning(QStringLiteral("A drive operation still runs at the end of the session: it is cut off."));
         CloseCommPort();
-        std::_Exit(0);
+        if (CutOffAtSessionEnd)
+            CutOffAtSessionEnd();
     });
 }
 
@@ -1347,6 +1349,7 @@ void TMain::OfferKeptWork()
         return;
     OfferKeptTable(*this);
     OfferKeptRecording(*this);
+    OfferCutExportRecord(*this);
 }
 
 void TMain::ShowWhyNotEnding()

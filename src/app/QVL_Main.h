@@ -221,6 +221,10 @@ public:
     // this window (the program entry installs it).
     std::unique_ptr<AulTimeUnitDialog> AulDialog;
 
+    // The end of a process whose drive operation did not stop within the
+    // session end's grace, the port closed already (replaceable for tests).
+    std::function<void()> CutOffAtSessionEnd;
+
     // The printers of the system (replaceable for tests).
     std::function<QStringList()> PrinterNames;
     // Opens a help file with the desktop's viewer (replaceable for tests).

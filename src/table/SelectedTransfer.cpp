@@ -21,6 +21,7 @@
 #include "model/Datas.h"
 #include "model/Language.h"
 #include "model/ValueHelpers.h"
+#include "platform/ProcessSignals.h"
 #include "state/MonitorState.h"
 #include "state/QVL_EnvOp.h"
 #include "state/SharedActions.h"
@@ -151,6 +152,7 @@ public:
     }
     // A marked row the loop did not reach.
     void notReached(int index) { m_notReached.append(FailedRowLine(index)); }
+    const QStringList &notReachedLines() const { return m_notReached; }
     // The window hides (before the boxes).
     void close()
     {
@@ -329,6 +331,7 @@ void ParaTable::exportRows(const SettingExport &plan, const QList<int> &rows, co
     QList<FailedExchange> failures;
     QStringList notCarried;
     QList<int> carriedWritten;
+    QList<int> writtenRows;
     QList<int> toWrite;
     for (int i : plan.order)
         if (rows.contains(i) || plan.carried.contains(i))
@@ -370,6 +373,8 @@ void ParaTable::exportRows(const SettingExport &plan, const QList<int> &rows, co
             failures.append({i, failure, written.request});
         else
             notCarried.append(FailedRowLine(i));
+        if (ok)
+            writtenRows.append(i);
         if (ok && plan.carried.contains(i))
             carriedWritten.append(i);
         GridSearchStart = 0;
@@ -380,6 +385,17 @@ void ParaTable::exportRows(const SettingExport &plan, const QList<int> &rows, co
     }
     loop.close();
     Q_EMIT cellsChanged();
+    // Cut off by the program's end: the drive is half-written, and the next
+    // start says so.
+    if (loop.stopped() && programEnding()) {
+        CutExport cut;
+        for (const QStringList &lines : {guarded, notNumbers, outside, failedLines(failures), notCarried})
+            cut.report << lines;
+        for (int i : std::as_const(writtenRows))
+            cut.written.append(FailedRowLine(i));
+        cut.notWritten = loop.notReachedLines();
+        KeepCutExportRecord(cut);
+    }
     loop.stoppedBox();
     rowsBox(46, MsgIcon::Error, guarded);
     rowsBox(42, MsgIcon::Warning, notNumbers);
