@@ -38,16 +38,19 @@
 #include "platform/Paths.h"
 #include "platform/ProcessSignals.h"
 #include "platform/QtMessageService.h"
+#include "platform/TextFile.h"
 #include "print/PageSetup.h"
 #include "print/QVL_Print.h"
 #include "print/QVL_PrintMon.h"
 #include "print/QVL_PrintOp.h"
 #include "state/AppState.h"
 #include "state/MonitorState.h"
+#include "state/QVL_EnvOp.h"
 #include "support/AssistiveToggle.h"
 #include "support/ProgramFolder.h"
 #include "support/SampleDrive.h"
 #include "table/QVL_ParaTable.h"
+#include "table/Transfer.h"
 
 using namespace qvl;
 
@@ -426,6 +429,62 @@ TEST_F(ProgramEnd, TheEndOfTheSessionKeepsTheUnsavedTableForTheNextStart)
     startProgram();
     QTest::qWait(50);
     EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join("|").toStdString();
+}
+
+// A kept table cut short (a disk that filled, a file cut by hand): the
+// offer and the open name it as cut, the open lists the parameters the file
+// lacks, which keep the values the start gave them, and a last line cut in
+// its middle is not taken, its value perhaps cut as well.
+TEST_F(ProgramEnd, AKeptTableCutShortIsNamedAsCut)
+{
+    // (A save writes only the changed parameters.)
+    QVLOption.SaveNotChgPara.init(true);
+    typeIntoTheTable("3");
+    const QStringList edited = values();
+    ASSERT_TRUE(main->CommitSession(false));
+    const QString kept = KeptTablePath();
+    const QByteArray whole = test::readBytes(kept);
+    ASSERT_FALSE(whole.isEmpty());
+    // Every parameter is kept, one line each after the header.
+    ASSERT_EQ(whole.count("\r\n"), 8 + Model.ParaLastIndex + 1);
+    const qsizetype lineEnd = whole.indexOf("\r\n", whole.size() / 2) + 2;
+    struct Case {
+        const char *name;
+        qsizetype size;
+        bool offerSaysCut; // the last line is cut in its middle
+    };
+    const Case cases[] = {{"in the middle of a line", lineEnd + 7, true}, {"after a whole line", lineEnd, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeBytes(kept, whole.left(c.size));
+        QStringList keptLines;
+        ASSERT_TRUE(readTextLines(kept, &keptLines));
+        // The parameters the file holds whole.
+        const int held = static_cast<int>(keptLines.size()) - 8 - (c.offerSaysCut ? 1 : 0);
+
+        main.reset();
+        ASSERT_TRUE(test::loadSampleDrive(folder));
+        const QStringList shipment = values();
+        App.MainActivationStage = 0;
+        folder.boxes.clear();
+        folder.boxes.answers = {IdYes, IdOk};
+        startProgram();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return folder.boxes.shown.size() >= 2; }, 10000))
+            << folder.boxes.texts().join("|").toStdString();
+        const QString offer = folder.boxes.shown[0].request.text;
+        EXPECT_TRUE(offer.contains(kept)) << offer.toStdString();
+        EXPECT_EQ(offer.contains("cut short"), c.offerSaysCut) << offer.toStdString();
+        const QString cut = folder.boxes.shown[1].request.text;
+        EXPECT_TRUE(cut.contains(kept)) << cut.toStdString();
+        EXPECT_TRUE(cut.contains(QString("%1 of the table's %2 parameters").arg(held).arg(Model.ParaLastIndex + 1)))
+            << cut.toStdString();
+        EXPECT_TRUE(cut.contains(FailedRowLine(held))) << cut.toStdString();
+        // The values of the whole lines, the start's for the others.
+        const QStringList now = values();
+        EXPECT_EQ(now.mid(0, held), edited.mid(0, held));
+        EXPECT_EQ(now.mid(held), shipment.mid(held));
+        EXPECT_FALSE(QFileInfo::exists(kept));
+    }
 }
 
 // The desktop ends the session. Where it lets the program ask, the close's
