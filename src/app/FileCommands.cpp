@@ -770,11 +770,14 @@ void OfferCutExportRecord(TMain &main)
         logWarning(QStringLiteral("The record of an export cut off could not be read from %1: %2").arg(path, error));
         lines.clear();
     }
-    const QString what =
-        mainText("CutExport", "When the program was last ended by the end of the session, an export to the drive "
-                              "was cut off: the drive is half-written.") +
-        (lines.isEmpty() ? QString() : u'\n' + lines.first()) + u'\n' +
-        mainText("CutExportFile", "The parameters written and those not written are listed in this file:");
+    // The record's first two lines say what happened.
+    const QString happened =
+        lines.size() >= 2 ? lines[0] + u'\n' + lines[1]
+                          : mainText("CutExport", "When the program was last ended by the end of the session, an "
+                                                  "export to the drive was cut off: the drive is half-written.");
+    const QString what = happened + u'\n' +
+                         mainText("CutExportFile", "The parameters written and those not written are listed in "
+                                                   "this file:");
     const QString question = mainText("CutExportShow", "Show the list now? (No deletes the file.)");
     OfferKeptFile(path, what, question, [&main, &lines](const QString &) {
         const int mode = Model.WorkMode;

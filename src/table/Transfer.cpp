@@ -398,11 +398,12 @@ bool KeepCutExportRecord(const CutExport &cut)
     QStringList lines;
     lines << LangText(kWorkingRep, QStringLiteral("CutByEnd"),
                       QStringLiteral("The export to the drive was cut off by the end of the session on %1: %2 "
-                                     "parameter(s) written, %3 not written. The drive holds the table's values "
-                                     "only in the parameters written."))
+                                     "parameter(s) written, %3 not written."))
                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
                  .arg(written)
-                 .arg(notWritten);
+                 .arg(notWritten)
+          << LangText(kWorkingRep, QStringLiteral("CutHalfWritten"),
+                      QStringLiteral("The drive holds the table's values only in the parameters written."));
     if (!cut.report.isEmpty())
         lines << QString() << cut.report;
     const QString unseen = LangText(kWorkingRep, QStringLiteral("UnlistedCut"),

@@ -166,8 +166,8 @@ struct CutExport {
     QStringList notWritten;
     int notWrittenUnseen = 0;
 };
-// Writes the record (its first line says what happened); false, logged, when
-// it could not be written.
+// Writes the record (its first two lines say what happened); false, logged,
+// when it could not be written.
 bool KeepCutExportRecord(const CutExport &cut);
 // The reason of a failed exchange of request `request` (ExchangeResult::
 // request) with "no answer" put as how late the answer came, when it came
