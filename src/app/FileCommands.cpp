@@ -7,8 +7,11 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QTableView>
+#include <QTemporaryFile>
 
 #include "app/QVL_Main.h"
 #include "app/QVL_Top.h"
@@ -37,12 +40,15 @@
 #include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "platform/Paths.h"
+#include "platform/ProcessSignals.h"
 #include "platform/TextFile.h"
 #include "state/AppState.h"
 #include "state/MaintenanceAccess.h"
 #include "state/QVL_EnvOp.h"
 #include "state/SharedActions.h"
 #include "table/QVL_ParaTable.h"
+#include "table/QVL_Rep.h"
+#include "table/Transfer.h"
 
 namespace qvl {
 
@@ -643,7 +649,9 @@ bool KeepUnsavedTable(TMain &main, bool *kept, QString *error)
     if (!Parameter || Parameter->Table.EditCount <= 0 || !Model.Parameters)
         return true;
     const QString path = KeptTablePath();
-    const FileWriteResult result = SaveParaFile(path, main.CommentsBuff, blindViewOn());
+    // Every parameter, so that the set comes back as it is and a file cut
+    // short shows by what it lacks.
+    const FileWriteResult result = SaveParaFile(path, main.CommentsBuff, blindViewOn(), true);
     if (!result.ok) {
         *error = result.error;
         logWarning(QStringLiteral("The unsaved table could not be kept in %1: %2").arg(path, result.error));
@@ -660,23 +668,86 @@ void OfferKeptFile(const QString &path, const QString &what, const QString &ques
     if (!QFileInfo(path).isFile())
         return;
     const QString text = what + u'\n' + path + QStringLiteral("\n\n") + question;
-    if (box(text, MsgButtons::YesNo, MsgIcon::Question) == IdYes && !open(path))
+    const int answer = box(text, MsgButtons::YesNo, MsgIcon::Question);
+    // A box that the program's end took away is no answer: the file stays
+    // for the next start.
+    if (programEnding())
+        return;
+    if (answer == IdYes && !open(path))
         return;
     if (!QFile::remove(path))
         logWarning(QStringLiteral("The kept file %1 could not be removed.").arg(path));
 }
 
+namespace {
+
+// A kept table is written whole, every parameter on a line of its own: one
+// cut short lacks parameters, or ends in the middle of a line.
+struct KeptTableCut {
+    QByteArray whole; // the file up to its last whole line
+    bool lineCut = false;
+};
+
+KeptTableCut readKeptTable(const QString &path)
+{
+    KeptTableCut k;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return k;
+    k.whole = file.readAll();
+    if (!k.whole.isEmpty() && !k.whole.endsWith('\n')) {
+        k.lineCut = true;
+        k.whole.truncate(k.whole.lastIndexOf('\n') + 1);
+    }
+    return k;
+}
+
+// The parameters of the table that the kept file at `path` (whole lines
+// only) has no line for.
+QStringList parametersNotKept(const QString &path)
+{
+    QStringList lines;
+    if (!readTextLines(path, &lines) || !Model.Parameters)
+        return {};
+    const ParaFileHeader header = ReadParaFileHeader(lines);
+    QSet<QString> kept;
+    for (qsizetype n = header.firstDataLine; n < lines.size(); ++n)
+        kept.insert(lines[n].section(u',', 0, 0).trimmed().toCaseFolded());
+    QStringList missing;
+    for (int i = 0; i <= Model.ParaLastIndex; ++i)
+        if (!kept.contains(Model.Parameters->ParaDat.Cells(PD::ComNo, i + 1).trimmed().toCaseFolded()))
+            missing.append(FailedRowLine(i));
+    return missing;
+}
+
+} // namespace
+
 void OfferKeptTable(TMain &main)
 {
-    const QString what = mainText("KeptTable", "When the program was last ended by the end of the session, the "
-                                               "parameter table held changes that were not saved. They were kept "
-                                               "in this file:");
+    const QString path = KeptTablePath();
+    const KeptTableCut cut = readKeptTable(path);
+    QString what = mainText("KeptTable", "When the program was last ended by the end of the session, the "
+                                         "parameter table held changes that were not saved. They were kept "
+                                         "in this file:");
+    if (cut.lineCut)
+        what = mainText("KeptTableCutShort", "The file is cut short: it ends in the middle of a line.") + u'\n' +
+               what;
     const QString question = mainText("KeptTableOpen", "Open them now? (No deletes the file.)");
-    OfferKeptFile(KeptTablePath(), what, question, [&main](const QString &path) {
+    OfferKeptFile(path, what, question, [&main, &cut](const QString &path) {
+        // A line cut in its middle is not read: its value may be cut too.
+        QTemporaryFile whole(QDir::tempPath() + QStringLiteral("/kept-XXXXXX.qvl"));
+        QString openPath = path;
+        if (cut.lineCut) {
+            if (!whole.open() || whole.write(cut.whole) != cut.whole.size() || !whole.flush()) {
+                box(path + QStringLiteral("\n\n") + whole.errorString(), MsgButtons::Ok, MsgIcon::Error);
+                return false;
+            }
+            openPath = whole.fileName();
+        }
         // The user's folders stay theirs; the kept set is saved under no name.
         const QString loadFolder = App.LoadFolder, saveFolder = App.SaveFolder;
         const QString currentName = App.CurrentFileName, saveName = App.SaveFileName;
-        const bool opened = OpenParaFile(main, path);
+        const bool opened = OpenParaFile(main, openPath);
         App.LoadFolder = loadFolder;
         App.SaveFolder = saveFolder;
         App.SaveFileName = saveName;
@@ -690,6 +761,53 @@ void OfferKeptTable(TMain &main)
         main.setWindowTitle(DriveCaption());
         if (Parameter)
             Parameter->Table.EditCount = 1;
+        // Cut short: what it lacks keeps the values the start gave it.
+        const QStringList missing = parametersNotKept(openPath);
+        if (cut.lineCut || !missing.isEmpty()) {
+            const int all = Model.ParaLastIndex + 1;
+            box(path + QStringLiteral("\n\n") +
+                    mainText("KeptTableCut", "This file is cut short: it holds %1 of the table's %2 parameters. "
+                                             "The parameters it lacks keep the values they had before it was "
+                                             "opened:")
+                        .arg(all - missing.size())
+                        .arg(all) +
+                    u'\n' + ListedRows(missing),
+                MsgButtons::Ok, MsgIcon::Warning);
+        }
+        return true;
+    });
+}
+
+void OfferCutExportRecord(TMain &main)
+{
+    const QString path = CutExportRecordPath();
+    if (!QFileInfo(path).isFile())
+        return;
+    QStringList lines;
+    QString error;
+    if (!readTextLines(path, &lines, &error)) {
+        logWarning(QStringLiteral("The record of an export cut off could not be read from %1: %2").arg(path, error));
+        lines.clear();
+    }
+    // The record's first two lines say what happened.
+    const QString happened =
+        lines.size() >= 2 ? lines[0] + u'\n' + lines[1]
+                          : mainText("CutExport", "When the program was last ended by the end of the session, an "
+                                                  "export to the drive was cut off: the drive is half-written.");
+    const QString what = happened + u'\n' +
+                         mainText("CutExportFile", "The parameters written and those not written are listed in "
+                                                   "this file:");
+    const QString question = mainText("CutExportShow", "Show the list now? (No deletes the file.)");
+    OfferKeptFile(path, what, question, [&main, &lines](const QString &) {
+        const int mode = Model.WorkMode;
+        Model.WorkMode = 1;
+        TResultForm1 result(&main);
+        result.DockUnder = &main;
+        result.Report.ResultDisp = lines;
+        ResultForm1 = &result;
+        result.exec();
+        ResultForm1 = nullptr;
+        Model.WorkMode = mode;
         return true;
     });
 }

@@ -72,6 +72,12 @@ void OfferKeptTable(TMain &main);
 void OfferKeptFile(const QString &path, const QString &what, const QString &question,
                    const std::function<bool(const QString &)> &open);
 
+// At the start: the record of an export that the end of the last session
+// cut off (CutExportRecordPath) is offered, naming what it says: Yes shows
+// the parameters written and not written in the result window; either
+// answer removes the record.
+void OfferCutExportRecord(TMain &main);
+
 // The main window's caption for the current drive: "QARVELT <type><capacity>
 // (CPU Ver.<cpu>)".
 QString DriveCaption();

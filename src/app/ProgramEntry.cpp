@@ -105,6 +105,7 @@ int RunProgramLoop()
 
 void EndProgramLoop()
 {
+    setProgramEnding(true);
     if (g_programLoopRuns)
         QCoreApplication::exit(0);
 }
@@ -117,6 +118,7 @@ void EndOnRequest()
     }
     // The start-up's own windows and their loops go; the start-up stops.
     App.StartupAbort = true;
+    setProgramEnding(true);
     QCoreApplication::exit(0);
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible())

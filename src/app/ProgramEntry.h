@@ -24,7 +24,8 @@ std::unique_ptr<TMain> CreateProgramWindows(const QStringList &arguments);
 
 // The program's event loop. EndProgramLoop ends it and every loop running
 // inside it (a modal dialog's), and a loop started after that returns at
-// once; outside the program's loop it does nothing.
+// once; outside the program's loop it does nothing but mark the program as
+// ending (programEnding), which it always does.
 int RunProgramLoop();
 void EndProgramLoop();
 

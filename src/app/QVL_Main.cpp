@@ -61,6 +61,7 @@
 #include "platform/IniFile.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/ProcessSignals.h"
 #include "platform/HelpWindow.h"
 #include "platform/WindowActivation.h"
 
@@ -71,8 +72,10 @@ TMain *Main = nullptr;
 namespace {
 
 const QString kMain = QStringLiteral("Main");
-// How long the end of the session waits for a running drive operation.
+// How long the end of the session waits for a running drive operation, and
+// how often it looks whether the operation has stopped.
 constexpr int kSessionEndGraceMs = 5000;
+constexpr int kSessionEndPollMs = 20;
 const QString kOptions = QStringLiteral("Options");
 
 // The commands of the main window, each declared once: where it goes, its
@@ -290,6 +293,9 @@ QString boxCaption()
 TMain::TMain(QWidget *parent) : QMainWindow(parent)
 {
     Main = this;
+    // A program that starts is not ending.
+    setProgramEnding(false);
+    CutOffAtSessionEnd = [] { std::_Exit(0); };
     setObjectName(QStringLiteral("Main"));
     AulDialog = std::make_unique<QtAulTimeUnitDialog>(this);
     setWindowTitle(App.ProductTitle);
@@ -1226,11 +1232,23 @@ void TMain::agreeToWork()
 
 void TMain::keepUnsavedWork()
 {
+    keepUnsavedTable();
+    keepUnsavedRecording();
+}
+
+void TMain::keepUnsavedTable()
+{
     bool kept = false;
     QString error;
     // Nobody may be there to answer: the boxes are not waited for.
     if (!KeepUnsavedTable(*this, &kept, &error))
         showNotice(NotSavedText(KeptTablePath(), error), boxCaption(), MsgIcon::Warning, boxPlacement());
+}
+
+void TMain::keepUnsavedRecording()
+{
+    bool kept = false;
+    QString error;
     if (!KeepUnsavedRecording(*this, &kept, &error))
         showNotice(NotSavedText(KeptRecordingPath(), error), boxCaption(), MsgIcon::Warning, boxPlacement());
 }
@@ -1278,26 +1296,53 @@ void TMain::EndSession()
     if (m_sessionEnding)
         return;
     m_sessionEnding = true;
-    // What is not saved first, while nothing else has moved.
+    // From here nobody answers: no box waits, and a running drive operation
+    // stops at its next step.
+    setProgramEnding(true);
+    // The table's edits first, while nothing else has moved.
     if (!workAsAgreed())
-        keepUnsavedWork();
+        keepUnsavedTable();
     writeLastFolders(false);
     closeHelpWindow();
-    if (DriveOperationRunning()) {
-        if (qvl::Monitor.MonitorRunning && MonitorWindow.StopRun)
-            MonitorWindow.StopRun();
-        // The session's end does not wait for an operation without end.
-        QTimer::singleShot(kSessionEndGraceMs, this, [] {
-            if (!DriveOperationRunning())
-                return;
-            logWarning(QStringLiteral("A drive operation still runs at the end of the session: it is cut off."));
-            CloseCommPort();
-            std::_Exit(0);
-        });
-    } else {
-        ReleaseCommPort();
-        SafetyDllFree();
+    if (qvl::Monitor.MonitorRunning && MonitorWindow.StopRun)
+        MonitorWindow.StopRun();
+    // The boxes and dialogs on the screen go as if cancelled, so that what
+    // waits under them goes on to its end.
+    closeModalWindows();
+    if (!DriveOperationRunning()) {
+        finishSessionEnd();
+        return;
     }
+    // The running operation stops at its next step; what it leaves (the
+    // samples of a stopped run) is kept once it has.
+    auto *watch = new QTimer(this);
+    connect(watch, &QTimer::timeout, this, [this, watch] {
+        closeModalWindows();
+        if (DriveOperationRunning())
+            return;
+        watch->stop();
+        watch->deleteLater();
+        finishSessionEnd();
+    });
+    watch->start(kSessionEndPollMs);
+    // The session's end does not wait for an operation without end.
+    QTimer::singleShot(kSessionEndGraceMs, this, [this] {
+        if (!DriveOperationRunning())
+            return;
+        logWarning(QStringLiteral("A drive operation still runs at the end of the session: it is cut off."));
+        CloseCommPort();
+        if (CutOffAtSessionEnd)
+            CutOffAtSessionEnd();
+    });
+}
+
+void TMain::finishSessionEnd()
+{
+    // What the stopped operation left: the samples of its run.
+    if (!workAsAgreed())
+        keepUnsavedWork();
+    ReleaseCommPort();
+    SafetyDllFree();
     hide();
     EndProgram();
 }
@@ -1308,6 +1353,7 @@ void TMain::OfferKeptWork()
         return;
     OfferKeptTable(*this);
     OfferKeptRecording(*this);
+    OfferCutExportRecord(*this);
 }
 
 void TMain::ShowWhyNotEnding()
@@ -1340,17 +1386,24 @@ void TMain::ShowWhyNotEnding()
     showNotice(mainText(key, english), boxCaption(), MsgIcon::Warning, boxPlacement());
 }
 
-void TMain::EndProgram()
+void TMain::closeModalWindows()
 {
-    // Every other window of the program goes as if cancelled, the modal
-    // ones first from the last opened (hiding a dialog ends its loop): a
-    // preview, its file dialog, the monitoring window.
+    // From the last opened (hiding a dialog ends its loop).
     for (int k = 0; k < 64; ++k) {
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || modal == this)
             break;
         modal->hide();
     }
+}
+
+void TMain::EndProgram()
+{
+    // Nobody answers from here; a check of a window that goes asks nothing.
+    setProgramEnding(true);
+    // Every other window of the program goes as if cancelled, the modal
+    // ones first: a preview, its file dialog, the monitoring window.
+    closeModalWindows();
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w != this && w->isVisible())
             w->hide();

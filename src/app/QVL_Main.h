@@ -124,10 +124,13 @@ public:
     // The session ends without a question (SIGTERM, SIGHUP): the table's
     // unsaved edits and a run's unsaved samples are kept beside the program
     // ini for the next start, the last folders are written, every window
-    // goes and the program ends. A drive operation running then is asked to
-    // stop (a monitoring run stops at its next sample, a transfer runs to its
-    // end); one still running a few seconds later is cut off, the port let
-    // go first.
+    // goes and the program ends. The boxes and dialogs on the screen go as
+    // if cancelled. A drive operation running then stops at its next step
+    // (a monitoring run at its next sample, whose samples so far are kept;
+    // an export between two writes, leaving the record of what it wrote for
+    // the next start; the Key Pad at its next poll), and the program ends
+    // once it has; one still running a few seconds later is cut off, the
+    // port let go first.
     void EndSession();
     // The desktop asks before it ends the session. Where it lets the program
     // ask (`mayAsk`), the questions of the close; where not, what is not
@@ -218,6 +221,10 @@ public:
     // this window (the program entry installs it).
     std::unique_ptr<AulTimeUnitDialog> AulDialog;
 
+    // The end of a process whose drive operation did not stop within the
+    // session end's grace, the port closed already (replaceable for tests).
+    std::function<void()> CutOffAtSessionEnd;
+
     // The printers of the system (replaceable for tests).
     std::function<QStringList()> PrinterNames;
     // Opens a help file with the desktop's viewer (replaceable for tests).
@@ -265,6 +272,14 @@ private:
     void agreeToWork();
     // The table's edits and the run's samples kept for the next start.
     void keepUnsavedWork();
+    void keepUnsavedTable();
+    void keepUnsavedRecording();
+    // The session's end once no drive operation runs: what is not saved is
+    // kept, the port let go, every window goes and the program ends.
+    void finishSessionEnd();
+    // The modal windows on the screen (boxes, dialogs, their file dialogs)
+    // go as if cancelled, the last opened first.
+    void closeModalWindows();
     // SavePath, LoadPath and MonPath to the program ini; a failure is shown
     // in a box (waited for when `wait`).
     void writeLastFolders(bool wait);

@@ -14,6 +14,7 @@
 #include "model/ValueHelpers.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
+#include "platform/ProcessSignals.h"
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
 
@@ -230,6 +231,10 @@ void KeypadSession::RunKeyPadLoop()
             programClock().waitUntil(kPanelPollMs - spent, [this] { return inputWaiting(); });
             keyStep(base);
             closeStep();
+            // At the program's end the Key Pad closes at once: its waits no
+            // longer wait once the program's loop has ended.
+            if (m_loopRunning && programEnding())
+                closeNow();
             // A drive that keeps answering after the time-out is named, and
             // the Key Pad closes: its display would show old answers.
             if (m_loopRunning && link.answersLate()) {

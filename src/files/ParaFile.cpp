@@ -248,7 +248,7 @@ void ReportRefusedValues(const QString &path, const QStringList &refused, const 
     showMessage(text, boxCaption(), MsgIcon::Warning, MsgButtons::Ok);
 }
 
-QStringList ParaFileLines(const QString &comment, bool blindView)
+QStringList ParaFileLines(const QString &comment, bool blindView, bool everyRow)
 {
     // A setting changed outside the value store is not written.
     VerifyRuleTriggers();
@@ -271,7 +271,7 @@ QStringList ParaFileLines(const QString &comment, bool blindView)
     }
     const StringGrid &pd = Model.Parameters->ParaDat;
     const StringGrid &up = Model.Parameters->UPara;
-    const bool changedOnly = QVLOption.SaveNotChgPara.Checked();
+    const bool changedOnly = QVLOption.SaveNotChgPara.Checked() && !everyRow;
     auto passesSaveRule = [&](int row) { return !changedOnly || up.Cells(UP::ChangeIndex, row) == kOne; };
 
     int blindCount = 0;
@@ -291,14 +291,14 @@ QStringList ParaFileLines(const QString &comment, bool blindView)
     return lines;
 }
 
-FileWriteResult SaveParaFile(const QString &path, const QString &comment, bool blindView)
+FileWriteResult SaveParaFile(const QString &path, const QString &comment, bool blindView, bool everyRow)
 {
     FileWriteResult result;
     if (!Model.Parameters) {
         result.error = QStringLiteral("No parameter set is loaded.");
         return result;
     }
-    const QStringList lines = ParaFileLines(comment, blindView);
+    const QStringList lines = ParaFileLines(comment, blindView, everyRow);
     result.ok = writeTextLines(path, lines, TextEncoding::Auto, &result.error);
     if (result.ok)
         result.error.clear();

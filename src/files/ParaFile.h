@@ -136,13 +136,13 @@ struct FileWriteResult {
 // The lines of a "###" file of the current parameter set (without line
 // ends). Refills MainData.ParaNoList/ParaValueList with the identification
 // numbers of the current type, which are always written; every other row is
-// written when it is changed or SaveNotChgPara is off.
-QStringList ParaFileLines(const QString &comment, bool blindView);
+// written when it is changed or SaveNotChgPara is off, or with `everyRow`.
+QStringList ParaFileLines(const QString &comment, bool blindView, bool everyRow = false);
 
 // Writes the current parameter set as a "###" file to `path`, in one
 // atomic write: when it fails, the old file stays as it was and the result
 // tells why. The model is not changed.
-FileWriteResult SaveParaFile(const QString &path, const QString &comment, bool blindView);
+FileWriteResult SaveParaFile(const QString &path, const QString &comment, bool blindView, bool everyRow = false);
 
 enum class ParaFileLayout {
     Unknown,     // none of the three header marks

@@ -27,6 +27,7 @@
 #include "monitor/MonitorRuns.h"
 #include "monitor/QVL_Mon.h"
 #include "platform/Clock.h"
+#include "platform/ProcessSignals.h"
 #include "state/AppState.h"
 #include "state/MonitorState.h"
 #include "state/QVL_EnvOp.h"
@@ -104,7 +105,6 @@ void TMonitoring::MonStartClick()
     else
         RunNormalMonitoring();
     ShowWholeRecording();
-    RecordingUnsaved = !continuous && PointsTaken > 0;
     UnlockControlsAfterRun();
     // A drive that answers after the time-out ended the run: nothing it
     // answered late was taken, and the user learns why the run stopped.
@@ -182,7 +182,8 @@ class WindowRunView final : public MonitorRunView {
 public:
     explicit WindowRunView(TMonitoring &m) : m_m(m) {}
 
-    bool stopRequested() override { return m_m.StopRequest; }
+    // A run stops when asked, and at the program's end.
+    bool stopRequested() override { return m_m.StopRequest || programEnding(); }
     void betweenSamples(int commandBase) override { m_m.sendPendingDriveCommands(commandBase); }
     float triggerLevel() override { return m_m.TriggerLevel; }
     int triggerSlope() override { return m_m.TrigSlope.ItemIndex; }
@@ -260,6 +261,9 @@ void TMonitoring::startChannels()
 
 void TMonitoring::endRun()
 {
+    // The samples taken are in no file of the user's (a continuous
+    // recording writes its own) from the moment the run no longer runs.
+    RecordingUnsaved = !QVLOption.CntMon.Checked() && PointsTaken > 0;
     finishRunPoints();
     PendingRun = false;
     PendingStop = false;

@@ -59,6 +59,7 @@
 #include "state/AppState.h"
 #include "state/MonitorState.h"
 #include "state/QVL_EnvOp.h"
+#include "state/SharedActions.h"
 
 namespace qvl {
 
@@ -67,7 +68,8 @@ TMonitoring *Monitoring = nullptr;
 namespace {
 
 const QString kSection = QStringLiteral("Monitor");
-// How soon an activation put off by another window's exchange looks again.
+// How soon an activation put off by another window's exchange or drive
+// operation looks again.
 constexpr int kCheckAfterDrainMs = 50;
 
 QString text(const char *key, const char *def)
@@ -600,10 +602,11 @@ void TMonitoring::FormActivate()
     Label_ErrNo->setStyleSheet(errColour);
     BitLevel = QVLOption.TBValSet.Position;
 
-    if (!Monitor.MonitorRunning && exchangeOnTheLine()) {
-        // Another window's exchange drains the line and lets this activation
-        // run meanwhile: the port is that exchange's until it ends. The
-        // check comes once the line is free.
+    if (!Monitor.MonitorRunning && (exchangeOnTheLine() || SharedActions::instance().commandsHeld())) {
+        // Another window's exchange drains the line, or its drive operation
+        // (a transfer, the Key Pad) runs, and lets this activation run
+        // meanwhile: the port is that exchange's or that operation's until
+        // it ends. The check comes once the line is free.
         QTimer::singleShot(kCheckAfterDrainMs, this, [this] {
             if (!Monitor.MonitorRunning)
                 FormActivate();

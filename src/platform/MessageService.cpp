@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/ProcessSignals.h"
 #include "platform/ResetForTests.h"
 
 namespace qvl {
@@ -107,9 +108,42 @@ void setMessageService(MessageService *service)
     g_service = service;
 }
 
+namespace {
+
+// The answer of a box closed without a button pressed: Cancel or No where
+// the box has one, else its first.
+int closedBoxResult(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::OkCancel:
+    case MsgButtons::YesNoCancel:
+    case MsgButtons::RetryCancel:
+        return IdCancel;
+    case MsgButtons::YesNo:
+        return IdNo;
+    case MsgButtons::Ok:
+    case MsgButtons::AbortRetryIgnore:
+        break;
+    }
+    return firstButtonResult(buttons);
+}
+
+// Nobody answers once the program's end has begun: the box goes to the log.
+bool unshownAtTheEnd(const QString &text, const QString &caption)
+{
+    if (!programEnding())
+        return false;
+    logWarning(QStringLiteral("[%1] %2 (not shown: the program is ending)").arg(caption, text));
+    return true;
+}
+
+} // namespace
+
 int showMessage(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons,
                 const Placement &placement)
 {
+    if (unshownAtTheEnd(text, caption))
+        return closedBoxResult(buttons);
     MessageRequest r;
     r.text = text;
     r.caption = caption;
@@ -123,6 +157,8 @@ int showMessage(const QString &text, const QString &caption, MsgIcon icon, MsgBu
 
 void showNotice(const QString &text, const QString &caption, MsgIcon icon, const Placement &placement)
 {
+    if (unshownAtTheEnd(text, caption))
+        return;
     MessageRequest r;
     r.text = text;
     r.caption = caption;

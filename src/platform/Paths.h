@@ -20,6 +20,13 @@ inline const QString kFileNameNotText =
     QStringLiteral("The file's name is not valid UTF-8 text: the file cannot be opened by that name. Rename it "
                    "and open it again.");
 
+// Below the name in the box of a dropped name that holds a backslash, which
+// the program's paths take for a separator (a file name of the system may
+// hold it): read or saved by that name, it would be another file.
+inline const QString kFileNameBackslash =
+    QStringLiteral("The file's name holds a backslash (\\), which the program reads as a folder separator: the "
+                   "file cannot be opened by that name. Rename it and open it again.");
+
 // Backslashes become slashes.
 QString toInternalPath(const QString &path);
 // Joins a folder and a relative path with exactly one "/" between them.

@@ -7,8 +7,24 @@
 #include <unistd.h>
 
 #include "platform/Log.h"
+#include "platform/ResetForTests.h"
 
 namespace qvl {
+
+namespace {
+bool g_programEnding = false;
+const ResetForTests endingReset([] { g_programEnding = false; });
+} // namespace
+
+bool programEnding()
+{
+    return g_programEnding;
+}
+
+void setProgramEnding(bool ending)
+{
+    g_programEnding = ending;
+}
 
 namespace {
 

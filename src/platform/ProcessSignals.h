@@ -17,6 +17,17 @@ class QSocketNotifier;
 
 namespace qvl {
 
+// The program's end has begun: the end of the session (SIGTERM, SIGHUP),
+// or Exit once its questions are answered. From then on nobody answers the
+// program: a box goes to the log and takes the answer of a box closed
+// unanswered, at once; a drive operation still running stops at its next
+// step (a monitoring run at its next sample, a transfer between two rows,
+// the Key Pad at its next poll) and says what it left undone where the next
+// start finds it; a kept file offered meanwhile stays. A new main window
+// clears it.
+bool programEnding();
+void setProgramEnding(bool ending);
+
 // The program's signal set-up, made first thing in main(), before anything
 // is written: a write past the file-size limit fails with EFBIG instead of
 // ending the process.

@@ -32,7 +32,10 @@ namespace {
 // changes while it is up.
 class PlacedMessageBox : public QMessageBox {
 public:
-    explicit PlacedMessageBox(const Placement &placement) : m_placement(placement) {}
+    explicit PlacedMessageBox(const Placement &placement, QWidget *over = nullptr)
+        : QMessageBox(over), m_placement(placement)
+    {
+    }
 
 protected:
     void showEvent(QShowEvent *e) override
@@ -240,7 +243,14 @@ void QtMessageService::showNotice(const MessageRequest &request)
     static QPointer<QMessageBox> shown;
     if (shown)
         shown->close();
-    auto *box = new PlacedMessageBox(request.placement);
+    // It belongs to the modal window it is shown over (the window of a
+    // running operation, or a box of its own), so that the window manager
+    // keeps it above that window: a modal notice behind it would take no
+    // click and let the window take none either.
+    QWidget *over = QApplication::activeModalWidget();
+    if (!over)
+        over = QApplication::activeWindow();
+    auto *box = new PlacedMessageBox(request.placement, over);
     box->setObjectName(QStringLiteral("Notice"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     setUpBox(*box, request, buttonsOf(MsgButtons::Ok));

@@ -94,6 +94,11 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override
     {
+        // A window that is hidden or being taken down is no longer left for
+        // another of its controls: its focus goes with it, and its members
+        // (the preview) may be gone already.
+        if (!m_box->window()->isVisible())
+            return false;
         if (e->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(e)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {

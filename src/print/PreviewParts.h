@@ -39,7 +39,8 @@ bool CheckZoomBox(QComboBox *box, QPrintPreviewWidget *preview, int fallback, bo
 
 // Runs `check` when Enter is pressed in the zoom box (the key goes no
 // further) and when the focus leaves it for another control of its window;
-// not when a popup or another window takes the focus.
+// not when a popup or another window takes the focus, nor once the window
+// is hidden or being taken down.
 void WatchZoomBox(QComboBox *box, std::function<void()> check);
 
 // The bold label shown while a print runs; hidden until then.

@@ -65,9 +65,12 @@ QStringList DroppedLocalFiles(const QList<QUrl> &urls, QStringList *notText)
         }
         const QString path = local.toLocalFile();
         // The name's own bytes: the address keeps them, its text may not.
+        // U+FFFD stands where a drop (a drag source, or the toolkit reading
+        // the list as text) could not carry a byte of the name: such a name
+        // may be that of another file.
         bool exact = true;
         decodeFileName(QByteArray::fromPercentEncoding(local.path(QUrl::FullyEncoded).toLatin1()), &exact);
-        if (!exact)
+        if (!exact || path.contains(QChar::ReplacementCharacter))
             notText->append(path);
         paths.append(path);
     }
@@ -103,8 +106,8 @@ bool DropParaFiles(const QStringList &paths, int editCount, const std::function<
         return false;
 
     WaitCursor wait;
-    // The path is used whole, however long it is.
-    const QString path = toInternalPath(paths.first());
+    // The path is used whole, however long it is, and as it is.
+    const QString path = paths.first();
     if (!IsAdmittedDropKey(DropExtensionKey(path))) {
         dropBox(Model.InvalidInputMessage.isEmpty() ? Msg(67) : Model.InvalidInputMessage, MsgButtons::Ok);
         return false;
@@ -112,6 +115,12 @@ bool DropParaFiles(const QStringList &paths, int editCount, const std::function<
     // Its text would open another file, or none: nothing is read.
     if (notText.contains(paths.first())) {
         dropBox(path + QStringLiteral("\n\n") + kFileNameNotText, MsgButtons::Ok);
+        return false;
+    }
+    // Nor would the program's own paths keep it: the file it saved to would
+    // be another.
+    if (path.contains(u'\\')) {
+        dropBox(path + QStringLiteral("\n\n") + kFileNameBackslash, MsgButtons::Ok);
         return false;
     }
     if (!open)

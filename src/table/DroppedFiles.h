@@ -22,8 +22,9 @@ QList<QUrl> UriListUrls(const QByteArray &list);
 // The local files of a drag, as full paths; empty when it carries anything
 // else. A "file:" address without a host, with "localhost" or with this
 // machine's name is a local file; one of another host is not. `notText`
-// gets those whose name is no UTF-8 text: their text names another file, or
-// none (see decodeFileName).
+// gets those whose name is no UTF-8 text, and those whose name holds U+FFFD
+// (where a drop could not carry a byte of the name): their text may name
+// another file, or none (see decodeFileName).
 QStringList DroppedLocalFiles(const QList<QUrl> &urls, QStringList *notText);
 
 // The extension key of a dropped name: its last four characters, upper case.
@@ -43,7 +44,9 @@ bool DropsAdmitted();
 //   unsaved edits (`editCount` above 0): message 119, anything but OK ends;
 //   then, under the hourglass, a name without an admitted extension gives
 //   message 67 and ends; a name of `notText` is refused with the path and
-//   kFileNameNotText; an admitted one is handed to `open` whole.
+//   kFileNameNotText, one that holds a backslash with kFileNameBackslash;
+//   an admitted one is handed to `open` whole and as it is (the open names
+//   a name of no file with the reason).
 // True when `open` was called.
 bool DropParaFiles(const QStringList &paths, int editCount, const std::function<void(const QString &)> &open,
                    const QStringList &notText = {});

@@ -22,6 +22,7 @@
 #include "model/Datas.h"
 #include "model/Language.h"
 #include "model/ValueHelpers.h"
+#include "platform/ProcessSignals.h"
 #include "state/MonitorState.h"
 #include "state/QVL_EnvOp.h"
 #include "state/SharedActions.h"
@@ -152,6 +153,7 @@ public:
     }
     // A marked row the loop did not reach.
     void notReached(int index) { m_notReached.append(FailedRowLine(index)); }
+    const QStringList &notReachedLines() const { return m_notReached; }
     // The window hides (before the boxes).
     void close()
     {
@@ -333,6 +335,7 @@ void ParaTable::exportRows(const QList<int> &rows, const QString &command)
     QStringList notCarried;
     QStringList notWithSetting;
     QList<SettingRowsWrite> steps;
+    QList<int> writtenRows;
     SettingSteps settings(rows, rows);
     const QList<int> toWrite(settings.order().cbegin(), settings.order().cend());
     SelectedLoop loop(1, static_cast<int>(toWrite.size()));
@@ -382,14 +385,17 @@ void ParaTable::exportRows(const QList<int> &rows, const QString &command)
             failures.append({i, failure, written.request});
         else
             notCarried.append(FailedRowLine(i));
+        if (ok)
+            writtenRows.append(i);
         GridSearchStart = 0;
         if (const int r = shownRowOf(i); r > 0)
             setValueCell(r, i, raw);
         if (settings.isSetting(i)) {
             // The rows of the setting follow it at once, or not at all.
-            if (ok)
+            if (ok) {
                 steps.append(settings.settingWritten(i, command));
-            else
+                writtenRows.append(steps.last().written);
+            } else
                 settings.settingFailed(i);
         }
         if (carried)
@@ -397,6 +403,19 @@ void ParaTable::exportRows(const QList<int> &rows, const QString &command)
     }
     loop.close();
     Q_EMIT cellsChanged();
+    // Cut off by the program's end: the drive is half-written, and the next
+    // start says so.
+    if (loop.stopped() && programEnding()) {
+        CutExport cut;
+        for (const QStringList &lines : {guarded, notNumbers, outside, failedLines(failures), notCarried})
+            cut.report << lines;
+        for (const SettingRowsWrite &s : std::as_const(steps))
+            cut.report << SettingRowsFailedLines(s.failed);
+        for (int i : std::as_const(writtenRows))
+            cut.written.append(FailedRowLine(i));
+        cut.notWritten = loop.notReachedLines();
+        KeepCutExportRecord(cut);
+    }
     loop.stoppedBox();
     rowsBox(46, MsgIcon::Error, guarded);
     rowsBox(42, MsgIcon::Warning, notNumbers);

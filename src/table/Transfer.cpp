@@ -1,5 +1,6 @@
 #include "table/Transfer.h"
 
+#include <QDateTime>
 #include <QSet>
 #include <algorithm>
 #include <limits>
@@ -18,6 +19,8 @@
 #include "platform/IniFile.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
+#include "platform/Paths.h"
+#include "platform/ProcessSignals.h"
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
 #include "table/ResultReport.h"
@@ -311,6 +314,51 @@ void StoppedLoopBox(const QString &why, const QStringList &notReached)
         showMessage(text, Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok, Placement::mainWindow());
 }
 
+QString CutExportRecordPath()
+{
+    return joinPath(folderOf(App.ProgramIniPath), App.ProductTitle + QStringLiteral("-cut-export.txt"));
+}
+
+bool KeepCutExportRecord(const CutExport &cut)
+{
+    const qsizetype written = cut.written.size() + cut.writtenUnseen;
+    const qsizetype notWritten = cut.notWritten.size() + cut.notWrittenUnseen;
+    QStringList lines;
+    lines << LangText(kWorkingRep, QStringLiteral("CutByEnd"),
+                      QStringLiteral("The export to the drive was cut off by the end of the session on %1: %2 "
+                                     "parameter(s) written, %3 not written."))
+                 .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
+                 .arg(written)
+                 .arg(notWritten)
+          << LangText(kWorkingRep, QStringLiteral("CutHalfWritten"),
+                      QStringLiteral("The drive holds the table's values only in the parameters written."));
+    if (!cut.report.isEmpty())
+        lines << QString() << cut.report;
+    const QString unseen = LangText(kWorkingRep, QStringLiteral("UnlistedCut"),
+                                    QStringLiteral("%1 more parameter(s) not shown at this access level."));
+    const auto section = [&](const char *key, const char *heading, const QStringList &rows, int unseenRows) {
+        lines << QString() << LangText(kWorkingRep, QString::fromLatin1(key), QString::fromLatin1(heading));
+        lines << rows;
+        if (unseenRows > 0)
+            lines << unseen.arg(unseenRows);
+    };
+    section("CutWritten", "* Parameters written", cut.written, cut.writtenUnseen);
+    section("CutNotWritten", "* Parameters not written (the export was cut off)", cut.notWritten,
+            cut.notWrittenUnseen);
+    const QString path = CutExportRecordPath();
+    QString error;
+    if (!WriteResultFile(path, lines, &error)) {
+        logWarning(QStringLiteral("The record of the export cut off could not be written to %1: %2").arg(path, error));
+        return false;
+    }
+    logWarning(QStringLiteral("An export was cut off by the end of the session: %1 parameter(s) written, %2 not "
+                              "written; the record is in %3.")
+                   .arg(written)
+                   .arg(notWritten)
+                   .arg(path));
+    return true;
+}
+
 int TransferProgress(qint64 index, int lastRow)
 {
     if (lastRow <= 0)
@@ -443,6 +491,12 @@ bool TransferRun::step(int percent)
 {
     m_view.processEvents();
     m_view.setProgress(percent);
+    // Nobody answers at the program's end: the run stops here, between two
+    // rows, and asks nothing.
+    if (programEnding()) {
+        m_outcome.cutByEnd = true;
+        return false;
+    }
     if (!CancelRequested)
         return true;
     const int answer = showMessage(Msg(120), Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::OkCancel,
@@ -464,6 +518,10 @@ int TransferRun::askAboutRow(int heading, int lead, int index)
     const int answer = showMessage(body, Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::AbortRetryIgnore,
                                    Placement::mainWindow());
     m_view.processEvents();
+    // A question that the program's end took away is no Abort: the row is
+    // listed and the run stops at its next step.
+    if (programEnding())
+        return IdIgnore;
     return answer;
 }
 
@@ -630,6 +688,27 @@ void TransferRun::stopOnLink(int from, const std::function<bool(int)> &takesPart
     StoppedLoopBox(m_outcome.linkLost ? Msg(3) : m_lateText, m_notReached);
 }
 
+void TransferRun::keepCutRecord(int from, const std::function<bool(int)> &writes, const QList<int> &written)
+{
+    listAwaitedRow();
+    CutExport cut;
+    if (m_report)
+        cut.report = m_report->ResultDisp;
+    const auto add = [](int row, QStringList *lines, int *unseen) {
+        const QString line = seenRowLine(row);
+        if (line.isEmpty())
+            ++*unseen;
+        else
+            lines->append(line);
+    };
+    for (int row : written)
+        add(row, &cut.written, &cut.writtenUnseen);
+    for (int position = std::max(from, 0); position <= lastRunRow(); ++position)
+        if (writes(position))
+            add(rowAt(position), &cut.notWritten, &cut.notWrittenUnseen);
+    KeepCutExportRecord(cut);
+}
+
 void TransferRun::appendNotReached()
 {
     appendSection(m_outcome.linkLost ? ReportText::NotReached : ReportText::NotReachedLate, m_notReached,
@@ -650,7 +729,8 @@ void TransferRun::finishRowTransfer(const QString &hint)
                    .arg(unseen));
     appendNotTransferred();
     appendNotReached();
-    const bool completion = QVLOption.ParaResult.Checked() && m_outcome.failures < 1 && !stoppedByLink();
+    const bool completion =
+        QVLOption.ParaResult.Checked() && m_outcome.failures < 1 && !stoppedByLink() && !m_outcome.cutByEnd;
     if (completion)
         Model.ShowWorkResult = false;
     finish(completion, hint, !hint.isEmpty(), ReportText::NoError, m_outcome.failures > 0 || stoppedByLink());
@@ -878,6 +958,7 @@ void TransferRun::runExport()
         if (settings.isSetting(row))
             settings.settingFailed(row);
     };
+    QList<int> writtenRows;
     int i = 0;
     while (i <= last) {
         const int row = rowAt(i);
@@ -918,11 +999,13 @@ void TransferRun::runExport()
             SetTransferFailedMark(row, false);
             up(UP::WriteIndex, row) = QStringLiteral("0");
             up(UP::CommErrIndex, row) = QStringLiteral("0");
+            writtenRows.append(row);
             if (settings.isSetting(row) && !stoppedByLink()) {
                 // The rows of the setting follow it at once.
                 // An export over every row runs with the guard's access value.
                 const SettingRowsWrite step =
                     settings.settingWritten(row, defaultCommand, last >= Model.ParaLastIndex);
+                writtenRows.append(step.written);
                 for (const GovernedRowFailure &f : step.failed) {
                     ++m_outcome.failures;
                     listFailedRow(f.index, ReasonWithLateAnswer(f.reason, f.request));
@@ -957,6 +1040,8 @@ void TransferRun::runExport()
     // Not reached: the drive keeps its value, the table row its marks.
     if (stoppedByLink())
         stopOnLink(i, writes, [this](int position) { return seenRowLine(rowAt(position)); });
+    if (m_outcome.cutByEnd)
+        keepCutRecord(i, writes, writtenRows);
     m_order.clear();
     const QString withSettings = settings.writtenText();
     if (!withSettings.isEmpty()) {

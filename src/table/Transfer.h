@@ -158,6 +158,23 @@ private:
 // `notReached` (FailedRowLine) that it did not reach, the first twenty and
 // how many more. None when there is nothing to say.
 void StoppedLoopBox(const QString &why, const QStringList &notReached);
+// An export that the program's end (the end of the session) cut off between
+// two writes leaves the drive half-written: a record of it is kept beside the
+// program ini for the next start to show. It says when, how many parameters
+// were written and how many not, what the export listed so far (`report`:
+// its failed rows), then the parameters written and those not written, each
+// named (FailedRowLine) or, where the user does not see it, counted.
+QString CutExportRecordPath();
+struct CutExport {
+    QStringList report;
+    QStringList written;
+    int writtenUnseen = 0;
+    QStringList notWritten;
+    int notWrittenUnseen = 0;
+};
+// Writes the record (its first two lines say what happened); false, logged,
+// when it could not be written.
+bool KeepCutExportRecord(const CutExport &cut);
 // Progress of a run at `index` of 0 .. lastRow: index * 100 / lastRow,
 // kept within 0 to 100 (lastRow 0: 100 once the index is past it).
 int TransferProgress(qint64 index, int lastRow);
@@ -229,6 +246,9 @@ public:
         // Answers kept coming after the time-out (LinkLossWatch): the run
         // stopped, as on a lost link.
         bool answersLate = false;
+        // The program's end stopped the run between two rows (an export
+        // keeps the record of what it wrote, CutExportRecordPath).
+        bool cutByEnd = false;
         int notReached = 0;     // the rows a run stopped by the link did not reach
         bool completion = false; // ended in the completion display
         bool autoSaved = false;
@@ -277,6 +297,10 @@ private:
     // The rows not reached, after an empty line under their own heading
     // (nothing when the link did not stop the run).
     void appendNotReached();
+    // The export that the program's end cut off before position `from`: the
+    // record of the rows `written` and of those from `from` on that `writes`
+    // would have written (CutExportRecordPath).
+    void keepCutRecord(int from, const std::function<bool(int)> &writes, const QList<int> &written);
     // The difference handling of the comparisons; `line` is what is listed.
     Step difference(int index, const QString &line);
     int askAboutRow(int heading, int lead, int index);

@@ -243,7 +243,9 @@ TEST_F(ParaFileDrop, ARefusedDropChangesNothing)
 
 // A dropped name that is no UTF-8 text, beside a file whose name holds
 // U+FFFD where those bytes are: refused with the reason, nothing read or
-// changed; the namesake itself still opens when dropped.
+// changed. The namesake's own name is refused as well: a drop that could not
+// carry a byte of a name puts U+FFFD in its place, so a name holding it is
+// never taken for a file.
 TEST_F(ParaFileDrop, ANameThatIsNoTextOpensNoOtherFile)
 {
     App.CurrentFileName = "before.qvl";
@@ -262,52 +264,85 @@ TEST_F(ParaFileDrop, ANameThatIsNoTextOpensNoOtherFile)
     EXPECT_EQ(state(), before);
     EXPECT_EQ(test::readBytes(namesake), namesakeBytes);
 
-    ASSERT_TRUE(drop({namesake}));
-    EXPECT_TRUE(boxes().shown.isEmpty()) << boxes().texts().join('|').toStdString();
-    EXPECT_EQ(value("0010"), "77");
+    drop({namesake});
+    EXPECT_EQ(boxes().texts(), QStringList{namesake + "\n\n" + kFileNameNotText});
+    EXPECT_EQ(state(), before);
 }
 
-// A drag source that writes the name's bytes into the address list as they
-// are, without percent-encoding them: a byte that is no UTF-8 text is
-// refused as its "%FF" form is, and never read as the namesake with U+FFFD.
-// "file://localhost/" and the machine's own name address a local file;
-// another host is no local file, and the drag is not taken.
-TEST_F(ParaFileDrop, TheAddressListIsReadByItsBytes)
+// The address list of a drag: as a drag source that writes the name's bytes
+// as they are, without percent-encoding them, hands it on; or as Qt makes it
+// of such a list (a Qt drag source, Qt's own conversion of the drop data),
+// reading it as UTF-8 text first, with U+FFFD where a byte is no text. A
+// dropped name is taken exactly or refused with a box naming it: a byte
+// that is no UTF-8 text is refused as its "%FF" form is, and never read as
+// the namesake with U+FFFD; a name holding U+FFFD is refused; a name with a
+// backslash, which the program's paths would read as a folder (its Save
+// would write another file), is refused; a name of no file is named with
+// the reason. "file://localhost/" and the machine's own name address a local
+// file; another host is no local file, and the drag is not taken.
+TEST_F(ParaFileDrop, ADroppedNameIsTakenExactlyOrRefused)
 {
     App.CurrentFileName = "before.qvl";
     const QString namesake =
         writeQvl(QStringLiteral("sets/bad") + QChar::ReplacementCharacter + "name.qvl", {"KX120", "-0.4", "V101"},
                  {"0010,77"});
     const QString plain = writeQvl("sets/plain set.qvl", {"KX120", "-0.4", "V101"}, {"0010,66"});
+    const QString backslash = writeQvl("sets/back\\slash.qvl", {"KX120", "-0.4", "V101"}, {"0010,55"});
+    // (The file its name would stand for as a path.)
+    writeQvl("sets/back/slash.qvl", {"KX120", "-0.4", "V101"}, {"0010,44"});
+    const QString missing = folder.file("sets/missing.qvl");
+    QFile none(missing);
+    ASSERT_FALSE(none.open(QIODevice::ReadOnly));
     const QByteArray sets = QFile::encodeName(folder.file("sets"));
     const QByteArray encodedSets = sets.toPercentEncoding("/");
     const State before = state();
 
+    enum class Source { RawBytes, QtConverted };
     struct Case {
         const char *name;
+        Source source;
         QByteArray list;
         bool taken;        // the drag is accepted
         QStringList texts; // the boxes
-        bool opened;       // the plain set is open
+        QString opened;    // the file now open ("": none)
+        const char *value; // its 0010
     };
     const QString refused = namesake + "\n\n" + kFileNameNotText;
     const Case cases[] = {
-        {"raw byte", "file://" + sets + "/bad\xFFname.qvl\r\n", true, {refused}, false},
-        {"raw byte from localhost", "file://localhost" + sets + "/bad\xFFname.qvl\r\n", true, {refused}, false},
-        {"raw byte after a comment, lines ended by LF",
-         "# from a file manager\nfile://" + sets + "/bad\xFFname.qvl\n", true, {refused}, false},
-        {"another host", "file://elsewhere" + encodedSets + "/plain%20set.qvl\r\n", false, {}, false},
-        {"localhost", "file://localhost" + encodedSets + "/plain%20set.qvl\r\n", true, {}, true},
-        {"LOCALHOST, a blank not encoded", "file://LOCALHOST" + sets + "/plain set.qvl\r\n", true, {}, true},
+        {"raw byte", Source::RawBytes, "file://" + sets + "/bad\xFFname.qvl\r\n", true, {refused}, "", ""},
+        {"raw byte through Qt's conversion", Source::QtConverted, "file://" + sets + "/bad\xFFname.qvl\r\n", true,
+         {refused}, "", ""},
+        {"the namesake's own address", Source::QtConverted,
+         "file://" + encodedSets + "/bad%EF%BF%BDname.qvl\r\n", true, {refused}, "", ""},
+        {"raw byte from localhost", Source::RawBytes, "file://localhost" + sets + "/bad\xFFname.qvl\r\n", true,
+         {refused}, "", ""},
+        {"raw byte after a comment, lines ended by LF", Source::RawBytes,
+         "# from a file manager\nfile://" + sets + "/bad\xFFname.qvl\n", true, {refused}, "", ""},
+        {"another host", Source::RawBytes, "file://elsewhere" + encodedSets + "/plain%20set.qvl\r\n", false, {}, "",
+         ""},
+        {"a name of no file", Source::QtConverted, "file://" + encodedSets + "/missing.qvl\r\n", true,
+         {missing + "\n\n" + none.errorString()}, "", ""},
+        {"a backslash in the name", Source::QtConverted, "file://" + encodedSets + "/back%5Cslash.qvl\r\n", true,
+         {backslash + "\n\n" + kFileNameBackslash}, "", ""},
+        {"localhost", Source::RawBytes, "file://localhost" + encodedSets + "/plain%20set.qvl\r\n", true, {}, plain,
+         "66"},
+        {"LOCALHOST, a blank not encoded", Source::RawBytes, "file://LOCALHOST" + sets + "/plain set.qvl\r\n", true,
+         {}, plain, "66"},
     };
-    // The cases that open the file come last: nothing before them changes.
+    // The cases that open a file come last: nothing before them changes.
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(dropUriList(c.list), c.taken);
+        if (c.source == Source::RawBytes) {
+            EXPECT_EQ(dropUriList(c.list), c.taken);
+        } else {
+            QMimeData data;
+            data.setData("text/uri-list", c.list);
+            EXPECT_EQ(dropData(data, {}), c.taken);
+        }
         EXPECT_EQ(boxes().texts(), c.texts) << boxes().texts().join('|').toStdString();
-        if (c.opened) {
-            EXPECT_EQ(value("0010"), "66");
-            EXPECT_EQ(App.CurrentFileName, "plain set.qvl");
+        if (!c.opened.isEmpty()) {
+            EXPECT_EQ(value("0010"), c.value);
+            EXPECT_EQ(App.CurrentFileName, QFileInfo(c.opened).fileName());
             EXPECT_EQ(App.LoadFolder, folder.file("sets"));
             value("0010") = before.values[FindParameterIndex("0010")];
         } else {

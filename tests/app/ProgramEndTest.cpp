@@ -7,6 +7,8 @@
 // desktop's session end asks where it may and keeps the work where not.
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QTableWidget>
 #include <QApplication>
@@ -36,15 +38,19 @@
 #include "platform/Paths.h"
 #include "platform/ProcessSignals.h"
 #include "platform/QtMessageService.h"
+#include "platform/TextFile.h"
 #include "print/PageSetup.h"
 #include "print/QVL_Print.h"
+#include "print/QVL_PrintMon.h"
 #include "print/QVL_PrintOp.h"
 #include "state/AppState.h"
 #include "state/MonitorState.h"
+#include "state/QVL_EnvOp.h"
 #include "support/AssistiveToggle.h"
 #include "support/ProgramFolder.h"
 #include "support/SampleDrive.h"
 #include "table/QVL_ParaTable.h"
+#include "table/Transfer.h"
 
 using namespace qvl;
 
@@ -224,6 +230,126 @@ TEST_F(ProgramEnd, ExitEndsTheProgramWhateverWindowIsOpen)
     }
 }
 
+// What is open when the program is ended, and how it is ended: Exit pressed
+// (through its accessible action, which reaches the menu while a modal
+// window blocks the mouse), the window manager's close (alt+F4) of the top
+// window in turn until the program ends, SIGTERM and SIGHUP through the
+// program's own handler. Every time the program's loop ends with no window
+// left and nothing asked, the print windows go without a check of what
+// they held, and a kept file whose offer was on the screen stays for the
+// next start (a box that the end took away is no answer).
+TEST_F(ProgramEnd, EveryEndEndsTheProgramAndAKeptFileOnOfferStays)
+{
+    QtMessageService real;
+    enum class End { Exit, CloseTopWindow, Term, Hangup };
+    const struct {
+        const char *name;
+        End end;
+    } ends[] = {{"Exit", End::Exit}, {"alt+F4", End::CloseTopWindow}, {"SIGTERM", End::Term}, {"SIGHUP", End::Hangup}};
+    struct Situation {
+        const char *name;
+        std::function<void(TMain &)> open; // may wait in the window's own loop
+        std::function<bool()> up;
+        QString keptFile; // the kept file on offer, that stays
+    };
+    // The preview's file dialog, over a zoom out of range typed into its box.
+    const auto printToPdf = [](QWidget *window, QComboBox *zoom, QPushButton *print) {
+        ASSERT_TRUE(QTest::qWaitFor([print] { return print->isEnabled(); }, 10000));
+        window->activateWindow();
+        zoom->setFocus();
+        zoom->lineEdit()->clear();
+        QTest::keyClicks(zoom, "1");
+        PageSetup.PrinterName = kPdfPrinter;
+        print->click();
+    };
+    // (A box of the monitoring window's link check may be over it.)
+    const auto fileDialogOver = [](QWidget *window) {
+        if (!window || !window->isVisible())
+            return false;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->inherits("QFileDialog"))
+                return true;
+        return false;
+    };
+    const Situation situations[] = {
+        {"the print preview's Print to PDF dialog",
+         [&](TMain &m) {
+             m.setCommandEnabled(m.Print, true);
+             m.Print->trigger();
+             printToPdf(PrintWindowA, PrintWindowA->ComboBox1, PrintWindowA->Button2);
+         },
+         [&] { return fileDialogOver(PrintWindowA); }, QString()},
+        {"the monitoring print's Print to PDF dialog",
+         [&](TMain &m) {
+             recordSamples(6);
+             Monitoring->RecordingUnsaved = false;
+             MonChartClick(m);
+             Monitoring->MonPrint->click();
+             printToPdf(PrintWindowM, PrintWindowM->ComboBox1, PrintWindowM->Button1);
+         },
+         [&] { return fileDialogOver(PrintWindowM); }, QString()},
+        {"the offer of a kept table", [](TMain &m) { m.OfferKeptWork(); }, [] { return modalIs("QMessageBox"); },
+         KeptTablePath()},
+        {"the offer of a kept recording", [](TMain &m) { m.OfferKeptWork(); }, [] { return modalIs("QMessageBox"); },
+         KeptRecordingPath()},
+    };
+    const EndRequestSignals endSignals([](int) { EndOnRequest(); });
+    ASSERT_TRUE(endSignals.active());
+    for (const Situation &c : situations) {
+        for (const auto &e : ends) {
+            // (The window manager's close of the offer is its No.)
+            if (!c.keptFile.isEmpty() && e.end == End::CloseTopWindow)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + ", " + e.name);
+            if (!main)
+                startProgram();
+            const QByteArray kept = "kept by the last session's end";
+            if (!c.keptFile.isEmpty())
+                folder.write(QFileInfo(c.keptFile).fileName(), kept);
+            setMessageService(&real);
+            bool ended = false;
+            QTimer user;
+            QObject::connect(&user, &QTimer::timeout, [&] {
+                if (!c.up() && !ended)
+                    return;
+                ended = true;
+                switch (e.end) {
+                case End::Exit:
+                    user.stop();
+                    test::pressMenuItemAccessibly(main->FileMenu, main->ToolsEnd);
+                    break;
+                case End::CloseTopWindow:
+                    // The top window, as long as the program lives.
+                    if (QWidget *top = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                                          : QApplication::activeWindow())
+                        top->close();
+                    else
+                        main->close();
+                    break;
+                case End::Term:
+                case End::Hangup:
+                    user.stop();
+                    ::kill(::getpid(), e.end == End::Term ? SIGTERM : SIGHUP);
+                    break;
+                }
+            });
+            user.start(20);
+            const bool loopEnded = runUntilTheEnd([&] { c.open(*main); });
+            user.stop();
+            setMessageService(&folder.boxes);
+            EXPECT_TRUE(ended) << "the window did not come up";
+            EXPECT_TRUE(loopEnded) << "still shown: " << stillShown.join(", ").toStdString();
+            EXPECT_TRUE(shownWindows().isEmpty()) << shownWindows().join(", ").toStdString();
+            main.reset();
+            EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join("|").toStdString();
+            if (!c.keptFile.isEmpty()) {
+                EXPECT_EQ(test::readBytes(c.keptFile), kept);
+                QFile::remove(c.keptFile);
+            }
+        }
+    }
+}
+
 // A run's samples that are in no file are asked about at Exit as unsaved
 // edits are: Cancel keeps the program with its windows, OK ends it.
 TEST_F(ProgramEnd, ExitAsksAboutTheUnsavedSamplesOfTheLastRun)
@@ -303,6 +429,62 @@ TEST_F(ProgramEnd, TheEndOfTheSessionKeepsTheUnsavedTableForTheNextStart)
     startProgram();
     QTest::qWait(50);
     EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join("|").toStdString();
+}
+
+// A kept table cut short (a disk that filled, a file cut by hand): the
+// offer and the open name it as cut, the open lists the parameters the file
+// lacks, which keep the values the start gave them, and a last line cut in
+// its middle is not taken, its value perhaps cut as well.
+TEST_F(ProgramEnd, AKeptTableCutShortIsNamedAsCut)
+{
+    // (A save writes only the changed parameters.)
+    QVLOption.SaveNotChgPara.init(true);
+    typeIntoTheTable("3");
+    const QStringList edited = values();
+    ASSERT_TRUE(main->CommitSession(false));
+    const QString kept = KeptTablePath();
+    const QByteArray whole = test::readBytes(kept);
+    ASSERT_FALSE(whole.isEmpty());
+    // Every parameter is kept, one line each after the header.
+    ASSERT_EQ(whole.count("\r\n"), 8 + Model.ParaLastIndex + 1);
+    const qsizetype lineEnd = whole.indexOf("\r\n", whole.size() / 2) + 2;
+    struct Case {
+        const char *name;
+        qsizetype size;
+        bool offerSaysCut; // the last line is cut in its middle
+    };
+    const Case cases[] = {{"in the middle of a line", lineEnd + 7, true}, {"after a whole line", lineEnd, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeBytes(kept, whole.left(c.size));
+        QStringList keptLines;
+        ASSERT_TRUE(readTextLines(kept, &keptLines));
+        // The parameters the file holds whole.
+        const int held = static_cast<int>(keptLines.size()) - 8 - (c.offerSaysCut ? 1 : 0);
+
+        main.reset();
+        ASSERT_TRUE(test::loadSampleDrive(folder));
+        const QStringList shipment = values();
+        App.MainActivationStage = 0;
+        folder.boxes.clear();
+        folder.boxes.answers = {IdYes, IdOk};
+        startProgram();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return folder.boxes.shown.size() >= 2; }, 10000))
+            << folder.boxes.texts().join("|").toStdString();
+        const QString offer = folder.boxes.shown[0].request.text;
+        EXPECT_TRUE(offer.contains(kept)) << offer.toStdString();
+        EXPECT_EQ(offer.contains("cut short"), c.offerSaysCut) << offer.toStdString();
+        const QString cut = folder.boxes.shown[1].request.text;
+        EXPECT_TRUE(cut.contains(kept)) << cut.toStdString();
+        EXPECT_TRUE(cut.contains(QString("%1 of the table's %2 parameters").arg(held).arg(Model.ParaLastIndex + 1)))
+            << cut.toStdString();
+        EXPECT_TRUE(cut.contains(FailedRowLine(held))) << cut.toStdString();
+        // The values of the whole lines, the start's for the others.
+        const QStringList now = values();
+        EXPECT_EQ(now.mid(0, held), edited.mid(0, held));
+        EXPECT_EQ(now.mid(held), shipment.mid(held));
+        EXPECT_FALSE(QFileInfo::exists(kept));
+    }
 }
 
 // The desktop ends the session. Where it lets the program ask, the close's

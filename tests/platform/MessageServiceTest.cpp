@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -101,6 +104,32 @@ TEST(QtMessageServiceTest, PlacesTheRealBoxAndReturnsTheClickedButton)
     EXPECT_EQ(service.showMessage(r), IdNo);
     EXPECT_EQ(seenTitle, "Confirmation");
     EXPECT_EQ(seenAt, Placement::mainWindow().place(seenSize));
+}
+
+// A notice that does not hold up the caller (why Exit is refused), shown
+// while a modal window is up (the window of the running operation, or a box
+// of its own): it belongs to that window, which the window manager keeps it
+// above, it is the modal window that takes the input, and its OK closes it.
+TEST(QtMessageServiceTest, ANoticeStaysAboveTheModalWindowItIsShownOver)
+{
+    QDialog running;
+    running.setWindowModality(Qt::ApplicationModal);
+    running.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &running);
+    QtMessageService service;
+    MessageRequest r;
+    r.text = "A transfer with the drive is running.";
+    r.caption = "Confirmation";
+    service.showNotice(r);
+    QPointer<QMessageBox> notice = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), r.text);
+    ASSERT_NE(notice->windowHandle(), nullptr);
+    EXPECT_EQ(notice->windowHandle()->transientParent(), running.windowHandle());
+    notice->button(QMessageBox::Ok)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(notice.isNull() || !notice->isVisible());
+    EXPECT_TRUE(running.isVisible());
 }
 
 // A text that looks like markup (a file name, a web site's words) is shown as

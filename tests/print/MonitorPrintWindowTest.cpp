@@ -274,6 +274,18 @@ TEST_F(MonitorPrintWindow, AZoomBeingTypedIsAppliedOnlyWithinItsRange)
     qvl::test::expectZoomWhileTyping(w, f.m.folder.boxes);
 }
 
+// The window goes with the program (its owner) while the zoom box holds the
+// focus: nothing is checked or asked.
+TEST_F(MonitorPrintWindow, TakenDownWithTheFocusInTheZoomBoxItAsksNothing)
+{
+    auto *other = new TPrintWindowM;
+    PrintWindowM = other;
+    MonPrintClick(m);
+    ASSERT_TRUE(other->isVisible());
+    qvl::test::expectTakenDownWithoutACheck(other, f.m.folder.boxes);
+    PrintWindowM = &w;
+}
+
 TEST_F(MonitorPrintWindow, PrintWritesThePdfAndClearsTheFlag)
 {
     MonPrintClick(m);

@@ -302,6 +302,30 @@ void expectZoomWhileTyping(PrintWindow &w, ScriptedMessageService &boxes)
     EXPECT_FALSE(w.ZoomInvalid);
 }
 
+// A print window taken down as at the program's end (hidden, then deleted
+// once the loop has ended, before the window system's word that it lost
+// the focus has come) while its zoom box holds the focus and a zoom out of
+// range that nobody has left the box with yet: the box's leaving is no
+// check then, nothing is asked and nothing of the window is used once its
+// children go.
+template <typename PrintWindow>
+void expectTakenDownWithoutACheck(PrintWindow *w, ScriptedMessageService &boxes)
+{
+    w->hide();
+    // Offscreen the window loses the focus with its hiding at once; the
+    // window system's word comes later, and may never come.
+    QApplication::setActiveWindow(w);
+    // (Leaving a field of the window may check it and give the focus on.)
+    for (int k = 0; k < 3 && QApplication::focusWidget() != w->ComboBox1; ++k)
+        w->ComboBox1->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w->ComboBox1);
+    w->ComboBox1->lineEdit()->clear();
+    QTest::keyClicks(w->ComboBox1, QStringLiteral("1"));
+    boxes.clear();
+    delete w;
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
+}
+
 // The words of a printed report, checked as a reader would look at the
 // page: no word written over another, none below `pageBottom` (report
 // units from the paper's top), and each word of the `rows` rows from

@@ -440,6 +440,21 @@ TEST_F(PrintWindow, AZoomBeingTypedIsAppliedOnlyWithinItsRange)
     qvl::test::expectZoomWhileTyping(w, f.m.folder.boxes);
 }
 
+// The window goes with the program (its owner) while the zoom box holds the
+// focus: nothing is checked or asked.
+TEST_F(PrintWindow, TakenDownWithTheFocusInTheZoomBoxItAsksNothing)
+{
+    auto *other = new TPrintWindowA;
+    other->ChoosePdfFile = [this] { return pdf; };
+    other->resize(800, 600);
+    other->FormCreate();
+    other->ShowReport();
+    QDeadlineTimer deadline(60000);
+    while (other->preparing() && !deadline.hasExpired())
+        QCoreApplication::processEvents();
+    qvl::test::expectTakenDownWithoutACheck(other, f.m.folder.boxes);
+}
+
 } // namespace
 
 namespace {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "model/Datas.h"
+#include "platform/Paths.h"
 #include "state/AppState.h"
 #include "support/ProgramFolder.h"
 #include "table/DroppedFiles.h"
@@ -51,19 +52,28 @@ TEST_F(DroppedFiles, TheLastFourCharactersOfTheNameAdmitTheFile)
     };
     const Case cases[] = {
         {"/data/set.qvl", true},        {"/data/set.Qvl", true},      {"/data/SET.DAT", true},
-        {"/data/unit.cfg", true},       {"/data/list.PCL", true},     {"C:\\sets\\old.dat", true},
+        {"/data/unit.cfg", true},       {"/data/list.PCL", true},     {"/sets/old.dat", true},
         {"/data/set.dlk", false},       {"/data/table.csv", false},   {"/data/setqvl", false},
         {"/data.qvl/set", false},       {"/data/set.qvl.bak", false}, {"/data/set.qvl ", false},
+        // A backslash is part of a local file's name: the name it ends
+        // decides.
+        {"/data/old\\set.dat", true},  {"/data/set.qvl\\old", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
-        const QStringList opened = drop({QString::fromLatin1(c.path)});
-        if (c.admitted) {
-            EXPECT_EQ(opened.size(), 1);
-            EXPECT_TRUE(folder.boxes.shown.isEmpty());
-        } else {
+        const QString path = QString::fromLatin1(c.path);
+        const QStringList opened = drop({path});
+        if (!c.admitted) {
             EXPECT_TRUE(opened.isEmpty());
             EXPECT_EQ(folder.boxes.texts(), QStringList{Msg(67)});
+        } else if (path.contains(u'\\')) {
+            // Admitted, then refused: the program's paths would read it as
+            // a folder.
+            EXPECT_TRUE(opened.isEmpty());
+            EXPECT_EQ(folder.boxes.texts(), QStringList{path + "\n\n" + kFileNameBackslash});
+        } else {
+            EXPECT_EQ(opened.size(), 1);
+            EXPECT_TRUE(folder.boxes.shown.isEmpty());
         }
     }
 }
