@@ -30,6 +30,7 @@
 #include "comm/QVL_LKV.h"
 #include "monitor/MonitorCatalogue.h"
 #include "model/Language.h"
+#include "model/ValueStore.h"
 #include "monitor/QVL_Mon.h"
 #include "state/MonitorState.h"
 #include "state/QVL_EnvOp.h"
@@ -390,6 +391,18 @@ TEST_F(CloseDuringDriveWork, TheEndOfTheSessionStopsWhatRunsAndKeepsWhatItLeaves
         {"the Key Pad", [] {},
          [&] { return SharedActions::instance().commandsHeld() && RunPLKV->isVisible() && ++passes == 3; },
          [this] { main->InvRunPLKVClick(); }, ""},
+        {"an export at 0.01 s",
+         // The time unit goes first with the rows it governs, in one step
+         // that the end does not cut; what it wrote is in the record too.
+         [this] {
+             QVLOption.WriteNotChgPara.init(false);
+             drive->setValue(0x0519, 2);
+             StoreValue(FindParameterIndex(QStringLiteral("0519")), QStringLiteral("2"));
+             Parameter->Table.FillParaTable();
+             drive->addFault(drivesim::Fault::held(20, -1));
+         },
+         [&] { return WorkBar && WorkBar->Run.Running && writes() >= 10; },
+         [this] { main->ParaExport(); }, "record"},
     };
     for (const Case &c : cases) {
         for (const int signal : {SIGTERM, SIGHUP}) {
