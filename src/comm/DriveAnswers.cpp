@@ -38,6 +38,9 @@ QString ExchangeFailureText(ExchangeFailure failure)
         return LangText(kWorkingRep, QStringLiteral("DriveRefused"), QStringLiteral("refused by the drive"));
     case ExchangeFailure::PortError:
         return LangText(kWorkingRep, QStringLiteral("PortFailed"), QStringLiteral("the port failed"));
+    case ExchangeFailure::OutOfStep:
+        return LangText(kWorkingRep, QStringLiteral("NotSentOutOfStep"),
+                        QStringLiteral("not sent: the answer to an earlier request could still come"));
     case ExchangeFailure::Refused:
     case ExchangeFailure::SendTimeOut:
     case ExchangeFailure::None:
@@ -51,7 +54,7 @@ QString LateAnswerText(quint64 request)
     if (request == 0)
         return QString();
     for (const LinkState::LateAnswer &a : Link.LateAnswers)
-        if (a.request == request)
+        if (a.request == request && !a.uncertain)
             return LangText(kWorkingRep, QStringLiteral("AnsweredLate"),
                             QStringLiteral("answered %1 ms late (time-out %2 ms)"))
                 .arg(a.sinceSentMs)
@@ -73,6 +76,7 @@ bool RequestMayHaveArrived(const ExchangeResult &result)
     case ExchangeFailure::Refused:
     case ExchangeFailure::PortError:
     case ExchangeFailure::Exception:
+    case ExchangeFailure::OutOfStep:
         break;
     }
     return false;

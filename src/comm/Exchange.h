@@ -79,6 +79,10 @@ enum class ExchangeFailure {
     // The answer to a write carries another value than the one sent
     // (ExchangeResult::value holds it).
     EchoDiffers,
+    // Not sent: the answer to an earlier request could still come and pass
+    // for this one's, and the request that would have put the line back in
+    // step got no answer.
+    OutOfStep,
 };
 
 // How an exchange addresses the drive and waits for it.
@@ -123,7 +127,7 @@ struct ExchangeResult {
     // Answers to earlier requests that came meanwhile, late, and were taken
     // off the line: the drive answers, whatever became of this request.
     int earlierAnswers = 0;
-    // The number of this request (counted from 1); 0 when none went out.
+    // The number of this request (counted from 1); 0 when it did not go out.
     quint64 request = 0;
     bool ok() const { return status == 0; }
 };
@@ -162,6 +166,43 @@ public:
 
 // The number the next request sent will have (requests are counted from 1).
 quint64 nextRequestNumber();
+
+// What is known of the answer to a request (ExchangeResult::request).
+struct AnswerHeard {
+    enum class Kind {
+        // Its answer did not come in time and may still come.
+        Awaited,
+        // Its answer did not come while it was waited for, and none to a
+        // later request either: a drive that answers in order may still
+        // send it.
+        Lost,
+        // It came after the time-out (`late` tells how late); held back: right
+        // behind the late answer to an earlier request, which it waited for.
+        Late,
+        HeldBack,
+        // Its answer may have been the next request's.
+        Uncertain,
+        // Anything else: it came in time (good or not), it can no longer
+        // come in its time, or nothing is known of it any more.
+        Other,
+    };
+    Kind kind = Kind::Other;
+    LinkState::LateAnswer late;
+    // A request that only asked whether the drive answers.
+    bool probe = false;
+};
+AnswerHeard answerHeard(quint64 request);
+// The request that asks whether the drive answers, on the link settings: a
+// read of "0000", or where its answer could pass for one awaited on the
+// line, a read of the panel image (whose answer cannot): an answer to an
+// awaited request is then heard as that one's for certain.
+EncodedFrame probeRequest();
+// The drive does not answer (the link check's probe went unanswered and the
+// line stayed silent): no answer to a request before is waited for any more.
+void forgetAwaitedAnswers();
+// Drains the line until the answer to `request` has come or can no longer
+// come in its time (nothing when it is not awaited).
+void awaitAnswerTo(quint64 request);
 // How many late answers have been heard so far; the late answers kept
 // (LinkState::LateAnswers) that were heard after that many.
 quint64 lateAnswersHeard();
@@ -169,15 +210,17 @@ QList<LinkState::LateAnswer> lateAnswersSince(quint64 heard);
 
 // Before the open port goes to someone who sends without the exchange (the
 // safety plug-in), or before a measure of the read time: drains the line of
-// every awaited answer and waits for what is left of the silence after the
-// last MODBUS answer.
+// every awaited answer, puts it back in step where an answer may still come
+// later than it was waited for (a read whose answer cannot pass for it goes
+// out), and waits for what is left of the silence after the last MODBUS
+// answer.
 void awaitLineSilence();
 
-// Before the link-loss probe: drains the line until an awaited request is
-// answered (true: the drive answers, late) or until no answer can come any
-// more, the line having been silent for eleven time-outs since the first
-// request it left unanswered (false).
-bool awaitEarlierAnswer();
+// After requests that got no answer: drains the line until an awaited
+// request is answered, or one lost since (true: the drive answers, late),
+// or until the line has been silent for `silentTimeouts` time-outs since the
+// first request it left unanswered after its last answer (false).
+bool awaitEarlierAnswer(int silentTimeouts);
 
 // A request about parameter index `row` over the link settings, as
 // TransactParameter (RSset.ProtocolGr1 1: MODBUS-RTU).
