@@ -107,10 +107,14 @@ QString DriveAnsweredText(const QString &shown)
     return LangText(kWorkingRep, QStringLiteral("EchoDiffers"), QStringLiteral("the drive answered %1")).arg(shown);
 }
 
-QString EchoDiffersText(int index, const QString &echo)
+QString EchoDiffersText(int index, const QString &sent, const QString &echo)
 {
-    double v = 0;
-    return DriveAnsweredText(parseCellNumber(echo, &v) ? ShownRowValue(index, v) : echo);
+    const auto shown = [index](const QString &raw) {
+        double v = 0;
+        return parseCellNumber(raw, &v) ? ShownRowValue(index, v) : raw;
+    };
+    return LangText(kWorkingRep, QStringLiteral("WriteAnswered"), QStringLiteral("sent %1, the drive answered %2"))
+        .arg(shown(sent), shown(echo));
 }
 
 QString WriteAnswerProblem(int index, const ExchangeResult &result, double sent)
@@ -119,7 +123,9 @@ QString WriteAnswerProblem(int index, const ExchangeResult &result, double sent)
         return ExchangeFailureText(result);
     const QString echo = DriveValueText(index, result.value);
     double answered = 0;
-    return parseCellNumber(echo, &answered) && answered == sent ? QString() : EchoDiffersText(index, echo);
+    return parseCellNumber(echo, &answered) && answered == sent
+               ? QString()
+               : EchoDiffersText(index, QString::number(sent, 'f', 0), echo);
 }
 
 } // namespace qvl

@@ -16,26 +16,40 @@
 // One rule keeps every answer with its own request. A request whose answer
 // did not come within its time-out (nothing, or part of it, came) is
 // awaited on its line (device, line settings, protocol) until its answer
-// comes or can no longer come: ten time-outs after its own time-out. An
-// answer that comes meanwhile is taken off the line as that request's, late
-// (the log says how late; its request has failed already), and never
+// comes or may no longer come in its time: ten time-outs after its own
+// time-out, and one more so that a little jitter does not decide. An
+// answer that comes meanwhile is taken off the line as that request's,
+// late (the log says how late; its request has failed already), and never
 // filled into another. Where the next request's answer could not be told
 // from an awaited one by what it says (answersAlike: a MODBUS read after a
 // MODBUS read, the maker's protocol asking the same number again), the next
 // request waits: the line is drained, what comes is read and discarded,
 // until every such awaited answer has come (then only the line's usual
-// silence follows) or can no longer come. Elsewhere the request goes out at
+// silence follows) or may no longer come. Elsewhere the request goes out at
 // once and its wait steps over whole answers to awaited requests in front
-// of its own. A failure whose answer did come in time (a bad sum or CRC, a
-// refusal, another letter, stray bytes) leaves nothing awaited. So a clean
-// line pays nothing and a request that gets no answer at all costs at most
-// its drain, eleven time-outs from its sending. While a drain runs the
-// program's windows paint and answer (DrainEvents); an exchange asked for
-// meanwhile is refused. Nothing is retried and nothing is shown to the
-// user: the result says whether it failed and why, a failure goes to the
-// program's log with the communication number and the port, and the late
-// answers are kept for the runs that name a time-out too short
-// (lateAnswersSince).
+// of its own.
+//
+// An answer that did not come in its time may come later still from a drive
+// that answers in order: the request is then lost, until an answer to a
+// later request shows the line in step (a drive that answers in order has
+// answered everything before it). Its answer is still stepped over; and
+// before a request whose answer could pass for it, a read whose answer
+// cannot (the panel image's ten bytes, or one number) goes out first. Once
+// that is answered the line is in step and the request goes out; else it is
+// not sent (OutOfStep). Answers that come out of order are told apart only
+// in their time.
+//
+// A failure whose answer did come in time (a bad sum or CRC, a refusal,
+// another letter, stray bytes) leaves nothing awaited. So a clean line pays
+// nothing and a request that gets no answer at all costs at most its
+// drain, twelve time-outs from its sending, and the read that puts the line
+// back in step. While a drain runs the program's windows paint and answer
+// (DrainEvents); an exchange asked for meanwhile is refused. Nothing is
+// retried and nothing is shown to the user: the result says whether it
+// failed and why, a failure goes to the program's log with the
+// communication number and the port, and what became of each request's
+// answer is kept for the runs that name a time-out too short (answerHeard,
+// lateAnswersSince).
 //
 // Usage: a request over the link settings
 //     const ExchangeResult r = exchangeParameter(row, QString(), QStringLiteral("R"));

@@ -995,7 +995,7 @@ void TransferRun::runExport()
             continue;
         }
         const bool echoed = write.ok() || write.failure == ExchangeFailure::EchoDiffers;
-        const Flow flow = afterFailedRow(i, echoed ? EchoDiffersText(row, echo) : notConfirmedText(write));
+        const Flow flow = afterFailedRow(i, echoed ? EchoDiffersText(row, value, echo) : notConfirmedText(write));
         if (flow == Flow::Aborted) {
             m_order.clear();
             return;

@@ -219,7 +219,7 @@ TEST_F(KeypadFaults, ATypedFrequencyTheDriveTookOtherwiseIsNamed)
     setPortOpener({});
 
     EXPECT_EQ(panel->frequency(), 1489);
-    EXPECT_EQ(fixture.folder.boxes.texts(), QStringList{Msg(167) + "\n12.34: the drive answered 14.89"});
+    EXPECT_EQ(fixture.folder.boxes.texts(), QStringList{Msg(167) + "\nsent 12.34, the drive answered 14.89"});
     // Not blinked as accepted: the typed value stays for another Enter.
     EXPECT_TRUE(session.directInputActive());
     EXPECT_EQ(session.directLabel(), QStringLiteral("1+34"));
