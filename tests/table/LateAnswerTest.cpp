@@ -22,6 +22,7 @@
 #include <tuple>
 #include <vector>
 
+#include "SimulatedDrive.h"
 #include "TypeTable.h"
 #include "comm/CommState.h"
 #include "comm/Exchange.h"
@@ -43,6 +44,7 @@
 #include "support/FakeLineDrive.h"
 #include "support/ProgramFolder.h"
 #include "support/SampleDrive.h"
+#include "support/SampleDriveLink.h"
 #include "table/ParaTable.h"
 #include "table/ResultReport.h"
 #include "table/Transfer.h"
@@ -624,5 +626,76 @@ INSTANTIATE_TEST_SUITE_P(BothProtocols, LateLinkCheck,
                          [](const ::testing::TestParamInfo<Params> &info) {
                              return std::get<1>(info.param) == Proto::Maker ? "Maker" : "Modbus";
                          });
+
+// End to end, on a pseudo-terminal with the simulated drive: three answers
+// of an import, forty rows apart, come long after a generous time-out. The
+// import reads every row: those three fail and are named with how late they
+// came, every other row holds the drive's value, and no box stops the run.
+class LateAnswersOnALine : public ::testing::TestWithParam<Proto> {
+protected:
+    test::ProgramFolder folder;
+    drivesim::TypeTable types;
+    std::unique_ptr<drivesim::SimulatedDrive> drive;
+    QuietView view;
+    ResultReport report;
+    TransferRun run{view, &report};
+};
+
+TEST_P(LateAnswersOnALine, AFewLateAnswersFailTheirRowsAndTheImportGoesOn)
+{
+    constexpr int kLineTimeoutMs = 700;
+    constexpr int kLateMs = 2500;
+    constexpr int kRows = 100;
+    const bool modbus = GetParam() == Proto::Modbus;
+    ASSERT_TRUE(test::serveSampleDriveOnCom1(folder, types, drive, modbus, kLineTimeoutMs));
+    ASSERT_EQ(OpenCommPort(), 0);
+    QVLOption.ReadError.init(true);
+    QVLOption.ParaErrDisp.init(false);
+    QVLOption.ParaResult.init(false);
+    QVLOption.SUMode.init(false);
+    for (int i = 0; i < kRows; ++i)
+        drive->setValue(test::rowAddress(i), 300u + static_cast<quint32>(i));
+    const int lateRows[] = {5, 45, 85};
+    for (const int row : lateRows)
+        drive->addFault(Fault::late(kLateMs).on(test::rowAddress(row)).reads());
+    QStringList before;
+    for (int i = 0; i < kRows; ++i)
+        before.append(test::upCell(UP::Value, i));
+    Model.WorkLastRow = kRows - 1;
+    Model.WorkMode = 0;
+    Model.ShowWorkResult = true;
+    run.FormShow();
+    run.StBtnClick();
+    CloseCommPort();
+    drive->stop();
+
+    EXPECT_FALSE(run.outcome().answersLate) << report.text().toStdString();
+    EXPECT_FALSE(run.outcome().linkLost) << report.text().toStdString();
+    EXPECT_EQ(run.outcome().notReached, 0);
+    for (int i = 0; i < kRows; ++i) {
+        if (!RowRequestCarriedWhole(i, QString(), QStringLiteral("R"), linkProtocol()))
+            continue;
+        const bool failed = test::upCell(UP::CommErrIndex, i) != QLatin1String("0");
+        EXPECT_EQ(test::upCell(UP::Value, i).toStdString(),
+                  (failed ? before[i] : DriveValueText(i, 300 + i)).toStdString())
+            << "row " << i;
+    }
+    // A busy machine may make another answer late too, named as such: the
+    // three late ones are named with how late they came, at least.
+    for (const int row : lateRows) {
+        EXPECT_NE(test::upCell(UP::CommErrIndex, row), QLatin1String("0")) << row;
+        const QString lead = FailedRowLine(row) + QStringLiteral("  (answered ");
+        const QStringList lines = report.ResultDisp.filter(lead);
+        ASSERT_EQ(lines.size(), 1) << report.text().toStdString();
+        const int ms = lines[0].mid(lead.size()).section(u' ', 0, 0).toInt();
+        EXPECT_GE(ms, kLateMs) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].endsWith(QStringLiteral("ms late (time-out %1 ms))").arg(kLineTimeoutMs)))
+            << lines[0].toStdString();
+    }
+    EXPECT_TRUE(folder.boxes.texts().isEmpty()) << folder.boxes.texts().join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothProtocols, LateAnswersOnALine, ::testing::Values(Proto::Maker, Proto::Modbus),
+                         [](const auto &info) { return info.param == Proto::Maker ? "Maker" : "Modbus"; });
 
 } // namespace
