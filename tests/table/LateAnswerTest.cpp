@@ -244,21 +244,21 @@ protected:
     }
     // The drive's read of one register of row `index` in this run; none
     // when it was not asked.
-    const test::FakeLineDrive::Request *readOf(int index) const
+    const test::FakeLineDrive::Request *readOf(int index, bool write = false) const
     {
         const test::FakeLineDrive::Request *found = nullptr;
         for (const test::FakeLineDrive::Request &r : drive->requests)
-            if (r.log.address == address(index) && r.log.command == 'R')
+            if (r.log.address == address(index) && (r.log.command == 'R') != write)
                 found = &r;
         return found;
     }
     // The reason a failed row is listed with is what happened to its read:
     // answered as late as the drive answered it, or not answered within the
     // ten time-outs after its time-out that the program waits.
-    void expectTrueReason(int index, const QString &reason) const
+    void expectTrueReason(int index, const QString &reason, bool write = false) const
     {
         SCOPED_TRACE(QStringLiteral("row %1: %2").arg(index).arg(reason).toStdString());
-        const test::FakeLineDrive::Request *r = readOf(index);
+        const test::FakeLineDrive::Request *r = readOf(index, write);
         if (!r) {
             EXPECT_TRUE(reason.startsWith(QLatin1String("not sent"))) << requestLog().toStdString();
             return;
@@ -560,6 +560,51 @@ std::vector<Params> allCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(DelaysProtocolsPatterns, LateAnswers, ::testing::ValuesIn(allCases()),
+                         [](const ::testing::TestParamInfo<Params> &info) {
+                             return "Delay" + std::to_string(std::get<0>(info.param)) + "Tenths" +
+                                    (std::get<1>(info.param) == Proto::Maker ? "Maker" : "Modbus") +
+                                    patternName(std::get<2>(info.param));
+                         });
+
+// An export to a drive that answers one write, or every request, late: each
+// row it lists as not confirmed says how late the drive answered its write
+// (or that none came in the time waited), the last one before a stop too;
+// the drive holds the table's value for every row it answered.
+class LateExportAnswers : public LateAnswers {};
+
+TEST_P(LateExportAnswers, EveryRowNotConfirmedSaysHowLateItsAnswerCame)
+{
+    QVLOption.WriteNotChgPara.init(false);
+    QVLOption.EEPWriteEnable.init(true);
+    clearMarks();
+    applyPattern(address(kTarget), address(kTarget + 1));
+    runTransfer(1);
+    ASSERT_FALSE(run.outcome().aborted);
+    EXPECT_FALSE(run.outcome().linkLost) << report.text().toStdString();
+    const QString lead = QStringLiteral("could not be confirmed (");
+    const QString tail = QStringLiteral("); the drive may have taken it");
+    int named = 0;
+    for (int i = 0; i <= kLastRow; ++i) {
+        if (!markedFailed(i) || !readOf(i, true) || IsParaHidden(i))
+            continue;
+        QString reason;
+        for (const QString &line : std::as_const(report.ResultDisp))
+            if (reason.isEmpty())
+                reason = reasonIn(line, FailedRowLine(i));
+        ASSERT_TRUE(reason.startsWith(lead) && reason.endsWith(tail)) << reason.toStdString();
+        expectTrueReason(i, reason.mid(lead.size(), reason.size() - lead.size() - tail.size()), true);
+        ++named;
+    }
+    EXPECT_GT(named, 0) << report.text().toStdString();
+    expectStopOnlyWhereLatenessIsTheRule(run.outcome().answersLate, "export");
+}
+
+INSTANTIATE_TEST_SUITE_P(OneOrEveryAnswer, LateExportAnswers,
+                         ::testing::Values(Params{25, Proto::Maker, Pattern::OneAnswer},
+                                           Params{25, Proto::Modbus, Pattern::OneAnswer},
+                                           Params{25, Proto::Maker, Pattern::EveryAnswer},
+                                           Params{25, Proto::Modbus, Pattern::EveryAnswer},
+                                           Params{150, Proto::Maker, Pattern::EveryAnswer}),
                          [](const ::testing::TestParamInfo<Params> &info) {
                              return "Delay" + std::to_string(std::get<0>(info.param)) + "Tenths" +
                                     (std::get<1>(info.param) == Proto::Maker ? "Maker" : "Modbus") +
