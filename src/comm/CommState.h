@@ -73,10 +73,11 @@ struct LinkState {
     } Awaited;
     // Requests sent so far: the number of the last one.
     quint64 RequestCount = 0;
-    // Answers that came later than their request's time-out, as they were
-    // heard, the latest last (only the last few are kept): how long the
-    // drive took for each, from the request or, when the request waited
-    // behind the answer to an earlier one, from that answer.
+    // Answers that came later than their request's time-out (or may have
+    // been the next request's), as they were heard, the latest last (only
+    // the last few are kept): how long after its request each came, and how
+    // long the drive took for it, from the request or, when the request
+    // waited behind the answer to an earlier one, from that answer.
     struct LateAnswer {
         quint64 number = 0;      // the late answers heard by then (LateAnswersHeard)
         quint64 heardAfter = 0;  // the requests sent by then (RequestCount)
