@@ -157,7 +157,7 @@ ExchangeOptions linkExchangeOptions();
 ExchangeResult exchange(const EncodedFrame &frame, const ExchangeOptions &options);
 
 // What runs while an exchange drains the line before its request (up to
-// eleven time-outs): the program lets the events run that are not the
+// twelve time-outs): the program lets the events run that are not the
 // user's input, so that its windows paint and answer. Anything that asks
 // for an exchange meanwhile is refused (ExchangeFailure::Refused).
 class DrainEvents {

@@ -430,8 +430,8 @@ TEST_F(WholeTableCommands, AnImportCutOffKeepsTheFailedMarksAndSaveSaysHowMany)
 
 TEST_F(WholeTableCommands, ADriveThatDoesNotAnswerGivesMessage3AndNoWindow)
 {
-    // The link check waits for a late answer to its probe as long as one may
-    // come (eleven time-outs): the default time-out keeps that short.
+    // The link check waits for a late answer to its probe until the line has
+    // been silent for twenty time-outs: the default time-out keeps that short.
     IniFile(App.ProgramIniPath).writeString("Comms", "Delay", "200");
     LoadCommSettings();
     drive->setConnected(false);

@@ -175,7 +175,8 @@ TEST_F(Transaction, ModbusSilenceBeforeTheNextRequestByBaudRate)
 // in its last pieces: it fails only its own request, never fills the next
 // one. Where the next answer could not be told from it (a MODBUS read after
 // a MODBUS read) the next request waits for it (then the silence after it)
-// or for eleven time-outs; elsewhere the next request goes at once and its
+// or for twelve time-outs, and then puts the line back in step with a read
+// of the panel image first; elsewhere the next request goes at once and its
 // wait steps over the late answer. A failure whose answer came in time, and
 // a good exchange, leave nothing to wait for but the MODBUS silence (at
 // 19200 8E1, 2006 us).

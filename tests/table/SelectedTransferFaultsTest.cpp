@@ -306,8 +306,8 @@ private:
 // they wait (a timer fires during them).
 TEST_P(SelectedTransferFaults, ADriveGoneQuietEndsTheLoopWithTheLinkMessageWhileEventsRun)
 {
-    // The default time-out: the link counts as lost once no answer to the
-    // first unanswered request can come any more (eleven time-outs).
+    // The default time-out: the link counts as lost once the line has been
+    // silent for twenty time-outs since the first unanswered request.
     test::pointCom1At(drive->portPath(), modbus, 200);
     QStringList all;
     for (int g = 1; g < t->StringGrid1.RowCount(); ++g) {
