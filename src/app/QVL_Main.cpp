@@ -43,6 +43,7 @@
 #include "state/SharedActions.h"
 #include "comm/CommState.h"
 #include "comm/Link.h"
+#include "comm/Exchange.h"
 #include "comm/LinkCheck.h"
 #include "comm/LinkLamp.h"
 #include "comm/QVL_COM.h"
@@ -399,11 +400,23 @@ void TMain::connectCommand(QAction *action, std::function<void()> handler, bool 
     // tool) comes here. While a drive operation runs no command acts; while
     // monitoring samples the drive only the keys that serve every window
     // (the drive's run and stop) act.
-    connect(action, &QAction::triggered, this, [handler = std::move(handler), anyWindow] {
-        const SharedActions &s = SharedActions::instance();
-        if (!s.commandsHeld() && (anyWindow || s.mainWindowEnabled()))
-            handler();
-    });
+    connect(action, &QAction::triggered, this,
+            [this, handler = std::move(handler), anyWindow] { runCommand(handler, anyWindow); });
+}
+
+void TMain::runCommand(const std::function<void()> &handler, bool anyWindow)
+{
+    const SharedActions &s = SharedActions::instance();
+    if (s.commandsHeld() || !(anyWindow || s.mainWindowEnabled()))
+        return;
+    // Asked for while an exchange drains the line for a late answer (an
+    // assistive tool's press runs among what a drain lets run): the command
+    // waits for the exchange, and acts once the line is free.
+    if (exchangeOnTheLine()) {
+        QTimer::singleShot(kCommandAfterDrainMs, this, [this, handler, anyWindow] { runCommand(handler, anyWindow); });
+        return;
+    }
+    handler();
 }
 
 void TMain::buildMenus()

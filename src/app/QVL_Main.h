@@ -196,6 +196,11 @@ public:
     // one gate every invocation passes: nothing acts while a drive operation
     // runs, and only `anyWindow` keys act while monitoring samples the drive.
     void connectCommand(QAction *action, std::function<void()> handler, bool anyWindow = false);
+    // A command through that gate; one asked for while an exchange drains
+    // the line waits for it.
+    void runCommand(const std::function<void()> &handler, bool anyWindow);
+    // How soon a command put off by an exchange on the line looks again.
+    static constexpr int kCommandAfterDrainMs = 50;
 
     // What the main window asks of the monitoring window; its keys act only
     // while it is showing. Empty until that window exists.

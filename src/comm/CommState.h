@@ -45,6 +45,14 @@ struct LinkState {
         qint64 untilUs = 0;   // its answer cannot come after this any more
         int timeoutMs = 0;
         QByteArray part;      // what came of its answer within its time-out
+        // Nothing earlier was awaited when it went out: its answer time is
+        // the drive's own.
+        bool alone = false;
+        // The time its answer may take is over and no answer to a later
+        // request has been heard since: a drive that answers in order may
+        // still send it, so it is still stepped over, and a request whose
+        // answer could pass for it first puts the line back in step.
+        bool lost = false;
     };
     struct AwaitedLine {
         QString device;
@@ -55,17 +63,21 @@ struct LinkState {
         // it came (the port clock's microseconds).
         quint64 lastAnswerOf = 0;
         qint64 lastAnswerUs = 0;
-        // Since the first request the line left unanswered after its last
-        // answer: until then an answer to it may still come (0: an answer
-        // came since, or the port was closed meanwhile).
-        qint64 silentUntilUs = 0;
+        // The port was last closed then: nobody listened to the line until it
+        // was opened again.
+        qint64 closedAtUs = 0;
+        // The last request whose own answer was heard for certain (it met its
+        // rule): a drive that answers in order has answered every request
+        // before it, or never will.
+        quint64 inStepAfter = 0;
     } Awaited;
     // Requests sent so far: the number of the last one.
     quint64 RequestCount = 0;
-    // Answers that came later than their request's time-out, as they were
-    // heard, the latest last (only the last few are kept): how long the
-    // drive took for each, from the request or, when the request waited
-    // behind the answer to an earlier one, from that answer.
+    // Answers that came later than their request's time-out (or may have
+    // been the next request's), as they were heard, the latest last (only
+    // the last few are kept): how long after its request each came, and how
+    // long the drive took for it, from the request or, when the request
+    // waited behind the answer to an earlier one, from that answer.
     struct LateAnswer {
         quint64 number = 0;      // the late answers heard by then (LateAnswersHeard)
         quint64 heardAfter = 0;  // the requests sent by then (RequestCount)
@@ -78,9 +90,22 @@ struct LinkState {
         // after that request went out it came.
         quint64 request = 0;
         int sinceSentMs = 0;
+        // It came right after the answer to an earlier request that was late
+        // itself: it waited behind that one, and says nothing of the drive.
+        bool heldBack = false;
+        // Nothing earlier was awaited when its request went out
+        // (AwaitedRequest::alone).
+        bool alone = false;
+        // It may as well have been the answer to the request then on the
+        // line, which asked the same: whose it was is not known.
+        bool uncertain = false;
     };
     QList<LateAnswer> LateAnswers;
     quint64 LateAnswersHeard = 0;
+    // The last few requests that only asked whether the drive answers
+    // (ExchangeOptions::answerUsed off): what became of them says nothing of
+    // a run's requests.
+    QList<quint64> ProbeRequests;
     // Slave address of the last MODBUS request (its low byte is sent).
     qint32 ModbusSlaveAddr = 0;
     // Line settings of the open port as read back after setting them.

@@ -42,6 +42,9 @@ QString ExchangeFailureText(ExchangeFailure failure)
         return LangText(kWorkingRep, QStringLiteral("DriveRefused"), QStringLiteral("refused by the drive"));
     case ExchangeFailure::PortError:
         return LangText(kWorkingRep, QStringLiteral("PortFailed"), QStringLiteral("the port failed"));
+    case ExchangeFailure::OutOfStep:
+        return LangText(kWorkingRep, QStringLiteral("NotSentOutOfStep"),
+                        QStringLiteral("not sent: the answer to an earlier request could still come"));
     case ExchangeFailure::Refused:
     case ExchangeFailure::SendTimeOut:
     case ExchangeFailure::None:
@@ -55,7 +58,7 @@ QString LateAnswerText(quint64 request)
     if (request == 0)
         return QString();
     for (const LinkState::LateAnswer &a : Link.LateAnswers)
-        if (a.request == request)
+        if (a.request == request && !a.uncertain)
             return LangText(kWorkingRep, QStringLiteral("AnsweredLate"),
                             QStringLiteral("answered %1 ms late (time-out %2 ms)"))
                 .arg(a.sinceSentMs)
@@ -77,6 +80,7 @@ bool RequestMayHaveArrived(const ExchangeResult &result)
     case ExchangeFailure::Refused:
     case ExchangeFailure::PortError:
     case ExchangeFailure::Exception:
+    case ExchangeFailure::OutOfStep:
         break;
     }
     return false;
@@ -107,10 +111,14 @@ QString DriveAnsweredText(const QString &shown)
     return LangText(kWorkingRep, QStringLiteral("EchoDiffers"), QStringLiteral("the drive answered %1")).arg(shown);
 }
 
-QString EchoDiffersText(int index, const QString &echo)
+QString EchoDiffersText(int index, const QString &sent, const QString &echo)
 {
-    double v = 0;
-    return DriveAnsweredText(parseCellNumber(echo, &v) ? ShownRowValue(index, v) : echo);
+    const auto shown = [index](const QString &raw) {
+        double v = 0;
+        return parseCellNumber(raw, &v) ? ShownRowValue(index, v) : raw;
+    };
+    return LangText(kWorkingRep, QStringLiteral("WriteAnswered"), QStringLiteral("sent %1, the drive answered %2"))
+        .arg(shown(sent), shown(echo));
 }
 
 QString WriteAnswerProblem(int index, const ExchangeResult &result, double sent)
@@ -119,7 +127,9 @@ QString WriteAnswerProblem(int index, const ExchangeResult &result, double sent)
         return ExchangeFailureText(result);
     const QString echo = DriveValueText(index, result.value);
     double answered = 0;
-    return parseCellNumber(echo, &answered) && answered == sent ? QString() : EchoDiffersText(index, echo);
+    return parseCellNumber(echo, &answered) && answered == sent
+               ? QString()
+               : EchoDiffersText(index, QString::number(sent, 'f', 0), echo);
 }
 
 QString WriteFailureText(const ExchangeResult &write)
@@ -134,7 +144,12 @@ QString WriteFailureText(const ExchangeResult &write)
 QString ReasonWithLateAnswer(const QString &reason, quint64 request)
 {
     const QString late = LateAnswerText(request);
-    return late.isEmpty() ? reason : QString(reason).replace(ExchangeFailureText(ExchangeFailure::TimeOut), late);
+    if (late.isEmpty())
+        return reason;
+    // No answer within the time-out, or only a part of it: the whole came later.
+    return QString(reason)
+        .replace(ExchangeFailureText(ExchangeFailure::TimeOut), late)
+        .replace(ExchangeFailureText(ExchangeFailure::ShortAnswer), late);
 }
 
 QString WireValueText(int index, qint64 value)

@@ -34,9 +34,10 @@ QString ShownRowValue(int index, double raw);
 // "the drive answered <shown>": a value the drive gave that is not the
 // one wanted or known.
 QString DriveAnsweredText(const QString &shown);
-// A write of row `index` that the drive answered with the raw value `echo`
-// (decimal text), not the one sent; the value as the table shows it.
-QString EchoDiffersText(int index, const QString &echo);
+// A write of the raw value `sent` to row `index` that the drive answered
+// with the raw value `echo` (both decimal text): "sent 5, the drive answered
+// 6", both as the table shows them.
+QString EchoDiffersText(int index, const QString &sent, const QString &echo);
 
 // The check of a write of the raw value `sent` to row `index` that ended
 // with `result`: empty when the drive answered with the value sent, else
@@ -48,8 +49,8 @@ QString WriteAnswerProblem(int index, const ExchangeResult &result, double sent)
 // spoilt) that it could not be confirmed and the drive may have taken it.
 QString WriteFailureText(const ExchangeResult &write);
 // The reason of a failed exchange of request `request` (ExchangeResult::
-// request) with "no answer" put as how late the answer came, when it came
-// after all (LateAnswerText).
+// request) with "no answer" (or the "bad answer" of a part of it) put as how
+// late the whole answer came, when it came after all (LateAnswerText).
 QString ReasonWithLateAnswer(const QString &reason, quint64 request);
 
 // The data text a write of the whole `value` to row `index` sends: the

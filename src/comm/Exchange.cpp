@@ -161,12 +161,16 @@ void keepLineSilence(Clock &clock)
 
 // --- Requests awaited on the line ---------------------------------------------
 
-// An answer may come this many of its request's time-outs after the time-out.
+// An answer may come this many of its request's time-outs after the time-out,
+// and it is waited for one time-out more: a little jitter at the end of the
+// wait does not decide whether it is heard.
 constexpr int kLateSpanTimeouts = 10;
+constexpr int kSpanMarginTimeouts = 1;
 // At most this many requests are awaited on a line; an older one goes.
-constexpr int kMostAwaited = 16;
-// The late answers kept for the runs.
-constexpr int kLateAnswersKept = 64;
+constexpr int kMostAwaited = 128;
+// The late answers kept for the runs, and the probes.
+constexpr int kLateAnswersKept = 256;
+constexpr int kProbesKept = 16;
 // A drain lets events run at least this often (milliseconds).
 constexpr int kDrainSliceMs = 20;
 // More than this many bytes waiting at once are the noise of a line.
@@ -194,7 +198,7 @@ bool onAwaitedLine(SerialPort &port, bool modbus)
 
 qint64 spanUs(int timeoutMs)
 {
-    return qint64(1 + kLateSpanTimeouts) * qMax(0, timeoutMs) * 1000;
+    return qint64(1 + kLateSpanTimeouts + kSpanMarginTimeouts) * qMax(0, timeoutMs) * 1000;
 }
 
 // What an exchange heard of the line besides its own answer.
@@ -219,24 +223,81 @@ public:
     Line(SerialPort &port, bool modbus) : m_port(port), m_on(onAwaitedLine(port, modbus)) {}
 
     bool awaiting() const { return m_on && !requests().isEmpty(); }
-    // Requests whose answer can no longer come are awaited no longer.
+    // Requests whose answer can no longer come in their time are awaited no
+    // longer: those before a request whose own answer came since are set
+    // aside (a drive that answers in order has answered them, or never
+    // will); the others are lost until such an answer comes.
     void retire(qint64 nowUs)
     {
         if (!m_on)
             return;
         QList<AwaitedRequest> &r = requests();
-        r.removeIf([nowUs](const AwaitedRequest &a) { return a.untilUs <= nowUs; });
+        const quint64 inStep = Link.Awaited.inStepAfter;
+        r.removeIf([nowUs, inStep](const AwaitedRequest &a) { return a.untilUs <= nowUs && a.number < inStep; });
+        for (AwaitedRequest &a : r)
+            if (a.untilUs <= nowUs)
+                a.lost = true;
     }
     // Until when an answer that could pass for one to `next` (every awaited
-    // answer: nullptr) may come; 0 when none may.
+    // answer: nullptr) may come in its time; 0 when none may.
     qint64 alikeUntil(const EncodedFrame *next) const
     {
         qint64 until = 0;
         if (m_on)
             for (const AwaitedRequest &a : requests())
-                if (!next || answersAlike(a.frame, *next))
+                if (!a.lost && (!next || answersAlike(a.frame, *next)))
                     until = qMax(until, a.untilUs);
         return until;
+    }
+    // Until when the answer to request `number` may come in its time; 0
+    // when it is not awaited.
+    qint64 awaitedUntil(quint64 number) const
+    {
+        if (m_on)
+            for (const AwaitedRequest &a : requests())
+                if (a.number == number && !a.lost)
+                    return a.untilUs;
+        return 0;
+    }
+    // Until when the line has to stay silent, `timeouts` time-outs since the
+    // first request it left unanswered after its last answer (and since the
+    // port was last opened); 0 when there is none.
+    qint64 silentUntil(int timeouts) const
+    {
+        if (!m_on || timeouts <= 0)
+            return 0;
+        const LinkState::AwaitedLine &l = Link.Awaited;
+        for (const AwaitedRequest &a : l.requests)
+            if (a.number > l.lastAnswerOf && a.sentUs > l.closedAtUs)
+                return qMax(a.sentUs, l.lastAnswerUs) + qint64(timeouts) * a.timeoutMs * 1000;
+        return 0;
+    }
+    // A request is awaited, or lost, whose answer could pass for one to
+    // `frame`.
+    bool alikeAwaited(const EncodedFrame &frame) const
+    {
+        if (m_on)
+            for (const AwaitedRequest &a : requests())
+                if (answersAlike(a.frame, frame))
+                    return true;
+        return false;
+    }
+    bool anyLost() const
+    {
+        if (m_on)
+            for (const AwaitedRequest &a : requests())
+                if (a.lost)
+                    return true;
+        return false;
+    }
+    // A request is lost whose answer could pass for one to `frame`.
+    bool alikeLost(const EncodedFrame &frame) const
+    {
+        if (m_on)
+            for (const AwaitedRequest &a : requests())
+                if (a.lost && answersAlike(a.frame, frame))
+                    return true;
+        return false;
     }
     // Takes the awaited answers off the front of `bytes`; true when one was.
     // While `own` waits for its answer, a refusal that may be its own (a
@@ -277,25 +338,25 @@ public:
     }
     // An answer heard on the line (own or awaited), its last byte at `nowUs`:
     // the line is silent from now on only for the requests sent after it.
-    void heardAnswerOf(quint64 number, qint64 nowUs)
+    // `certain`: the answer met its request's rule, so a drive that answers
+    // in order has answered every request before it: the lost ones are set
+    // aside.
+    void heardAnswerOf(quint64 number, qint64 nowUs, bool certain)
     {
         if (!m_on)
             return;
         LinkState::AwaitedLine &l = Link.Awaited;
+        if (certain && number > l.inStepAfter) {
+            l.inStepAfter = number;
+            l.requests.removeIf([number](const AwaitedRequest &a) { return a.lost && a.number < number; });
+        }
         l.lastAnswerOf = number;
         l.lastAnswerUs = nowUs;
-        l.silentUntilUs = 0;
-        for (const AwaitedRequest &a : std::as_const(l.requests))
-            if (a.number > number && (l.silentUntilUs == 0 || a.untilUs < l.silentUntilUs))
-                l.silentUntilUs = a.untilUs;
     }
-    // Until when the line has to stay silent, since the first request it
-    // left unanswered, before no answer can come any more; 0 when an answer
-    // came since.
-    qint64 silentUntil() const { return m_on ? Link.Awaited.silentUntilUs : 0; }
     // The request just sent is awaited from now on; a line other than the
     // one awaited so far takes its place.
-    void await(const EncodedFrame &frame, quint64 number, qint64 sentUs, int timeoutMs, const QByteArray &part)
+    void await(const EncodedFrame &frame, quint64 number, qint64 sentUs, int timeoutMs, const QByteArray &part,
+               bool alone)
     {
         LinkState::AwaitedLine &l = Link.Awaited;
         if (!m_on) {
@@ -305,8 +366,6 @@ public:
             l.modbus = frame.answer.modbus;
             m_on = true;
         }
-        if (l.silentUntilUs == 0)
-            l.silentUntilUs = sentUs + spanUs(timeoutMs);
         for (AwaitedRequest &a : l.requests)
             a.part.clear();
         AwaitedRequest a;
@@ -316,6 +375,7 @@ public:
         a.untilUs = sentUs + spanUs(timeoutMs);
         a.timeoutMs = timeoutMs;
         a.part = part;
+        a.alone = alone;
         l.requests.append(a);
         while (l.requests.size() > kMostAwaited)
             l.requests.removeFirst();
@@ -361,20 +421,37 @@ private:
             other.part.clear();
             // A drive answering one request at a time starts on the ones
             // sent after it only now.
-            if (other.number > a.number)
-                other.untilUs = qMax(other.untilUs, nowUs + spanUs(other.timeoutMs));
+            if (other.number > a.number && nowUs + spanUs(other.timeoutMs) > other.untilUs) {
+                other.untilUs = nowUs + spanUs(other.timeoutMs);
+                other.lost = false;
+            }
         }
         const LinkState::AwaitedLine &l = Link.Awaited;
-        const qint64 from = l.lastAnswerOf < a.number ? qMax(a.sentUs, l.lastAnswerUs) : a.sentUs;
+        const bool afterEarlier = l.lastAnswerOf < a.number && l.lastAnswerUs > a.sentUs;
+        const qint64 from = afterEarlier ? l.lastAnswerUs : a.sentUs;
         const int answerMs = static_cast<int>((nowUs - a.sentUs) / 1000);
         const int drivesMs = static_cast<int>((nowUs - from) / 1000);
-        if (drivesMs > a.timeoutMs && !mayBeOwn) {
-            Link.LateAnswers.append(
-                {++Link.LateAnswersHeard, Link.RequestCount, drivesMs, a.timeoutMs, timed, a.number, answerMs});
+        if (answerMs > a.timeoutMs || mayBeOwn) {
+            LinkState::LateAnswer late;
+            late.number = ++Link.LateAnswersHeard;
+            late.heardAfter = Link.RequestCount;
+            late.answerMs = drivesMs;
+            late.timeoutMs = a.timeoutMs;
+            late.timed = timed;
+            late.request = a.number;
+            late.sinceSentMs = answerMs;
+            // Right behind the late answer to an earlier request: it waited
+            // for that one, whatever the drive took for it.
+            late.heldBack = afterEarlier && qint64(nowUs - l.lastAnswerUs) * 2 < qint64(a.timeoutMs) * 1000;
+            late.alone = a.alone;
+            late.uncertain = mayBeOwn;
+            Link.LateAnswers.append(late);
             while (Link.LateAnswers.size() > kLateAnswersKept)
                 Link.LateAnswers.removeFirst();
         }
-        heardAnswerOf(a.number, nowUs);
+        // Even when it may be the exchange's own, a drive that answers in
+        // order has answered every request before this one.
+        heardAnswerOf(a.number, nowUs, true);
         ++heard.earlierAnswers;
         const QString number = a.frame.comNo.isEmpty() ? QStringLiteral("no number") : a.frame.comNo;
         if (mayBeOwn)
@@ -413,6 +490,50 @@ bool readWaiting(SerialPort &port, int waiting, QByteArray &into)
     return true;
 }
 
+// The length of a whole answer of the protocol at the front of `bytes` that
+// passes its sum or CRC, to whatever request (an answer no longer awaited):
+// 0 when there is none. Discarded whole, none of its bytes passes for a
+// refusal or the beginning of an awaited answer.
+int wholeAnswerAtFront(const QByteArray &bytes, bool modbus)
+{
+    const auto *b = reinterpret_cast<const quint8 *>(bytes.constData());
+    const int count = static_cast<int>(qMin<qsizetype>(bytes.size(), kFrameBufferSize));
+    if (modbus) {
+        if (count < 5)
+            return 0;
+        int length = 0;
+        if (b[1] == 3)
+            length = 5 + b[2];
+        else if (b[1] == 6)
+            length = 8;
+        else if (b[1] & 0x80)
+            length = 5;
+        if (length < 5 || length > count)
+            return 0;
+        const quint16 crc = ModbusCrc16(b, length - 2);
+        return b[length - 2] == (crc & 0xFF) && b[length - 1] == (crc >> 8) ? length : 0;
+    }
+    if (count < 7 || b[0] != kMakerStart)
+        return 0;
+    // "/", a station byte or none, "L" or none, the letter, two address
+    // bytes, two, four or ten data bytes, the sum.
+    for (const int length : {7, 8, 9, 10, 15, 16}) {
+        if (length > count || b[length - 1] != SumChecksum(b, length - 2))
+            continue;
+        for (int letter = 1; letter <= 3; ++letter)
+            if (isMakerLetterOf(b[letter], 'R') || isMakerLetterOf(b[letter], 'W') || isMakerLetterOf(b[letter], 'P'))
+                return length;
+    }
+    return 0;
+}
+
+// Drops the line's noise at the front of `bytes`: a whole answer that is no
+// longer awaited, else one byte.
+void dropNoise(QByteArray &bytes, bool modbus)
+{
+    bytes.remove(0, qMax(1, wholeAnswerAtFront(bytes, modbus)));
+}
+
 // Takes what came of awaited answers off the line and discards the rest:
 // the line's noise, or what is neither.
 void takeWhatCame(SerialPort &port, Line &line, bool modbus, Heard &heard)
@@ -429,7 +550,7 @@ void takeWhatCame(SerialPort &port, Line &line, bool modbus, Heard &heard)
             lineQuietFrom(clock.microseconds());
         if (bytes.isEmpty())
             return;
-        bytes.remove(0, 1);
+        dropNoise(bytes, modbus);
     }
 }
 
@@ -460,7 +581,7 @@ bool drain(SerialPort &port, Line &line, bool modbus, Heard &heard, Outcome &o, 
             // the line's noise.
             if (bytes.isEmpty() || line.mayBeginAwaited(bytes))
                 break;
-            bytes.remove(0, 1);
+            dropNoise(bytes, modbus);
         }
         const qint64 left = end - clock.microseconds();
         if (waiting == 0 && left > 0)
@@ -504,32 +625,33 @@ struct Sent {
     QByteArray part; // what came of its answer, when it may be the beginning of one
 };
 
-// The exchange on an open port.
-void transfer(SerialPort &port, const EncodedFrame &frame, quint8 *answer, const ExchangeOptions &options,
-              Heard &heard, Outcome &o)
+// Sends `frame` on the line kept silent as the last answer asks, and waits
+// at most `timeoutMs` for the output queue and then for its answer (into
+// `answer`), stepping over the awaited answers in front of it. A request
+// whose answer did not come is awaited from then on.
+Sent sendAndWait(SerialPort &port, Line &line, const EncodedFrame &frame, int timeoutMs, quint8 *answer,
+                 Heard &heard, Outcome &o)
 {
     Clock &clock = port.clock();
-    const quint32 timeout = static_cast<quint32>(qMax(0, options.timeoutMs));
+    const quint32 timeout = static_cast<quint32>(qMax(0, timeoutMs));
     const AnswerRule &rule = frame.answer;
     const bool modbus = rule.modbus;
-    Line line(port, modbus);
     Sent sent;
 
-    line.retire(clock.microseconds());
-    if (options.answerUsed && !drain(port, line, modbus, heard, o, [&] { return line.alikeUntil(&frame); }))
-        return;
-    takeWhatCame(port, line, modbus, heard);
     keepLineSilence(clock);
     port.purge();
     if (!port.setRts(true))
         logWarningOnce(QStringLiteral("rts:") + port.device(),
                        QStringLiteral("RTS cannot be switched on %1; the link goes on without it.").arg(port.device()));
 
+    // Where awaited answers may come first, what comes is read as it comes
+    // and they are stepped over; else the answer is read once, whole.
+    const bool stepOver = line.awaiting();
     quint32 t0 = clock.tickCount();
     if (!port.write(frame.bytes.data(), frame.length)) {
         o.fail(ExchangeFailure::PortError, QStringLiteral("the port refused the request"));
         port.setRts(false);
-        return;
+        return sent;
     }
     sent.written = true;
     sent.number = ++Link.RequestCount;
@@ -550,9 +672,6 @@ void transfer(SerialPort &port, const EncodedFrame &frame, quint8 *answer, const
         port.waitOutput(static_cast<int>(timeout - elapsed + 1));
     }
 
-    // Where awaited answers may come first, what comes is read as it comes
-    // and they are stepped over; else the answer is read once, whole.
-    const bool stepOver = line.awaiting();
     QByteArray got;
     t0 = clock.tickCount();
     for (;;) {
@@ -580,7 +699,7 @@ void transfer(SerialPort &port, const EncodedFrame &frame, quint8 *answer, const
             if (!own)
                 explainBadAnswer(answer, static_cast<int>(qMin<qsizetype>(got.size(), kFrameBufferSize)), frame, o);
             sent.answered = true;
-            line.heardAnswerOf(sent.number, nowUs);
+            line.heardAnswerOf(sent.number, nowUs, own);
             // What follows: awaited answers overtaken, or the line's noise.
             got.remove(0, rule.length);
             if (stepOver)
@@ -608,8 +727,118 @@ void transfer(SerialPort &port, const EncodedFrame &frame, quint8 *answer, const
                        stepOver ? 1 : rule.length);
     }
     port.setRts(false);
+    return sent;
+}
+
+// A read addressed as `r`: the panel image (`panel`; its answer checked
+// whole), or "0000".
+EncodedFrame plainRead(FrameRequest r, bool panel)
+{
+    r.comNo = panel ? QStringLiteral("FC10") : QStringLiteral("0000");
+    r.longRead = panel;
+    EncodedFrame frame = encodeRequest(r);
+    if (frame.length > 0 && panel) {
+        frame.answer.checkSum = true;
+        if (!frame.answer.modbus)
+            frame.answer.length = r.station >= 0 ? 16 : 15;
+    }
+    return frame;
+}
+
+// The request that puts the line back in step before `next`: a read whose
+// answer cannot pass for the answer to `next` (the panel image's ten bytes,
+// or one number), addressed as `next` is; its answer is checked whole.
+// Should its answer pass for one awaited, that one is taken first: either
+// way the drive has answered what went before it. Empty (length 0) when
+// there is none.
+EncodedFrame stepRequestFor(const EncodedFrame &next)
+{
+    const bool modbus = next.answer.modbus;
+    FrameRequest r = frameRequest(modbus ? FrameProtocol::Modbus : FrameProtocol::Maker, QString(), QString(),
+                                  QStringLiteral("R"));
+    if (modbus)
+        r.slaveAddress = next.bytes[0];
+    else
+        r.station = next.answer.stationByte ? next.bytes[1] : -1;
+    for (const bool panel : {true, false}) {
+        const EncodedFrame step = plainRead(r, panel);
+        if (step.length > 0 && !answersAlike(step, next) && !answersAlike(next, step))
+            return step;
+    }
+    return EncodedFrame();
+}
+
+// Puts the line back in step where a request is lost: a read, on the link
+// settings, whose answer cannot pass for a lost one's goes out, and once it
+// is answered a drive that answers in order has answered everything before
+// it. False when the port failed under it.
+bool putInStep(SerialPort &port, Line &line, int timeoutMs, Heard &heard)
+{
+    const FrameRequest r = linkNumberRequest(QString(), QString(), QStringLiteral("R"), linkProtocol());
+    for (const bool panel : {true, false}) {
+        const EncodedFrame step = plainRead(r, panel);
+        if (step.length <= 0 || line.alikeLost(step))
+            continue;
+        quint8 answer[kFrameBufferSize] = {};
+        Outcome o;
+        const int stepTimeoutMs = 2 * qMax(0, timeoutMs);
+        const Sent s = sendAndWait(port, line, step, stepTimeoutMs, answer, heard, o);
+        if (s.written && !s.answered)
+            line.await(step, s.number, s.atUs, stepTimeoutMs, s.part, false);
+        return o.failure != ExchangeFailure::PortError;
+    }
+    return true;
+}
+
+// The exchange on an open port.
+void transfer(SerialPort &port, const EncodedFrame &frame, quint8 *answer, const ExchangeOptions &options,
+              Heard &heard, Outcome &o, quint64 &number)
+{
+    Clock &clock = port.clock();
+    const bool modbus = frame.answer.modbus;
+    Line line(port, modbus);
+
+    line.retire(clock.microseconds());
+    if (options.answerUsed && !drain(port, line, modbus, heard, o, [&] { return line.alikeUntil(&frame); }))
+        return;
+    takeWhatCame(port, line, modbus, heard);
+    line.retire(clock.microseconds());
+
+    // An answer that could pass for this one's may still come, later than it
+    // was waited for: a request whose answer cannot be mistaken goes first.
+    // A drive that answers in order has then answered everything before it.
+    if (options.answerUsed && line.alikeLost(frame)) {
+        const EncodedFrame step = stepRequestFor(frame);
+        // The panel image takes longer on the line: twice the time-out, as
+        // the Key Pad waits for it.
+        const int stepTimeoutMs = 2 * qMax(0, options.timeoutMs);
+        quint8 stepAnswer[kFrameBufferSize] = {};
+        Outcome so;
+        Sent s;
+        if (step.length > 0) {
+            s = sendAndWait(port, line, step, stepTimeoutMs, stepAnswer, heard, so);
+            if (s.written && !s.answered)
+                line.await(step, s.number, s.atUs, stepTimeoutMs, s.part, false);
+        }
+        if (so.failure == ExchangeFailure::PortError) {
+            o.fail(so.failure, so.reason);
+            return;
+        }
+        if (line.alikeLost(frame)) {
+            o.fail(ExchangeFailure::OutOfStep,
+                   QStringLiteral("not sent: an answer to an earlier request may still come, and the request "
+                                  "that would have put the line back in step (%1) failed: %2")
+                       .arg(step.comNo, so.failure == ExchangeFailure::None ? QStringLiteral("none could be built")
+                                                                            : so.reason));
+            return;
+        }
+    }
+
+    const bool alone = !line.awaiting();
+    const Sent sent = sendAndWait(port, line, frame, options.timeoutMs, answer, heard, o);
+    number = sent.number;
     if (sent.written && !sent.answered)
-        line.await(frame, sent.number, sent.atUs, options.timeoutMs, sent.part);
+        line.await(frame, sent.number, sent.atUs, options.timeoutMs, sent.part, alone);
 }
 
 } // namespace
@@ -655,11 +884,13 @@ ExchangeResult exchange(const EncodedFrame &frame, const ExchangeOptions &option
         o.fail(ExchangeFailure::PortError, QStringLiteral("no port is open"));
     else {
         g_onTheLine = true;
-        const quint64 sentBefore = Link.RequestCount;
-        transfer(*port, frame, answer, options, heard, o);
+        transfer(*port, frame, answer, options, heard, o, request);
         g_onTheLine = false;
-        if (Link.RequestCount != sentBefore)
-            request = Link.RequestCount;
+        if (!options.answerUsed && request != 0) {
+            Link.ProbeRequests.append(request);
+            while (Link.ProbeRequests.size() > kProbesKept)
+                Link.ProbeRequests.removeFirst();
+        }
     }
 
     ExchangeResult result;
@@ -734,7 +965,7 @@ namespace {
 // A drain of the open port outside an exchange, until `until()`; true when
 // the port is still open after it. Heard tells what came.
 template <typename Until>
-bool drainOpenPort(Heard &heard, Until until)
+bool drainOpenPort(Heard &heard, Until until, bool inStep = false)
 {
     if (!Link.CommPortOpen || !Link.CommHandle || g_onTheLine)
         return false;
@@ -743,7 +974,12 @@ bool drainOpenPort(Heard &heard, Until until)
     Line line(*port, modbus);
     Outcome o;
     g_onTheLine = true;
-    const bool open = drain(*port, line, modbus, heard, o, [&] { return until(line); });
+    bool open = drain(*port, line, modbus, heard, o, [&] { return until(line); });
+    if (open && inStep) {
+        line.retire(port->clock().microseconds());
+        if (line.anyLost())
+            open = putInStep(*port, line, Link.CommTimeout, heard);
+    }
     g_onTheLine = false;
     if (open)
         keepLineSilence(port->clock());
@@ -752,17 +988,65 @@ bool drainOpenPort(Heard &heard, Until until)
 
 } // namespace
 
+AnswerHeard answerHeard(quint64 request)
+{
+    AnswerHeard h;
+    if (request == 0)
+        return h;
+    h.probe = Link.ProbeRequests.contains(request);
+    for (const LinkState::LateAnswer &a : std::as_const(Link.LateAnswers)) {
+        if (a.request == request) {
+            h.kind = a.uncertain  ? AnswerHeard::Kind::Uncertain
+                     : a.heldBack ? AnswerHeard::Kind::HeldBack
+                                  : AnswerHeard::Kind::Late;
+            h.late = a;
+            return h;
+        }
+    }
+    for (const LinkState::AwaitedRequest &a : std::as_const(Link.Awaited.requests))
+        if (a.number == request)
+            h.kind = a.lost ? AnswerHeard::Kind::Lost : AnswerHeard::Kind::Awaited;
+    return h;
+}
+
+EncodedFrame probeRequest()
+{
+    const FrameProtocol protocol = linkProtocol();
+    const FrameRequest r = linkNumberRequest(QStringLiteral("0000"), QString(), QStringLiteral("R"), protocol);
+    const EncodedFrame number = plainRead(r, false);
+    bool alike = false;
+    if (Link.CommPortOpen && Link.CommHandle) {
+        const Line line(*Link.CommHandle, protocol == FrameProtocol::Modbus);
+        alike = line.alikeAwaited(number);
+    }
+    const EncodedFrame panel = plainRead(r, true);
+    return alike && panel.length > 0 ? panel : number;
+}
+
+void forgetAwaitedAnswers()
+{
+    Link.Awaited.requests.clear();
+}
+
+void awaitAnswerTo(quint64 request)
+{
+    if (answerHeard(request).kind != AnswerHeard::Kind::Awaited)
+        return;
+    Heard heard;
+    drainOpenPort(heard, [request](const Line &line) { return line.awaitedUntil(request); });
+}
+
 void awaitLineSilence()
 {
     Heard heard;
-    drainOpenPort(heard, [](const Line &line) { return line.alikeUntil(nullptr); });
+    drainOpenPort(heard, [](const Line &line) { return line.alikeUntil(nullptr); }, true);
 }
 
-bool awaitEarlierAnswer()
+bool awaitEarlierAnswer(int silentTimeouts)
 {
     Heard heard;
-    drainOpenPort(heard, [&heard](const Line &line) {
-        return heard.earlierAnswers > 0 || !line.awaiting() ? qint64(0) : line.silentUntil();
+    drainOpenPort(heard, [&heard, silentTimeouts](const Line &line) {
+        return heard.earlierAnswers > 0 ? qint64(0) : line.silentUntil(silentTimeouts);
     });
     return heard.earlierAnswers > 0;
 }
@@ -813,6 +1097,7 @@ bool AnswerLostOnTheWay(ExchangeFailure failure)
     case ExchangeFailure::ShortAnswer:
     case ExchangeFailure::BadCheck:
     case ExchangeFailure::WrongEcho:
+    case ExchangeFailure::OutOfStep:
         return true;
     default:
         return false;

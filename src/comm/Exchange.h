@@ -16,26 +16,40 @@
 // One rule keeps every answer with its own request. A request whose answer
 // did not come within its time-out (nothing, or part of it, came) is
 // awaited on its line (device, line settings, protocol) until its answer
-// comes or can no longer come: ten time-outs after its own time-out. An
-// answer that comes meanwhile is taken off the line as that request's, late
-// (the log says how late; its request has failed already), and never
+// comes or may no longer come in its time: ten time-outs after its own
+// time-out, and one more so that a little jitter does not decide. An
+// answer that comes meanwhile is taken off the line as that request's,
+// late (the log says how late; its request has failed already), and never
 // filled into another. Where the next request's answer could not be told
 // from an awaited one by what it says (answersAlike: a MODBUS read after a
 // MODBUS read, the maker's protocol asking the same number again), the next
 // request waits: the line is drained, what comes is read and discarded,
 // until every such awaited answer has come (then only the line's usual
-// silence follows) or can no longer come. Elsewhere the request goes out at
+// silence follows) or may no longer come. Elsewhere the request goes out at
 // once and its wait steps over whole answers to awaited requests in front
-// of its own. A failure whose answer did come in time (a bad sum or CRC, a
-// refusal, another letter, stray bytes) leaves nothing awaited. So a clean
-// line pays nothing and a request that gets no answer at all costs at most
-// its drain, eleven time-outs from its sending. While a drain runs the
-// program's windows paint and answer (DrainEvents); an exchange asked for
-// meanwhile is refused. Nothing is retried and nothing is shown to the
-// user: the result says whether it failed and why, a failure goes to the
-// program's log with the communication number and the port, and the late
-// answers are kept for the runs that name a time-out too short
-// (lateAnswersSince).
+// of its own.
+//
+// An answer that did not come in its time may come later still from a drive
+// that answers in order: the request is then lost, until an answer to a
+// later request shows the line in step (a drive that answers in order has
+// answered everything before it). Its answer is still stepped over; and
+// before a request whose answer could pass for it, a read whose answer
+// cannot (the panel image's ten bytes, or one number) goes out first. Once
+// that is answered the line is in step and the request goes out; else it is
+// not sent (OutOfStep). Answers that come out of order are told apart only
+// in their time.
+//
+// A failure whose answer did come in time (a bad sum or CRC, a refusal,
+// another letter, stray bytes) leaves nothing awaited. So a clean line pays
+// nothing and a request that gets no answer at all costs at most its
+// drain, twelve time-outs from its sending, and the read that puts the line
+// back in step. While a drain runs the program's windows paint and answer
+// (DrainEvents); an exchange asked for meanwhile is refused. Nothing is
+// retried and nothing is shown to the user: the result says whether it
+// failed and why, a failure goes to the program's log with the
+// communication number and the port, and what became of each request's
+// answer is kept for the runs that name a time-out too short (answerHeard,
+// lateAnswersSince).
 //
 // Usage: a request over the link settings
 //     const ExchangeResult r = exchangeParameter(row, QString(), QStringLiteral("R"));
@@ -79,6 +93,10 @@ enum class ExchangeFailure {
     // The answer to a write carries another value than the one sent
     // (ExchangeResult::value holds it).
     EchoDiffers,
+    // Not sent: the answer to an earlier request could still come and pass
+    // for this one's, and the request that would have put the line back in
+    // step got no answer.
+    OutOfStep,
 };
 
 // How an exchange addresses the drive and waits for it.
@@ -123,7 +141,7 @@ struct ExchangeResult {
     // Answers to earlier requests that came meanwhile, late, and were taken
     // off the line: the drive answers, whatever became of this request.
     int earlierAnswers = 0;
-    // The number of this request (counted from 1); 0 when none went out.
+    // The number of this request (counted from 1); 0 when it did not go out.
     quint64 request = 0;
     bool ok() const { return status == 0; }
 };
@@ -139,7 +157,7 @@ ExchangeOptions linkExchangeOptions();
 ExchangeResult exchange(const EncodedFrame &frame, const ExchangeOptions &options);
 
 // What runs while an exchange drains the line before its request (up to
-// eleven time-outs): the program lets the events run that are not the
+// twelve time-outs): the program lets the events run that are not the
 // user's input, so that its windows paint and answer. Anything that asks
 // for an exchange meanwhile is refused (ExchangeFailure::Refused).
 class DrainEvents {
@@ -162,6 +180,43 @@ public:
 
 // The number the next request sent will have (requests are counted from 1).
 quint64 nextRequestNumber();
+
+// What is known of the answer to a request (ExchangeResult::request).
+struct AnswerHeard {
+    enum class Kind {
+        // Its answer did not come in time and may still come.
+        Awaited,
+        // Its answer did not come while it was waited for, and none to a
+        // later request either: a drive that answers in order may still
+        // send it.
+        Lost,
+        // It came after the time-out (`late` tells how late); held back: right
+        // behind the late answer to an earlier request, which it waited for.
+        Late,
+        HeldBack,
+        // Its answer may have been the next request's.
+        Uncertain,
+        // Anything else: it came in time (good or not), it can no longer
+        // come in its time, or nothing is known of it any more.
+        Other,
+    };
+    Kind kind = Kind::Other;
+    LinkState::LateAnswer late;
+    // A request that only asked whether the drive answers.
+    bool probe = false;
+};
+AnswerHeard answerHeard(quint64 request);
+// The request that asks whether the drive answers, on the link settings: a
+// read of "0000", or where its answer could pass for one awaited on the
+// line, a read of the panel image (whose answer cannot): an answer to an
+// awaited request is then heard as that one's for certain.
+EncodedFrame probeRequest();
+// The drive does not answer (the link check's probe went unanswered and the
+// line stayed silent): no answer to a request before is waited for any more.
+void forgetAwaitedAnswers();
+// Drains the line until the answer to `request` has come or can no longer
+// come in its time (nothing when it is not awaited).
+void awaitAnswerTo(quint64 request);
 // How many late answers have been heard so far; the late answers kept
 // (LinkState::LateAnswers) that were heard after that many.
 quint64 lateAnswersHeard();
@@ -169,15 +224,17 @@ QList<LinkState::LateAnswer> lateAnswersSince(quint64 heard);
 
 // Before the open port goes to someone who sends without the exchange (the
 // safety plug-in), or before a measure of the read time: drains the line of
-// every awaited answer and waits for what is left of the silence after the
-// last MODBUS answer.
+// every awaited answer, puts it back in step where an answer may still come
+// later than it was waited for (a read whose answer cannot pass for it goes
+// out), and waits for what is left of the silence after the last MODBUS
+// answer.
 void awaitLineSilence();
 
-// Before the link-loss probe: drains the line until an awaited request is
-// answered (true: the drive answers, late) or until no answer can come any
-// more, the line having been silent for eleven time-outs since the first
-// request it left unanswered (false).
-bool awaitEarlierAnswer();
+// After requests that got no answer: drains the line until an awaited
+// request is answered, or one lost since (true: the drive answers, late),
+// or until the line has been silent for `silentTimeouts` time-outs since the
+// first request it left unanswered after its last answer (false).
+bool awaitEarlierAnswer(int silentTimeouts);
 
 // A request about parameter index `row` over the link settings, as
 // TransactParameter (RSset.ProtocolGr1 1: MODBUS-RTU).

@@ -651,7 +651,9 @@ void KeypadSession::enterDirectValue()
     // would show anything else as accepted.
     const double sent = clamped;
     if (const QString problem = WriteAnswerProblem(row, write, sent); !problem.isEmpty()) {
-        const QString named = ShownRowValue(row, sent) + QStringLiteral(": ") + problem;
+        // A value the drive answered otherwise is named with the one sent.
+        const bool otherValue = write.ok() || write.failure == ExchangeFailure::EchoDiffers;
+        const QString named = otherValue ? problem : ShownRowValue(row, sent) + QStringLiteral(": ") + problem;
         if (write.ok() || write.failure == ExchangeFailure::Exception || write.failure == ExchangeFailure::EchoDiffers)
             warn(message(167) + u'\n' + named);
         else if (RequestMayHaveArrived(write))

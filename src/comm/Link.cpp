@@ -1,5 +1,7 @@
 #include "comm/Link.h"
 
+#include "platform/Clock.h"
+
 #include "comm/CommState.h"
 #include "comm/Exchange.h"
 #include "comm/LinkLamp.h"
@@ -80,10 +82,9 @@ QString openPortLabel()
 void CloseCommPort()
 {
     Link.CommPortOpen = 0;
-    // Nobody listens to the line until it is opened again: its silence since
-    // the requests it left unanswered is no longer known.
-    Link.Awaited.silentUntilUs = 0;
     if (Link.CommHandle) {
+        // Nobody listens to the line until it is opened again.
+        Link.Awaited.closedAtUs = Link.CommHandle->clock().microseconds();
         Link.CommHandle->close();
         Link.CommHandle.reset();
     }

@@ -1,5 +1,7 @@
 #include "comm/LinkCheck.h"
 
+#include <algorithm>
+
 #include "state/SharedActions.h"
 #include "comm/CommState.h"
 #include "comm/Exchange.h"
@@ -24,23 +26,42 @@ void disableAll()
 // count as down: the probe is asked once more. It asks only whether the
 // drive answers, so it goes out at once whatever is awaited on the line,
 // and a late answer to an earlier request (the first probe's) counts; when
-// neither probe was answered in time, their answers are waited for as long
-// as they may still come: a drive that answers late is not a lost one.
-bool probeAnswered()
+// neither probe was answered in time, their answers are waited for until
+// the line has been silent for kLinkSilenceTimeouts time-outs: a drive that
+// answers late, even far later than an answer is waited for, is not a lost
+// one.
+namespace {
+
+// The probe of "0000", or with `distinct`, of a number whose answer cannot
+// pass for one awaited (probeRequest).
+bool askWhetherTheDriveAnswers(bool distinct)
 {
     ExchangeOptions options = linkExchangeOptions();
     options.answerUsed = false;
     for (int probe = 0; probe < kLinkProbes; ++probe) {
         Link.CommError = 0;
-        const ExchangeResult r = exchangeNumber(QStringLiteral("0000"), QString(), QStringLiteral("R"), options);
+        const ExchangeResult r =
+            distinct ? exchange(probeRequest(), options)
+                     : exchangeNumber(QStringLiteral("0000"), QString(), QStringLiteral("R"), options);
         Link.CommError = r.status;
         if (r.ok() || r.earlierAnswers > 0)
             return true;
     }
-    if (!awaitEarlierAnswer())
+    if (!awaitEarlierAnswer(kLinkSilenceTimeouts)) {
+        // Silent for that long, the drive is not there: what it left
+        // unanswered is not waited for when it is back.
+        forgetAwaitedAnswers();
         return false;
+    }
     Link.CommError = 0;
     return true;
+}
+
+} // namespace
+
+bool probeAnswered()
+{
+    return askWhetherTheDriveAnswers(false);
 }
 
 bool CheckCommunication()
@@ -69,28 +90,52 @@ bool CheckCommunication()
 
 namespace {
 
-// The link-loss probe: first the line is given the time an answer to the
-// requests it left unanswered may take (a drive that answers late is not
-// lost); then the link check's probe.
+// The link-loss probe: the link check's probe, of a number whose answer
+// cannot pass for an awaited one's (the late answer to a run's request is
+// heard as that one's for certain); its wait gives the line the time an
+// answer to the requests it left unanswered may take.
 bool driveAnswers()
 {
-    return awaitEarlierAnswer() || probeAnswered();
+    return askWhetherTheDriveAnswers(true);
 }
 
-// The late answers of the run that count: those heard during it, while
-// its last kLateAnswersWithin requests went out.
-QList<LinkState::LateAnswer> countedLateAnswers(quint64 heardBefore)
+// What is known of the answers to the run's last requests, the latest first:
+// true for one that came late, false for one that came in time or not at
+// all. Left out: requests whose answer may still come (awaited, or lost
+// while the line is out of step), answers held back behind a late one or
+// whose request is not known for certain, and (unless `probes`) the
+// requests that only asked whether the drive answers.
+QList<bool> knownAnswers(quint64 firstRequest, int most, bool probes)
 {
-    const quint64 sent = nextRequestNumber() - 1;
-    const quint64 span = static_cast<quint64>(kLateAnswersWithin);
-    QList<LinkState::LateAnswer> counted = lateAnswersSince(heardBefore);
-    counted.removeIf([&](const LinkState::LateAnswer &a) { return a.heardAfter + span < sent; });
-    return counted;
+    QList<bool> late;
+    const quint64 last = nextRequestNumber() - 1;
+    // The late answers and the awaited requests kept reach this far back.
+    constexpr quint64 kLookBack = 128;
+    for (quint64 n = last; n >= qMax<quint64>(firstRequest, 1) && n + kLookBack > last && late.size() < most;
+         --n) {
+        const AnswerHeard h = answerHeard(n);
+        if (h.probe && !probes)
+            continue;
+        switch (h.kind) {
+        case AnswerHeard::Kind::Awaited:
+        case AnswerHeard::Kind::Lost:
+        case AnswerHeard::Kind::HeldBack:
+        case AnswerHeard::Kind::Uncertain:
+            break;
+        case AnswerHeard::Kind::Late:
+            late.append(true);
+            break;
+        case AnswerHeard::Kind::Other:
+            late.append(false);
+            break;
+        }
+    }
+    return late;
 }
 
 } // namespace
 
-LinkLossWatch::LinkLossWatch() : m_heardBefore(lateAnswersHeard()) {}
+LinkLossWatch::LinkLossWatch() : m_firstRequest(nextRequestNumber()) {}
 
 bool LinkLossWatch::lost(const ExchangeResult &result)
 {
@@ -98,6 +143,7 @@ bool LinkLossWatch::lost(const ExchangeResult &result)
     case ExchangeFailure::TimeOut:
     case ExchangeFailure::SendTimeOut:
     case ExchangeFailure::PortError:
+    case ExchangeFailure::OutOfStep:
         if (result.earlierAnswers > 0)
             m_unanswered = 0;
         else
@@ -125,36 +171,77 @@ bool LinkLossWatch::lost(const ExchangeResult &result)
 
 bool LinkLossWatch::answersLate() const
 {
-    return countedLateAnswers(m_heardBefore).size() >= kLateAnswersNamed;
+    const QList<bool> known = knownAnswers(m_firstRequest, kLastRequests, false);
+    const int late = static_cast<int>(known.count(true));
+    bool inARow = known.size() >= kLateInARow;
+    for (int k = 0; inARow && k < kLateInARow; ++k)
+        inARow = known[k];
+    return inARow || late >= kLateOfLast;
+}
+
+bool LinkLossWatch::lastAnswerLate() const
+{
+    // The probes count here: what they heard is the drive's answer too.
+    const QList<bool> known = knownAnswers(m_firstRequest, 1, true);
+    return !known.isEmpty() && known.first();
 }
 
 QString LinkLossWatch::answersLateText() const
 {
-    // The longest answer time heard as it came; only the answers found
-    // waiting, when no other was heard.
-    int answerMs = 0;
-    int waitedMs = 0;
-    int timeoutMs = Link.CommTimeout;
-    for (const LinkState::LateAnswer &a : countedLateAnswers(m_heardBefore)) {
-        (a.timed ? answerMs : waitedMs) = qMax(a.timed ? answerMs : waitedMs, a.answerMs);
-        timeoutMs = a.timeoutMs;
+    // The drive's own answer time: that of the requests that went out with
+    // nothing awaited before them, as heard (not found waiting) where there
+    // are such; the middle one. The run's own first, else the last few
+    // heard before it. Without any, the shortest time of the run's requests
+    // that went out with others awaited, which is the nearest to the
+    // drive's own.
+    const quint64 last = nextRequestNumber() - 1;
+    const auto answerTimes = [&](quint64 from, bool alone, bool timed) {
+        QList<int> ms;
+        for (const LinkState::LateAnswer &a : std::as_const(Link.LateAnswers))
+            if (a.request >= from && a.request <= last && !a.heldBack && !a.uncertain && a.alone == alone &&
+                a.timed == timed)
+                ms.append(a.sinceSentMs);
+        return ms;
+    };
+    QList<int> ms;
+    for (const quint64 from : {m_firstRequest, quint64(0)}) {
+        for (const bool timed : {true, false}) {
+            ms = answerTimes(from, true, timed);
+            if (from == 0)
+                ms = ms.mid(qMax<qsizetype>(0, ms.size() - kLastRequests));
+            if (!ms.isEmpty())
+                break;
+        }
+        if (!ms.isEmpty())
+            break;
     }
-    if (answerMs == 0)
-        answerMs = waitedMs;
+    int answerMs = 0;
+    if (!ms.isEmpty()) {
+        std::sort(ms.begin(), ms.end());
+        answerMs = ms[ms.size() / 2];
+    } else {
+        for (const bool timed : {true, false}) {
+            ms = answerTimes(m_firstRequest, false, timed);
+            if (!ms.isEmpty()) {
+                answerMs = *std::min_element(ms.cbegin(), ms.cend());
+                break;
+            }
+        }
+    }
     // About: to the next ten milliseconds.
     const int about = (answerMs + 9) / 10 * 10;
     return LangText(QStringLiteral("WorkingRep"), QStringLiteral("AnswersLate"),
                     QStringLiteral("The drive answers in about %1 ms, later than the time-out of %2 ms. Set a "
                                    "longer time-out in the communication settings."))
         .arg(about)
-        .arg(timeoutMs);
+        .arg(Link.CommTimeout);
 }
 
 QString LinkFailureText(const LinkLossWatch &watch)
 {
     if (!watch.answersLate())
-        awaitEarlierAnswer();
-    return watch.answersLate() ? watch.answersLateText() : Msg(3);
+        awaitEarlierAnswer(kLinkSilenceTimeouts);
+    return watch.answersLate() || watch.lastAnswerLate() ? watch.answersLateText() : Msg(3);
 }
 
 void UpdateBusyLock()

@@ -3,6 +3,7 @@
 #include "comm/CommState.h"
 #include "comm/Exchange.h"
 #include "comm/Link.h"
+#include "comm/LinkCheck.h"
 #include "identify/DriveIdentity.h"
 #include "model/CellNumbers.h"
 #include "model/Datas.h"
@@ -34,27 +35,45 @@ QString mulText(int index)
     return Model.Parameters ? Model.Parameters->ParaDat.Cells(PD::Mul, index + 1) : QString();
 }
 
-// One read of parameter `index`; false when the drive did not answer
-// (Link.CommError holds the status, the log the reason).
-bool readParameter(int index, quint32 *raw)
-{
-    *raw = TransactParameter(index, QString(), Link.CommError, QStringLiteral("R"));
-    return Link.CommError == 0;
-}
+// The reads of one report: once the drive answers later than the time-out
+// as a rule, nothing more is asked, and every line left shows the failure.
+class Reads {
+public:
+    // One read of parameter `index`; false when the drive did not answer
+    // (Link.CommError holds the status, the log the reason).
+    bool parameter(int index, quint32 *raw)
+    {
+        if (late())
+            return false;
+        *raw = TransactParameter(index, QString(), Link.CommError, QStringLiteral("R"));
+        return Link.CommError == 0;
+    }
+    // One read of a number that the type data names. A number of the
+    // parameter table is read by its row (its width); one the table lacks as
+    // a 16-bit number. False when the read failed.
+    bool named(const QString &comNo, int *index, quint32 *raw)
+    {
+        *index = FindParameterIndex(comNo);
+        if (*index >= 0)
+            return parameter(*index, raw);
+        if (late())
+            return false;
+        const ExchangeResult r = exchangeNumber(comNo, QString(), QStringLiteral("R"), linkExchangeOptions());
+        Link.CommError = r.status;
+        *raw = r.value;
+        return r.ok();
+    }
+    bool late()
+    {
+        m_late = m_late || m_link.answersLate();
+        return m_late;
+    }
+    QString lateText() const { return m_link.answersLateText(); }
 
-// One read of a number that the type data names. A number of the parameter
-// table is read by its row (its width); one the table lacks as a 16-bit
-// number. False when the read failed.
-bool readNamedNumber(const QString &comNo, int *index, quint32 *raw)
-{
-    *index = FindParameterIndex(comNo);
-    if (*index >= 0)
-        return readParameter(*index, raw);
-    const ExchangeResult r = exchangeNumber(comNo, QString(), QStringLiteral("R"), linkExchangeOptions());
-    Link.CommError = r.status;
-    *raw = r.value;
-    return r.ok();
-}
+private:
+    LinkLossWatch m_link;
+    bool m_late = false;
+};
 
 // The element text of a type data property of the current drive type;
 // empty when the type data lacks it.
@@ -110,7 +129,8 @@ bool isSecondTripGroup(const QString &comNo)
 }
 
 // The past trip of a line, or nothing when the type data lacks its property.
-bool pastTripValue(const QString &caption, const QStringList &codes, const QStringList &names, QString *value)
+bool pastTripValue(Reads &reads, const QString &caption, const QStringList &codes, const QStringList &names,
+                   QString *value)
 {
     if (caption.size() < 2)
         return false;
@@ -119,14 +139,14 @@ bool pastTripValue(const QString &caption, const QStringList &codes, const QStri
         return false;
     int index = -1;
     quint32 raw = 0;
-    *value = readNamedNumber(comNo, &index, &raw) ? PastTripText(static_cast<qint32>(raw), codes, names) : kErr;
+    *value = reads.named(comNo, &index, &raw) ? PastTripText(static_cast<qint32>(raw), codes, names) : kErr;
     return true;
 }
 
 // The serial number, or nothing when the type data names no part of it.
 // A part that could not be read makes the whole number failed: a number
 // with a part missing would name another drive.
-bool serialNumberValue(QString *value)
+bool serialNumberValue(Reads &reads, QString *value)
 {
     QList<SerialPart> parts;
     bool failed = false;
@@ -135,7 +155,7 @@ bool serialNumberValue(QString *value)
         if (!typeProperty(QStringLiteral("Serial") + QString::number(n), nullptr, &comNo))
             continue;
         SerialPart part;
-        if (!readNamedNumber(comNo, &part.index, &part.raw))
+        if (!reads.named(comNo, &part.index, &part.raw))
             failed = true;
         parts.append(part);
     }
@@ -146,13 +166,13 @@ bool serialNumberValue(QString *value)
 }
 
 // The value text of any other number of the parameter table.
-QString parameterValue(const QString &comNo, bool cpu2Decimal)
+QString parameterValue(Reads &reads, const QString &comNo, bool cpu2Decimal)
 {
     const int index = FindParameterIndex(comNo);
     if (index < 0)
         return QStringLiteral("-");
     quint32 raw = 0;
-    if (!readParameter(index, &raw))
+    if (!reads.parameter(index, &raw))
         return kErr;
     const double shown = InverterInfoShownValue(index, raw);
     if (comNo == QLatin1String("FE73"))
@@ -220,10 +240,11 @@ bool WriteInverterInfo(ResultReport &report, InverterInfoLists &lists, const QSt
 
     report.append(lists.InvInfComNo.at(0));
 
+    Reads reads;
     // The same access value, through the same row, as before a transfer.
     WriteTransferGuard(kTransferGuardAccess);
 
-    const Identified id = identifyDrive();
+    const Identified id = reads.late() ? Identified() : identifyDrive();
 
     for (qsizetype k = 2; k < lists.InvInfItem.size(); ++k) {
         const QString &caption = lists.InvInfItem.at(k);
@@ -241,19 +262,22 @@ bool WriteInverterInfo(ResultReport &report, InverterInfoLists &lists, const QSt
             value = id.cpuFound ? id.cpu.mid(1) : kErr;
         } else if (isFirstTripGroup(comNo)) {
             // A past trip the type data does not name is not read.
-            if (!pastTripValue(caption, fc90BuffNo, fc90Buff, &value))
+            if (!pastTripValue(reads, caption, fc90BuffNo, fc90Buff, &value))
                 value = QStringLiteral("-");
         } else if (isSecondTripGroup(comNo)) {
-            if (!pastTripValue(caption, fc90BuffNo, fc90Buff, &value))
+            if (!pastTripValue(reads, caption, fc90BuffNo, fc90Buff, &value))
                 continue;
         } else if (comNo == QLatin1String("F025")) {
-            if (!serialNumberValue(&value))
+            if (!serialNumberValue(reads, &value))
                 continue;
         } else {
-            value = parameterValue(comNo, cpu2Decimal);
+            value = parameterValue(reads, comNo, cpu2Decimal);
         }
         report.append(caption + value);
     }
+    // The lines say only that they failed: the box says why.
+    if (reads.late())
+        showMessage(reads.lateText(), Model.MsgBoxCaption, MsgIcon::Warning, MsgButtons::Ok, placement);
     return true;
 }
 
@@ -267,12 +291,13 @@ void WriteAllMonitorValues(ResultReport &report, const InverterInfoLists &lists,
     }
     report.append(QString());
 
+    Reads reads;
     for (const MonitorItemLine &item : items) {
         const QString comNo = item.code.left(4);
         const int index = FindParameterIndex(comNo);
         QString value = QStringLiteral("-");
         quint32 raw = 0;
-        if (index >= 0 && !readParameter(index, &raw)) {
+        if (index >= 0 && !reads.parameter(index, &raw)) {
             value = kErr;
         } else if (index >= 0) {
             if (item.code.size() > 4 && item.code.at(4) == u'-') {

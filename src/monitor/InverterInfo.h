@@ -19,7 +19,10 @@
 //
 // A read the drive does not answer shows "Err." in place of its value (a
 // serial number of which one part failed is "Err." as a whole); the log
-// tells why. The identification shows "Err." by its own rule.
+// tells why. The identification shows "Err." by its own rule. A drive that
+// answers later than the time-out as a rule is asked nothing more once that
+// is known: the lines left show "Err.", and the drive-information report
+// ends with the box that names the drive's answer time and the time-out.
 //
 // Both write into a result report that the caller owns (the result window's
 // ResultReport) and use the open link; neither opens nor closes the port.

@@ -12,9 +12,11 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QValueAxis>
 #include <iterator>
 
+#include "comm/Exchange.h"
 #include "comm/Link.h"
 #include "comm/LinkCheck.h"
 #include "model/CellNumbers.h"
@@ -34,8 +36,24 @@
 
 namespace qvl {
 
+namespace {
+// How soon a Start put off by an exchange on the line looks again.
+constexpr int kStartAfterDrainMs = 50;
+} // namespace
+
 void TMonitoring::MonStartClick()
 {
+    // Pressed while an exchange drains the line for a late answer (an
+    // assistive tool's press runs among what a drain lets run, the window's
+    // read-time measure among them): the run waits for the exchange and
+    // starts once the line is free.
+    if (exchangeOnTheLine()) {
+        QTimer::singleShot(kStartAfterDrainMs, this, [this] {
+            if (MonStart->isEnabled() && !Monitor.MonitorRunning)
+                MonStartClick();
+        });
+        return;
+    }
     Model.WorkMode = 5;
     // A command asked for after the last run's final sample belongs to no run.
     PendingRun = false;

@@ -1,6 +1,7 @@
 #include "table/QVL_ParaTable.h"
 
 #include <QAction>
+#include <QTimer>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -26,6 +27,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "comm/Exchange.h"
 #include "comm/CommState.h"
 #include "comm/Link.h"
 #include "model/Language.h"
@@ -303,14 +305,24 @@ void TParameter::connectCommand(QAction *action, void (ParaTable::*handler)())
     // the click.
     // Every way of invoking a command comes here: while a drive operation
     // runs none acts.
-    connect(action, &QAction::triggered, this, [this, action, handler] {
-        if (SharedActions::instance().commandsHeld())
-            return;
-        if (action->isCheckable())
-            action->setChecked(!action->isChecked());
-        (Table.*handler)();
-    });
+    connect(action, &QAction::triggered, this, [this, action, handler] { runCommand(action, handler); });
     SharedActions::instance().setAvailable(action, true);
+}
+
+void TParameter::runCommand(QAction *action, void (ParaTable::*handler)())
+{
+    if (SharedActions::instance().commandsHeld())
+        return;
+    // Asked for while an exchange drains the line for a late answer (an
+    // assistive tool's press runs among what a drain lets run): the command
+    // waits for the exchange, and acts once the line is free.
+    if (exchangeOnTheLine()) {
+        QTimer::singleShot(kCommandAfterDrainMs, this, [this, action, handler] { runCommand(action, handler); });
+        return;
+    }
+    if (action->isCheckable())
+        action->setChecked(!action->isChecked());
+    (Table.*handler)();
 }
 
 void TParameter::placeUnder(const QWidget *main)

@@ -122,6 +122,10 @@ protected:
 
 private:
     void connectCommand(QAction *action, void (ParaTable::*handler)());
+    // A command through that gate; one asked for while an exchange drains
+    // the line waits for it.
+    void runCommand(QAction *action, void (ParaTable::*handler)());
+    static constexpr int kCommandAfterDrainMs = 50;
     void selectionChanged();
     void focusWindowChanged(QWindow *focus);
     void moveCurrentCell(int row, bool toTop);

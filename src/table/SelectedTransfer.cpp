@@ -92,8 +92,8 @@ QString writeValue(int index, double raw, const QString &command, ExchangeResult
     return WriteAnswerProblem(index, r, raw);
 }
 
-// A row whose exchange failed, named once the loop is over: by then the
-// late answer of one whose answer did not come in time has mostly come.
+// A row whose exchange failed, named once the loop is over, with how late
+// its answer came if it did (waited for as long as it may come in its time).
 struct FailedExchange {
     int index = -1;
     QString reason;
@@ -103,8 +103,11 @@ struct FailedExchange {
 QStringList failedLines(const QList<FailedExchange> &rows)
 {
     QStringList lines;
-    for (const FailedExchange &f : rows)
+    for (const FailedExchange &f : rows) {
+        // An answer still awaited is given the time it may take.
+        awaitAnswerTo(f.request);
         lines.append(FailedRowLine(f.index, ReasonWithLateAnswer(f.reason, f.request)));
+    }
     return lines;
 }
 

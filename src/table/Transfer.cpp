@@ -391,7 +391,6 @@ QString TransferRun::text(int entry) const
 
 void TransferRun::append(const QString &line)
 {
-    listAwaitedRow();
     if (m_report)
         m_report->append(line);
 }
@@ -429,8 +428,8 @@ void TransferRun::StBtnClick()
     m_notTransferred.clear();
     m_notTransferredUnseen = 0;
     m_link = LinkLossWatch();
-    m_unansweredRequest = 0;
-    m_awaitedRow.reset();
+    m_lastRequest = 0;
+    m_awaitedRows.clear();
     m_lateText.clear();
     m_notReached.clear();
     m_notReachedUnseen = 0;
@@ -567,29 +566,28 @@ void TransferRun::listFailedRow(int index, const QString &reason)
 
 void TransferRun::listFailure(int index, const QString &reason, bool compared)
 {
-    listAwaitedRow();
-    // A row whose answer did not come in time is listed once the next
-    // exchange has heard whether it came late.
-    if (m_unansweredRequest != 0) {
-        m_awaitedRow = AwaitedRow{index, reason, m_unansweredRequest, compared};
-        return;
-    }
-    if (!compared)
-        append(FailedRowLine(index, reason));
-    else if (m_report)
-        m_report->appendBuffer(compareRowLine(index, reason));
+    // A row whose answer did not come in time is listed once it has come
+    // late or can no longer come; the rows after it wait behind it.
+    m_awaitedRows.push_back(AwaitedRow{index, reason, m_lastRequest, compared});
+    listAwaitedRows(false);
 }
 
-void TransferRun::listAwaitedRow()
+void TransferRun::listAwaitedRows(bool waitForAnswers)
 {
-    if (!m_awaitedRow)
-        return;
-    const AwaitedRow row = *std::exchange(m_awaitedRow, std::nullopt);
-    const QString reason = ReasonWithLateAnswer(row.reason, row.request);
-    if (!row.compared)
-        append(FailedRowLine(row.index, reason));
-    else if (m_report)
-        m_report->appendBuffer(compareRowLine(row.index, reason));
+    while (!m_awaitedRows.empty()) {
+        const AwaitedRow row = m_awaitedRows.front();
+        if (answerHeard(row.request).kind == AnswerHeard::Kind::Awaited) {
+            if (!waitForAnswers)
+                return;
+            awaitAnswerTo(row.request);
+        }
+        m_awaitedRows.pop_front();
+        const QString reason = ReasonWithLateAnswer(row.reason, row.request);
+        if (!row.compared)
+            append(FailedRowLine(row.index, reason));
+        else if (m_report)
+            m_report->appendBuffer(compareRowLine(row.index, reason));
+    }
 }
 
 int TransferRun::rowAt(int position) const
@@ -659,8 +657,8 @@ TransferRun::Flow TransferRun::afterFailedRow(int &index, const QString &reason)
 
 void TransferRun::watchLink(const ExchangeResult &result)
 {
-    listAwaitedRow();
-    m_unansweredRequest = result.failure == ExchangeFailure::TimeOut ? result.request : 0;
+    listAwaitedRows(false);
+    m_lastRequest = result.request;
     if (stoppedByLink())
         return;
     if (m_link.lost(result)) {
@@ -690,7 +688,11 @@ void TransferRun::stopOnLink(int from, const std::function<bool(int)> &takesPart
 
 void TransferRun::keepCutRecord(int from, const std::function<bool(int)> &writes, const QList<int> &written)
 {
-    listAwaitedRow();
+    // The end does not wait for answers still to come: the rows awaited are
+    // listed as they stand.
+    listAwaitedRows(false);
+    for (const AwaitedRow &row : std::exchange(m_awaitedRows, {}))
+        append(FailedRowLine(row.index, ReasonWithLateAnswer(row.reason, row.request)));
     CutExport cut;
     if (m_report)
         cut.report = m_report->ResultDisp;
@@ -720,7 +722,7 @@ void TransferRun::appendNotReached()
 
 void TransferRun::finishRowTransfer(const QString &hint)
 {
-    listAwaitedRow();
+    listAwaitedRows(true);
     if (!m_outcome.cancelled && !stoppedByLink())
         m_view.setProgress(100);
     if (const int unseen = m_outcome.unlisted - m_notTransferredUnseen; unseen > 0)
@@ -901,6 +903,7 @@ void TransferRun::runImport()
     // not the drive's, as those of failed rows.
     for (int r = std::max(i, 0); r <= last; ++r)
         markTransferFailed(r);
+    listAwaitedRows(true);
     if (stoppedByLink())
         stopOnLink(i, [](int) { return true; }, seenRowLine);
 
@@ -1026,7 +1029,7 @@ void TransferRun::runExport()
         }
         const bool echoed = write.ok() || write.failure == ExchangeFailure::EchoDiffers;
         const int at = i;
-        const Flow flow = afterFailedRow(i, echoed ? EchoDiffersText(row, echo) : WriteFailureText(write));
+        const Flow flow = afterFailedRow(i, echoed ? EchoDiffersText(row, value, echo) : WriteFailureText(write));
         if (flow == Flow::Aborted) {
             m_order.clear();
             return;
@@ -1037,6 +1040,7 @@ void TransferRun::runExport()
         if (flow == Flow::Stop)
             break;
     }
+    listAwaitedRows(true);
     // Not reached: the drive keeps its value, the table row its marks.
     if (stoppedByLink())
         stopOnLink(i, writes, [this](int position) { return seenRowLine(rowAt(position)); });
@@ -1103,7 +1107,7 @@ void TransferRun::runCompareDrive()
         if (stoppedByLink() || !rowStep(i))
             break;
     }
-    listAwaitedRow();
+    listAwaitedRows(true);
     if (stoppedByLink())
         stopOnLink(i, [](int index) { return !IsParaHidden(index); },
                    [](int index) { return compareRowLine(index, QString()); });

@@ -24,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -282,11 +283,13 @@ private:
     // (Outcome::linkLost) or late (Outcome::answersLate), the run stops after
     // this row and asks nothing more.
     void watchLink(const ExchangeResult &result);
-    // Lists the row waiting for word of its late answer, if any.
-    void listAwaitedRow();
-    // A failed row's line with `reason`: listed at once, or once the next
-    // exchange has heard whether its answer came late. `compared`: the
-    // comparison's list of failed reads.
+    // Lists the failed rows, in order, whose answer is no longer awaited;
+    // `waitForAnswers`: the others too, once their answer has come or can
+    // no longer come (the end of a run).
+    void listAwaitedRows(bool waitForAnswers);
+    // A failed row's line with `reason`, the last exchange's: listed once its
+    // answer is no longer awaited, with how late it came if it did.
+    // `compared`: the comparison's list of failed reads.
     void listFailure(int index, const QString &reason, bool compared);
     bool stoppedByLink() const { return m_outcome.linkLost || m_outcome.answersLate; }
     // The run stopped on the link before row `from`: the rows from there to
@@ -354,17 +357,16 @@ private:
     // the rows the run did not reach once the link stopped it (their lines,
     // and how many of them are counted only).
     LinkLossWatch m_link;
-    // The last exchange's request, when its answer did not come in time;
-    // and the failed row of such a request, listed once the next exchange
-    // has heard whether its answer came late.
-    quint64 m_unansweredRequest = 0;
+    // The last exchange's request; the failed rows waiting for word of
+    // their answer, and those behind them, in order.
+    quint64 m_lastRequest = 0;
     struct AwaitedRow {
         int index = -1;
         QString reason;
         quint64 request = 0;
         bool compared = false; // a comparison's failed read (its own list)
     };
-    std::optional<AwaitedRow> m_awaitedRow;
+    std::deque<AwaitedRow> m_awaitedRows;
     QString m_lateText;
     QStringList m_notReached;
     int m_notReachedUnseen = 0;

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QThread>
+#include <QElapsedTimer>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <functional>
@@ -25,6 +27,7 @@
 #include "app/FileCommands.h"
 #include "app/QVL_Main.h"
 #include "comm/CommState.h"
+#include "comm/Exchange.h"
 #include "comm/Link.h"
 #include "comm/LinkCheck.h"
 #include "identify/AulTimeUnit.h"
@@ -73,6 +76,45 @@ TEST_F(WholeTableCommands, ImportReadsTheDriveIntoTheTableBehindTheAccessGuard)
     // The table shows what was read.
     EXPECT_EQ(Parameter->Table.StringGrid1.Cells(GridCol::Value, 2).trimmed(), "5");
     EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join("|").toStdString();
+}
+
+// Parameter Import asked for while an exchange drains the line for a late
+// answer (an assistive tool's press of the command runs among what a drain
+// lets run): the command waits for the exchange, then imports; the link
+// message is not shown.
+TEST_F(WholeTableCommands, ACommandAskedForDuringADrainWaitsForIt)
+{
+    drive->setValue(0x0001, 5);
+    SharedActions::instance().setTransfersEnabled(true);
+    ASSERT_EQ(OpenCommPort(), 0);
+    // 0001's first read answered 1500 ms late (time-out 700 ms): the next
+    // read of it drains.
+    drive->addFault(drivesim::Fault::late(1500).on(0x0001).reads());
+    struct AskImport final : DrainEvents {
+        int runs = 0;
+        void letEventsRun() override
+        {
+            if (runs++ == 0)
+                SharedActions::instance().DownLoad->trigger();
+        }
+    } events;
+    {
+        const ScopedDrainEvents installed(events);
+        const ExchangeOptions options = linkExchangeOptions();
+        EXPECT_FALSE(readDriveNumber(QStringLiteral("0001"), options).ok);
+        EXPECT_TRUE(readDriveNumber(QStringLiteral("0001"), options).ok);
+    }
+    EXPECT_GT(events.runs, 0);
+    test::UserAtTheWindows user;
+    QElapsedTimer waited;
+    waited.start();
+    while (user.runs == 0 && folder.boxes.shown.isEmpty() && waited.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    EXPECT_EQ(user.runs, 1) << folder.boxes.texts().join("|").toStdString();
+    EXPECT_EQ(value("0001"), "5");
+    EXPECT_TRUE(folder.boxes.texts().filter(Msg(3)).isEmpty()) << folder.boxes.texts().join("|").toStdString();
 }
 
 TEST_F(WholeTableCommands, AnEntryLeftOpenEndsWhenTheImportRefreshesTheTable)
@@ -388,8 +430,8 @@ TEST_F(WholeTableCommands, AnImportCutOffKeepsTheFailedMarksAndSaveSaysHowMany)
 
 TEST_F(WholeTableCommands, ADriveThatDoesNotAnswerGivesMessage3AndNoWindow)
 {
-    // The link check waits for a late answer to its probe as long as one may
-    // come (eleven time-outs): the default time-out keeps that short.
+    // The link check waits for a late answer to its probe until the line has
+    // been silent for twenty time-outs: the default time-out keeps that short.
     IniFile(App.ProgramIniPath).writeString("Comms", "Delay", "200");
     LoadCommSettings();
     drive->setConnected(false);

@@ -111,6 +111,17 @@ QByteArray withCrc(QByteArray b)
     return b;
 }
 
+bool isPanelRead(const QByteArray &request)
+{
+    return request.startsWith('/') ? request.mid(1, 3) == hex("52 FC 10") : request.mid(1, 5) == hex("03 FC 10 00 05");
+}
+
+QByteArray panelAnswer(const QByteArray &request)
+{
+    const QByteArray data(10, '\x20');
+    return request.startsWith('/') ? withSum(request.left(4) + data) : withCrc(request.left(2) + hex("0A") + data);
+}
+
 LinkFixture::LinkFixture()
 {
     resetLinkState();

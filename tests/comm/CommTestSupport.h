@@ -47,6 +47,10 @@ QString hexText(const QByteArray &bytes);
 // The bytes with the maker's sum, or the MODBUS CRC, appended.
 QByteArray withSum(QByteArray bytes);
 QByteArray withCrc(QByteArray bytes);
+// A read of the panel image (the request that puts the line back in step),
+// and the drive's answer to it: ten data bytes, in its protocol.
+bool isPanelRead(const QByteArray &request);
+QByteArray panelAnswer(const QByteArray &request);
 
 // A program folder with the English texts loaded, the link state reset and
 // the test table loaded; system serial devices hidden from the port directory.

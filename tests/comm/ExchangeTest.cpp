@@ -119,7 +119,9 @@ TEST_F(ExchangeOnCom3, EachFailureHasItsReasonAndOneLogLineNamingNumberAndPort)
     };
     for (const FailureCase &c : cases) {
         SCOPED_TRACE(c.name);
+        // Each case on a line at rest: nothing awaited from the last one.
         openCom3();
+        Link.Awaited = LinkState::AwaitedLine();
         if (c.script)
             c.script(*port);
         RSset.ProtocolGr1 = c.modbus ? 1 : 0;
@@ -230,12 +232,14 @@ TEST_F(ExchangeOnCom3, ReadTakesTheCallersOptionsNotTheSettings)
     EXPECT_TRUE(exchangeLog().isEmpty());
 }
 
-// The late answers heard since `heard` of them were, as their answer times.
+// The late answers heard since `heard` of them were, as their answer times
+// (those held back behind another late one left out).
 QList<int> lateMs(quint64 heard)
 {
     QList<int> ms;
     for (const LinkState::LateAnswer &a : lateAnswersSince(heard))
-        ms.append(a.answerMs);
+        if (!a.heldBack)
+            ms.append(a.answerMs);
     return ms;
 }
 
@@ -273,9 +277,13 @@ constexpr qint64 kSilenceUs = 4011;
 // awaited one's by what it says, and after a drain when it cannot (a MODBUS
 // read after a MODBUS read, the same number again, the same write again):
 // the drain ends as the awaited answer comes (with the MODBUS silence after
-// it) or eleven time-outs after the awaited request went out. Either way no
-// answer is taken for another request's, and a late one is kept with its
-// answer time. At 9600 8E1, time-out 200 ms.
+// it) or twelve time-outs after the awaited request went out (ten after its
+// time-out, and one more). An answer that did not come by then may still
+// come from a drive that answers in order: a read of the panel image, whose
+// answer cannot be taken for it, puts the line back in step first, and the
+// next request goes out once that is answered. Either way no answer is
+// taken for another request's, and a late one is kept with its answer time.
+// At 9600 8E1, time-out 200 ms.
 TEST_F(ExchangeOnCom3, AnAwaitedAnswerIsDrainedOrSteppedOverNeverTakenForAnother)
 {
     FakeClock &clock = fixture.folder.fakeClock;
@@ -293,15 +301,16 @@ TEST_F(ExchangeOnCom3, AnAwaitedAnswerIsDrainedOrSteppedOverNeverTakenForAnother
         quint32 value;
         QList<int> late;     // the late answers kept, each taken off in the second exchange
         int workMs = 0;      // the program's work between the two requests
+        bool inStep = false; // the panel image is read first, at the end of the drain
     } cases[] = {
         {"MODBUS read after read: the late answer ends the drain", {true, "0001"}, {{kModbus0001, 450}},
          {true, "0003"}, kModbus0003, 450000 + kSilenceUs, ExchangeFailure::None, 7, {450}},
-        {"MODBUS read after read: no answer at all, eleven time-outs", {true, "0001"}, {}, {true, "0003"},
-         kModbus0003, 2200000, ExchangeFailure::None, 7, {}},
-        {"MODBUS: the late answer just inside the span", {true, "0001"}, {{kModbus0001, 2199}}, {true, "0003"},
-         kModbus0003, 2199000 + kSilenceUs, ExchangeFailure::None, 7, {2199}},
-        {"MODBUS: the late answer after the span is not waited for", {true, "0001"}, {{kModbus0001, 2300}},
-         {true, "0003"}, kModbus0003, 2200000, ExchangeFailure::None, 7, {}},
+        {"MODBUS read after read: no answer at all, twelve time-outs and the line put in step", {true, "0001"}, {},
+         {true, "0003"}, kModbus0003, 2550000 + kSilenceUs, ExchangeFailure::None, 7, {}, 0, true},
+        {"MODBUS: the late answer just inside the span", {true, "0001"}, {{kModbus0001, 2399}}, {true, "0003"},
+         kModbus0003, 2399000 + kSilenceUs, ExchangeFailure::None, 7, {2399}},
+        {"MODBUS: the late answer after the span, before the panel image", {true, "0001"}, {{kModbus0001, 2500}},
+         {true, "0003"}, kModbus0003, 2550000 + kSilenceUs, ExchangeFailure::None, 7, {2500}, 0, true},
         {"MODBUS: the late answer in pieces", {true, "0001"},
          {{kModbus0001.left(3), 300}, {kModbus0001.mid(3), 450}}, {true, "0003"}, kModbus0003,
          450000 + kSilenceUs, ExchangeFailure::None, 7, {450}},
@@ -309,7 +318,7 @@ TEST_F(ExchangeOnCom3, AnAwaitedAnswerIsDrainedOrSteppedOverNeverTakenForAnother
          {{kModbus0001.left(3), 100}, {kModbus0001.mid(3), 300}}, {true, "0003"}, kModbus0003,
          300000 + kSilenceUs, ExchangeFailure::None, 7, {300}},
         {"MODBUS: a babbling line does not make the drain endless", {true, "0001"}, noise, {true, "0003"},
-         kModbus0003, 2200000, ExchangeFailure::None, 7, {}},
+         kModbus0003, 2550000 + kSilenceUs, ExchangeFailure::None, 7, {}, 0, true},
         {"MODBUS: the same write again waits for the echo", {true, "0003", "W", "7"},
          {{kModbusEcho0003, 230}}, {true, "0003", "W", "7"}, kModbusEcho0003, 230000 + kSilenceUs,
          ExchangeFailure::None, 7, {230}},
@@ -327,6 +336,8 @@ TEST_F(ExchangeOnCom3, AnAwaitedAnswerIsDrainedOrSteppedOverNeverTakenForAnother
          {false, "0003"}, kMaker0001 + kMaker0003, 201000, ExchangeFailure::None, 7, {241}},
         {"maker: the same number again waits for the late answer", {false, "0001"}, {{kMaker0001, 230}},
          {false, "0001"}, kMakerOther0001, 230000, ExchangeFailure::None, 4321, {230}},
+        {"maker: the same number after the span, the line put in step first", {false, "0001"}, {{kMaker0001, 2500}},
+         {false, "0001"}, kMakerOther0001, 2550000, ExchangeFailure::None, 4321, {2500}, 0, true},
         // Taken off as the next request starts: its time counts to then.
         {"maker: a late answer that came between two requests", {false, "0001"}, {{kMaker0001, 250}},
          {false, "0003"}, kMaker0003, 301000, ExchangeFailure::None, 7, {301}, 100},
@@ -348,10 +359,13 @@ TEST_F(ExchangeOnCom3, AnAwaitedAnswerIsDrainedOrSteppedOverNeverTakenForAnother
         const QList<Arrival> line = c.line;
         const QByteArray own = c.own;
         int writes = 0;
-        port->onWrite = [&, line, own](const QByteArray &) {
+        port->onWrite = [&, line, own](const QByteArray &request) {
             if (writes++ == 0) {
                 for (const Arrival &a : line)
                     port->feed(a.bytes, a.afterMs);
+            } else if (isPanelRead(request)) {
+                // After any late answer it holds back.
+                port->feed(panelAnswer(request), 150);
             } else if (!own.isEmpty()) {
                 port->feed(own, 40);
             }
@@ -359,13 +373,54 @@ TEST_F(ExchangeOnCom3, AnAwaitedAnswerIsDrainedOrSteppedOverNeverTakenForAnother
         EXPECT_FALSE(ask(c.first).ok());
         clock.advance(c.workMs);
         const ExchangeResult r = ask(c.second);
-        ASSERT_EQ(port->writes.size(), 2);
-        EXPECT_EQ(port->microsecondsOf("write", 1) - port->microsecondsOf("write", 0), c.secondAtUs);
+        ASSERT_EQ(port->writes.size(), c.inStep ? 3 : 2);
+        if (c.inStep) {
+            EXPECT_TRUE(isPanelRead(port->writes[1])) << hexText(port->writes[1]).toStdString();
+            EXPECT_EQ(port->microsecondsOf("write", 1) - port->microsecondsOf("write", 0), 2400000);
+        }
+        EXPECT_EQ(port->microsecondsOf("write", c.inStep ? 2 : 1) - port->microsecondsOf("write", 0), c.secondAtUs);
         EXPECT_EQ(r.failure, c.failure) << r.reason.toStdString();
         EXPECT_EQ(r.value, c.value);
         EXPECT_EQ(r.earlierAnswers, c.late.size());
         EXPECT_EQ(lateMs(first), c.late);
     }
+}
+
+// A drive that answers in order, one request late by more than the line
+// waits for it: the next request whose answer could be taken for that one
+// never goes out before the line is back in step. When the panel image read
+// for that is not answered either, the request is not sent and says why;
+// once an answer shows the line in step, requests go out again.
+TEST_F(ExchangeOnCom3, ARequestWhoseAnswerCouldBeStaleWaitsUntilTheLineIsInStep)
+{
+    RSset.ProtocolGr1 = 1;
+    // 0001 answered 3000 ms late; the panel image, asked at 2400 ms, only
+    // after it (the drive answers in order): 3150 ms.
+    port->onWrite = [&](const QByteArray &request) {
+        if (port->writes.size() == 1)
+            port->feed(kModbus0001, 3000);
+        else if (isPanelRead(request))
+            port->feed(panelAnswer(request), 3150 - 2400);
+        else
+            port->feed(kModbus0003, 40);
+    };
+    EXPECT_EQ(exchangeParameter(rowOf("0001"), QString(), "R").failure, ExchangeFailure::TimeOut);
+    const ExchangeResult notSent = exchangeParameter(rowOf("0003"), QString(), "R");
+    EXPECT_EQ(notSent.failure, ExchangeFailure::OutOfStep);
+    EXPECT_EQ(notSent.request, 0u);
+    EXPECT_TRUE(notSent.reason.contains("not sent")) << notSent.reason.toStdString();
+    EXPECT_EQ(port->writes.size(), 2); // 0001, the panel image
+    // The line listened to until the late answer came: it is in step, and
+    // the next read goes out.
+    EXPECT_TRUE(awaitEarlierAnswer(kLinkSilenceTimeouts));
+    const ExchangeResult r = exchangeParameter(rowOf("0003"), QString(), "R");
+    EXPECT_TRUE(r.ok()) << r.reason.toStdString();
+    EXPECT_EQ(r.value, 7u);
+    ASSERT_EQ(port->writes.size(), 3);
+    EXPECT_EQ(hexText(port->writes[2]), hexText(withCrc(hex("FB 03 00 03 00 01"))));
+    const AnswerHeard first = answerHeard(1);
+    EXPECT_EQ(first.kind, AnswerHeard::Kind::Late);
+    EXPECT_EQ(first.late.sinceSentMs, 3000);
 }
 
 // The line is drained where the request went out: on that device, at those
@@ -382,13 +437,13 @@ TEST_F(ExchangeOnCom3, TheLineIsDrainedWhereTheRequestWentOut)
         int protocol;      // of the next request
         qint64 waitMs;     // from the next request's start
     } cases[] = {
-        {"the same port", [] {}, 1, 2200 - 201},
-        {"the port opened again at the same settings", [this] { openCom3(); }, 1, 2200 - 201},
+        {"the same port", [] {}, 1, 2400 - 201},
+        {"the port opened again at the same settings", [this] { openCom3(); }, 1, 2400 - 201},
         {"the port opened again at another rate", [] { OpenCommPortNamed("COM3", 4, 1); }, 1, 0},
         {"the port opened again at another parity", [] { OpenCommPortNamed("COM3", 3, 2); }, 1, 0},
         {"the other protocol", [] {}, 0, 0},
-        {"after some work of the program", [&clock] { clock.advance(1500); }, 1, 2200 - 201 - 1500},
-        {"after more work than the span", [&clock] { clock.advance(2100); }, 1, 0},
+        {"after some work of the program", [&clock] { clock.advance(1500); }, 1, 2400 - 201 - 1500},
+        {"after more work than the span", [&clock] { clock.advance(2300); }, 1, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -399,8 +454,10 @@ TEST_F(ExchangeOnCom3, TheLineIsDrainedWhereTheRequestWentOut)
         c.between();
         RSset.ProtocolGr1 = c.protocol;
         const quint32 before = now();
+        const int written = static_cast<int>(port->writes.size());
         exchangeParameter(rowOf("0003"), QString(), "R");
-        const quint32 sentAt = port->timeOf("write", static_cast<int>(port->writes.size()) - 1);
+        // The next request, or the one that puts the line back in step.
+        const quint32 sentAt = port->timeOf("write", written);
         EXPECT_EQ(sentAt, before + static_cast<quint32>(c.waitMs));
     }
 }
@@ -436,8 +493,12 @@ TEST_F(ExchangeOnCom3, AChainOfAwaitedRequestsIsSteppedOverInOrder)
     EXPECT_EQ(static_cast<qint16>(third.value), -5);
     EXPECT_EQ(third.earlierAnswers, 2);
     EXPECT_TRUE(Link.Awaited.requests.isEmpty());
-    // 0003's answer came 3 ms after 0001's: only 0001's counts as late.
+    // 0003's answer came 3 ms after 0001's: it waited behind that one, and
+    // only 0001's counts as late.
     EXPECT_EQ(lateMs(first), QList<int>({450}));
+    EXPECT_EQ(answerHeard(1).kind, AnswerHeard::Kind::Late);
+    EXPECT_EQ(answerHeard(2).kind, AnswerHeard::Kind::HeldBack);
+    EXPECT_EQ(answerHeard(2).late.sinceSentMs, 453 - 201);
 }
 
 // A request that only asks whether the drive answers (the link-loss probe)
@@ -539,7 +600,8 @@ TEST_F(ExchangeOnCom3, EventsRunWhileTheLineIsDrainedAndCannotStartAnotherExchan
 }
 
 // The open port handed to the safety plug-in (or a measure of the read
-// time) first waits for every awaited answer, whatever comes next.
+// time) first waits for every awaited answer, whatever comes next, and puts
+// the line back in step where one may still come.
 TEST_F(ExchangeOnCom3, BeforeThePortGoesElsewhereEveryAwaitedAnswerIsDrained)
 {
     RSset.ProtocolGr1 = 0;
@@ -550,11 +612,19 @@ TEST_F(ExchangeOnCom3, BeforeThePortGoesElsewhereEveryAwaitedAnswerIsDrained)
     EXPECT_EQ(port->inputQueue(), 0);
     EXPECT_TRUE(Link.Awaited.requests.isEmpty());
 
-    // Nothing comes: eleven time-outs from the request.
-    port->onWrite = nullptr;
+    // Nothing comes: twelve time-outs from the request, then the panel image
+    // read puts the line back in step (answered 40 ms after it).
+    port->onWrite = [this](const QByteArray &request) {
+        if (isPanelRead(request))
+            port->feed(panelAnswer(request), 40);
+    };
     exchangeParameter(rowOf("0003"), QString(), "R");
     awaitLineSilence();
-    EXPECT_EQ(now(), port->timeOf("write", 1) + 2200);
+    ASSERT_EQ(port->writes.size(), 3);
+    EXPECT_TRUE(isPanelRead(port->writes[2]));
+    EXPECT_EQ(port->timeOf("write", 2), port->timeOf("write", 1) + 2400);
+    EXPECT_EQ(now(), port->timeOf("write", 2) + 40);
+    EXPECT_TRUE(Link.Awaited.requests.isEmpty());
 }
 
 // A fake drive on the fake port: it answers each read with the value 1,
@@ -578,12 +648,12 @@ void answerReads(FakePort &port, std::function<int(int)> lateMs)
 }
 
 // The watch of a run tells a lost link from a slow drive. A drive gone
-// quiet is lost after two requests without an answer and the probe: in the
-// maker's protocol once the line has been silent for the first request's
-// span (eleven time-outs) and the probe went unanswered twice, in MODBUS-RTU,
-// whose second request already waited out that span, after the probe
-// alone. A drive that answers five time-outs late is not lost: its answer
-// comes while the probe waits. At 200 ms.
+// quiet is lost after two requests without an answer (in MODBUS-RTU the
+// second is not sent: the panel image read that would have put the line in
+// step got no answer either), the probe twice unanswered, and the line
+// silent for twenty time-outs since the first request. A drive that answers
+// five time-outs late is not lost: its answer comes while the line is
+// listened to. At 200 ms.
 TEST_F(ExchangeOnCom3, ALinkLossWatchTellsALostLinkFromASlowDrive)
 {
     struct Case {
@@ -593,8 +663,8 @@ TEST_F(ExchangeOnCom3, ALinkLossWatchTellsALostLinkFromASlowDrive)
         bool lost;
         quint32 knownAfterMs; // from the first request
     } cases[] = {
-        {"maker, gone quiet", false, -1, true, 2200 + 2 * 201},
-        {"MODBUS, gone quiet", true, -1, true, 2200 + 3 * 201},
+        {"maker, gone quiet", false, -1, true, 4000},
+        {"MODBUS, gone quiet", true, -1, true, 4000},
         {"maker, every answer five time-outs late", false, 1000, false, 1000},
         // The second request waits for the first answer and the silence
         // after it (4 ms at 9600), and gets no answer of its own in time.
@@ -623,11 +693,12 @@ TEST_F(ExchangeOnCom3, ALinkLossWatchTellsALostLinkFromASlowDrive)
     }
 }
 
-// A run is told that its drive answers after the time-out once three late
-// answers came while it ran, among its last hundred requests; late answers
-// heard before the run, or too far apart, are not its. The box names the
-// longest answer time, to the next ten milliseconds, and the time-out.
-TEST_F(ExchangeOnCom3, ARunIsToldOnceAnswersKeepComingLate)
+// A run is told that its drive answers after the time-out once that is the
+// rule: the last three requests whose answer is known, or five of the last
+// eight, were answered late. Late answers heard before the run are not its,
+// and a few late ones among prompt ones never stop it. The box names the
+// drive's answer time, to the next ten milliseconds, and the time-out.
+TEST_F(ExchangeOnCom3, ARunIsToldOnceAnswersComeLateAsARule)
 {
     RSset.ProtocolGr1 = 1;
     const auto run = [this](int requests) {
@@ -638,21 +709,38 @@ TEST_F(ExchangeOnCom3, ARunIsToldOnceAnswersKeepComingLate)
     answerReads(*port, [](int) { return 450; });
     run(2); // one late answer heard before the run
     LinkLossWatch watch;
-    run(2);
-    EXPECT_FALSE(watch.answersLate());
+    run(3);
+    EXPECT_FALSE(watch.answersLate()); // two of the run's answers heard
     run(1);
     EXPECT_TRUE(watch.answersLate());
     EXPECT_EQ(watch.answersLateText(), "The drive answers in about 450 ms, later than the time-out of 200 ms. Set a "
                                        "longer time-out in the communication settings.");
 
-    // Every 60th answer late: never three among a hundred requests.
-    openCom3();
-    Link.Awaited = LinkState::AwaitedLine();
-    answerReads(*port, [](int n) { return n % 60 == 59 ? 450 : 2; });
-    LinkLossWatch sparse;
-    run(250);
-    EXPECT_EQ(lateAnswersSince(0).size() >= 4, true);
-    EXPECT_FALSE(sparse.answersLate());
+    struct Case {
+        const char *name;
+        std::function<bool(int)> late; // the n-th answer, from 0
+        int requests;
+        bool rule;
+    } cases[] = {
+        {"every 40th answer late", [](int n) { return n % 40 == 39; }, 250, false},
+        {"every 60th answer late", [](int n) { return n % 60 == 59; }, 250, false},
+        {"two in a row now and then", [](int n) { return n % 20 == 9 || n % 20 == 10; }, 100, false},
+        {"every other answer late", [](int n) { return n % 2 == 1; }, 100, false},
+        {"two of three answers late", [](int n) { return n % 3 != 0; }, 30, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        openCom3();
+        Link.Awaited = LinkState::AwaitedLine();
+        answerReads(*port, [&c](int n) { return c.late(n) ? 450 : 2; });
+        LinkLossWatch w;
+        bool told = false;
+        for (int i = 0; i < c.requests && !told; ++i) {
+            run(1);
+            told = w.answersLate();
+        }
+        EXPECT_EQ(told, c.rule);
+    }
 }
 
 TEST_F(ExchangeOnCom3, TheSearchProbesQuietlyButLogsTheReadsThatFollow)

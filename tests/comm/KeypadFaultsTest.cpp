@@ -21,6 +21,7 @@
 #include "model/Datas.h"
 #include "state/AppState.h"
 #include "state/QVL_EnvOp.h"
+#include "support/FakeLineDrive.h"
 #include "support/SpoilingPort.h"
 
 using namespace qvl;
@@ -219,7 +220,7 @@ TEST_F(KeypadFaults, ATypedFrequencyTheDriveTookOtherwiseIsNamed)
     setPortOpener({});
 
     EXPECT_EQ(panel->frequency(), 1489);
-    EXPECT_EQ(fixture.folder.boxes.texts(), QStringList{Msg(167) + "\n12.34: the drive answered 14.89"});
+    EXPECT_EQ(fixture.folder.boxes.texts(), QStringList{Msg(167) + "\nsent 12.34, the drive answered 14.89"});
     // Not blinked as accepted: the typed value stays for another Enter.
     EXPECT_TRUE(session.directInputActive());
     EXPECT_EQ(session.directLabel(), QStringLiteral("1+34"));
@@ -265,6 +266,56 @@ TEST_F(KeypadFaults, AKeyTheLineLostLeavesTheDisplayShowingTheDrive)
             EXPECT_FALSE(session.loopRunning());
             // A lost key is shown by the drive's lamp, not by a box.
             EXPECT_TRUE(fixture.folder.boxes.shown.isEmpty());
+        }
+    }
+}
+
+// On the fake line and clock: a drive whose every 40th answer comes 300 ms
+// late (time-out 200 ms, the maker's image waited for twice that) keeps the
+// Key Pad open: those passes show "coMe" once, no box says the drive answers
+// late. A drive that answers every request 300 ms late still closes it with
+// the box after a few passes.
+TEST(KeypadLateAnswers, AFewLateAnswersKeepTheKeyPadOpenEveryAnswerLateClosesIt)
+{
+    for (const bool modbus : {false, true}) {
+        for (const bool everyAnswer : {false, true}) {
+            SCOPED_TRACE(std::string(modbus ? "MODBUS" : "maker") + (everyAnswer ? ", every answer" : ", every 40th"));
+            LinkFixture fixture;
+            QString typeDir;
+            drivesim::TypeTable types;
+            ASSERT_TRUE(loadKeypadType(fixture.folder.path(), types, &typeDir));
+            DriveConfig config;
+            config.protocol = modbus ? drivesim::Protocol::Modbus : drivesim::Protocol::Maker;
+            test::FakeLineDrive drive(fixture.folder.fakeClock, config, types);
+            const std::shared_ptr<drivesim::DrivePanel> panel = drivesim::installPanel(drive.engine);
+            panel->setScript(QByteArray::fromHex("DB063F6D00EC00064001"));
+            drive.serveEveryPort();
+            fixture.writeIni("Ports", {"COM1=fake-1"});
+            fixture.writeIni("Comms", {modbus ? "Prtocol=1" : "Prtocol=0", "Baudrate=4", "Parity=1", "Delay=200"});
+            ListCommPorts();
+            LoadCommSettings();
+            const int lateMs = modbus ? 300 : 600;
+            drive.engine.addFault(Fault::late(lateMs).everyNth(everyAnswer ? 1 : 40));
+            KeypadSession session;
+            int passes = 0;
+            fixture.folder.fakeClock.onProcessEvents = [&] {
+                if (++passes == 200)
+                    session.LKVExitClick(); // never waits without end
+            };
+            session.RunKeyPadLoop();
+            fixture.folder.fakeClock.onProcessEvents = nullptr;
+            const QStringList late = fixture.folder.boxes.texts().filter("later than the time-out of");
+            if (everyAnswer) {
+                EXPECT_LE(passes, 10);
+                ASSERT_EQ(late.size(), 1) << fixture.folder.boxes.texts().join(" | ").toStdString();
+                // The drive's answer time, within a tenth.
+                const int about = late[0].section(QStringLiteral("about "), 1).section(u' ', 0, 0).toInt();
+                EXPECT_NEAR(about, lateMs, lateMs / 10) << late[0].toStdString();
+            } else {
+                EXPECT_GE(passes, 200);
+                EXPECT_TRUE(late.isEmpty()) << late.join(" | ").toStdString();
+            }
+            CloseCommPort();
         }
     }
 }

@@ -132,10 +132,10 @@ TEST_F(LinkCheck, OneLostAnswerIsNotALostLink)
 }
 
 // A drive that answers later than the time-out is there: its late answer
-// to the probe is waited for as long as it may come (ten time-outs after
-// the time-out). A pulled cable is told after that long; a drive plugged in
-// again after it is found by the next check, whatever the last one left
-// unanswered.
+// to the probe is waited for until the line has been silent for twenty
+// time-outs since the first probe. A pulled cable is told after that long;
+// a drive plugged in again after it is found by the next check, whatever
+// the last one left unanswered.
 TEST_F(LinkCheck, ADriveThatAnswersLateIsThereAndAPulledCableIsToldAfterTheSpan)
 {
     for (const int protocol : {0, 1}) {
@@ -152,7 +152,7 @@ TEST_F(LinkCheck, ADriveThatAnswersLateIsThereAndAPulledCableIsToldAfterTheSpan)
             EXPECT_EQ(Link.CommPortOpen, there ? 1 : 0);
             EXPECT_EQ(Link.CommError, there ? 0 : 1);
             // In MODBUS-RTU the line's silence after the answer (2 ms at 19200).
-            EXPECT_EQ(clock.tickCount() - start, there ? (protocol ? 1502u : 1500u) : 2200u);
+            EXPECT_EQ(clock.tickCount() - start, there ? (protocol ? 1502u : 1500u) : 4000u);
             EXPECT_TRUE(allEnabled(there));
             CloseCommPort();
         }

@@ -175,7 +175,8 @@ TEST_F(Transaction, ModbusSilenceBeforeTheNextRequestByBaudRate)
 // in its last pieces: it fails only its own request, never fills the next
 // one. Where the next answer could not be told from it (a MODBUS read after
 // a MODBUS read) the next request waits for it (then the silence after it)
-// or for eleven time-outs; elsewhere the next request goes at once and its
+// or for twelve time-outs, and then puts the line back in step with a read
+// of the panel image first; elsewhere the next request goes at once and its
 // wait steps over the late answer. A failure whose answer came in time, and
 // a good exchange, leave nothing to wait for but the MODBUS silence (at
 // 19200 8E1, 2006 us).
@@ -199,13 +200,17 @@ TEST_F(Transaction, AfterAFailureTheNextRequestNeverTakesTheLateAnswer)
         Script first;
         int nextWriteMs; // the second request goes out this long after the first
         bool nextOk = true;
+        // The panel image is read first: no answer came in the time waited,
+        // and one may still come. The second request goes out once its
+        // answer shows the line in step.
+        bool inStep = false;
     } cases[] = {
         {"good answer (maker)", false, feeds({{maker0001, 2}}), 2},
         {"late answer (maker): stepped over", false, feeds({{maker0001, 230}}), 201},
         {"late answer (MODBUS): drained", true, feeds({{modbus0001, 230}}), 232},
         {"the answer's last piece late (maker)", false, feeds({{maker0001.left(3), 2}, {maker0001.mid(3), 260}}),
          201},
-        {"no answer (MODBUS): eleven time-outs", true, feeds({}), 2200},
+        {"no answer (MODBUS): twelve time-outs, and the line put in step", true, feeds({}), 2400, true, true},
         {"exception answer", true, feeds({{withCrc(hex("FB 83 02")), 2}}), 203},
         {"bad sum, then more of the line's noise", false,
          feeds({{hex("2F 52 00 01 04 D2 59"), 2}, {hex("00 FF 00"), 100}}), 2},
@@ -231,16 +236,17 @@ TEST_F(Transaction, AfterAFailureTheNextRequestNeverTakesTheLateAnswer)
         // 0003's own answer comes 40 ms after its request.
         const QByteArray own = c.modbus ? withCrc(hex("FB 03 02 00 07")) : withSum(hex("2F 52 00 03 00 07"));
         int writes = 0;
-        port->onWrite = [&](const QByteArray &) {
+        port->onWrite = [&](const QByteArray &request) {
             if (writes++ == 0)
                 c.first(*port);
             else
-                port->feed(own, 40);
+                port->feed(isPanelRead(request) ? panelAnswer(request) : own, 40);
         };
         TransactParameter(rowOf("0001"), QString(), status, "R");
         const quint32 value = TransactParameter(rowOf("0003"), QString(), status, "R");
-        ASSERT_EQ(port->writes.size(), 2);
+        ASSERT_EQ(port->writes.size(), c.inStep ? 3 : 2);
         EXPECT_EQ(port->timeOf("write", 1) - port->timeOf("write", 0), static_cast<quint32>(c.nextWriteMs));
+        EXPECT_EQ(isPanelRead(port->writes[1]), c.inStep);
         if (c.nextOk) {
             EXPECT_EQ(status, 0);
             EXPECT_EQ(value, 7u);

@@ -82,7 +82,7 @@ protected:
             QByteArray answer;
             for (const drivesim::Emission &e : out)
                 answer += e.bytes;
-            port->feed(answer, 2);
+            port->feed(answer, answerMs);
         };
     }
     void set(const QString &comNo, quint32 value)
@@ -119,6 +119,8 @@ protected:
     InverterInfoLists lists;
     QStringList writes, reads;
     QSet<QString> silent;
+    // The drive's answer time.
+    int answerMs = 2;
 };
 
 TEST_F(InverterInfoReport, ShippedLayoutOnTheSimulatedDrive)
@@ -329,6 +331,35 @@ TEST_F(InverterInfoReport, AFailedReadIsShownAsFailedNotAsAValue)
                           {{"FD00", "Output frequency"}, {"FD03", "Output current"}, {"FD01-0", "Running"}});
     EXPECT_EQ(report.ResultDisp, QStringList({"T", "Freq:Err.", "Revision:3", "", "Output frequency : Err.",
                                               "Output current : 123.4", "Running : Err."}));
+}
+
+// A drive that answers every request later than the time-out: the report
+// stops reading once that is the rule, every line it did not read shows the
+// failure, and one box names the drive's answer time and the time-out, as
+// the other windows do.
+TEST_F(InverterInfoReport, ADriveThatAnswersLateIsNamedWithItsAnswerTime)
+{
+    load(QStringLiteral("KX120_V101"), QStringLiteral("V101"), QStringLiteral("101"));
+    answerMs = 500;
+    const QStringList lines = info();
+    ASSERT_EQ(lines.size(), 13);
+    for (qsizetype k = 1; k < lines.size(); ++k) {
+        if (!lines[k].isEmpty()) {
+            EXPECT_TRUE(lines[k].endsWith(QStringLiteral(":Err."))) << lines[k].toStdString();
+        }
+    }
+    EXPECT_EQ(folder.boxes.texts(),
+              QStringList{"The drive answers in about 500 ms, later than the time-out of 200 ms. Set a longer "
+                          "time-out in the communication settings."});
+    // Asked no more once the drive answered late as a rule.
+    EXPECT_LE(reads.size(), 10) << reads.join(u' ').toStdString();
+
+    // The trip report's monitor values after it read nothing more either.
+    const qsizetype before = reads.size();
+    WriteAllMonitorValues(report, lists, {{"FD00", "Output frequency"}, {"FD03", "Output current"}});
+    EXPECT_EQ(report.ResultDisp.mid(report.ResultDisp.size() - 2),
+              QStringList({"Output frequency : Err.", "Output current : Err."}));
+    EXPECT_LE(reads.size(), before + 3);
 }
 
 TEST(InverterInfoRules, SerialNumberText)

@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QPushButton>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -225,6 +228,54 @@ TEST_F(ReadTimeOfTheWindow, AnActivationDuringADrainLeavesThePortToTheExchange)
         QThread::msleep(5);
     }
     EXPECT_TRUE(w->MonStart->isEnabled()) << "Start stayed off " << waited.elapsed() << " ms after the exchange";
+}
+
+// Start pressed while the window's read-time measure drains the line for a
+// late answer (an assistive tool's press is among what a drain lets run):
+// the run waits for the measure and then starts; the link message is not
+// shown.
+TEST_F(ReadTimeOfTheWindow, StartPressedDuringTheMeasuresDrainWaitsForIt)
+{
+    activate({});
+    ASSERT_TRUE(w->MonStart->isEnabled());
+    struct PressStart final : DrainEvents {
+        QPushButton *start = nullptr;
+        bool clicked = false;
+        int runs = 0;
+        void letEventsRun() override
+        {
+            if (runs++ != 0)
+                return;
+            QAccessibleInterface *button = QAccessible::queryAccessibleInterface(start);
+            ASSERT_NE(button, nullptr);
+            ASSERT_NE(button->actionInterface(), nullptr);
+            button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            // The press is a click a moment later: it comes while the line
+            // is still drained.
+            QElapsedTimer waited;
+            waited.start();
+            while (!clicked && waited.elapsed() < 3000) {
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+                QThread::msleep(5);
+            }
+        }
+    } events;
+    events.start = w->MonStart;
+    QObject::connect(w->MonStart, &QPushButton::clicked, [&events] { events.clicked = true; });
+    const ScopedDrainEvents installed(events);
+    // The measure's first read gets no answer: the next one drains.
+    activate({0});
+    EXPECT_GT(events.runs, 0);
+    EXPECT_TRUE(events.clicked);
+    EXPECT_EQ(w->PointsTaken, 0) << "no run inside the measure";
+    QElapsedTimer waited;
+    waited.start();
+    while (w->PointsTaken == 0 && folder.boxes.shown.isEmpty() && waited.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    EXPECT_GT(w->PointsTaken, 0) << "no run " << waited.elapsed() << " ms after the measure";
+    EXPECT_TRUE(folder.boxes.texts().filter(Msg(3)).isEmpty()) << folder.boxes.texts().join(u'|').toStdString();
 }
 
 TEST_F(ReadTimeOfTheWindow, TwoFailedReadsAtOpeningKeepTheTimeBase)

@@ -668,9 +668,10 @@ TEST_F(Edit, ExportComparesTheEchoAndReportsAWriteTheDriveDidNotTake)
     setPortOpener({});
 
     EXPECT_EQ(written, QStringList({"W 0001=5", "W 0002=7"}));
-    // The link works: the box names the row and what the drive answered.
+    // The link works: the box names the row, the value sent and what the
+    // drive answered.
     EXPECT_EQ(texts(),
-              QStringList{"Some parameters could not be confirmed as written.\nTitle 0001: Name 0001  (the drive answered 6)"});
+              QStringList{"Some parameters could not be confirmed as written.\nTitle 0001: Name 0001  (sent 5, the drive answered 6)"});
     // The table keeps what it had; the row is marked as not on the drive.
     EXPECT_EQ(value(0), "5");
     EXPECT_EQ(up(UP::WriteIndex, 0), "1");

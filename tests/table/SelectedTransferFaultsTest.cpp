@@ -125,8 +125,10 @@ protected:
     // The boxes of a case: when the drive is gone, the link message with the
     // parameters not reached; then the box about the marked parameters that
     // failed: its first line, then each parameter as the grid names it, with
-    // the reason.
-    QStringList boxesFor(const FaultCase &c, const QString &first) const
+    // the reason. A MODBUS read after one that got no answer at all is not
+    // sent: the line could not be put back in step, and a late answer to
+    // the one before could still come and pass for its own.
+    QStringList boxesFor(const FaultCase &c, const QString &first, bool reads = false) const
     {
         QStringList boxes;
         if (c.gone && (modbus ? c.modbusFails : c.makerFails)) {
@@ -139,8 +141,13 @@ protected:
         if (failed.isEmpty())
             return boxes;
         QStringList lines{first};
-        for (const QString &comNo : failed)
-            lines.append(rowLine(comNo) + "  (" + reasonOf(c) + ")");
+        for (const QString &comNo : failed) {
+            const bool notSent = c.gone && modbus && reads && comNo != failed.first();
+            lines.append(rowLine(comNo) + "  (" +
+                         (notSent ? QStringLiteral("not sent: the answer to an earlier request could still come")
+                                  : reasonOf(c)) +
+                         ")");
+        }
         boxes.append(lines.join(u'\n'));
         return boxes;
     }
@@ -188,7 +195,7 @@ TEST_P(SelectedTransferFaults, ImportTakesOnlyWhatTheDriveAnswered)
         const QStringList failed = failedIn(c);
         const QStringList notReached = notReachedIn(c);
         // One box naming each parameter not read and why.
-        expectBoxes(boxesFor(c, Msg(149)));
+        expectBoxes(boxesFor(c, Msg(149), true));
         for (const QString &comNo : marked) {
             const bool bad = failed.contains(comNo);
             // A parameter not reached keeps its value and its mark.
@@ -299,8 +306,8 @@ private:
 // they wait (a timer fires during them).
 TEST_P(SelectedTransferFaults, ADriveGoneQuietEndsTheLoopWithTheLinkMessageWhileEventsRun)
 {
-    // The default time-out: the link counts as lost once no answer to the
-    // first unanswered request can come any more (eleven time-outs).
+    // The default time-out: the link counts as lost once the line has been
+    // silent for twenty time-outs since the first unanswered request.
     test::pointCom1At(drive->portPath(), modbus, 200);
     QStringList all;
     for (int g = 1; g < t->StringGrid1.RowCount(); ++g) {
@@ -342,7 +349,9 @@ TEST_P(SelectedTransferFaults, ADriveGoneQuietEndsTheLoopWithTheLinkMessageWhile
         int asked = 0;
         for (const drivesim::LoggedRequest &r : drive->requests())
             asked += fromThird.contains(r.address) ? 1 : 0;
-        EXPECT_EQ(asked, kLinkProbes);
+        // A MODBUS read after one that got no answer is not sent: the line
+        // could not be put back in step.
+        EXPECT_EQ(asked, modbus && !write ? 1 : kLinkProbes);
         const QStringList texts = folder.boxes.texts();
         ASSERT_FALSE(texts.isEmpty());
         const QString linkBox = texts[0];

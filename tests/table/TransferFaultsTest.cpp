@@ -277,7 +277,8 @@ TEST_P(TransferFaults, ComparisonFindsNoDifferenceThatIsNotThere)
 
 // A write the line alters on its way, its sum or CRC kept: the drive takes
 // another value and answers with it. The row is not written as far as the
-// table knows: it is marked, and listed with the value the drive answered.
+// table knows: it is marked, and listed with the value sent and the one the
+// drive answered.
 TEST_P(TransferFaults, AWriteTheLineAlteredIsNamedNeverTakenAsWritten)
 {
     const quint16 sent = static_cast<quint16>(DataTextToInt32(tableBefore[kTarget]));
@@ -301,8 +302,8 @@ TEST_P(TransferFaults, AWriteTheLineAlteredIsNamedNeverTakenAsWritten)
 
     EXPECT_EQ(drive->ram(address(kTarget)), altered);
     EXPECT_EQ(run.outcome().failures, 1) << report.text().toStdString();
-    const QString line = pd(PD::FTitle, kTarget) + ": " + pd(PD::FName, kTarget) + "  (the drive answered " +
-                         ShownRowValue(kTarget, altered) + ")";
+    const QString line = pd(PD::FTitle, kTarget) + ": " + pd(PD::FName, kTarget) + "  (sent " +
+                         ShownRowValue(kTarget, sent) + ", the drive answered " + ShownRowValue(kTarget, altered) + ")";
     EXPECT_TRUE(report.ResultDisp.contains(line)) << line.toStdString() << "\n" << report.text().toStdString();
     EXPECT_EQ(pd(PD::Flag, kTarget).toInt() & 2, 2);
     EXPECT_EQ(up(UP::CommErrIndex, kTarget), QStringLiteral("1"));

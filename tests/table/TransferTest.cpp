@@ -915,11 +915,13 @@ TEST_F(TransferRunTest, EchoThatDiffersFailsTheRow)
         upCell(UP::WriteIndex, i) = QStringLiteral("1");
     runMode(1);
     EXPECT_EQ(written, QStringList({"W 0001=5", "W 0002=7", "W 0003=9", "W 0004=125"}));
-    // A leading zero: the echo text "7" differs from "07". What the drive
-    // answered is named as the table shows the row's values.
-    EXPECT_EQ(report.ResultDisp, QStringList({"* Communication Error Parameters", "Speed: F0001  (the drive answered 6)",
-                                              "Mode: F0002  (the drive answered 7)",
-                                              "Time: F0004  (the drive answered 12.0)"}));
+    // A leading zero: the echo text "7" differs from "07". The value sent
+    // and what the drive answered are named as the table shows the row's
+    // values.
+    EXPECT_EQ(report.ResultDisp,
+              QStringList({"* Communication Error Parameters", "Speed: F0001  (sent 5, the drive answered 6)",
+                           "Mode: F0002  (sent 7, the drive answered 7)",
+                           "Time: F0004  (sent 12.5, the drive answered 12.0)"}));
     EXPECT_EQ(pdCell(PD::Flag, 0), "2");
     EXPECT_EQ(upCell(UP::WriteIndex, 0), "1");
     EXPECT_EQ(upCell(UP::WriteIndex, 2), "0");
