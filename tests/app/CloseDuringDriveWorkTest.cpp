@@ -54,6 +54,20 @@ int FindParameterIndexByLine(const QString &line)
     return -1;
 }
 
+// The monitoring window set to read FD00 and FD01 every 0.3 s, `points`
+// samples a channel.
+void SelectTwoChannels(int points)
+{
+    TMonitoring &w = *Monitoring;
+    w.MonSelect[0] = MonitorSelectFor(QStringLiteral("FD00"));
+    w.MonSelect[1] = MonitorSelectFor(QStringLiteral("FD01"));
+    for (int i = 0; i < 10; ++i)
+        w.AryCheckBox[i]->setChecked(i < 2);
+    w.AryCheckBoxClick();
+    w.TimeVal->setText(QStringLiteral("0.3"));
+    w.PointsPerChannel = points;
+}
+
 class CloseDuringDriveWork : public test::TransferCommandsFixture {
 protected:
     void SetUp() override
@@ -217,13 +231,7 @@ protected:
 TEST_F(CloseDuringDriveWork, AMonitoringRunGoesOnReadingWhenTheTableWindowAndTheOthersClose)
 {
     TMonitoring &w = *Monitoring;
-    w.MonSelect[0] = MonitorSelectFor(QStringLiteral("FD00"));
-    w.MonSelect[1] = MonitorSelectFor(QStringLiteral("FD01"));
-    for (int i = 0; i < 10; ++i)
-        w.AryCheckBox[i]->setChecked(i < 2);
-    w.AryCheckBoxClick();
-    w.TimeVal->setText(QStringLiteral("0.3"));
-    w.PointsPerChannel = 12;
+    SelectTwoChannels(12);
     int passes = 0;
     closeWhile([&] { return Monitor.MonitorRunning && ++passes == 3; }, [&] { closeEveryWindow(false); });
     w.MonStartClick();
@@ -356,16 +364,7 @@ TEST_F(CloseDuringDriveWork, TheEndOfTheSessionStopsWhatRunsAndKeepsWhatItLeaves
     };
     const Case cases[] = {
         {"a monitoring run",
-         [] {
-             TMonitoring &w = *Monitoring;
-             w.MonSelect[0] = MonitorSelectFor(QStringLiteral("FD00"));
-             w.MonSelect[1] = MonitorSelectFor(QStringLiteral("FD01"));
-             for (int i = 0; i < 10; ++i)
-                 w.AryCheckBox[i]->setChecked(i < 2);
-             w.AryCheckBoxClick();
-             w.TimeVal->setText(QStringLiteral("0.3"));
-             w.PointsPerChannel = 200;
-         },
+         [] { SelectTwoChannels(200); },
          [&] { return Monitor.MonitorRunning && ++passes == 8; }, [] { Monitoring->MonStartClick(); }, "samples"},
         {"an export",
          // Every parameter, changed or not, each write reaching a slow drive
