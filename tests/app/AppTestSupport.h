@@ -147,4 +147,15 @@ inline void pointCom1At(const QString &device)
     }
 }
 
+// The grid row that shows parameter `comNo` in the table (1 is the first
+// under the heading); 0 when no row shows it.
+inline int GridRowOf(const ParaTable &table, const QString &comNo)
+{
+    const StringGrid &cells = table.StringGrid1;
+    for (int r = 1; r < cells.RowCount(); ++r)
+        if (cells.Cells(GridCol::ComNo, r) == comNo)
+            return r;
+    return 0;
+}
+
 } // namespace qvl::test

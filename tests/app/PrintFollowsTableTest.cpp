@@ -76,14 +76,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    int gridRow(const QString &comNo) const
-    {
-        const StringGrid &cells = Parameter->Table.StringGrid1;
-        for (int r = 1; r < cells.RowCount(); ++r)
-            if (cells.Cells(GridCol::ComNo, r) == comNo)
-                return r;
-        return 0;
-    }
+    int gridRow(const QString &comNo) const { return test::GridRowOf(Parameter->Table, comNo); }
     // What the table window shows as the row's value.
     QString shown(const QString &comNo) const
     {

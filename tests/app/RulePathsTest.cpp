@@ -183,14 +183,7 @@ protected:
         QApplication::setActiveWindow(Parameter);
     }
 
-    int gridRow(const QString &comNo) const
-    {
-        const StringGrid &cells = Parameter->Table.StringGrid1;
-        for (int r = 1; r < cells.RowCount(); ++r)
-            if (cells.Cells(GridCol::ComNo, r) == comNo)
-                return r;
-        return 0;
-    }
+    int gridRow(const QString &comNo) const { return test::GridRowOf(Parameter->Table, comNo); }
     Shown shown(const QString &comNo) const
     {
         const int i = FindParameterIndex(comNo);

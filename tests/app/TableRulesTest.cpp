@@ -67,14 +67,7 @@ protected:
                 p.UPara.Cells(UP::Value, i + 1),
                 g > 0 ? Parameter->Table.StringGrid1.Cells(GridCol::Value, g).trimmed() : QString()};
     }
-    int gridRow(const char *comNo) const
-    {
-        const StringGrid &cells = Parameter->Table.StringGrid1;
-        for (int r = 1; r < cells.RowCount(); ++r)
-            if (cells.Cells(GridCol::ComNo, r) == QLatin1String(comNo))
-                return r;
-        return 0;
-    }
+    int gridRow(const char *comNo) const { return test::GridRowOf(Parameter->Table, QLatin1String(comNo)); }
     // Selects the value cell of a row as a click does.
     void select(const char *comNo)
     {

@@ -62,14 +62,7 @@ protected:
         return pd(PD::FTitle, comNo) + ": " + pd(PD::FName, comNo) +
                (reason.isEmpty() ? QString() : "  (" + reason + ")");
     }
-    int gridRow(const QString &comNo) const
-    {
-        const ParaTable &t = window->Table;
-        for (int g = 1; g < t.StringGrid1.RowCount(); ++g)
-            if (t.StringGrid1.Cells(GridCol::ComNo, g) == comNo)
-                return g;
-        return 0;
-    }
+    int gridRow(const QString &comNo) const { return test::GridRowOf(window->Table, comNo); }
     QPoint valueCell(const QString &comNo) const
     {
         const QModelIndex index = grid->model()->index(gridRow(comNo) - 1, GridCol::Value);
