@@ -508,6 +508,10 @@ TEST_F(ProgramEnd, TheDesktopsSessionEndAsksWhereItMayAndKeepsTheWorkWhereNot)
     QCoreApplication::sendEvent(qApp, &quit);
     EXPECT_FALSE(main->isVisible());
     EXPECT_TRUE(folder.boxes.shown.isEmpty()) << folder.boxes.texts().join("|").toStdString();
+    // The quit stays with the application until its loop runs again, and
+    // every dialog's loop would end at once until then.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 
     // Without a question allowed.
     main.reset();
